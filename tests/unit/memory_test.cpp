@@ -1,0 +1,88 @@
+#include "core/memory.h"
+
+#include <gtest/gtest.h>
+
+#include "core/diagnostics.h"
+#include "core/process_exit.h"
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetEndProcessThrows(true);
+    ResetDiagnostics();
+  }
+};
+
+TEST_F(MemoryTest, BlocksAreAlignedZeroedAndInsideTheAddressWindow) {
+  for (int size : {1, 7, 8, 100, 4096, 100000}) {
+    auto* p = static_cast<uint8_t*>(MemAlloc(size));
+    ASSERT_NE(p, nullptr);
+    LoggerAddr a = AddrOf(p);
+    EXPECT_GE(a, kFirstAddr);
+    EXPECT_LT(a, kAddrLimit);
+    EXPECT_EQ(a % 8, 0u);
+    for (int i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size;
+    EXPECT_EQ(HostPtr<uint8_t>(a), p);
+    std::memset(p, 0xAB, static_cast<size_t>(size));
+    MemFree(p);
+  }
+  // A reused block comes back cleared.
+  auto* q = static_cast<uint8_t*>(MemAlloc(100));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(q[i], 0);
+  MemFree(q);
+}
+
+TEST_F(MemoryTest, ZeroSizeGivesNullWithoutMessage) {
+  EXPECT_EQ(MemAlloc(0), nullptr);
+  EXPECT_EQ(gErrorCount, 0u);
+}
+
+TEST_F(MemoryTest, OversizeAndNegativeRequestsEndTheRun) {
+  for (int32_t size : {kMaxAllocation + 1, -1, INT32_MIN}) {
+    ResetDiagnostics();
+    try {
+      MemAlloc(size);
+      FAIL() << "returned for " << size;
+    } catch (const ProcessExit& e) {
+      EXPECT_EQ(e.code, 1);
+    }
+    EXPECT_STREQ(gMessageBuffer, "Out of memory.\r\n");
+  }
+}
+
+TEST_F(MemoryTest, ReallocKeepsContentsAndSpansGrowInPlace) {
+  auto* p = static_cast<char*>(MemAlloc(10));
+  std::memcpy(p, "abcdefghi", 10);
+  p = static_cast<char*>(MemRealloc(p, 5000));
+  EXPECT_STREQ(p, "abcdefghi");
+  EXPECT_EQ(p[4999], 0);
+  MemFree(p);
+
+  void* span = MemAllocSpan(64, 1 << 20);
+  void* grown = MemRealloc(span, 1 << 20);
+  EXPECT_EQ(span, grown);
+  EXPECT_EQ(MemBlockSize(grown), 1 << 20);
+}
+
+TEST_F(MemoryTest, FailedReallocIsAnOrdinaryErrorButFailedGrowthIsFatal) {
+  void* p = MemAlloc(16);
+  EXPECT_EQ(MemRealloc(p, -5), nullptr);
+  EXPECT_EQ(gErrorCount, 1u);
+  EXPECT_THROW(MemGrow(p, kMaxAllocation + 1), ProcessExit);
+}
+
+TEST_F(MemoryTest, LargestFreeBlockIsCappedAndDeterministic) {
+  EXPECT_EQ(LargestFreeBlock(), kLargestFreeBlockCap);
+}
+
+TEST_F(MemoryTest, StaticSegmentLiesBelowTheHeap) {
+  auto* s = static_cast<uint32_t*>(StaticAlloc(12));
+  auto* h = MemAlloc(4);
+  EXPECT_LT(AddrOf(s), AddrOf(h));
+  EXPECT_GE(AddrOf(s), kFirstAddr);
+  EXPECT_EQ(s[0] | s[1] | s[2], 0u);
+}
+
+}  // namespace
