@@ -38,3 +38,19 @@ uint32_t Crc32(const void* data, int32_t length, uint32_t previous) {
 uint32_t Crc32NoCase(const void* data, int32_t length, uint32_t previous) {
   return Crc32Impl<true>(data, length, previous);
 }
+
+uint16_t CalcSignatureByte(uint16_t signature, uint8_t byte) {
+  uint8_t h = static_cast<uint8_t>(signature >> 8);
+  uint8_t l = static_cast<uint8_t>(signature);
+  uint8_t rot = static_cast<uint8_t>((l << 1) | (l >> 7));
+  uint8_t nl = static_cast<uint8_t>(h + rot + byte);
+  return static_cast<uint16_t>((l << 8) | nl);
+}
+
+uint16_t CalcSignature(uint16_t seed, const void* first, const void* end) {
+  auto* p = static_cast<const uint8_t*>(first);
+  auto* e = static_cast<const uint8_t*>(end);
+  uint16_t s = seed;
+  for (; p < e; ++p) s = CalcSignatureByte(s, *p);
+  return s;
+}

@@ -8,3 +8,14 @@
 uint32_t Crc32(const void* data, int32_t length, uint32_t previous);
 // The same over the bytes with ASCII a-z taken as A-Z.
 uint32_t Crc32NoCase(const void* data, int32_t length, uint32_t previous);
+
+// The one fixed seed of every 16-bit signature and of the program-file scrambler. The scrambler's
+// first key byte is (0x5A + rotate-left(0x3C)) mod 256 = 0xD2: its high bit is set, so the first byte
+// of any scrambled text file (plain text bytes are below 0x80) has its high bit set, which is how the
+// program reader tells a scrambled file from a plain one.
+constexpr uint16_t kSignatureSeed = 0x5A3C;
+
+// The logger's 16-bit signature over [first, end), continued from `seed`; an empty range gives the seed.
+uint16_t CalcSignature(uint16_t seed, const void* first, const void* end);
+// One step of CalcSignature.
+uint16_t CalcSignatureByte(uint16_t signature, uint8_t byte);
