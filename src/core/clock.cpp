@@ -1,6 +1,7 @@
 #include "core/clock.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "core/numeric.h"
 
@@ -12,6 +13,14 @@ namespace {
 // range (the seconds product, the shift to 1970) go through uint32_t and convert back explicitly,
 // which wraps instead of being undefined.
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
+
+// Double to single precision; beyond the float range the result is the infinity of that sign, written
+// out because such a conversion is not defined in C++.
+float NarrowToFloat(double v) {
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
 
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -90,10 +99,10 @@ SecUsec IntervalToSecUsec(int32_t value, int32_t unit) {
 SecUsec FloatIntervalToSecUsec(float value, int32_t unit) {
   static constexpr double kFactor[] = {1.0, 1000.0, 1e6, 6e7, 3.6e9, 8.64e10};
   if (unit < 0 || unit > kUnitDays) return {0, 0};
-  auto us = static_cast<float>(static_cast<double>(value) * kFactor[unit]);
-  int32_t seconds = FloatToLongSaturated(static_cast<float>(static_cast<double>(us) / 1e6));
+  float us = NarrowToFloat(static_cast<double>(value) * kFactor[unit]);
+  int32_t seconds = FloatToLongSaturated(NarrowToFloat(static_cast<double>(us) / 1e6));
   double rest = static_cast<double>(us) - static_cast<double>(seconds) * 1e6;
-  return {seconds, FloatToLongSaturated(static_cast<float>(rest))};
+  return {seconds, FloatToLongSaturated(NarrowToFloat(rest))};
 }
 
 float FloatIntervalToSeconds(float value, int32_t unit) {
