@@ -44,7 +44,8 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"XMD_VX520RainFlow", "1,8,8,108,108,108,108,108,108", CompileXMD_VX520RainFlow, nullptr},  // 37
     {"XMD_VX520Dynamic", "1,29,29", CompileXMD_VX520Dynamic, nullptr},  // 38
     {"XMD_VX520Static", "1,8,8,8", CompileXMD_VX520Dynamic, nullptr},  // 39
-    {"XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129", CompileXMD_VX520Config, nullptr},  // 40
+    {"XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129", CompileXMD_VX520Config,
+     nullptr},  // 40
     {"XMD_ACPower", "1,1,8,1,1,1,5,5,1,5,5,1,108", CompileXMD_ACPower, PipeLineAnalysis},  // 41
     {"XMD_Battery", "1,1,8", CompileXMD_Battery, PipeLineAnalysis},  // 42
     {"XMD_BrFull", "1,1,8,1,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrFull, PipeLineAnalysis},  // 43

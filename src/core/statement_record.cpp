@@ -113,10 +113,10 @@ void DiscardStatementRecord() {
   gOpenLength = 0;
 }
 
-int ParseParamSpec(const char* spec, int32_t codes[kMaxSpecCodes + 1]) {
+int ParseParamSpec(const char* paramSpec, int32_t codes[kMaxSpecCodes + 1]) {
   int count = 0;
-  if (spec != nullptr && spec[0] != '\0') {
-    const char* p = spec;
+  if (paramSpec != nullptr && paramSpec[0] != '\0') {
+    const char* p = paramSpec;
     while (count < kMaxSpecCodes) {
       int32_t v = 0;
       for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');

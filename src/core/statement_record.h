@@ -63,9 +63,9 @@ inline int32_t TextParamWords(int32_t length) { return length / 4 + 2; }
 // ParamSpec: comma-separated decimal ParamKind codes, kOptionalParam added for an optional parameter.
 constexpr int32_t kOptionalParam = 100;
 constexpr int kMaxSpecCodes = 19;
-// Reads the codes of `spec` into `codes` (kMaxSpecCodes + 1 entries), ending them with 0; returns the
-// count. A null or empty spec has none; codes beyond kMaxSpecCodes are not read.
-int ParseParamSpec(const char* spec, int32_t codes[kMaxSpecCodes + 1]);
+// Reads the codes of `paramSpec` into `codes` (kMaxSpecCodes + 1 entries), ending them with 0; returns the
+// count. A null or empty ParamSpec has none; codes beyond kMaxSpecCodes are not read.
+int ParseParamSpec(const char* paramSpec, int32_t codes[kMaxSpecCodes + 1]);
 
 enum ParamKind : int32_t {
   kParamConstant = 1,             // constant expression, evaluated in pass 1 (or a StructureType name)

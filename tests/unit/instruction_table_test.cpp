@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -54,8 +55,8 @@ TEST(InstructionTable, EveryNameFindsItsOwnIndexInAnyCase) {
     ASSERT_FALSE(name.empty()) << i;
     std::string mixed = name;
     for (size_t k = 0; k < mixed.size(); k += 2) {
-      mixed[k] = static_cast<char>(std::islower(static_cast<unsigned char>(mixed[k])) ? std::toupper(mixed[k])
-                                                                                      : std::tolower(mixed[k]));
+      unsigned char c = static_cast<unsigned char>(mixed[k]);
+      mixed[k] = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
     }
     EXPECT_EQ(FindInstruction(name.c_str()), i) << name;
     EXPECT_EQ(FindInstruction(Upper(name).c_str()), i) << name;
@@ -115,7 +116,9 @@ TEST(InstructionTable, AWordWhoseCrcCollidesWithANameIsNoInstruction) {
       prefix += std::to_string(n);
       std::string w = ForgeCrc(prefix, crc);
       bool usable = true;
-      for (size_t k = w.size() - 4; k < w.size(); ++k) usable &= w[k] != '\0' && !(w[k] >= 'a' && w[k] <= 'z');
+      for (size_t k = w.size() - 4; k < w.size(); ++k) {
+        usable &= w[k] != '\0' && !(w[k] >= 'a' && w[k] <= 'z');
+      }
       if (usable) word = w;
     }
     ASSERT_FALSE(word.empty());
@@ -149,7 +152,7 @@ TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
   struct Row {
     int index;
     const char* name;
-    const char* spec;
+    const char* paramSpec;
     CompileHandler handler;
     ParseHook hook;
   };
@@ -159,8 +162,8 @@ TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
       {4, "Call", "6,13", CompileCall, nullptr},
       {10, "ENDPROG", "", DeclarationNoOp, nullptr},
       {39, "XMD_VX520Static", "1,8,8,8", CompileXMD_VX520Dynamic, nullptr},
-      {40, "XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129", CompileXMD_VX520Config,
-       nullptr},
+      {40, "XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129",
+       CompileXMD_VX520Config, nullptr},
       {47, "XMD_BrHalf4W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrFull6W, PipeLineAnalysis},
       {129, "QRBBeginPort", "1", CompileQRBBeginPort, CheckQrbBeginPort},
       {263, "DisplayValue", "26,28", CompileMenuItem, nullptr},
@@ -173,7 +176,7 @@ TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
   for (const Row& r : rows) {
     const InstructionRecord& e = InstructionTable[r.index];
     EXPECT_STREQ(e.name, r.name) << r.index;
-    EXPECT_STREQ(e.spec, r.spec) << r.index;
+    EXPECT_STREQ(e.spec, r.paramSpec) << r.index;
     EXPECT_EQ(e.handler, r.handler) << r.index;
     EXPECT_EQ(e.hook, r.hook) << r.index;
   }
@@ -206,7 +209,8 @@ TEST_F(NotSupportedTest, NamesTheInstructionOfTheStatement) {
 TEST_F(NotSupportedTest, NamesTheBuiltInFunction) {
   EXPECT_EQ(ReportNotSupportedYet("SERIALOPEN"), 0);
   EXPECT_EQ(gErrorCount, 1u);
-  EXPECT_NE(std::strstr(gMessageBuffer, "Function SERIALOPEN is not supported yet.\r\n"), nullptr) << gMessageBuffer;
+  EXPECT_NE(std::strstr(gMessageBuffer, "Function SERIALOPEN is not supported yet.\r\n"), nullptr)
+      << gMessageBuffer;
 }
 
 }  // namespace

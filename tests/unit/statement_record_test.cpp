@@ -12,7 +12,7 @@ namespace {
 
 TEST(ParamSpec, ReadsCodesAndEndsThemWithZero) {
   struct Case {
-    const char* spec;
+    const char* paramSpec;
     int count;
     int32_t codes[4];
   };
@@ -27,9 +27,9 @@ TEST(ParamSpec, ReadsCodesAndEndsThemWithZero) {
   for (const Case& c : cases) {
     int32_t codes[kMaxSpecCodes + 1];
     std::memset(codes, 0x55, sizeof codes);
-    int n = ParseParamSpec(c.spec, codes);
-    ASSERT_EQ(n, c.count) << (c.spec ? c.spec : "null");
-    for (int k = 0; k < n; ++k) EXPECT_EQ(codes[k], c.codes[k]) << c.spec << " " << k;
+    int n = ParseParamSpec(c.paramSpec, codes);
+    ASSERT_EQ(n, c.count) << (c.paramSpec ? c.paramSpec : "null");
+    for (int k = 0; k < n; ++k) EXPECT_EQ(codes[k], c.codes[k]) << c.paramSpec << " " << k;
     EXPECT_EQ(codes[n], 0);
     for (int k = 0; k < n; ++k) {
       bool optional = codes[k] >= kOptionalParam;
