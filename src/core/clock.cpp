@@ -131,8 +131,8 @@ int FormatTimeStamp(const LoggerSeconds& time, char* buf, int size, int style, i
   int len = 0;
   switch (style) {
     case 1:
-      len = std::snprintf(buf, n, "%s, %d %s %d %2.2u:%2.2u:%2.2u%s", NameAt(kDayNames, 7, t.dayOfWeek), t.day,
-                          NameAt(kMonthNames, 12, t.month), t.year, u(t.hour), u(t.minute), u(t.second),
+      len = std::snprintf(buf, n, "%s, %d %s %d %2.2u:%2.2u:%2.2u%s", NameAt(kDayNames, 7, t.dayOfWeek),
+                          t.day, NameAt(kMonthNames, 12, t.month), t.year, u(t.hour), u(t.minute), u(t.second),
                           utcOffset != -1 ? " GMT" : "");
       break;
     case 2:

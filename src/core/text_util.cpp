@@ -154,8 +154,8 @@ void LogPrintfV(const LoggerSeconds& now, uint32_t enable, const char* format, v
   LoggerTime t = SecondsToTime(now);
   char line[kLogLineMax + 1];
   auto u = [](int v) { return static_cast<unsigned>(v); };
-  int len = FormatBounded(line, sizeof line, "%4.4u/%2.2u/%2.2u %2.2u:%2.2u:%2.2u.%3.3u  ", u(t.year), u(t.month),
-                          u(t.day), u(t.hour), u(t.minute), u(t.second), now.subSecond / 1000);
+  int len = FormatBounded(line, sizeof line, "%4.4u/%2.2u/%2.2u %2.2u:%2.2u:%2.2u.%3.3u  ", u(t.year),
+                          u(t.month), u(t.day), u(t.hour), u(t.minute), u(t.second), now.subSecond / 1000);
   len += FormatBoundedV(line + len, static_cast<int>(sizeof line) - len, format, args);
   if (sLogCursor + len + 2 >= kLogRingSize) sLogCursor = 0;
   std::memcpy(sLogRing + sLogCursor, line, static_cast<size_t>(len));

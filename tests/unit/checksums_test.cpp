@@ -39,7 +39,9 @@ TEST(ChecksumsTest, Crc32KnownValuesAndEdges) {
 
 TEST(ChecksumsTest, Crc32NoCaseFoldsAsciiLettersOnly) {
   uint32_t upper = Crc("PUBLIC");
-  for (const char* s : {"PUBLIC", "public", "Public", "pUbLiC", "PUBLIc"}) EXPECT_EQ(Crc(s, true), upper) << s;
+  for (const char* s : {"PUBLIC", "public", "Public", "pUbLiC", "PUBLIc"}) {
+    EXPECT_EQ(Crc(s, true), upper) << s;
+  }
   EXPECT_NE(Crc("public"), upper);
   EXPECT_EQ(Crc("abc", true), Crc("ABC"));
   // Bytes outside a-z are hashed as they are.

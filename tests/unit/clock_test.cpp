@@ -171,7 +171,8 @@ TEST(ClockTest, FloatIntervalUnits) {
       {1.5f, 2, 1, 500000}, {-1.5f, 2, -1, -500000}, {250.0f, 1, 0, 250000}, {0.5f, 0, 0, 0},
       {2.0f, 3, 120, 0},    {1.0f, 4, 3600, 0},      {1.0f, 5, 86400, 0},     {1.5f, 9, 0, 0},
       // Beyond the 32-bit range the conversions saturate instead of being undefined.
-      {1e30f, 2, INT32_MIN, INT32_MIN}, {1e30f, 5, INT32_MAX, INT32_MAX}, {-1e30f, 5, INT32_MIN, INT32_MIN}, {inf, 3, INT32_MAX, INT32_MAX}, {nan, 2, INT32_MIN, INT32_MIN},
+      {1e30f, 2, INT32_MIN, INT32_MIN}, {1e30f, 5, INT32_MAX, INT32_MAX}, {-1e30f, 5, INT32_MIN, INT32_MIN},
+      {inf, 3, INT32_MAX, INT32_MAX},   {nan, 2, INT32_MIN, INT32_MIN},
   };
   for (const Case& c : cases) {
     SecUsec r = FloatIntervalToSecUsec(c.value, c.unit);
