@@ -1,4 +1,5 @@
 #include "core/diagnostics.h"
+#include "core/compile_driver.h"
 
 #include <cstring>
 
@@ -150,3 +151,13 @@ void MemoryLogAllocation(int32_t size) {
   gMemLogTotal += size;
   AppendMemTrace(line);
 }
+
+namespace {
+void ResetStatusAndMemoryLog() {
+  gStatusLine[0] = 0;
+  gStatusReplaceNext = gStatusMessageFlag = false;
+  gMemLogOn = false;
+  gMemLogTotal = 0;
+}
+CompileStateReset gDiagnosticsReset(&ResetStatusAndMemoryLog);
+}  // namespace

@@ -1,4 +1,5 @@
 #include "host/host_platform.h"
+#include "core/compile_driver.h"
 
 #include <cmath>
 #include <cstring>
@@ -259,3 +260,14 @@ LoggerAddr CompileDHCPRenew(uint32_t*) { return 0; }
 LoggerAddr CompileEncryptExempt(uint32_t*) { return 0; }
 LoggerAddr CompileMonitorComms(uint32_t*) { return 0; }
 LoggerAddr CompileLogIP(uint32_t*) { return 0; }
+
+namespace {
+void ResetHostState() {
+  gQrbPort = 0;
+  gKxbBitRate = 0;
+  gDnpSessionCounter = 0xFFFF;
+  gMemTrace = nullptr;  // its block goes with the heap
+  gMemTraceCapacity = 0;
+}
+CompileStateReset gHostReset(&ResetHostState);
+}  // namespace

@@ -1,5 +1,6 @@
 // The measurement state that the core reads: the module list and the module type names.
 #include "measure/measure_services.h"
+#include "core/compile_driver.h"
 
 LoggerAddr gBusModules = 0;
 
@@ -22,3 +23,8 @@ const char* ModuleTypeName(int32_t typeCode) {
     if (t.code == typeCode) return t.name;
   return nullptr;
 }
+
+namespace {
+void ResetMeasureState() { gBusModules = 0; }
+CompileStateReset gMeasureReset(&ResetMeasureState);
+}  // namespace

@@ -1,6 +1,7 @@
 // The end-of-program statement: the checks that need the whole program and the fold of the statement
 // records into the compiled-code signature.
 #include "core/checksums.h"
+#include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/statement_record.h"
 #include "expr/expr_services.h"
@@ -48,3 +49,8 @@ LoggerAddr CompileEndOfProgram(uint32_t*) {
   }
   return AddrOf(record);
 }
+
+namespace {
+void ResetCodeSignature() { gCodeSignature = 0; }
+CompileStateReset gCodeSignatureReset(&ResetCodeSignature);
+}  // namespace

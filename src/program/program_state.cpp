@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/compile_driver.h"
 #include "program/program_services.h"
 
 int32_t gSequentialMode = 0;
@@ -27,6 +28,10 @@ int32_t gRepetitionNumber[6] = {};
 LoggerAddr gSequenceFirstRecord[6] = {};
 LoggerAddr gPendingCalls = 0;
 
+namespace {
+LoggerAddr* gPendingCallsTail = &gPendingCalls;  // the link word that the next call goes into
+}  // namespace
+
 void AddPendingCall(const char* name) {
   int32_t n = static_cast<int32_t>(std::strlen(name));
   auto* call = static_cast<PendingCall*>(MemAlloc(sizeof(PendingCall)));
@@ -34,12 +39,34 @@ void AddPendingCall(const char* name) {
   std::memcpy(text, name, static_cast<size_t>(n) + 1);
   call->name = AddrOf(text);
   // Appended at the end, so the report follows the order of the calls.
-  LoggerAddr* link = &gPendingCalls;
-  while (*link != 0) link = &HostPtr<PendingCall>(*link)->next;
-  *link = AddrOf(call);
+  *gPendingCallsTail = AddrOf(call);
+  gPendingCallsTail = &call->next;
 }
 
 void ReportUnresolvedCalls() {
   for (LoggerAddr c = gPendingCalls; c != 0; c = HostPtr<PendingCall>(c)->next)
     ReportError("%s is not declared as a Subroutine.", HostPtr<const char>(HostPtr<PendingCall>(c)->name));
 }
+
+namespace {
+void ResetProgramState() {
+  gSequentialMode = gPipeLineAnalysisOff = 0;
+  gScanInterval = {};
+  gOpenScanCount = 0;
+  gInSubBody = 0;
+  gBeginProgRecord = 0;
+  gSequenceNumber = gSequenceTotal = 0;
+  gSequenceIds = {};
+  gCurrentMainScan = gCurrentSlowScan = 0;
+  for (ScanClock& c : gScanClocks) c = {};
+  gPass1ScanCounts = {};
+  gOpenIfSelect = gOpenDo = gOpenFor = 0;
+  gOpenConditionalCount = 0;
+  gAngleDegrees = 0;
+  for (int32_t& r : gRepetitionNumber) r = 0;
+  for (LoggerAddr& r : gSequenceFirstRecord) r = 0;
+  gPendingCalls = 0;
+  gPendingCallsTail = &gPendingCalls;
+}
+CompileStateReset gProgramReset(&ResetProgramState);
+}  // namespace
