@@ -245,22 +245,6 @@ void AppendMemTrace(const char* text) {
 }
 const char* MemTraceText() { return gMemTrace != nullptr ? gMemTrace : ""; }
 
-// ---- instructions accepted without compiling anything: no record, nothing linked ----
-LoggerAddr CompileAddPrecise(uint32_t*) { return 0; }
-LoggerAddr CompileMovePrecise(uint32_t*) { return 0; }
-LoggerAddr CompileCardTest(uint32_t*) { return 0; }
-LoggerAddr CompileCANTableOut(uint32_t*) { return 0; }
-LoggerAddr CompileMemoryTest(uint32_t*) { return 0; }
-LoggerAddr CompileRS232LoopBack(uint32_t*) { return 0; }
-LoggerAddr CompileSetSecurity(uint32_t*) { return 0; }
-LoggerAddr CompileNodixNodes(uint32_t*) { return 0; }
-LoggerAddr CompileEthernetPower(uint32_t*) { return 0; }
-LoggerAddr CompileIPNetPower(uint32_t*) { return 0; }
-LoggerAddr CompileDHCPRenew(uint32_t*) { return 0; }
-LoggerAddr CompileEncryptExempt(uint32_t*) { return 0; }
-LoggerAddr CompileMonitorComms(uint32_t*) { return 0; }
-LoggerAddr CompileLogIP(uint32_t*) { return 0; }
-
 namespace {
 void ResetHostState() {
   gQrbPort = 0;

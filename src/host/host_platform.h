@@ -2,20 +2,15 @@
 // that take the firmware's arguments and do nothing, answer a fixed value, or keep one value for a
 // matching getter. Compile checks depend on some of the answers (a card is present, the module bus
 // needs one scan buffer, the MQTT size queries give 0, every clock reads 1990-01-01 00:00:00, a file
-// open never fails). Nothing here touches a host file, the network or the real clock: the compiler's
+// open never fails). The instructions that the host accepts without compiling anything are in
+// accepted_instructions.cpp. Nothing here touches a host file, the network or the real clock: the compiler's
 // only files are its program, include, side and word-list files.
 #pragma once
 
 #include <cstdint>
 
+#include "core/clock.h"
 #include "core/memory.h"
-
-// A logger time stamp: seconds since 1990-01-01 00:00:00 and a sub-second part.
-struct LoggerSeconds {
-  uint32_t seconds;
-  uint32_t subSecond;
-};
-static_assert(sizeof(LoggerSeconds) == 8);
 
 // ---- arithmetic shims ----
 double IntToDouble(int32_t v);
@@ -212,19 +207,3 @@ LoggerAddr RunGPS(LoggerAddr record);
 // Appends `text` to the trace, growing the buffer by 1024 bytes until it fits.
 void AppendMemTrace(const char* text);
 const char* MemTraceText();
-
-// ---- handlers of instructions that the host accepts without compiling anything ----
-LoggerAddr CompileAddPrecise(uint32_t* header);
-LoggerAddr CompileMovePrecise(uint32_t* header);
-LoggerAddr CompileCardTest(uint32_t* header);
-LoggerAddr CompileCANTableOut(uint32_t* header);
-LoggerAddr CompileMemoryTest(uint32_t* header);
-LoggerAddr CompileRS232LoopBack(uint32_t* header);
-LoggerAddr CompileSetSecurity(uint32_t* header);
-LoggerAddr CompileNodixNodes(uint32_t* header);
-LoggerAddr CompileEthernetPower(uint32_t* header);
-LoggerAddr CompileIPNetPower(uint32_t* header);
-LoggerAddr CompileDHCPRenew(uint32_t* header);
-LoggerAddr CompileEncryptExempt(uint32_t* header);
-LoggerAddr CompileMonitorComms(uint32_t* header);
-LoggerAddr CompileLogIP(uint32_t* header);

@@ -1,5 +1,7 @@
 // The end-of-program statement: the checks that need the whole program and the fold of the statement
 // records into the compiled-code signature.
+#include "program/end_of_program.h"
+
 #include "core/checksums.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"

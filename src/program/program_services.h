@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/clock.h"
 #include "core/memory.h"
 
 // ---- compile handlers and hooks ----
@@ -62,13 +63,7 @@ extern LoggerAddr gBeginProgRecord;  // the BeginProg record; 0 until then and b
 extern uint8_t gSequenceNumber;
 extern uint8_t gSequenceTotal;  // sequences, the background one counted
 
-// Identifier of the sequence being compiled or run, of the main sequence and of the five slow slots.
-struct SequenceIds {
-  uint32_t current;
-  uint32_t main;
-  uint32_t slot[5];
-};
-extern SequenceIds gSequenceIds;
+// gSequenceIds (the running sequence and the slot identifiers) is in core/clock.h.
 
 // The current main scan record and slow-sequence scan record (0 when none). Word 3 of a scan record is
 // its count; 0 means the scan runs forever.

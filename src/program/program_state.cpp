@@ -14,7 +14,6 @@ uint8_t gInSubBody = 0;
 LoggerAddr gBeginProgRecord = 0;
 uint8_t gSequenceNumber = 0;
 uint8_t gSequenceTotal = 0;
-SequenceIds gSequenceIds = {};
 LoggerAddr gCurrentMainScan = 0;
 LoggerAddr gCurrentSlowScan = 0;
 ScanClock gScanClocks[6] = {};
@@ -56,7 +55,6 @@ void ResetProgramState() {
   gInSubBody = 0;
   gBeginProgRecord = 0;
   gSequenceNumber = gSequenceTotal = 0;
-  gSequenceIds = {};
   gCurrentMainScan = gCurrentSlowScan = 0;
   for (ScanClock& c : gScanClocks) c = {};
   gPass1ScanCounts = {};
