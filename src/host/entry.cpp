@@ -178,7 +178,8 @@ int OrlcMain(int argc, char** argv) {
   if (cl.moduleImage.given) WriteModuleImage(cl.moduleImage.name.c_str());
 
   if (gErrorCount != 0) CompileFailedExit();
-  WriteLineBoth("%s -- Compiled in %sMode.\r\n", gProgramName, gSequentialMode == 0 ? "Pipeline" : "Sequential");
+  const char* mode = gSequentialMode == 0 ? "Pipeline" : "Sequential";
+  WriteLineBoth("%s -- Compiled in %sMode.\r\n", gProgramName, mode);
   if (gShowSignature != 0) WriteLineBoth("ProgSignature =  %d.\r\n", static_cast<int>(gProgSignature));
   if (gWarningCount != 0) WriteBoth(gMessageBuffer);
   CloseOutputFile();

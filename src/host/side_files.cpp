@@ -56,7 +56,8 @@ int CheckProgramName(const char* path, int checkOnly) {
 
 bool IsProgramFile(const std::string& path) {
   struct stat program {}, other {};
-  if (gProgramPath[0] == 0 || stat(gProgramPath, &program) != 0 || stat(path.c_str(), &other) != 0) return false;
+  if (gProgramPath[0] == 0 || stat(gProgramPath, &program) != 0) return false;
+  if (stat(path.c_str(), &other) != 0) return false;
   return program.st_dev == other.st_dev && program.st_ino == other.st_ino;
 }
 
@@ -76,8 +77,8 @@ void WriteModuleImage(const char* name) {
   }
   const auto* module = HostPtr<BusModuleRecord>(gBusModules);
   const char* typeName = ModuleTypeName(module->typeCode);
-  WriteLineBoth("Creating XMD binary image for %s at address %d. \r\n", typeName != nullptr ? typeName : "NULL",
-                static_cast<int>(module->addressWord & kBusAddressMask));
+  WriteLineBoth("Creating XMD binary image for %s at address %d. \r\n",
+                typeName != nullptr ? typeName : "NULL", static_cast<int>(module->addressWord & kBusAddressMask));
   // A module whose image was never finished (the program had errors) writes no bytes.
   if (module->image != 0 && module->imageLength > 0 && InRegion(HostPtr<uint8_t>(module->image)) &&
       InRegion(HostPtr<uint8_t>(module->image) + module->imageLength - 1))

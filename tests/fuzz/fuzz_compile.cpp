@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string compiler = "orlc";
   std::string preprocessed = "-ppre.txt";
   std::string tables = "-zt.tdf";
-  char* argv[] = {compiler.data(), preprocessed.data(), tables.data(), program.data(), output.data(), nullptr};
+  char* argv[] = {compiler.data(), preprocessed.data(), tables.data(), program.data(), output.data(),
+                  nullptr};
   try {
     EndProcess(OrlcMain(5, argv));
   } catch (const ProcessExit&) {
