@@ -77,8 +77,9 @@ void WriteModuleImage(const char* name) {
   }
   const auto* module = HostPtr<BusModuleRecord>(gBusModules);
   const char* typeName = ModuleTypeName(module->typeCode);
-  WriteLineBoth("Creating XMD binary image for %s at address %d. \r\n",
-                typeName != nullptr ? typeName : "NULL", static_cast<int>(module->addressWord & kBusAddressMask));
+  int address = static_cast<int>(module->addressWord & kBusAddressMask);
+  WriteLineBoth("Creating XMD binary image for %s at address %d. \r\n", typeName != nullptr ? typeName : "NULL",
+                address);
   // A module whose image was never finished (the program had errors) writes no bytes.
   if (module->image != 0 && module->imageLength > 0 && InRegion(HostPtr<uint8_t>(module->image)) &&
       InRegion(HostPtr<uint8_t>(module->image) + module->imageLength - 1))

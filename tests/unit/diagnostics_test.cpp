@@ -28,7 +28,8 @@ TEST_F(DiagnosticsTest, PrefixesWarningsAndLineZero) {
   gIncludeName = nullptr;
   gCurrentLine = 0;
   ReportError("Whole program.");
-  EXPECT_STREQ(gMessageBuffer, "line 12: Bad thing.\r\n<inc.ORL> line 3: Warning: Odd.\r\nWhole program.\r\n");
+  EXPECT_STREQ(gMessageBuffer,
+               "line 12: Bad thing.\r\n<inc.ORL> line 3: Warning: Odd.\r\nWhole program.\r\n");
   EXPECT_EQ(gErrorCount, 2u);
   EXPECT_EQ(gWarningCount, 1u);
 }

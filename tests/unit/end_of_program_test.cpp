@@ -47,7 +47,8 @@ TEST_F(EndOfProgramTest, OpenStructuresAreReportedInOrder) {
   LoggerAddr r = CompileEndOfProgram(words_ + 1);
   EXPECT_NE(r, 0u);
   EXPECT_STREQ(gMessageBuffer,
-               "Scan without NextScan.\r\nNo BeginProg in Program.\r\nIF or SELECT without EndIf or EndSelect.\r\n");
+               "Scan without NextScan.\r\nNo BeginProg in Program.\r\n"
+               "IF or SELECT without EndIf or EndSelect.\r\n");
 }
 
 TEST_F(EndOfProgramTest, NothingReportedAfterAnEarlierError) {
@@ -69,7 +70,8 @@ TEST_F(EndOfProgramTest, UnresolvedCallsAreReportedInCallOrder) {
   AddPendingCall("Alpha");
   AddPendingCall("Beta");
   ReportUnresolvedCalls();
-  EXPECT_STREQ(gMessageBuffer, "Alpha is not declared as a Subroutine.\r\nBeta is not declared as a Subroutine.\r\n");
+  EXPECT_STREQ(gMessageBuffer,
+               "Alpha is not declared as a Subroutine.\r\nBeta is not declared as a Subroutine.\r\n");
 }
 
 }  // namespace
