@@ -102,7 +102,8 @@ WEAK extern const InstructionRecord InstructionTable[kInstructionCount] = {
     {"XMD_VX520RainFlow", "1,8,8,108,108,108,108,108,108", nullptr, nullptr},  // 37
     {"XMD_VX520Dynamic", "1,29,29", nullptr, nullptr},  // 38
     {"XMD_VX520Static", "1,8,8,8", nullptr, nullptr},  // 39
-    {"XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129", nullptr, nullptr},  // 40
+    {"XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129", nullptr,
+     nullptr},  // 40
     {"XMD_ACPower", "1,1,8,1,1,1,5,5,1,5,5,1,108", nullptr, nullptr},  // 41
     {"XMD_Battery", "1,1,8", nullptr, nullptr},  // 42
     {"XMD_BrFull", "1,1,8,1,1,1,1,1,1,1,1,1,5,2,2", nullptr, nullptr},  // 43

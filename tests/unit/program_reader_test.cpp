@@ -115,7 +115,8 @@ class Pass1Test : public ::testing::Test {
 
   static void SetProgramPath(const std::string& path) {
     size_t i = 0;
-    for (; i < path.size() && i + 1 < kPathCapacity; ++i) gProgramPath[i] = static_cast<unsigned char>(path[i]);
+    for (; i < path.size() && i + 1 < kPathCapacity; ++i)
+      gProgramPath[i] = static_cast<unsigned char>(path[i]);
     gProgramPath[i] = 0;
   }
 
@@ -245,7 +246,8 @@ TEST_F(Pass1Test, IncludeFiles) {
             "line 6: Include file notes.txt.gz must have valid program file extension.\r\n"
             "line 7: Warning: Cannot open include file  web.obj.gz.\r\n");
   EXPECT_EQ(Records(),
-            (std::vector<Record>{{1, kExitSub, 2}, {1, kExitDo, 2}, {2, kExpr, 2}, {3, kEndSequence, 2}, {8, 0, 2}}));
+            (std::vector<Record>{
+                {1, kExitSub, 2}, {1, kExitDo, 2}, {2, kExpr, 2}, {3, kEndSequence, 2}, {8, 0, 2}}));
   EXPECT_EQ(gIncludeName, nullptr);
 }
 
@@ -358,7 +360,8 @@ TEST_F(Pass1Test, PreprocessedTextFiles) {
   std::string common =
       "' header comment\r\nExitSub : ExitDo\r\n#If_no_remove 1\r\nExitFor : ExitFor\r\n#Else\r\nExitDo\r\n"
       "#EndIf\r\n\r\n";
-  EXPECT_EQ(CompileWithPreprocessedText(text, false), common + "Include \"inc.orl\"\r\nx = 1   2\r\nEndProg\r\n");
+  EXPECT_EQ(CompileWithPreprocessedText(text, false),
+            common + "Include \"inc.orl\"\r\nx = 1   2\r\nEndProg\r\n");
   EXPECT_EQ(std::string(gMessageBuffer), "line 14: Expr is not supported yet.\r\n");
   ResetDiagnostics();
   EXPECT_EQ(CompileWithPreprocessedText(text, true), common + "ExitSub ' inc\r\nx = 1   2\r\nEndProg\r\n");
