@@ -4,16 +4,17 @@
 
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
-#include "core/memory.h"
+#include "core/not_supported.h"
 #include "core/statement_record.h"
 #include "core/statement_splitter.h"
 
 namespace {
 
-constexpr int32_t kStatementBufferStep = 10000;
-constexpr int32_t kStatementBufferReserve = 1000;
-
-void NotSupportedYet(int index) { ReportError("%s is not supported yet.", InstructionTable[index].name); }
+// Refuses a statement whose pass-1 work belongs to a part not built yet.
+void NotSupportedYet(int index) {
+  uint32_t header = MakeHeader(index, 2);
+  ReportNotSupportedYet(&header);
+}
 
 // The next word of a parameter text (after "(", blanks, tabs, commas and line ends), cut at its end; null
 // when there is none.
@@ -44,14 +45,9 @@ Pass1Services gPass1Services = DefaultPass1Services();
 void CompileStatement(int index, char* statement, char* params, int parenAfterName) {
   (void)statement;
   (void)parenAfterName;
-  int32_t capacity = MemBlockSize(gStatementBuffer);
-  if (capacity - gStatementCursor < kStatementBufferReserve)
-    gStatementBuffer = static_cast<uint32_t*>(MemGrow(gStatementBuffer, capacity + kStatementBufferStep));
-  uint32_t* record = gStatementBuffer + gStatementCursor / 4;
-  record[0] = static_cast<uint32_t>(gCurrentLine);
-  record[1] = (static_cast<uint32_t>(index) & 0x3FF) | (2u << 10);
-  gStatementCursor += 8;
-  ++gStatementCount;
+  int32_t at = gStatementCursor;
+  OpenStatementRecord(index, gCurrentLine, 2);
+  CloseStatementRecord();
   if (params == nullptr) return;  // the end-of-program statement
 
   const InstructionRecord& instruction = InstructionTable[index];
@@ -63,7 +59,8 @@ void CompileStatement(int index, char* statement, char* params, int parenAfterNa
     ReportError("Too many parameters:  %s.", extra);
     return;
   }
-  if (gErrorCount == 0 && instruction.hook != nullptr) instruction.hook(index, record + 1);
+  uint32_t* header = gStatementBuffer + at / 4 + 1;
+  if (gErrorCount == 0 && instruction.hook != nullptr) instruction.hook(index, header);
 }
 
 void DeclareInPass1(int index, char*) { NotSupportedYet(index); }

@@ -11,7 +11,7 @@
 #include "core/pass1_host.h"
 #include "core/statement_record.h"
 #include "core/statement_splitter.h"
-#include "core/text_search.h"
+#include "core/text_util.h"
 #include "expr/program_scrambler.h"
 
 uint16_t gProgSignature = 0;
@@ -23,7 +23,6 @@ int32_t gLineWritten = 0;
 
 namespace {
 
-constexpr int32_t kStatementBufferBytes = 10000;
 constexpr int32_t kSignatureChunk = 256;
 
 // One file being read: the main file or the open include file.
@@ -154,7 +153,7 @@ bool StartFile(SourceFile& f) {
 // blanks, tabs and line ends.
 char* ConditionText(char* rest) {
   while (*rest == ' ' || *rest == '\t') ++rest;
-  for (char* p = rest; (p = const_cast<char*>(FindNoCase(p, "then"))) != nullptr; ++p) {
+  for (char* p = rest; (p = const_cast<char*>(StrFindNoCase(p, "then"))) != nullptr; ++p) {
     if (p == rest || (p[-1] != ' ' && p[-1] != '\t')) continue;
     char follow = p[4];
     if (follow == 0 || follow == ' ' || follow == '\t' || follow == '\r' || follow == '\n') {
@@ -173,7 +172,7 @@ char* ConditionText(char* rest) {
 int OpenConditionalFrame(char* word, char* rest) {
   ConditionalFrame frame{0, 0, 0};
   const ConditionalFrame* parent = gFrames.empty() ? nullptr : &gFrames.back();
-  if (FindNoCase(word, "_no_remove") != nullptr) {
+  if (StrFindNoCase(word, "_no_remove") != nullptr) {
     frame.keepLines = 1;
     OfferLineToPreprocessed();
   }
@@ -182,7 +181,7 @@ int OpenConditionalFrame(char* word, char* rest) {
   if (parent != nullptr && parent->skipping) {
     frame.skipping = 1;
     frame.taken = 1;  // none of its branches is read
-  } else if (FindNoCase(word, "def") != nullptr) {
+  } else if (StrFindNoCase(word, "def") != nullptr) {
     char* name = ConditionText(rest);
     if (*name == 0) {
       ReportError("Invalid #ifdef expression.");
@@ -219,9 +218,7 @@ void ResetPass1State() {
   gFrames.clear();
   gLineSignature = kSignatureSeed;
 
-  gStatementBuffer = static_cast<uint32_t*>(MemAlloc(kStatementBufferBytes));
-  gStatementCursor = 0;
-  gStatementCount = 0;
+  ResetStatementBuffer();
   gLineBuffer = static_cast<char*>(MemAlloc(kLineBufferSize));
   gStatementCopy = static_cast<char*>(MemAlloc(kLineBufferSize));
   gRestOfLine = static_cast<char*>(MemAlloc(kLineBufferSize));
@@ -333,14 +330,16 @@ char* ReadProgramLine() {
 int CheckProgramFileExtension(const char* name) {
   const char* dot = std::strrchr(name, '.');
   if (dot == nullptr) return 1;
-  if (EqualNoCase(dot, ".GZ", 4)) {
-    if (FindNoCase(name, "WEB.OBJ") != nullptr) return 0;
+  if (StrNCmpNoCase(dot, ".GZ", 4) == 0) {
+    if (StrFindNoCase(name, "WEB.OBJ") != nullptr) return 0;
     const char* p = dot;
     while (p > name && p[-1] != '.') --p;
     if (p == name) return 1;
     dot = p - 1;
   }
-  if (EqualNoCase(dot, ".DLD", 4) || EqualNoCase(dot, ".ORL", 4) || EqualNoCase(dot, ".QL24", 5)) return 0;
+  if (StrNCmpNoCase(dot, ".DLD", 4) == 0 || StrNCmpNoCase(dot, ".ORL", 4) == 0 ||
+      StrNCmpNoCase(dot, ".QL24", 5) == 0)
+    return 0;
   return 1;
 }
 
@@ -430,18 +429,18 @@ int EvaluateIfCondition(char* rest, int isIf) {
 bool HandleDirective(char* word, char* rest) {
   const char* kind = std::strchr(word, '#') + 1;
   enum { kUnknown, kEndIf, kElseIf, kIf, kElse } k = kUnknown;
-  if (FindNoCase(kind, "endif") != nullptr) {
+  if (StrFindNoCase(kind, "endif") != nullptr) {
     k = kEndIf;
-  } else if (FindNoCase(kind, "elseif") != nullptr) {
+  } else if (StrFindNoCase(kind, "elseif") != nullptr) {
     k = kElseIf;
-  } else if (FindNoCase(kind, "if") != nullptr) {
+  } else if (StrFindNoCase(kind, "if") != nullptr) {
     k = kIf;
-  } else if (FindNoCase(kind, "else") != nullptr) {
+  } else if (StrFindNoCase(kind, "else") != nullptr) {
     k = kElse;
   }
   if (gFrames.empty()) {
-    bool opens = FindNoCase(word, "if") != nullptr && FindNoCase(word, "else") == nullptr &&
-                 FindNoCase(word, "end") == nullptr;
+    bool opens = StrFindNoCase(word, "if") != nullptr && StrFindNoCase(word, "else") == nullptr &&
+                 StrFindNoCase(word, "end") == nullptr;
     if (!opens) k = kUnknown;
   }
   if (k == kUnknown) {

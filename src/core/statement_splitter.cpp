@@ -7,7 +7,7 @@
 #include "core/instruction_table.h"
 #include "core/pass1_handoff.h"
 #include "core/program_reader.h"
-#include "core/text_search.h"
+#include "core/text_util.h"
 
 uint16_t gLineSignature = kSignatureSeed;
 uint8_t gLineSignatureOn = 0;
@@ -28,6 +28,19 @@ enum : int {
   kExprIndex = 6,
   kDimIndex = 164,
 };
+
+inline bool EqualNoCase(const char* text, const char* word, int n) { return StrNCmpNoCase(text, word, n) == 0; }
+
+// The first "END", one or more blanks or tabs, and "IF" in `text` (any case), or null.
+const char* FindEndIfWords(const char* text) {
+  for (const char* p = StrFindNoCase(text, "END"); p != nullptr; p = StrFindNoCase(p + 1, "END")) {
+    const char* q = p + 3;
+    if (*q != ' ' && *q != '\t') continue;
+    while (*q == ' ' || *q == '\t') ++q;
+    if (EqualNoCase(q, "IF", 2)) return p;
+  }
+  return nullptr;
+}
 
 inline bool IsSeparator(char c) { return c != 0 && std::strchr(kStatementSeparators, c) != nullptr; }
 inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -60,7 +73,7 @@ bool RewriteOneLineIf(char* statement) {
     if (otherwise[5] != 0) otherwise[5] = ':';
     tail = otherwise + 5;
   }
-  if (FindNoCase(tail, "ENDIF") != nullptr || FindEndIfWords(tail) != nullptr) return true;
+  if (StrFindNoCase(tail, "ENDIF") != nullptr || FindEndIfWords(tail) != nullptr) return true;
 
   size_t len = std::strlen(statement);
   if (len > 0 && statement[len - 1] == '\n') --len;
