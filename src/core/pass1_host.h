@@ -1,13 +1,11 @@
-// What pass 1 uses of the entry function's file helpers (defined with the entry function).
+// What pass 1 uses of the entry function and its side-file helpers (defined with the entry function).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-constexpr int kPathCapacity = 512;
-
-// The program file as given on the command line, empty when none was given.
-extern wchar_t gProgramPath[kPathCapacity];
+// The program file as given on the command line, empty when none was given (512 bytes).
+extern char gProgramPath[512];
 // The preprocessed-text file of -p and -i, or null.
 extern std::FILE* gPreprocFile;
 // -i: include files are expanded into the preprocessed text.
@@ -15,7 +13,7 @@ extern int32_t gExpandIncludes;
 
 // Opens `name` with `mode`; a name without ":" is joined to the directory of the program path (base 0)
 // or of the compiler path (base 1). Null on failure.
-std::FILE* OpenBesideProgram(const wchar_t* name, const wchar_t* mode, int base);
+std::FILE* OpenBesideProgram(const char* name, const char* mode, int base);
 // 0 when the part of `path` after its directory has at most 59 characters; else reports
 // "Program name exceeds maximum allowable characters by %d." and returns 1.
-int CheckProgramName(const wchar_t* path, int checkOnly);
+int CheckProgramName(const char* path, int checkOnly);

@@ -57,36 +57,6 @@ std::vector<ConditionalFrame> gFrames;
 
 SourceFile& CurrentFile() { return gInInclude ? gInclude : gMain; }
 
-// Program paths are handed on as given; each wide character below 256 is one byte.
-std::string PathBytes(const wchar_t* path) {
-  std::string s;
-  for (const wchar_t* p = path; *p != 0; ++p) {
-    auto c = static_cast<uint32_t>(*p);
-    if (c < 0x100) {
-      s.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return s;
-}
-
-std::wstring WidePath(const char* name) {
-  std::wstring w;
-  for (const char* p = name; *p != 0; ++p) w.push_back(static_cast<wchar_t>(static_cast<uint8_t>(*p)));
-  return w;
-}
-
 char* CopyText(const char* text) {
   size_t n = std::strlen(text) + 1;
   auto* copy = static_cast<char*>(MemAlloc(static_cast<int32_t>(n)));
@@ -132,7 +102,7 @@ bool StartFile(SourceFile& f) {
   f.scrambled = true;
   std::fclose(f.file);
   // The main file is opened again by the very name it was opened by; an include beside the program.
-  f.file = f.isInclude ? OpenBesideProgram(WidePath(f.name.c_str()).c_str(), L"rb", 0)
+  f.file = f.isInclude ? OpenBesideProgram(f.name.c_str(), "rb", 0)
                        : std::fopen(f.name.c_str(), "rb");
   if (f.file == nullptr) {
     if (f.isInclude) {
@@ -241,7 +211,7 @@ void ComputeProgramSignature() {
 
 void CompilePass1() {
   ResetPass1State();
-  std::string path = PathBytes(gProgramPath);
+  std::string path = gProgramPath;
   if (path.empty()) {
     ReportError("No Program File");
   } else {
@@ -355,14 +325,13 @@ void HandleInclude(char* params, int parenAfterName) {
     return;
   }
   const char* shortName = (std::strlen(name) >= 4 && name[3] == ':') ? name + 4 : name;
-  std::wstring wide = WidePath(shortName);
-  if (CheckProgramName(wide.c_str(), 1) != 0) CompileFailedExit();
+  if (CheckProgramName(shortName, 1) != 0) CompileFailedExit();
 
   bool setAside = false;
   if (gPreprocFile != nullptr) {
     setAside = true;
     if (gExpandIncludes) {
-      std::FILE* peek = OpenBesideProgram(wide.c_str(), L"rb", 0);
+      std::FILE* peek = OpenBesideProgram(shortName, "rb", 0);
       int first = EOF;
       if (peek != nullptr) {
         first = std::getc(peek);
@@ -373,7 +342,7 @@ void HandleInclude(char* params, int parenAfterName) {
     if (setAside) OfferLineToPreprocessed();
   }
 
-  std::FILE* f = OpenBesideProgram(wide.c_str(), L"r", 0);
+  std::FILE* f = OpenBesideProgram(shortName, "r", 0);
   if (f == nullptr) {
     ReportWarning("Cannot open include file  %s.", shortName);
     return;

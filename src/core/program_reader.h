@@ -8,9 +8,6 @@
 
 constexpr int32_t kLineBufferSize = 512;
 
-// The program signature over the program file's bytes (printed with -s).
-extern uint16_t gProgSignature;
-
 // The pass-1 work buffers, kLineBufferSize bytes each while pass 1 runs: the logical line being
 // processed, the current statement's text as read, what follows the statement's ":", and the line as
 // read with its comment (what the preprocessed-text file receives).

@@ -114,10 +114,7 @@ class Pass1Test : public ::testing::Test {
   }
 
   static void SetProgramPath(const std::string& path) {
-    size_t i = 0;
-    for (; i < path.size() && i + 1 < kPathCapacity; ++i)
-      gProgramPath[i] = static_cast<unsigned char>(path[i]);
-    gProgramPath[i] = 0;
+    std::snprintf(gProgramPath, sizeof gProgramPath, "%s", path.c_str());
   }
 
   // Compiles `bytes` as the program file PROG.ORL; returns the messages.
@@ -249,6 +246,14 @@ TEST_F(Pass1Test, IncludeFiles) {
             (std::vector<Record>{
                 {1, kExitSub, 2}, {1, kExitDo, 2}, {2, kExpr, 2}, {3, kEndSequence, 2}, {8, 0, 2}}));
   EXPECT_EQ(gIncludeName, nullptr);
+}
+
+TEST_F(Pass1Test, IncludeNameTooLongEndsTheCompile) {
+  // 60 characters after the directory: one too many; the run ends as failed.
+  std::string name = "sub/" + std::string(56, 'n') + ".orl";
+  EXPECT_THROW(Compile("ExitSub\nInclude \"" + name + "\"\nExitDo\n"), ProcessExit);
+  EXPECT_EQ(std::string(gMessageBuffer), "line 2: Program name exceeds maximum allowable characters by 1.\r\n");
+  ClosePass1Files();
 }
 
 TEST_F(Pass1Test, ProgramFileExtensions) {
