@@ -25,6 +25,41 @@ void StoreInteger(const ScanArg& a, uint32_t v, bool half) {
   std::memcpy(a.dest, &v, 4);
 }
 
+// A number being read: leading blanks, tabs and line feeds are skipped (not counted against the width), a
+// sign is counted.
+struct Number {
+  const char* p;
+  long long left;
+  bool negative = false;
+  uint64_t acc = 0;
+  bool overflow = false;
+};
+
+Number ReadSign(const char* cursor, int width) {
+  Number n{cursor, WidthLeft(width)};
+  while (IsScanSpace(*n.p)) ++n.p;
+  if (*n.p == '+' || *n.p == '-') {
+    n.negative = *n.p == '-';
+    ++n.p;
+    --n.left;
+  }
+  return n;
+}
+
+// Accumulates the digits valid in the base while the width lasts; beyond `limit` the value overflows.
+// Returns whether any digit was read.
+bool ReadDigits(Number& n, int base, uint64_t limit) {
+  bool any = false;
+  for (int d; n.left > 0 && (d = DigitValue(static_cast<unsigned char>(*n.p), base)) >= 0; ++n.p, --n.left) {
+    any = true;
+    if (!n.overflow) {
+      n.acc = n.acc * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+      if (n.acc > limit) n.overflow = true;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 int DigitValue(int c, int base) {
@@ -60,66 +95,30 @@ int ScanSetMatch(const char* set, int c) {
 }
 
 int32_t ScanInteger(const char*& cursor, int width, int base) {
-  const char* p = cursor;
-  while (IsScanSpace(*p)) ++p;
-  long long left = WidthLeft(width);
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-    --left;
-  }
-  bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && left >= 2;
+  Number n = ReadSign(cursor, width);
+  const char* p = n.p;
+  bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && n.left >= 2;
   if (base == 0) base = hexPrefix ? 16 : p[0] == '0' ? 8 : 10;
   if (base == 16 && hexPrefix) {
-    p += 2;
-    left -= 2;
+    n.p += 2;
+    n.left -= 2;
   }
   // A positive value saturates at the largest signed value, except in hexadecimal where all 32 bits are
   // kept and an overflow gives 0x80000000; a negative value saturates at 0x80000000.
-  const uint64_t limit = negative ? 0x80000000u : base == 16 ? 0xFFFFFFFFu : 0x7FFFFFFFu;
-  uint64_t acc = 0;
-  bool overflow = false;
-  bool any = false;
-  for (int d; left > 0 && (d = DigitValue(static_cast<unsigned char>(*p), base)) >= 0; ++p, --left) {
-    any = true;
-    if (!overflow) {
-      acc = acc * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-      if (acc > limit) overflow = true;
-    }
-  }
-  if (!any) return 0;
-  cursor = p;
+  if (!ReadDigits(n, base, n.negative ? 0x80000000u : base == 16 ? 0xFFFFFFFFu : 0x7FFFFFFFu)) return 0;
+  cursor = n.p;
   uint32_t v;
-  if (overflow) v = (negative || base == 16) ? 0x80000000u : 0x7FFFFFFFu;
-  else v = negative ? 0u - static_cast<uint32_t>(acc) : static_cast<uint32_t>(acc);
+  if (n.overflow) v = (n.negative || base == 16) ? 0x80000000u : 0x7FFFFFFFu;
+  else v = n.negative ? 0u - static_cast<uint32_t>(n.acc) : static_cast<uint32_t>(n.acc);
   return static_cast<int32_t>(v);
 }
 
 int32_t ScanDecimal(const char*& cursor, int width) {
-  const char* p = cursor;
-  while (IsScanSpace(*p)) ++p;
-  long long left = WidthLeft(width);
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-    --left;
-  }
-  uint64_t acc = 0;
-  bool overflow = false;
-  bool any = false;
-  for (; left > 0 && IsDigit(*p); ++p, --left) {
-    any = true;
-    if (!overflow) {
-      acc = acc * 10 + static_cast<uint64_t>(*p - '0');
-      if (acc > 0xFFFFFFFFu) overflow = true;
-    }
-  }
-  if (!any) return 0;
-  cursor = p;
-  uint32_t v = overflow ? (negative ? 0x80000000u : 0x7FFFFFFFu) : static_cast<uint32_t>(acc);
-  if (negative) v = 0u - v;
+  Number n = ReadSign(cursor, width);
+  if (!ReadDigits(n, 10, 0xFFFFFFFFu)) return 0;
+  cursor = n.p;
+  uint32_t v = n.overflow ? (n.negative ? 0x80000000u : 0x7FFFFFFFu) : static_cast<uint32_t>(n.acc);
+  if (n.negative) v = 0u - v;
   return static_cast<int32_t>(v);
 }
 

@@ -197,8 +197,8 @@ TEST(FormatTest, TheBoundIsAlwaysKept) {
       for (size_t i = static_cast<size_t>(size); i < small.size(); ++i) ASSERT_EQ(small[i], 'X') << format;
       // Right-justified and zero-padded fields are built within the room, so only plain prefixes compare.
       if (std::strchr(format, '-') != nullptr || format[1] == 's' || format[1] == 'e' || format[1] == 'y') {
-        EXPECT_EQ(std::string(small.data(), static_cast<size_t>(n)), std::string(full, static_cast<size_t>(n)))
-            << format;
+        const size_t len = static_cast<size_t>(n);
+        EXPECT_EQ(std::string(small.data(), len), std::string(full, len)) << format;
       }
     }
   }
