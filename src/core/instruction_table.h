@@ -6,6 +6,8 @@
 #include "core/memory.h"
 
 constexpr int kInstructionCount = 393;
+// Indexes 1..kLastNamedInstruction carry names; 0 and 392 stand for the end of the program.
+constexpr int kLastNamedInstruction = 391;
 // A compile handler's result: 0 (nothing to run), kStopPass2, or the address of a CompiledRecord.
 constexpr LoggerAddr kStopPass2 = 0xFFFFFFFFu;
 
@@ -23,5 +25,17 @@ struct InstructionRecord {
 
 extern const InstructionRecord InstructionTable[kInstructionCount];
 
-// The index of the instruction named `word` (any case), or -1.
+// {CRC-32 of the upper-cased name, instruction index}, one pair per named instruction, sorted by the
+// CRC taken as a signed 32-bit number.
+struct InstructionHashPair {
+  uint32_t crc;
+  int32_t index;
+};
+constexpr int kInstructionHashCount = kLastNamedInstruction;
+extern const InstructionHashPair InstructionHashTable[kInstructionHashCount];
+
+// Binary search of `table[first..last]` for `key` (compared as signed numbers): the pair's index, or 0.
+int FindInstructionIndex(const InstructionHashPair* table, int first, int last, uint32_t key);
+// The index of the instruction named `word` (any case), or 0 when the word is no instruction. A word
+// whose CRC merely equals an instruction's is not taken for it: the names are compared too.
 int FindInstruction(const char* word);

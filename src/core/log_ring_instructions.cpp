@@ -1,0 +1,7 @@
+// The switch of the logger's log ring.
+// Not built yet: each handler reports that its instruction is not supported.
+
+#include "core/instruction_handlers.h"
+#include "core/not_supported.h"
+
+LoggerAddr CompileMessagesEnable(uint32_t* header) { return ReportNotSupportedYet(header); }

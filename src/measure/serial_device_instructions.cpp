@@ -1,0 +1,33 @@
+// Synchronous serial-device bus: bus control, output and input devices, sensors, CAN, reflectometers and
+// serial record capture.
+// Not built yet: each handler reports that its instruction is not supported.
+
+#include "core/instruction_handlers.h"
+#include "core/not_supported.h"
+
+LoggerAddr CompileGXA900(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileGXA900Config(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileVelox2(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileVelox2Configure(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileSONX7(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileSONX7B(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBPLX7(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBTMZ5(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileGXA(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileGX520(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileGX520Configure(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileGX640(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBCAN(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBDQ6(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBDQ6R(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBHB22VT(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBHB5N(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileRFL50(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBY62(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBGP24(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBTrigger(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBSpeed(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBGeneric(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileQRBKC5B(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileSerialOutBlock(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileSerialInRecord(uint32_t* header) { return ReportNotSupportedYet(header); }

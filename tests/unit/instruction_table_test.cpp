@@ -1,0 +1,216 @@
+#include "core/instruction_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "core/checksums.h"
+#include "core/diagnostics.h"
+#include "core/instruction_handlers.h"
+#include "core/not_supported.h"
+#include "core/process_exit.h"
+#include "core/statement_record.h"
+
+// The end-of-program handler belongs to the program-structure family; until its file is in the tree the
+// tests link this stand-in (it is never called here).
+#if !__has_include("program/end_of_program.h")
+LoggerAddr CompileEndOfProgram(uint32_t*) { return 0; }
+#endif
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+uint32_t NameCrc(const std::string& s) { return Crc32NoCase(s.data(), static_cast<int32_t>(s.size()), 0); }
+
+TEST(InstructionTable, HashTableIsSortedUniqueAndHoldsEveryNamedIndex) {
+  std::set<int> seen;
+  for (int i = 0; i < kInstructionHashCount; ++i) {
+    const InstructionHashPair& p = InstructionHashTable[i];
+    ASSERT_GE(p.index, 1);
+    ASSERT_LE(p.index, kLastNamedInstruction);
+    EXPECT_EQ(p.crc, NameCrc(InstructionTable[p.index].name)) << InstructionTable[p.index].name;
+    EXPECT_TRUE(seen.insert(p.index).second) << p.index;
+    if (i > 0) {
+      EXPECT_LT(static_cast<int32_t>(InstructionHashTable[i - 1].crc), static_cast<int32_t>(p.crc)) << i;
+    }
+  }
+  EXPECT_EQ(seen.size(), 391u);
+}
+
+TEST(InstructionTable, EveryNameFindsItsOwnIndexInAnyCase) {
+  for (int i = 1; i <= kLastNamedInstruction; ++i) {
+    std::string name = InstructionTable[i].name;
+    ASSERT_FALSE(name.empty()) << i;
+    std::string mixed = name;
+    for (size_t k = 0; k < mixed.size(); k += 2) {
+      unsigned char c = static_cast<unsigned char>(mixed[k]);
+      mixed[k] = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
+    }
+    EXPECT_EQ(FindInstruction(name.c_str()), i) << name;
+    EXPECT_EQ(FindInstruction(Upper(name).c_str()), i) << name;
+    EXPECT_EQ(FindInstruction(Lower(name).c_str()), i) << name;
+    EXPECT_EQ(FindInstruction(mixed.c_str()), i) << mixed;
+  }
+  EXPECT_EQ(FindInstruction("scan"), 2);
+  EXPECT_EQ(FindInstruction("SCAN"), 2);
+  EXPECT_EQ(FindInstruction("sCaN"), 2);
+  EXPECT_EQ(FindInstruction("endprog"), 10);
+}
+
+TEST(InstructionTable, WordsThatAreNoInstructionGiveZero) {
+  EXPECT_STREQ(InstructionTable[0].name, "");
+  EXPECT_STREQ(InstructionTable[392].name, "");
+  for (const char* w : {"", "Scan ", " Scan", "Sca", "Scans", "x", "Temperature", "EndProgram"}) {
+    EXPECT_EQ(FindInstruction(w), 0) << '"' << w << '"';
+  }
+  EXPECT_EQ(FindInstruction(nullptr), 0);
+}
+
+// Appends four bytes to `prefix` so that the standard CRC-32 of the whole becomes `target`. The CRC
+// register after four steps depends only on the four table entries chosen, so they are found backwards
+// from the target and the bytes that select them forwards from the prefix.
+std::string ForgeCrc(const std::string& prefix, uint32_t target) {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[i] = c;
+  }
+  uint32_t r = ~target;
+  int picks[4];
+  for (int step = 3; step >= 0; --step) {
+    int j = 0;
+    while ((t[j] >> 24) != (r >> 24)) ++j;
+    picks[step] = j;
+    r = (r ^ t[j]) << 8;
+  }
+  uint32_t reg = ~Crc32(prefix.data(), static_cast<int32_t>(prefix.size()), 0);
+  std::string out = prefix;
+  for (int j : picks) {
+    uint8_t b = static_cast<uint8_t>((reg ^ static_cast<uint32_t>(j)) & 0xFF);
+    out.push_back(static_cast<char>(b));
+    reg = (reg >> 8) ^ t[j];
+  }
+  return out;
+}
+
+TEST(InstructionTable, AWordWhoseCrcCollidesWithANameIsNoInstruction) {
+  for (int index : {2, 164, 391}) {
+    uint32_t crc = NameCrc(InstructionTable[index].name);
+    // Forged bytes must survive case folding and end no C string early; other prefixes give other bytes.
+    std::string word;
+    for (int n = 0; n < 1000 && word.empty(); ++n) {
+      std::string prefix = "V";
+      prefix += std::to_string(n);
+      std::string w = ForgeCrc(prefix, crc);
+      bool usable = true;
+      for (size_t k = w.size() - 4; k < w.size(); ++k) {
+        usable &= w[k] != '\0' && !(w[k] >= 'a' && w[k] <= 'z');
+      }
+      if (usable) word = w;
+    }
+    ASSERT_FALSE(word.empty());
+    ASSERT_EQ(NameCrc(word), crc);
+    EXPECT_EQ(FindInstructionIndex(InstructionHashTable, 0, kInstructionHashCount - 1, crc), index);
+    EXPECT_EQ(FindInstruction(word.c_str()), 0) << InstructionTable[index].name;
+  }
+}
+
+TEST(InstructionTable, EntriesHaveHandlersAndValidSpecs) {
+  int pipeline = 0;
+  for (int i = 0; i < kInstructionCount; ++i) {
+    const InstructionRecord& r = InstructionTable[i];
+    EXPECT_NE(r.handler, nullptr) << i;
+    ASSERT_NE(r.spec, nullptr) << i;
+    int32_t codes[kMaxSpecCodes + 1];
+    int n = ParseParamSpec(r.spec, codes);
+    EXPECT_EQ(n == 0, r.spec[0] == '\0') << i;
+    for (int k = 0; k < n; ++k) {
+      int32_t kind = codes[k] >= kOptionalParam ? codes[k] - kOptionalParam : codes[k];
+      EXPECT_TRUE(IsParamKind(kind)) << i << " code " << codes[k];
+    }
+    if (r.hook == PipeLineAnalysis) ++pipeline;
+  }
+  EXPECT_EQ(pipeline, 108);
+  EXPECT_EQ(InstructionTable[0].handler, CompileEndOfProgram);
+  EXPECT_EQ(InstructionTable[392].handler, CompileEndOfProgram);
+}
+
+TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
+  struct Row {
+    int index;
+    const char* name;
+    const char* paramSpec;
+    CompileHandler handler;
+    ParseHook hook;
+  };
+  const Row rows[] = {
+      {1, "SlowSequence", "108", CompileSlowSequence, nullptr},
+      {2, "Scan", "1,39,1,1", CompileScan, PipeLineAnalysis},
+      {4, "Call", "6,13", CompileCall, nullptr},
+      {10, "ENDPROG", "", DeclarationNoOp, nullptr},
+      {39, "XMD_VX520Static", "1,8,8,8", CompileXMD_VX520Dynamic, nullptr},
+      {40, "XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129",
+       CompileXMD_VX520Config, nullptr},
+      {47, "XMD_BrHalf4W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrFull6W, PipeLineAnalysis},
+      {129, "QRBBeginPort", "1", CompileQRBBeginPort, CheckQrbBeginPort},
+      {263, "DisplayValue", "26,28", CompileMenuItem, nullptr},
+      {265, "DisplayLine", "26", CompileMenuItem, nullptr},
+      {290, "Function", "35", CompileSub, nullptr},
+      {316, "ModBusClient", "29,25,1,25,25,28,25,25,1,1,127", CompileModBusMaster, nullptr},
+      {376, "StructureType", "45", DeclarationNoOp, nullptr},
+      {391, "SMSSend", "29,25,28,28", CompileSMSSend, nullptr},
+  };
+  for (const Row& r : rows) {
+    const InstructionRecord& e = InstructionTable[r.index];
+    EXPECT_STREQ(e.name, r.name) << r.index;
+    EXPECT_STREQ(e.spec, r.paramSpec) << r.index;
+    EXPECT_EQ(e.handler, r.handler) << r.index;
+    EXPECT_EQ(e.hook, r.hook) << r.index;
+  }
+  int status = -1;
+  for (int i = 0; i < kInstructionCount; ++i) {
+    if (std::strcmp(InstructionTable[i].name, "PQ900Status") == 0) status = i;
+  }
+  ASSERT_GT(status, 0);
+  EXPECT_EQ(InstructionTable[status].hook, BuildPq900StatusTable);
+}
+
+class NotSupportedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetEndProcessThrows(true);
+    ResetDiagnostics();
+    gCurrentLine = 0;
+  }
+};
+
+TEST_F(NotSupportedTest, NamesTheInstructionOfTheStatement) {
+  uint32_t record[6] = {12, MakeHeader(2, 6), 1, 1, 1, 1};
+  EXPECT_EQ(ReportNotSupportedYet(&record[1]), 0u);
+  EXPECT_EQ(gErrorCount, 1u);
+  EXPECT_NE(std::strstr(gMessageBuffer, "Scan is not supported yet.\r\n"), nullptr) << gMessageBuffer;
+  EXPECT_EQ(DeclarationNoOp(&record[1]), 0u);
+  EXPECT_EQ(gErrorCount, 1u);
+}
+
+TEST_F(NotSupportedTest, NamesTheBuiltInFunction) {
+  EXPECT_EQ(ReportNotSupportedYet("SERIALOPEN"), 0);
+  EXPECT_EQ(gErrorCount, 1u);
+  EXPECT_NE(std::strstr(gMessageBuffer, "Function SERIALOPEN is not supported yet.\r\n"), nullptr)
+      << gMessageBuffer;
+}
+
+}  // namespace
