@@ -2,8 +2,9 @@
 // dividing: the logger's values are reproduced bit for bit only that way.
 #include "tables/fp2.h"
 
-#include <bit>
 #include <cstring>
+
+#include "core/numeric.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ void PutWord(uint8_t* destination, uint16_t word) {
 
 float FP2ToFloat(const uint8_t* bytes) {
   uint16_t word = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-  if (word == kFp2PlusInf) return std::bit_cast<float>(0x7F800000u);
-  if (word == kFp2NaN) return std::bit_cast<float>(0xFFFFFFFFu);
-  if (word == kFp2MinusInf) return std::bit_cast<float>(0xFF800000u);
+  if (word == kFp2PlusInf) return BitsToFloat(0x7F800000u);
+  if (word == kFp2NaN) return BitsToFloat(kNanBits);
+  if (word == kFp2MinusInf) return BitsToFloat(0xFF800000u);
   float value = static_cast<float>(word & 0x1FFF);
   switch ((bytes[0] >> 5) & 3) {
     case 1: value = value * 0.1f; break;
@@ -36,9 +37,9 @@ float FP2ToFloat(const uint8_t* bytes) {
 }
 
 uint16_t FloatToFP2Word(float value) {
-  uint32_t bits = std::bit_cast<uint32_t>(value);
-  if ((bits & 0x7F800000u) == 0x7F800000u) {
-    if ((bits & 0x007FFFFFu) != 0) return kFp2NaN;
+  uint32_t bits = FloatBits(value);
+  if (IsNanOrInf(bits)) {
+    if (IsNan(bits)) return kFp2NaN;
     return (bits & 0x80000000u) != 0 ? kFp2MinusInf : kFp2PlusInf;
   }
   uint16_t sign = 0;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/text_util.h"
 
-// Provided by the text helpers and the constant table.
-int StrCmpNoCase(const char* a, const char* b);
+// Of the constant table: 0 when a new name may be taken, -1 after reporting that a constant has it.
 int CheckConstName(const char* name);
 
 VariableRecord* gVariables = nullptr;
@@ -85,7 +85,8 @@ Sizes SizesByType(uint32_t dims[3], uint64_t n, uint32_t dimCount, uint32_t size
     case kTypeString: {
       if (dims[2] != 1) {
         ReportError("Variable %s(%d,%d,%d) of type String illegally dimensioned.", name,
-                    static_cast<int32_t>(dims[0]), static_cast<int32_t>(dims[1]), static_cast<int32_t>(dims[2]));
+                    static_cast<int32_t>(dims[0]), static_cast<int32_t>(dims[1]),
+                    static_cast<int32_t>(dims[2]));
       }
       if (dims[1] == 1 && dimCount != 2) {
         if (dims[0] == 1 && dimCount != 1) dims[0] = size;
@@ -155,8 +156,8 @@ void AllocateDataAreas() {
   }
 }
 
-FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, uint32_t kindWord, uint32_t size,
-                            uint32_t wordOffset, DataType type, int32_t aliasOf, uint32_t option) {
+FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, uint32_t kindWord,
+                            uint32_t size, uint32_t wordOffset, DataType type, int32_t aliasOf, uint32_t option) {
   while (*name == ' ' || *name == '\t') ++name;
   // The name is measured only as far as messages show it, so that its whole message fits the work area.
   char shown[kMessageWorkSize / 2];

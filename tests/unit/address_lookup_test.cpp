@@ -13,7 +13,9 @@ std::vector<std::pair<LoggerAddr, LoggerAddr>> gStamps;
 }  // namespace
 
 // Stand-in for the structure types' stamping while it is not in the library: records each call.
-[[gnu::weak]] void StampTableRecord(LoggerAddr table, LoggerAddr record) { gStamps.emplace_back(table, record); }
+[[gnu::weak]] void StampTableRecord(LoggerAddr table, LoggerAddr record) {
+  gStamps.emplace_back(table, record);
+}
 
 namespace {
 
@@ -193,8 +195,8 @@ TEST(DimensionHelpersTest, LastInnermostAndElementSize) {
     int32_t last;
   } cases[] = {{1, 1, 1, 1}, {5, 1, 1, 5}, {3, 12, 1, 12}, {2, 3, 4, 4}, {2, 1, 7, 7}, {1, 24, 1, 24}};
   for (const Case& c : cases) {
-    EXPECT_EQ(LastDimension(static_cast<int32_t>(c.d1), static_cast<int32_t>(c.d2), static_cast<int32_t>(c.d3)),
-              c.last);
+    auto d = [](uint32_t v) { return static_cast<int32_t>(v); };
+    EXPECT_EQ(LastDimension(d(c.d1), d(c.d2), d(c.d3)), c.last);
     FieldRecord f{};
     f.d1 = c.d1;
     f.d2 = c.d2;

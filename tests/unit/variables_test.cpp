@@ -2,30 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/diagnostics.h"
 #include "core/process_exit.h"
+#include "core/text_util.h"
 
-// Stand-ins for the text helpers and the constant table while they are not in the library; the
-// library's own definitions take precedence once they are linked.
-[[gnu::weak]] int StrCmpNoCase(const char* a, const char* b) {
-  auto ends = [](char c) { return c == 0 || c == ' ' || c == '\t'; };
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  if (a == nullptr || b == nullptr || *a == 0) return -1;
-  for (;; ++a, ++b) {
-    if (ends(*a)) {
-      while (*b == ' ' || *b == '\t') ++b;
-      return *b == 0 ? 0 : -1;
-    }
-    if (ends(*b)) {
-      while (*a == ' ' || *a == '\t') ++a;
-      return *a == 0 ? 0 : -1;
-    }
-    if (upper(*a) != upper(*b)) return -1;
-  }
-}
+// Stand-in for the constant table's name check while it is not in the library; the library's own
+// definition takes precedence once it is linked.
 [[gnu::weak]] int CheckConstName(const char* name) {
   if (StrCmpNoCase(name, "TRUE") != 0) return 0;
   ReportError("%s is a predefined CONST.", name);
@@ -158,7 +144,8 @@ TEST_F(VariablesTest, DataAreasDuringAndAfterPassOne) {
   EXPECT_EQ((gDataAreaBase[1] - kDataAreaHeaderBytes) % 8, 0u);
   EXPECT_EQ(gDataAreaEnd[1] - gDataAreaBase[1], 16u);
   EXPECT_EQ(gDataAreaEnd[0], gDataAreaBase[0]);
-  EXPECT_EQ(VariableValueAddress(*VariableRecordOf(FindVariable("b", nullptr, nullptr))), gDataAreaBase[1] + 4);
+  const VariableRecord* b = VariableRecordOf(FindVariable("b", nullptr, nullptr));
+  EXPECT_EQ(VariableValueAddress(*b), gDataAreaBase[1] + 4);
   // The whole block, header and footer included, is usable and zeroed.
   auto* block = HostPtr<uint8_t>(gDataAreaBase[1] - kDataAreaHeaderBytes);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(block[i], 0) << i;
