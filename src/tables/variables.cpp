@@ -157,7 +157,8 @@ void AllocateDataAreas() {
 }
 
 FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, uint32_t kindWord,
-                            uint32_t size, uint32_t wordOffset, DataType type, int32_t aliasOf, uint32_t option) {
+                            uint32_t size, uint32_t wordOffset, DataType type, int32_t aliasOf,
+                            uint32_t option) {
   while (*name == ' ' || *name == '\t') ++name;
   // The name is measured only as far as messages show it, so that its whole message fits the work area.
   char shown[kMessageWorkSize / 2];

@@ -133,7 +133,8 @@ inline uint32_t* OutsideTable() { return reinterpret_cast<uint32_t*>(~uintptr_t{
 //   wordOffset: used only for an alias; otherwise the area's counter decides
 //   aliasOf: index of the aliased variable, or a negative number
 FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, uint32_t kindWord,
-                            uint32_t size, uint32_t wordOffset, DataType type, int32_t aliasOf, uint32_t option);
+                            uint32_t size, uint32_t wordOffset, DataType type, int32_t aliasOf,
+                            uint32_t option);
 
 // Finds a variable by name (the current routine's locals first); null when none. With `head`, copies the
 // operand head there, writes the record's index to `index` (when given) and sets gFoundDimCount and
