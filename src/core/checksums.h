@@ -19,3 +19,17 @@ constexpr uint16_t kSignatureSeed = 0x5A3C;
 uint16_t CalcSignature(uint16_t seed, const void* first, const void* end);
 // One step of CalcSignature.
 uint16_t CalcSignatureByte(uint16_t signature, uint8_t byte);
+
+// The Modbus RTU CRC over [first, end) from `initial` (high byte first). The result holds the CRC byte
+// sent first in its high half: the frame 01 03 00 00 00 0A gives 0xC5CD and is sent C5, CD.
+uint16_t ModbusCrc16(uint16_t initial, const void* first, const void* end);
+// The register pair from 0xFFFF (Init) or from 0 (Zero) written into out, first-sent byte first.
+void ModbusCrc16Init(uint8_t out[2], const void* first, const void* end);
+void ModbusCrc16Zero(uint8_t out[2], const void* first, const void* end);
+// One byte into the register pair {first-sent byte, second byte}, in place.
+void ModbusCrc16Step(uint8_t reg[2], uint8_t byte);
+
+// A small pseudo-random number 0 .. n-1 driven by the signature step. The state starts at 0, where it
+// stays (every answer 0) until RandomSeed gives it another value.
+int32_t RandomBelow(uint16_t n);
+void RandomSeed(uint16_t value);
