@@ -1,7 +1,5 @@
 #include "core/constants.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -13,6 +11,7 @@
 
 #include "core/checksums.h"
 #include "core/diagnostics.h"
+#include "core/text_util.h"
 
 ConstRecord* gConstTable = nullptr;
 int32_t gConstCount = 0;
@@ -102,7 +101,7 @@ bool gProtectedHashesBuilt = false;
 
 std::string UpperName(const char* name) {
   std::string key(name);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : key) c = ToUpper(c);
   return key;
 }
 
@@ -167,18 +166,18 @@ bool ReadExactInteger(const char* text, int32_t* number) {
   return true;
 }
 
-bool IsNanText(const char* text) { return strcasecmp(text, "NAN") == 0; }
+bool IsNanText(const char* text) { return StrEqualNoCase(text, "NAN") == 0; }
 
 // "&B" and "&H" literals, read from the last digit backwards; digits beyond 32 bits drop out.
 bool ReadBinaryOrHex(const char* text, uint32_t* number) {
-  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
+  char letter = ToUpper(text[1]);
   uint32_t base = letter == 'B' ? 2 : 16;
   uint32_t shiftStep = letter == 'B' ? 1 : 4;
   const char* digits = text + 2;
   uint32_t value = 0;
   uint32_t shift = 0;
   for (size_t i = std::strlen(digits); i-- > 0;) {
-    int c = std::toupper(static_cast<unsigned char>(digits[i]));
+    char c = ToUpper(digits[i]);
     uint32_t digit;
     if (c >= '0' && c <= '9') {
       digit = static_cast<uint32_t>(c - '0');
@@ -376,7 +375,7 @@ int32_t ParseNumber(const char* text, void* value, int32_t kind) {
   if (!std::isdigit(first) && first != '.') {
     if (const ConstRecord* constant = FindConst(text)) return ParseConstValue(*constant, value, kind);
     if (first == '&') {
-      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
+      char letter = ToUpper(text[1]);
       if (letter != 'B' && letter != 'H') return 0;
       uint32_t bits = 0;
       if (!ReadBinaryOrHex(text, &bits)) return 0;
