@@ -24,8 +24,9 @@ constexpr int kDestBytes = 2;  // byte size of the destination
 // textLength, the innermost dimension (the string length) for STRING, and for a type of no fixed size
 // the bytes of the value.
 //
-// Reads one value of the type at the cursor, moves the cursor past it and writes it as FLOAT. NSEC writes nine FLOATs (year, month, day, hour, minute, second, microseconds, day of week
-// with 1 = Sunday, day of year). A type with no reading here (UINT1, BOOL, ASCIIZ, ...) gives 0.0 and
+// Reads one value of the type at the cursor, moves the cursor past it and writes it as FLOAT. NSEC
+// writes nine FLOATs (year, month, day, hour, minute, second, microseconds, day of week with
+// 1 = Sunday, day of year). A type with no reading here (UINT1, BOOL, ASCIIZ, ...) gives 0.0 and
 // leaves the cursor where it was.
 void DecodeValueToFloat(const uint8_t*& cursor, DataType type, int32_t textLength, float* out);
 // The DOUBLE counterpart: UINT4, LONG, BOOLEAN, FLOAT and DOUBLE read directly, UINT2, FP2, STRING and
