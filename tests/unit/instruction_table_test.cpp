@@ -15,12 +15,6 @@
 #include "core/process_exit.h"
 #include "core/statement_record.h"
 
-// The end-of-program handler belongs to the program-structure family; until its file is in the tree the
-// tests link this stand-in (it is never called here).
-#if !__has_include("program/end_of_program.h")
-LoggerAddr CompileEndOfProgram(uint32_t*) { return 0; }
-#endif
-
 namespace {
 
 std::string Upper(std::string s) {
