@@ -3,6 +3,8 @@
 // size cannot be allocated is refused instead of wrapping to a small size.
 #include "tables/variables.h"
 
+#include "core/constants.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,7 +12,6 @@
 #include "core/text_util.h"
 
 // Of the constant table: 0 when a new name may be taken, -1 after reporting that a constant has it.
-int CheckConstName(const char* name);
 
 VariableRecord* gVariables = nullptr;
 int32_t gVariableCount = 0;

@@ -10,13 +10,6 @@
 #include "core/process_exit.h"
 #include "core/text_util.h"
 
-// Stand-in for the constant table's name check while it is not in the library; the library's own
-// definition takes precedence once it is linked.
-[[gnu::weak]] int CheckConstName(const char* name) {
-  if (StrCmpNoCase(name, "TRUE") != 0) return 0;
-  ReportError("%s is a predefined CONST.", name);
-  return -1;
-}
 
 namespace {
 
