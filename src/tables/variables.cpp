@@ -278,3 +278,14 @@ FieldRecord* FindVariable(const char* name, uint32_t* head, int32_t* index) {
   gFoundCharFlag = v.oneCharFlag;
   return &v.descriptor;
 }
+
+const char* VariableNameAt(uint32_t wordOffset, uint32_t area) {
+  for (int32_t i = 0; i < gVariableCount; ++i) {
+    const VariableRecord& v = gVariables[i];
+    if (v.wordOffset == wordOffset && v.area == area) {
+      const char* name = FieldName(&v.descriptor);
+      return name != nullptr ? name : " ";
+    }
+  }
+  return " ";
+}

@@ -121,6 +121,14 @@ TEST_F(VariablesTest, RecordsAndTheTwoDataAreas) {
   EXPECT_EQ(gDataAreaNext[1], 4u + 5);
   EXPECT_EQ(gDataAreaNext[0], 4u + 2);
 
+  // Bounds messages name the variable whose storage starts at an offset of an area.
+  EXPECT_STREQ(VariableNameAt(0, 1), "a");
+  EXPECT_STREQ(VariableNameAt(1, 1), "b");
+  EXPECT_STREQ(VariableNameAt(0, 0), "c");
+  EXPECT_STREQ(VariableNameAt(4, 1), "e");
+  EXPECT_STREQ(VariableNameAt(2, 1), " ");  // inside b, not its start
+  EXPECT_STREQ(VariableNameAt(1, 0), " ");
+
   // Declared inside a StructureType: no declaration line.
   gCurrentStructureType = 0x20000;
   EXPECT_EQ(VariableRecordOf(Make("m", kKindDim))->declarationLine, 0u);
