@@ -1,9 +1,12 @@
 #include "core/diagnostics.h"
+#include "core/compile_driver.h"
 
 #include <cstring>
 
 #include "core/format.h"
+#include "core/instruction_table.h"
 #include "core/memory.h"
+#include "host/host_platform.h"
 
 uint32_t gErrorCount = 0;
 uint32_t gWarningCount = 0;
@@ -17,6 +20,7 @@ namespace {
 char gMessageWork[kMessageWorkSize];
 char gLinePrefix[kLinePrefixSize];
 constexpr int kMaxWarnings = 1000;
+constexpr int32_t kCardIndicator = 1;
 }  // namespace
 
 int ReportMessage(int kind, const char* format, va_list args) {
@@ -79,35 +83,81 @@ void ResetDiagnostics() {
   gMessagesFull = 0;
 }
 
+// ---- the logger's status line ----
+namespace {
+constexpr int kStatusLineSize = 80;
+char gStatusLine[kStatusLineSize];
+bool gStatusReplaceNext = false;
+bool gStatusMessageFlag = false;
+}  // namespace
+
+void SetStatusMessage(int mode, const char* format, ...) {
+  if (mode == 0) {
+    if (HwCardPresent() != 0) {
+      std::memcpy(gStatusLine, "Card OK.", 9);
+      HwSetIndicator(kCardIndicator, 1);
+    } else {
+      std::memcpy(gStatusLine, "No Card Present.", 17);
+    }
+    gStatusMessageFlag = false;
+    return;
+  }
+  bool startOver = mode == 2 || mode == 3 || gStatusReplaceNext ||
+                   (mode == 1 && std::strstr(gStatusLine, "OK.") != nullptr);
+  if (startOver) {
+    gStatusLine[0] = 0;
+    gStatusReplaceNext = mode == 3;
+  }
+  char text[kMessageWorkSize];
+  va_list ap;
+  va_start(ap, format);
+  int n = FormatBoundedV(text, kMessageWorkSize - 2, format, ap);
+  va_end(ap);
+  text[n++] = '\r';
+  text[n++] = '\n';
+  text[n] = 0;
+  int used = static_cast<int>(std::strlen(gStatusLine));
+  if (used + n < kStatusLineSize) std::memcpy(gStatusLine + used, text, static_cast<size_t>(n) + 1);
+  if (mode == 1) gStatusMessageFlag = true;
+}
+
+const char* StatusLineText() { return gStatusLine; }
+bool StatusMessageFlag() { return gStatusMessageFlag; }
+void ClearStatusMessageFlag() { gStatusMessageFlag = false; }
+
 // ---- memory log (-m) ----
 namespace {
 bool gMemLogOn = false;
-char* gMemLogText = nullptr;
-int32_t gMemLogCapacity = 0;
 int64_t gMemLogTotal = 0;
 }  // namespace
 
 void EnableMemoryLog() {
   if (gMemLogOn) return;
-  gMemLogCapacity = 1024;
-  gMemLogText = static_cast<char*>(MemAlloc(gMemLogCapacity));
+  AppendMemTrace("");  // the first 1024-byte step of the text, zeroed
   gMemLogOn = true;
 }
 bool MemoryLogEnabled() { return gMemLogOn; }
-const char* MemoryLogText() { return gMemLogText != nullptr ? gMemLogText : ""; }
+const char* MemoryLogText() { return MemTraceText(); }
 int64_t MemoryLogTotal() { return gMemLogTotal; }
 
 void MemoryLogAllocation(int32_t size) {
   if (!gMemLogOn) return;
-  char line[160];
-  int n = FormatBounded(line, sizeof line, "line %d: %d\r\n", gCurrentLine, size);
+  char line[kMessageWorkSize];
+  if (gCurrentInstruction > 0 && gCurrentInstruction < kInstructionCount)
+    FormatBounded(line, sizeof line, "line %d: %s = %d\r\n", gCurrentLine,
+                  InstructionTable[gCurrentInstruction].name, size);
+  else
+    FormatBounded(line, sizeof line, "line %d: %d\r\n", gCurrentLine, size);
   gMemLogTotal += size;
-  int32_t used = static_cast<int32_t>(std::strlen(gMemLogText));
-  // Grow until the line fits (a single 1024-byte step could be too little for a long line).
-  while (used + n + 1 > gMemLogCapacity) {
-    char* grown = static_cast<char*>(MemGrow(gMemLogText, gMemLogCapacity + 1024));
-    gMemLogText = grown;
-    gMemLogCapacity += 1024;
-  }
-  std::memcpy(gMemLogText + used, line, static_cast<size_t>(n) + 1);
+  AppendMemTrace(line);
 }
+
+namespace {
+void ResetStatusAndMemoryLog() {
+  gStatusLine[0] = 0;
+  gStatusReplaceNext = gStatusMessageFlag = false;
+  gMemLogOn = false;
+  gMemLogTotal = 0;
+}
+CompileStateReset gDiagnosticsReset(&ResetStatusAndMemoryLog);
+}  // namespace

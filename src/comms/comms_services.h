@@ -1,0 +1,31 @@
+// What the compiler core, the data tables and the expressions use of the communications subsystem.
+// Filled by the communications code as its families land.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+
+// Writes the definitions of all data tables to the -z stream (GetRecordDumpFile) when there is one.
+void WriteAllTableDefinitions();
+// Writes or announces the definitions of one table (table number + 1).
+void WriteTableDefinitions(int32_t tableNumberPlusOne, int32_t zero, int32_t announce);
+void LinkPeerRecordsToTables();
+void InitWirelessInstances();
+// Run time: brings the Status table's values up to date.
+void RefreshStatusTable();
+// pass 1: ESSVariables (kind 9 as Dim, 10 as Public) and SnmpVariable.
+void CheckEssVariables(int32_t declaringKind);
+void ParseSnmpVariable();
+// Set to 255 by pass 1 for AllowSpecialComms.
+extern uint8_t gAllowSpecialComms;
+// Appends the phrase code of `word` to the accumulated phrase text (loads VOICE.TXT on first use).
+char* LoadVoiceWordList(const char* word, char* accumulated);
+void FormatNumberAsVoicePhrases(char* result, const void* valueSlot, int32_t operation);
+// The SERIALOPEN argument steps; answers non-zero for steps 1 to 3, the state for step 5.
+LoggerAddr CheckSerialOpenParameter(int32_t step, int32_t value);
+int32_t CheckEmailSendArgs();
+int32_t CheckEmailRecvArgs();
+LoggerAddr CreateXmlParser(int32_t levels, int32_t attributes);
+// MQTTPublishConstTable has been compiled.
+extern uint8_t gMqttPublishConstTable;

@@ -1,0 +1,118 @@
+#include "expr/program_scrambler.h"
+
+#include <cstring>
+
+#include "core/checksums.h"
+#include "core/diagnostics.h"
+#include "core/statement_splitter.h"
+
+namespace {
+
+// One step of the key stream: the signature step without a data byte gives the next key byte, which is
+// the new low byte of the state.
+inline uint8_t NextKey(uint16_t* state) {
+  *state = CalcSignatureByte(*state, 0);
+  return static_cast<uint8_t>(*state);
+}
+
+// The next byte of a plain-text stream as a text-mode stream delivers it: CR LF becomes LF.
+int NextPlainByte(std::FILE* f) {
+  int c = std::getc(f);
+  if (c == '\r') {
+    int next = std::getc(f);
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, f);
+  }
+  return c;
+}
+
+// The next unscrambled byte, or -1 at the end of the file. Carriage returns are dropped here (their
+// bytes still advance the state).
+int NextScrambledByte(LogicalLineReader* r, int32_t size) {
+  for (;;) {
+    if (r->position >= r->filled) {
+      r->filled = static_cast<int32_t>(std::fread(r->data, 1, static_cast<size_t>(size), r->file));
+      r->position = 0;
+      if (r->filled <= 0) {
+        r->filled = 0;
+        return -1;
+      }
+    }
+    uint8_t b = static_cast<uint8_t>(r->data[r->position++] ^ NextKey(&r->state));
+    if (b != '\r') return b;
+  }
+}
+
+inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Reads physical lines into `line` and joins continued ones. `withComment` chooses the continuation
+// test with the comment position (the program reader's) or the one without.
+char* ReadJoinedLine(char* line, int32_t size, LogicalLineReader* r, char** comment, bool withComment) {
+  if (size < 2) return nullptr;
+  int32_t len = 0;
+  bool gotAny = false;
+  bool joinPending = false;  // a continuation was found and its next line has not started yet
+  for (;;) {
+    if (len >= size - 1) break;  // the buffer is full: the line ends with size - 1 characters
+    int c = r->data != nullptr ? NextScrambledByte(r, size) : NextPlainByte(r->file);
+    if (c < 0) {
+      if (!gotAny) return nullptr;
+      break;
+    }
+    gotAny = true;
+    if (joinPending) {
+      ++gCurrentLine;
+      joinPending = false;
+    }
+    line[len++] = static_cast<char>(c);
+    if (c != '\n') continue;
+    line[len] = 0;
+    char* ignored = nullptr;
+    char* next = IsContinuationLine(line, line + len - 1, withComment ? &ignored : nullptr);
+    if (next == nullptr) break;
+    len = static_cast<int32_t>(next - line);
+    joinPending = true;
+  }
+  // A file that ends right after a continuation leaves the line as read so far, without its "_".
+  line[len] = 0;
+  if (comment != nullptr) *comment = FindUnquoted(line, '\'');
+  return line;
+}
+
+}  // namespace
+
+uint16_t ScrambleBytes(uint16_t state, void* data, int32_t length) {
+  auto* p = static_cast<uint8_t*>(data);
+  for (int32_t i = 0; i < length; ++i) p[i] ^= NextKey(&state);
+  return state;
+}
+
+char* IsContinuationLine(char* start, char* last, char** comment) {
+  char* test = last;
+  char* quote = FindUnquoted(start, '\'');
+  if (comment != nullptr) {
+    *comment = quote;
+    if (quote != nullptr) test = quote - 1;
+  } else if (quote != nullptr) {
+    return nullptr;
+  }
+  while (test >= start && (*test == '\r' || *test == '\n' || IsBlankOrTab(*test))) --test;
+  if (test <= start || *test != '_' || !IsBlankOrTab(test[-1])) return nullptr;
+  return test;
+}
+
+char* ReadLogicalLine(char* line, int32_t size, LogicalLineReader* reader, char** comment) {
+  return ReadJoinedLine(line, size, reader, comment, true);
+}
+
+char* ReadLogicalLinePlain(char* line, int32_t size, std::FILE* file) {
+  LogicalLineReader reader;
+  reader.file = file;
+  return ReadJoinedLine(line, size, &reader, nullptr, false);
+}
+
+int32_t WriteScrambledBlock(std::FILE* file, uint16_t* state, void* data, int32_t length) {
+  if (length <= 0) return 0;
+  *state = ScrambleBytes(*state, data, length);
+  return static_cast<int32_t>(std::fwrite(data, 1, static_cast<size_t>(length), file));
+}

@@ -1,0 +1,60 @@
+// What the compiler core, the data tables and the expressions use of the measurement and peripheral
+// subsystem. The module list is defined in measure_state.cpp; the functions are filled by the
+// measurement code as its families land.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+
+// One peripheral-bus module that the program uses; the list is in registration order.
+struct BusModuleRecord {
+  LoggerAddr next;          // 0 ends the list
+  uint32_t addressWord;     // bits 0-6 bus address, bits 7-8 bus port
+  int32_t typeCode;         // ModuleTypeTable code
+  int32_t imageLength;      // bytes; 0 while the module has no image
+  int32_t receiveCount;     // receive records on the list in `receiveList`
+  int32_t variableSwitchCount;
+  LoggerAddr rateRangeUse;  // analog family work records
+  LoggerAddr referenceReadCount;
+  LoggerAddr image;         // the configuration image bytes
+  LoggerAddr receiveList;
+  LoggerAddr vibratingWireConfig;
+  int32_t registeredTicks;
+};
+static_assert(sizeof(BusModuleRecord) == 48);
+
+// Head of the module list (0 when the program uses no module).
+extern LoggerAddr gBusModules;
+inline constexpr uint32_t kBusAddressMask = 0x7F;
+
+// Name of a module type code, or null when the code is not in the module type table.
+const char* ModuleTypeName(int32_t typeCode);
+
+// Compiles the built-in background slow sequence; called by the compile driver between the passes.
+void CompileBackgroundSequence();
+// Handlers of Calibrate, PanelTemp and Battery; pass 1 calls each once with a null statement.
+LoggerAddr CompileCalibrate(uint32_t* header);
+LoggerAddr CompilePanelTemp(uint32_t* header);
+LoggerAddr CompileBattery(uint32_t* header);
+// The analog range code for an expected signal in mV (parameter kind 38); marks its calibration range.
+int32_t RangeCodeForMillivolts(float millivolts);
+// Parse hooks.
+void BuildPq900StatusTable(int index, uint32_t* header);
+void CheckQrbBeginPort(int index, uint32_t* header);
+// Run time: 1 when the charger answered a valid 64-byte record into `buffer`.
+int32_t ReadChargerRecord(uint8_t* buffer);
+// Reserves a terminal for a use kind (4 serial port); reports a conflict.
+void AllocPort(int32_t terminal, int32_t useKind, const char* instructionName, int32_t extra);
+inline constexpr int32_t kPortUseCom = 4;
+// Returns the port constant; reports "Port must be C1..C8." unless it lies in 101..108.
+int32_t RequirePortC(int32_t port);
+// "%s %s must be a declared %svariable that can be resolved during compilation."; returns the error count.
+int ReportUnresolvedVariable(const char* parameterName, const char* instructionName, int32_t line,
+                             int32_t isPublic);
+// Registers a module of the peripheral bus (creates the bus status table with the first module).
+void AddBusModule(uint32_t* moduleRecord);
+
+inline constexpr int kRainFlowSampleIndex = 153;
+inline constexpr int kFieldCalIndex = 280;
+inline constexpr int kFieldCalStrainIndex = 281;

@@ -1,0 +1,118 @@
+// What the compiler core, the data tables and the expressions use of the program-structure subsystem
+// (sequences, scans, control structures, subroutines, general instructions, task code, pipeline-mode
+// analysis). The state words are defined in program_state.cpp; the functions are filled by the
+// program-structure code as its families land.
+#pragma once
+
+#include <cstdint>
+
+#include "core/clock.h"
+#include "core/memory.h"
+
+// ---- compile handlers and hooks ----
+
+// Handler of the end-of-program statement (instruction index 0; the unnamed index 392 has it too).
+LoggerAddr CompileEndOfProgram(uint32_t* header);
+// Reports "%s is not declared as a Subroutine." for every Call still pending; the driver calls it after
+// pass 2 with gCurrentLine 0.
+void ReportUnresolvedCalls();
+// Sets the write index of the measurement task memory back to 0 (start of pass 1).
+void ResetTaskMemory();
+// Parse hook of the measurement and structure instructions: may force sequential mode.
+void PipeLineAnalysis(int index, uint32_t* header);
+// Handler of SlowSequence: advances gSequenceNumber and opens a new slow sequence.
+LoggerAddr CompileSlowSequence(uint32_t* header);
+// Resolves a Settings or Status field named by SetSetting or a setting assignment.
+LoggerAddr CompileStatusSettingAssign(uint32_t* header);
+// Parameter kinds 19 and 20 and Calibrate in pass 1.
+void AddExcitationCalEntry(float* millivolts);
+void MarkCalibrationRangesForRangeCode(int index, int32_t* rangeCode, int32_t excitationMark);
+void ResetCalibrationRangeFlags();
+// Angle conversions of the built-in library while AngleDegrees is in force.
+float ToDegreesIfEnabled(float radians);
+float FromDegreesIfEnabled(float degrees);
+
+// ---- run time (the compiler never runs these) ----
+
+// A user Function called by the evaluator; while compiling it answers the static zero result word.
+LoggerAddr RunUserFunction(LoggerAddr* stackTop, LoggerAddr subRecord, uint32_t previousOperation);
+// Runs the record chain of one sequence from gSequenceFirstRecord.
+void RunRecordList(int sequence);
+
+// ---- state ----
+
+// 0 pipeline mode (start value), -1 sequential mode.
+extern int32_t gSequentialMode;
+// -1 after PipeLineMode: PipeLineAnalysis then never forces sequential mode.
+extern int32_t gPipeLineAnalysisOff;
+
+// The interval of the scan being compiled.
+struct ScanInterval {
+  int32_t seconds;
+  int32_t microseconds;
+  int32_t declaredValue;
+  int32_t unitsCode;
+};
+extern ScanInterval gScanInterval;
+
+extern int32_t gOpenScanCount;  // Scan ... NextScan blocks open at the statement being compiled
+extern uint8_t gInSubBody;      // set while the body of a Sub or Function is compiled
+extern LoggerAddr gBeginProgRecord;  // the BeginProg record; 0 until then and between the passes
+
+// The sequence being compiled: 0 main, 1 the built-in background sequence, then user slow sequences.
+extern uint8_t gSequenceNumber;
+extern uint8_t gSequenceTotal;  // sequences, the background one counted
+
+// gSequenceIds (the running sequence and the slot identifiers) is in core/clock.h.
+
+// The current main scan record and slow-sequence scan record (0 when none). Word 3 of a scan record is
+// its count; 0 means the scan runs forever.
+extern LoggerAddr gCurrentMainScan;
+extern LoggerAddr gCurrentSlowScan;
+constexpr int kScanCountWord = 3;
+
+// Per sequence (main, then the five slow slots): the second clock and the hour clock of the running scan.
+struct ScanClock {
+  LoggerSeconds second;  // seconds since 1990, units of 100 microseconds within the second
+  int32_t hours;
+  int32_t withinHour;   // units of 100 microseconds within the hour, below 36000000
+  uint8_t hasScan;
+  uint8_t timingStarted;
+  uint8_t pad[2];
+};
+static_assert(sizeof(ScanClock) == 20);
+extern ScanClock gScanClocks[6];
+
+// Counters filled by pass 1 and closed between the passes.
+struct Pass1ScanCounts {
+  uint8_t sequenceCount;
+  uint8_t sequenceScanCounts[5];  // position k: the scans of the k-th slow sequence; 0 stays 0
+  uint8_t pad[2];
+  int32_t currentSequenceScans;
+  int32_t mainScanCount;
+};
+extern Pass1ScanCounts gPass1ScanCounts;
+
+// Open structures, innermost first (0 when none), and the count of open conditional structures.
+extern LoggerAddr gOpenIfSelect;
+extern LoggerAddr gOpenDo;
+extern LoggerAddr gOpenFor;
+extern int32_t gOpenConditionalCount;
+
+extern uint8_t gAngleDegrees;
+extern int32_t gRepetitionNumber[6];
+
+// The first compiled record of each slow sequence (slot 0, the main sequence, is not set).
+extern LoggerAddr gSequenceFirstRecord[6];
+
+// Calls of Subs not declared when the Call was compiled: the Call handler appends one entry per call,
+// the Sub declaration removes the entries it resolves, ReportUnresolvedCalls reports what is left.
+struct PendingCall {
+  LoggerAddr next;
+  LoggerAddr name;  // text of the Sub's name
+};
+static_assert(sizeof(PendingCall) == 8);
+extern LoggerAddr gPendingCalls;
+// Appends a pending call of `name` (copied into the region).
+void AddPendingCall(const char* name);
+

@@ -1,0 +1,21 @@
+// Services of the data tables and of the background sequence whose own code is not built yet.
+// Each answers exactly what the full code answers for a program that has none of the statements it
+// serves; where that cannot be said, it fails loudly instead.
+#include "core/diagnostics.h"
+#include "measure/measure_services.h"
+#include "tables/tables_services.h"
+
+// No device setting can be named before the settings table exists, so there is nothing to index.
+void IndexSettingsTable() {}
+
+// Pass 2 starts with no table state: no table has been declared anywhere yet.
+void InitDataTables() {}
+
+// Reached only by a compile without errors; until tables can be sized and stamped it must not pass.
+void FinishDataTables() { ReportError("Data tables are not supported yet."); }
+
+// The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
+void CompileBackgroundSequence() {}
+
+// Card tables are declared with the data tables; until those exist no table has a card file to flush.
+void FlushTablesToCard(int32_t) {}

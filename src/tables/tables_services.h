@@ -1,0 +1,49 @@
+// What the compiler core and the program, measurement and communication subsystems use of the variables
+// and data tables. The records' layouts and the functions are filled by the data-table code.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+
+struct FieldRecord;
+struct VariableRecord;
+struct TableRecord;
+
+// ---- called by the entry function and the compile driver ----
+
+// Indexes the device settings table once, before the compile.
+void IndexSettingsTable();
+// The table state of pass 2 (called between the passes).
+void InitDataTables();
+// Sizes, stamps and hands over every table after pass 2; writes the table definitions (-z).
+void FinishDataTables();
+
+// ---- declarations and tables ----
+
+// 1 after reporting that the instruction is outside a table declaration or inside a conditional.
+int32_t CheckInTableDeclaration(const char* instructionName);
+// The common part of every output-processing instruction; negative on failure.
+int32_t SetupOutputInstruction(uint32_t* outputBlock);
+LoggerAddr CompileEndTable(uint32_t* header);
+void AddTableCallback(int32_t tableIndex, LoggerAddr routine, LoggerAddr node);
+void UnlinkTableInstruction(int32_t tableIndex, LoggerAddr routine);
+// Table position of the named table (0 when none), its record and flags.
+int32_t ResolveTableReference(const char* name, LoggerAddr* record, uint32_t* flags);
+void CreateTableArray(LoggerAddr table, int32_t copies);
+void CreateBusStatusTable(int32_t busPort, const char* tableName);
+
+// ---- variables and addresses ----
+
+// Descriptor (FieldRecord layout) of the variable or table field holding `address`, or 0.
+LoggerAddr FindVariableByAddress(LoggerAddr address);
+LoggerAddr VariableEndAddress(LoggerAddr address);
+LoggerAddr ArrayEndAddress(LoggerAddr address);
+LoggerAddr ElementEndAddress(LoggerAddr address);
+// The last dimension that is not 1 (for strings the string length).
+int32_t InnermostDimension(const FieldRecord* descriptor);
+int32_t LastDimension(int32_t d1, int32_t d2, int32_t d3);
+
+// ---- run time ----
+void FlushTablesToCard(int32_t force);
+void IndexSettingsTableAtRunTime();

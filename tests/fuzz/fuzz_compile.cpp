@@ -1,0 +1,45 @@
+// Compiles arbitrary bytes as a program file, in-process, one whole run per input.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/compile_driver.h"
+#include "core/process_exit.h"
+#include "host/entry.h"
+
+namespace {
+std::string gDirectory;
+
+void Setup() {
+  char pattern[] = "/tmp/orlc-fuzz-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) std::abort();
+  gDirectory = pattern;
+  SetEndProcessThrows(true);
+  // Messages would flood the fuzzer's output.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (gDirectory.empty()) Setup();
+  std::string program = gDirectory + "/p.ORL";
+  std::string output = gDirectory + "/out.txt";
+  std::FILE* f = std::fopen(program.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  std::string compiler = "orlc";
+  std::string preprocessed = "-ppre.txt";
+  std::string tables = "-zt.tdf";
+  char* argv[] = {compiler.data(), preprocessed.data(), tables.data(), program.data(), output.data(),
+                  nullptr};
+  try {
+    EndProcess(OrlcMain(5, argv));
+  } catch (const ProcessExit&) {
+  }
+  ResetCompileState();
+  return 0;
+}
