@@ -170,7 +170,7 @@ enum ExprOpcode : uint32_t {
 constexpr uint32_t kOpTextConcat = kOpAdd | kOpText;           // 133, text temporary record
 constexpr uint32_t kOpTextConcatGrown = 242;                   // 133 after its first run
 constexpr uint32_t kOpTextFieldRead = kOpFieldRead | kOpText;  // 203
-constexpr uint32_t kOpPushText = kOpPushConstant | kOpText;    // 166
+constexpr uint32_t kOpPushText = 166;  // push a text constant (not 35 | text)
 constexpr uint32_t kOpChr = 229;
 constexpr uint32_t kOpMid = 230;
 constexpr uint32_t kOpFloatToText = 231;  // text temporary record
