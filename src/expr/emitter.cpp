@@ -148,11 +148,6 @@ void ConvertLeftTo(uint32_t to) {
   if (atTop) gOpHistory[0] = newOp;
 }
 
-bool AdditiveLeft() {
-  LeftOperand* left = CurrentLeftOperand();
-  return left != nullptr;
-}
-
 }  // namespace
 
 bool IsConstantPushOp(uint32_t op) { return op == 35 || op == 291 || op == 547; }
@@ -535,7 +530,7 @@ int32_t constantIntegerArgument(int32_t separator, int32_t errorCode) {
     value = static_cast<int32_t>(0x80000000u);
   } else {
     value = 0;
-    SetExprError(kExprConstantInteger);
+    SetExprError(kExprNotConstantInteger);
   }
   if (gToken != separator) SetExprError(errorCode);
   return value;

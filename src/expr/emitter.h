@@ -6,19 +6,12 @@
 
 #include <cstdint>
 
-// The compile buffer holds 512 words; code may fill it up to word 492, so that a record that starts
-// below the limit always fits.
-constexpr int32_t kCodeBufferWords = 512;
-constexpr int32_t kCodeLimitWords = 492;
+#include "expr/expr_code.h"
+
 // The evaluator's stack has 20 slots whose first is never written.
 constexpr int32_t kStackDepthLimit = 20;
 
-// Type flags of an opcode word.
-constexpr uint32_t kOpText = 0x80;
-constexpr uint32_t kOpLong = 0x100;
-constexpr uint32_t kOpDouble = 0x200;
-constexpr uint32_t kOpBooleanMark = 0x400;  // compile-time only: a BOOLEAN variable's access
-constexpr uint32_t kOpByte = 0x8000;
+// The type flags that tell FLOAT, LONG, DOUBLE and text apart.
 constexpr uint32_t kOpTypeMask = kOpText | kOpLong | kOpDouble;
 // The opcode history entry of "nothing on the stack".
 constexpr uint32_t kNoOperand = 0xFFFFFFFFu;

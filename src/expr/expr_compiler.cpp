@@ -8,8 +8,10 @@
 #include "core/memory.h"
 #include "expr/emitter.h"
 #include "expr/expr_code.h"
+#include "expr/expr_services.h"
 #include "expr/tokenizer.h"
 #include "tables/address_lookup.h"
+#include "core/statement_record.h"
 
 const char* const ExprErrorText[kExprErrorCount] = {
     "NO ERROR",
@@ -42,8 +44,6 @@ const char* ExprErrorTextOf(int32_t code) {
   return (code >= 0 && code < kExprErrorCount) ? ExprErrorText[code] : ExprErrorText[kExprInternal];
 }
 
-int32_t gExprError = 0;
-uint16_t gCodeSignature = kSignatureSeed;
 int32_t gExprTextSize = 0;
 LoggerAddr gExprFieldRecord = 0;
 uint32_t gExprStructureType = 0;
@@ -64,9 +64,6 @@ bool gCaseComparison = false;
 bool gCaseRange = false;
 bool gCaseTextLiteral = false;
 
-void SetExprError(int32_t code) {
-  if (gExprError == 0) gExprError = code;
-}
 void ClearExprError() { gExprError = 0; }
 
 void expressionError(const char* format, ...) {
@@ -91,7 +88,7 @@ int32_t Defer(const char* text, uint32_t* result, ExprMode mode, uint32_t* outFl
   StoreAt<uint32_t>(block, mode);
   std::memcpy(block + 4, text, length + 1);
   uint32_t index = static_cast<uint32_t>(RegisterCodeBlock(AddrOf(block)));
-  result[0] = index | kParamNotConstant | kParamDeferred;
+  result[0] = index | kHandleDeferred;
   if (outFlags != nullptr) *outFlags = 0;
   return 0;
 }
@@ -142,7 +139,8 @@ bool FinishCode() {
     record[0] = (record[0] & 0xFFFF0000u) | static_cast<uint32_t>(shortForm) | flags;
     return true;
   }
-  emitOpcode(39 | (top & (kOpText | kOpLong | kOpDouble)));
+  // The end operation has no text form: after a text the plain one hands back the text's address.
+  emitOpcode(OpIsText(top) ? 39u : 39u | (top & (kOpLong | kOpDouble)));
   return false;
 }
 
@@ -219,7 +217,7 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   // 12. The block, its signature and its registration.
   uint32_t* block = static_cast<uint32_t*>(MemAlloc(gCodePos * 4));
   std::memcpy(block, gCodeBuffer, gCodePos * sizeof(uint32_t));
-  gCodeSignature = CalcSignature(gCodeSignature, block + 2, block + gCodePos);
+  gCodeSignature = CalcSignature(static_cast<uint16_t>(gCodeSignature), block + 2, block + gCodePos);
   uint32_t index = static_cast<uint32_t>(RegisterCodeBlock(AddrOf(block + 2)));
   result[0] = index;
   // 13. Out flags and type bits.

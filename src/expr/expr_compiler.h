@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "expr/expr_code.h"
 
 // What the place in the statement wants of the result.
 using ExprMode = uint32_t;
@@ -21,49 +22,17 @@ constexpr ExprMode kModeTextVariable = 0x1000;
 constexpr ExprMode kModeLongRequired = 0x2000;
 constexpr ExprMode kModeDoubleRequired = 0x4000;
 
-// The expression error code: the first one set stays.
-enum ExprError : int32_t {
-  kExprOk = 0,
-  kExprInvalid = 1,
-  kExprNotVariable = 2,
-  kExprInvalidSymbol = 3,
-  kExprIdent = 4,
-  kExprFunc = 5,
-  kExprDivideByZero = 6,
-  kExprOutOfRange = 7,
-  kExprNegativeLog = 8,
-  kExprNegativeSqr = 9,
-  kExprNegativeExponent = 10,
-  kExprOp = 11,
-  kExprCloseParen = 12,
-  kExprExpectsParen = 13,
-  kExprIncomplete = 14,
-  kExprInvalidDot = 15,
-  kExprExpectsComma = 16,
-  kExprConstantInteger = 17,
-  kExprNoMemory = 18,
-  kExprInvalidNumber = 19,
-  kExprInvalidAssignment = 20,
-  kExprPtr = 21,
-  kExprDimensions = 22,
-  kExprInternal = 23,
-};
-constexpr int kExprErrorCount = 24;
+// The expression error code (ExprError, gExprError, SetExprError) is the code format's.
 extern const char* const ExprErrorText[kExprErrorCount];
 // The text of a code; any code outside the table gives "ERR_INTERNAL".
 const char* ExprErrorTextOf(int32_t code);
 
-extern int32_t gExprError;
-// Sets the code unless one is set already.
-void SetExprError(int32_t code);
 // Withdraws the code (the optional arguments of some built-ins).
 void ClearExprError();
 
 // Reports through ReportError unless the expression is being deferred; sets no ExprError.
 void expressionError(const char* format, ...);
 
-// The 16-bit signature over every compiled block, from the fixed seed.
-extern uint16_t gCodeSignature;
 // The text size of a LONG or text result, kept for the caller (set only at the end of a compile).
 extern int32_t gExprTextSize;
 // The table-field record that ends the expression, else 0.

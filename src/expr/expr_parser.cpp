@@ -22,6 +22,12 @@ uint32_t* selectTypes = nullptr;
 int32_t selectCount = 0;
 int32_t selectCapacity = 0;
 
+// Runs the constant code that starts at `entry`; the address of its result, or null.
+const uint32_t* FoldEvaluate(uint32_t* entry) {
+  LoggerAddr result = EvaluateExpression(AddrOf(entry), 0, 0);
+  return HostPtr<const uint32_t>(result);
+}
+
 int32_t Kind(int32_t levelWord) { return levelWord >> 3; }
 int32_t SubKind(int32_t levelWord) { return levelWord & 7; }
 
@@ -234,13 +240,23 @@ void Fold(int32_t start, int32_t startDepth, uint32_t context) {
   // Nothing to fold in a lone constant.
   if (!text && gCodePos == start + (result == 547 ? 3 : 2) && (result & 0x7F) == 35) return;
   uint32_t savedWords[2] = {gCodeBuffer[start - 2], gCodeBuffer[start - 1]};
-  emitOpcode(39 | OpType(result));
+  // The end operation has no text form: after a text the plain one hands back the text's address.
+  emitOpcode(text ? 39u : 39u | OpType(result));
   if (gCodeOverflow) return;
   const uint32_t* value = FoldEvaluate(&gCodeBuffer[start]);
   // The result slot: words 0 and 1 for a DOUBLE, word 1 for a 32-bit value.
   uint32_t slot[2] = {0, 0};
   bool have = value != nullptr;
-  if (have && OpIsDouble(result)) std::memcpy(slot, value, 8);
+  // A text result is the address of the text itself, which may lie in the result slot: the constant
+  // gets a copy of its own.
+  if (have && text) {
+    const char* result = reinterpret_cast<const char*>(value);
+    int32_t length = static_cast<int32_t>(strnlen(result, kCodeBufferWords * 4));
+    char* copy = static_cast<char*>(MemAlloc(length + 1));
+    std::memcpy(copy, result, length);
+    slot[1] = AddrOf(copy);
+  }
+  else if (have && OpIsDouble(result)) std::memcpy(slot, value, 8);
   else if (have) slot[1] = value[0];
   // The slot lay over the last words of the code before the start: put them back first, since the
   // conversion of a constant left operand reads them.

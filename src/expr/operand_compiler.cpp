@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/text_util.h"
@@ -121,13 +122,13 @@ void CompileVariable(int32_t token) {
           gElementSeen = true;
         }
       }
-      if (gToken == kTokOpenParen) SetExprError(kExprDimensions);
+      if (gToken == kTokOpenParen) SetExprError(kExprNoDimensions);
     } else {
       bool allConstant = true;
       int32_t lastConstant = 0;
       for (;;) {
         if (count == 3) {
-          SetExprError(kExprDimensions);
+          SetExprError(kExprNoDimensions);
           break;
         }
         bool saved = insideIndex;
@@ -151,7 +152,7 @@ void CompileVariable(int32_t token) {
         else NextExpressionToken();
         break;
       }
-      if (count > var.dimCount && !(text && count == 3) && !gPointerCast) SetExprError(kExprDimensions);
+      if (count > var.dimCount && !(text && count == 3) && !gPointerCast) SetExprError(kExprNoDimensions);
       if (multi && gMultiElementAllowed) {
         if (!allConstant) {
           expressionError("Cannot process multiple elements in a variably indexed array");
@@ -235,7 +236,7 @@ void CompileFunction(int32_t token) {
   NextExpressionToken();
   bool paren = gToken == kTokOpenParen;
   if (paren) NextExpressionToken();
-  else if (fn.argumentCode != 0) SetExprError(kExprExpectsParen);
+  else if (fn.argumentCode != 0) SetExprError(kExprExpectsOpen);
 
   // The arguments start with no context; the caller's is put back afterwards.
   uint32_t savedHistory[5];

@@ -183,16 +183,6 @@ int32_t VariableToken(DataType type) {
   }
 }
 
-uint32_t MemberOpOf(DataType type) {
-  switch (type) {
-    case kTypeUint1: return 0x815B;
-    case kTypeLong: return 0x15B;
-    case kTypeString: return 0xDB;
-    case kTypeDouble: return 0x25B;
-    default: return 0x5B;
-  }
-}
-
 int32_t ReadIdentifier() {
   char* ident = gTokenValues.text;
   int32_t length = 0;
