@@ -93,7 +93,8 @@ int32_t ConvertConstantAt(int32_t end, uint32_t op, uint32_t to) {
     uint32_t words[1] = {0};
     if (!InsertWords(end, words, 1)) return 0;
     gCodeBuffer[start] = 547;
-    PutDouble(&gCodeBuffer[start + 1], op == 35 ? static_cast<double>(WordFloat(gCodeBuffer[start + 1])) : value);
+    double widened = op == 35 ? static_cast<double>(WordFloat(gCodeBuffer[start + 1])) : value;
+    PutDouble(&gCodeBuffer[start + 1], widened);
     return 1;
   }
   uint32_t word;
@@ -524,7 +525,8 @@ int32_t constantIntegerArgument(int32_t separator, int32_t errorCode) {
     SetTopOp(savedTop);
   } else if (gConstArgMode == 1 || gConstArgMode == 2) {
     if (top == 35 || top == 547) expressionError("Parameter must be integral.");
-    else if (gConstArgMode == 2 && !OpIsLong(top)) ReportWarning("Parameter will truncate to the nearest integer.");
+    else if (gConstArgMode == 2 && !OpIsLong(top))
+      ReportWarning("Parameter will truncate to the nearest integer.");
     ConvertTopToNumber(kOpLong);
     ConvertTopToType(kOpLong);
     value = static_cast<int32_t>(0x80000000u);

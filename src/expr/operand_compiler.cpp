@@ -104,8 +104,8 @@ void CompileVariable(int32_t token) {
   NextExpressionToken();
   int32_t count = 0;
   bool multi = gMultiElementAllowed;
-  if (multi && ExprKind() == static_cast<int32_t>(kKindStatement) && !gAssignmentMade && gToken != kTokEquals &&
-      gToken != kTokOpenParen)
+  bool statement = ExprKind() == static_cast<int32_t>(kKindStatement);
+  if (multi && statement && !gAssignmentMade && gToken != kTokEquals && gToken != kTokOpenParen)
     gMultiElementAllowed = multi = false;
   if (gToken == kTokOpenParen) {
     NextExpressionToken();
@@ -137,12 +137,13 @@ void CompileVariable(int32_t token) {
         ParseExpressionLevel(LevelWord(0));
         insideIndex = saved;
         uint32_t top = TopOp();
-        if (top == 291 && gCodePos == indexStart + 2) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
-        else if (top == 35 && gCodePos == indexStart + 2) lastConstant = 0;
+        bool lone = gCodePos == indexStart + 2;
+        if (top == 291 && lone) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
+        else if (top == 35 && lone) lastConstant = 0;
         else allConstant = false;
         ConvertTopToNumber(kOpLong);
         ConvertTopToType(kOpLong);
-        if (top == 35 && gCodePos == indexStart + 2) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
+        if (top == 35 && lone) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
         ++count;
         if (gToken == kTokComma) {
           NextExpressionToken();
@@ -331,7 +332,8 @@ void CompileFunction(int32_t token) {
   else if (OpIsFloat(callOp)) ConvertLeftToFloat();
   if (fn.functionNumber == 280 && fn.check == nullptr) {
     uint32_t t0 = OpType(argTypes[0]), t1 = OpType(argTypes[1]), t3 = OpType(argTypes[3]);
-    if (t0 != t1 || t0 != t3) expressionError("SoughtLow, SoughtHigh, and Source data types must be identical.");
+    if (t0 != t1 || t0 != t3)
+      expressionError("SoughtLow, SoughtHigh, and Source data types must be identical.");
     emitOpcode(t0 == kOpLong ? 281 : t0 == kOpText ? 282 : 280);
   } else if (fn.functionNumber == 30 && fn.check == nullptr) {
     bool t1 = OpIsText(argTypes[1]), t2 = OpIsText(argTypes[2]);
@@ -448,7 +450,8 @@ void CompileOperand() {
     case kTokCastString:
     case kTokCastDouble:
     case kTokCastUint1:
-      expressionError("%s is not supported yet.", token == kTokAt ? "Address operator" : "Pointer dereference");
+      expressionError("%s is not supported yet.",
+                      token == kTokAt ? "Address operator" : "Pointer dereference");
       SetExprError(kExprInvalid);
       NextExpressionToken();
       break;
@@ -481,10 +484,13 @@ void CompileOperand() {
         break;
       }
       gTokenValues.longValue = LoadAt<int32_t>(value);
-      gTokenValues.floatValue = kind == kTokenFloatLiteral ? LoadAt<float>(value) : static_cast<float>(gTokenValues.longValue);
-      gTokenValues.doubleValue = kind == kTokenDoubleLiteral ? LoadAt<double>(value) : gTokenValues.floatValue;
-      CompileLiteral(kind == kTokenLongLiteral ? kTokLongLiteral : kind == kTokenDoubleLiteral ? kTokDoubleLiteral
-                                                                                             : kTokFloatLiteral);
+      gTokenValues.floatValue =
+          kind == kTokenFloatLiteral ? LoadAt<float>(value) : static_cast<float>(gTokenValues.longValue);
+      gTokenValues.doubleValue =
+          kind == kTokenDoubleLiteral ? LoadAt<double>(value) : gTokenValues.floatValue;
+      CompileLiteral(kind == kTokenLongLiteral     ? kTokLongLiteral
+                     : kind == kTokenDoubleLiteral ? kTokDoubleLiteral
+                                                   : kTokFloatLiteral);
       break;
     }
     case kTokNumericFunction:
