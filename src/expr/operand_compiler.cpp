@@ -513,9 +513,13 @@ void CompileOperand() {
   --operandNesting;
 }
 
-void PassByReference() {
+namespace {
+
+// A variable access on top (36, 46, 51 or 53 with any type flags but text) becomes its address form
+// 83 to 86; false when the top is no such access. `longOnly` asks for a LONG or BOOLEAN variable.
+bool MakeAddressForm(bool longOnly) {
   uint32_t top = TopOp();
-  if (top == kNoOperand || OpIsText(top)) return;
+  if (top == kNoOperand || (top & kOpText) != 0 || (longOnly && (top & kOpLong) == 0)) return false;
   int32_t count = -1;
   switch (top & 0x7F) {
     case 36: count = 0; break;
@@ -524,15 +528,22 @@ void PassByReference() {
     case 53: count = 3; break;
     default: break;
   }
-  if (count >= 0 && (top & kOpText) == 0 && gCodePos >= 8 && !gCodeOverflow) {
-    uint32_t* record = &gCodeBuffer[gCodePos - 6];
-    uint32_t address = 83 + static_cast<uint32_t>(count);
-    record[0] = (record[0] & 0xFFFF0000u) | address;
-    gStackDepth -= StackChange(top);
-    SetTopOp(address);
-    AdjustStackDepth(StackChange(address));
-    return;
-  }
+  if (count < 0 || gCodePos < 8 || gCodeOverflow) return false;
+  uint32_t* record = &gCodeBuffer[gCodePos - 6];
+  uint32_t address = 83 + static_cast<uint32_t>(count);
+  record[0] = (record[0] & 0xFFFF0000u) | address;
+  gStackDepth -= StackChange(top);
+  SetTopOp(address);
+  AdjustStackDepth(StackChange(address));
+  return true;
+}
+
+}  // namespace
+
+void PassByReference() {
+  uint32_t top = TopOp();
+  if (top == kNoOperand || OpIsText(top)) return;
+  if (MakeAddressForm(false)) return;
   if (OpIsDouble(top)) {
     // The evaluator keeps a value passed by reference in one word: a DOUBLE does not fit.
     expressionError("type mismatch");
@@ -543,25 +554,5 @@ void PassByReference() {
 }
 
 void RequireLongVariable() {
-  uint32_t top = TopOp();
-  int32_t count = -1;
-  if (top != kNoOperand && (top & kOpText) == 0 && (top & kOpLong) != 0) {
-    switch (top & 0x7F) {
-      case 36: count = 0; break;
-      case 46: count = 1; break;
-      case 51: count = 2; break;
-      case 53: count = 3; break;
-      default: break;
-    }
-  }
-  if (count < 0 || gCodePos < 8 || gCodeOverflow) {
-    expressionError("Parameter must be a variable of type long");
-    return;
-  }
-  uint32_t* record = &gCodeBuffer[gCodePos - 6];
-  uint32_t address = 83 + static_cast<uint32_t>(count);
-  record[0] = (record[0] & 0xFFFF0000u) | address;
-  gStackDepth -= StackChange(top);
-  SetTopOp(address);
-  AdjustStackDepth(StackChange(address));
+  if (!MakeAddressForm(true)) expressionError("Parameter must be a variable of type long");
 }
