@@ -279,9 +279,14 @@ void CompoundStore(EvalState& s) {
   }
   LoggerAddr base;
   if (!RecordBase(s, rec, &base)) return;
+  // The destination's type is the type of the variable that the remembered load read; the converting
+  // loads read a LONG (71-74, 595-598) or a FLOAT (583-586) variable.
   bool byteDestination = (recOp & kOpByte) != 0;
-  bool longDestination = (recOp & kOpLong) != 0;
-  bool doubleDestination = (recOp & kOpDouble) != 0;
+  bool longAsOther = (recOp >= kOpLoadLongAsFloat0 && recOp < kOpLoadLongAsFloat0 + 4) ||
+                     (recOp >= kOpLoadLongAsDouble0 && recOp < kOpLoadLongAsDouble0 + 4);
+  bool floatAsDouble = recOp >= kOpLoadFloatAsDouble0 && recOp < kOpLoadFloatAsDouble0 + 4;
+  bool longDestination = (recOp & kOpLong) != 0 || longAsOther;
+  bool doubleDestination = (recOp & kOpDouble) != 0 && !longAsOther && !floatAsDouble;
   uint32_t elementSize = byteDestination ? 1 : (doubleDestination && s.op == (kOpCompoundStore | kOpDouble) ? 8 : 4);
   LoggerAddr address = base + static_cast<LoggerAddr>(s.arrayOpeq) * elementSize;
   if (!InsideArea(s, rec, address, elementSize)) return;
