@@ -95,7 +95,9 @@ class EvaluatorTest : public ::testing::Test {
   }
   void TearDown() override { gRunState = kRunStateCompiling; }
 
-  static LoggerAddr Run(const Code& code, int32_t reps = 0) { return EvaluateExpression(code.Block(), reps, 0); }
+  static LoggerAddr Run(const Code& code, int32_t reps = 0) {
+    return EvaluateExpression(code.Block(), reps, 0);
+  }
   static uint32_t Word(LoggerAddr result) { return *HostPtr<uint32_t>(result); }
   static float FloatAt(LoggerAddr result) { return AsF(Word(result)); }
   static int32_t LongAt(LoggerAddr result) { return static_cast<int32_t>(Word(result)); }
