@@ -279,10 +279,16 @@ void CompoundStore(EvalState& s) {
   }
   LoggerAddr base;
   if (!RecordBase(s, rec, &base)) return;
+  // The destination's type is the type of the variable that the remembered load read; the converting
+  // loads read a LONG (71-74, 595-598) or a FLOAT (583-586) variable.
   bool byteDestination = (recOp & kOpByte) != 0;
-  bool longDestination = (recOp & kOpLong) != 0;
-  bool doubleDestination = (recOp & kOpDouble) != 0;
-  uint32_t elementSize = byteDestination ? 1 : (doubleDestination && s.op == (kOpCompoundStore | kOpDouble) ? 8 : 4);
+  bool longAsOther = (recOp >= kOpLoadLongAsFloat0 && recOp < kOpLoadLongAsFloat0 + 4) ||
+                     (recOp >= kOpLoadLongAsDouble0 && recOp < kOpLoadLongAsDouble0 + 4);
+  bool floatAsDouble = recOp >= kOpLoadFloatAsDouble0 && recOp < kOpLoadFloatAsDouble0 + 4;
+  bool longDestination = (recOp & kOpLong) != 0 || longAsOther;
+  bool doubleDestination = (recOp & kOpDouble) != 0 && !longAsOther && !floatAsDouble;
+  uint32_t elementSize =
+      byteDestination ? 1 : (doubleDestination && s.op == (kOpCompoundStore | kOpDouble) ? 8 : 4);
   LoggerAddr address = base + static_cast<LoggerAddr>(s.arrayOpeq) * elementSize;
   if (!InsideArea(s, rec, address, elementSize)) return;
   uint8_t* p = HostPtr<uint8_t>(address);
@@ -297,7 +303,8 @@ void CompoundStore(EvalState& s) {
     if (byteDestination)
       *p = static_cast<uint8_t>(value);
     else
-      StoreAt<uint32_t>(p, longDestination ? value : FloatWord(static_cast<float>(static_cast<int32_t>(value))));
+      StoreAt<uint32_t>(p,
+                        longDestination ? value : FloatWord(static_cast<float>(static_cast<int32_t>(value))));
   } else {
     double value = LoadDouble(s.stk);
     if (byteDestination)
@@ -359,12 +366,14 @@ void RunAccessOp(EvalState& s) {
   LoggerAddr base;
   if (!RecordBase(s, rec, &base)) return;
   uint32_t op = s.op;
-  if (op >= kOpLoadLongAsFloat0 && op < kOpLoadLongAsFloat0 + 4) return Load(s, rec, base, op - kOpLoadLongAsFloat0);
+  if (op >= kOpLoadLongAsFloat0 && op < kOpLoadLongAsFloat0 + 4)
+    return Load(s, rec, base, op - kOpLoadLongAsFloat0);
   if (op >= kOpLoadFloatAsDouble0 && op < kOpLoadFloatAsDouble0 + 4)
     return Load(s, rec, base, op - kOpLoadFloatAsDouble0);
   if (op >= kOpLoadLongAsDouble0 && op < kOpLoadLongAsDouble0 + 4)
     return Load(s, rec, base, op - kOpLoadLongAsDouble0);
-  if (op >= kOpBooleanStore0 && op < kOpBooleanStore0 + 4) return Store(s, rec, base, op - kOpBooleanStore0, true);
+  if (op >= kOpBooleanStore0 && op < kOpBooleanStore0 + 4)
+    return Store(s, rec, base, op - kOpBooleanStore0, true);
   uint32_t b = op & kOpBaseMask;
   int n = IndexCount(b);
   if (op >= kAddressOps[0] && op <= kAddressOps[3]) {

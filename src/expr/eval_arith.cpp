@@ -34,7 +34,9 @@ uint32_t LongMod(uint32_t a, uint32_t b) {
   return static_cast<uint32_t>(x % y);
 }
 
-uint32_t ShiftRight(uint32_t a, uint32_t count) { return static_cast<uint32_t>(static_cast<int32_t>(a) >> (count & 31)); }
+uint32_t ShiftRight(uint32_t a, uint32_t count) {
+  return static_cast<uint32_t>(static_cast<int32_t>(a) >> (count & 31));
+}
 uint32_t ShiftLeft(uint32_t a, uint32_t count) { return a << (count & 31); }
 
 // The bitwise combination of two integers by the base operation.
@@ -75,8 +77,8 @@ uint32_t FloatBinary(uint32_t base, uint32_t left, uint32_t right) {
     case kOpShiftRight:
     case kOpShiftLeft:
       if (Special(left) || Special(right)) return FloatWord(a * b);
-      return FloatWord(static_cast<float>(static_cast<int32_t>(
-          Bitwise(base, static_cast<uint32_t>(TruncateToLong(a)), static_cast<uint32_t>(TruncateToLong(b))))));
+      return FloatWord(static_cast<float>(static_cast<int32_t>(Bitwise(
+          base, static_cast<uint32_t>(TruncateToLong(a)), static_cast<uint32_t>(TruncateToLong(b))))));
     case kOpEqv:
       if (Special(left) != Special(right)) return 0;
       return FloatTruth(TruncateToLong(a) == TruncateToLong(b));

@@ -293,8 +293,8 @@ void RunTextOp(EvalState& s) {
     case kOpReplace:
       return Replace(s, t);
     case kOpPppOpen:
-      if (t.buffer != nullptr) OsStringFunction3(static_cast<int32_t>(AddrOf(t.buffer)), t.size,
-                                                 static_cast<int32_t>(*s.stk));
+      if (t.buffer != nullptr)
+        OsStringFunction3(static_cast<int32_t>(AddrOf(t.buffer)), t.size, static_cast<int32_t>(*s.stk));
       return PushResult(s, t);
     default:  // IPINFO (a, b)
       --s.stk;
@@ -331,7 +331,8 @@ void RunConversionOp(EvalState& s) {
       *s.stk = *s.stk == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(*s.stk)));
       return;
     case kOpLongToDouble:
-      StoreDouble(s.stk, *s.stk == kLongNan ? DoubleNan() : static_cast<double>(static_cast<int32_t>(*s.stk)));
+      StoreDouble(s.stk,
+                  *s.stk == kLongNan ? DoubleNan() : static_cast<double>(static_cast<int32_t>(*s.stk)));
       return FinishDouble(s);
     case kOpFloatToDouble:
       StoreDouble(s.stk, IsNan(*s.stk) ? DoubleNan() : static_cast<double>(AsFloat(*s.stk)));

@@ -37,14 +37,14 @@ constexpr std::array<uint8_t, kOpLastListed + 1> BuildFamilyTable() {
   for (uint32_t op : {0u, 35u, 291u, 547u, 166u, 38u, 294u, 296u, 552u, 39u, 295u, 551u, 27u, 283u})
     set(op, kMachine);
   // Arithmetic, logic and comparison.
-  for (uint32_t base : {5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 22u, 23u,
-                        42u, 43u, 44u, 45u, 58u, 59u})
+  for (uint32_t base : {5u,  6u,  7u,  8u,  9u,  10u, 11u, 12u, 13u, 14u, 15u, 16u,
+                        17u, 18u, 19u, 20u, 22u, 23u, 42u, 43u, 44u, 45u, 58u, 59u})
     setFld(base, kArithmetic);
   for (uint32_t op : {21u, 61u, 62u, 63u, 64u, 65u, 66u, 80u, 81u, kOpPushSelect | kT}) set(op, kArithmetic);
   // Variables, elements and stores.
   for (uint32_t base : {36u, 46u, 51u, 53u, 49u, 50u, 55u, 56u, 47u, 48u, 52u, 54u}) setFld(base, kAccess);
-  for (uint32_t op : {164u, 420u, 174u, 179u, 181u, 430u, 435u, 437u, 175u, 176u, 180u, 182u, 33u, 161u,
-                      34u, 290u, 546u, 41u, 89u, 356u, 83u, 84u, 85u, 86u, 332u, 333u, 334u, 335u})
+  for (uint32_t op : {164u, 420u, 174u, 179u, 181u, 430u, 435u, 437u, 175u, 176u, 180u, 182u, 33u,  161u,
+                      34u,  290u, 546u, 41u,  89u,  356u, 83u,  84u,  85u,  86u,  332u, 333u, 334u, 335u})
     set(op, kAccess);
   for (uint32_t i = 0; i < 4; ++i) {
     set(kOpLoadLongAsFloat0 + i, kAccess);
@@ -52,15 +52,15 @@ constexpr std::array<uint8_t, kOpLastListed + 1> BuildFamilyTable() {
     set(kOpLoadLongAsDouble0 + i, kAccess);
   }
   // Conversions and text operations.
-  for (uint32_t op : {67u, 606u, 579u, 96u, 324u, 325u, 351u, 60u, 316u, 572u, 31u, 287u, 543u, 231u, 487u,
-                      743u, 133u, 242u, 229u, 230u, 237u, 238u, 239u})
+  for (uint32_t op : {67u,  606u, 579u, 96u,  324u, 325u, 351u, 60u,  316u, 572u, 31u, 287u,
+                      543u, 231u, 487u, 743u, 133u, 242u, 229u, 230u, 237u, 238u, 239u})
     set(op, kConversion);
   for (uint32_t op = 243; op <= 254; ++op) set(op, kConversion);
   set(kOpFloatToVoice, kVoice);
   set(kOpLongToVoice, kVoice);
   // Calls.
-  for (uint32_t op : {3u, 259u, 82u, 515u, 594u, 610u, 87u, 88u, 216u, 280u, 281u, 282u, 28u, 284u, 540u,
-                      156u, 30u, 542u, 29u, 285u, 541u, 157u})
+  for (uint32_t op : {3u,   259u, 82u,  515u, 594u, 610u, 87u,  88u, 216u, 280u, 281u,
+                      282u, 28u,  284u, 540u, 156u, 30u,  542u, 29u, 285u, 541u, 157u})
     set(op, kCall);
   // Table fields and pointers.
   for (uint32_t op : {75u, 331u, 587u, 203u, 185u, 441u, 57u, 100u, 37u, 293u, 549u, 165u}) set(op, kField);

@@ -58,7 +58,8 @@ TEST_F(ArithmeticTest, FloatOperations) {
       {kOpLessEqual, kNan, 1.0f, 0},
       {kOpEqual, 3.0f, 3.0f, kTrue},
   };
-  for (const Case& c : cases) EXPECT_EQ(FloatOp(c.op, c.a, c.b), c.expected) << c.op << " " << c.a << " " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(FloatOp(c.op, c.a, c.b), c.expected) << c.op << " " << c.a << " " << c.b;
   // Special operands of the bitwise operations give the product.
   EXPECT_TRUE(std::isnan(AsF(FloatOp(kOpOr, kNan, 1.0f))));
   EXPECT_EQ(FloatOp(kOpAnd, kInf, 2.0f), F(kInf));
@@ -73,7 +74,7 @@ TEST_F(ArithmeticTest, FloatUnaryOperations) {
   };
   EXPECT_EQ(unary(kOpNegate, F(0.0f)), F(-0.0f));
   EXPECT_EQ(unary(kOpNegate, 0x7FC00001), 0xFFC00001u);  // NaN keeps its payload
-  EXPECT_EQ(unary(kOpNot, F(5.9f)), F(-6.0f));            // NOT 5
+  EXPECT_EQ(unary(kOpNot, F(5.9f)), F(-6.0f));           // NOT 5
   EXPECT_EQ(unary(kOpNot, F(kInf)), F(kInf));
 }
 
@@ -101,7 +102,8 @@ TEST_F(ArithmeticTest, LongOperationsWrapAndNeverTrap) {
       {kOpLessEqual, 2, 1, 0},
       {kOpNotEqual, 2, 1, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(LongOp(c.op, c.a, c.b), c.expected) << c.op << " " << c.a << " " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(LongOp(c.op, c.a, c.b), c.expected) << c.op << " " << c.a << " " << c.b;
   EXPECT_EQ(gExprError, 0);
   // Negation of the smallest integer wraps to itself.
   Code neg;

@@ -97,8 +97,8 @@ TEST(CopyStringBoundedTest, CopiesAtMostNCharactersAndAlwaysTerminates) {
     int32_t n;
     const char* expected;
   };
-  for (const Case& c : {Case{"abc", 10, "abc"}, Case{"abcdef", 3, "abc"}, Case{"abc", 0, ""},
-                        Case{"", 5, ""}}) {
+  for (const Case& c :
+       {Case{"abc", 10, "abc"}, Case{"abcdef", 3, "abc"}, Case{"abc", 0, ""}, Case{"", 5, ""}}) {
     char buffer[16];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(CopyStringBounded(buffer, c.source, c.n), buffer);
