@@ -13,7 +13,7 @@
 constexpr uint32_t kHandleIndexMask = 0x003FFFFF;  // CodeBlockTable index
 constexpr uint32_t kHandleByte = 1u << 22;         // the result is a byte (UINT1) element
 constexpr uint32_t kHandleDouble = 1u << 23;
-constexpr uint32_t kHandleData = 1u << 24;  // the entry is a plain data address, not a code block
+constexpr uint32_t kHandleData = 1u << 24;     // the entry is a plain data address, not a code block
 constexpr uint32_t kHandleBoolean = 1u << 25;  // only together with kHandleLong
 constexpr uint32_t kHandleText = 1u << 26;
 constexpr uint32_t kHandleLong = 1u << 27;
@@ -67,8 +67,8 @@ inline void SetExprError(int32_t code) {
 // evaluator receives.
 
 constexpr int kBlockHeaderWords = 2;
-constexpr int kCodeBufferWords = 512;  // the compile buffer
-constexpr int kCodeLimitWords = 492;   // the most a block may use, result slot included
+constexpr int kCodeBufferWords = 512;        // the compile buffer
+constexpr int kCodeLimitWords = 492;         // the most a block may use, result slot included
 constexpr int kDeferredBlockExtraBytes = 5;  // ExprMode word + the text's NUL
 
 // Address of block word 0 (the result slot) from a block's entry.
@@ -111,17 +111,17 @@ enum ExprOpcode : uint32_t {
   kOpTextSelectCompare = 21,
   kOpShiftRight = 22,
   kOpShiftLeft = 23,
-  kOpByReference = 27,        // one word
-  kOpFunctionCall = 28,       // fn record
-  kOpFunctionStore = 29,      // fn record
+  kOpByReference = 27,          // one word
+  kOpFunctionCall = 28,         // fn record
+  kOpFunctionStore = 29,        // fn record
   kOpFunctionLongAsFloat = 30,  // fn record
   kOpTextToNumberBelow = 31,
   kOpCompoundSave = 33,
   kOpCompoundStore = 34,
-  kOpPushConstant = 35,  // one word (DOUBLE: two, low word first); text: the text address
+  kOpPushConstant = 35,  // one word (DOUBLE: two, low word first)
   kOpLoad0 = 36,         // variable record
   kOpFieldStore = 37,
-  kOpPushInline = 38,    // one word
+  kOpPushInline = 38,  // one word
   kOpEnd = 39,
   kOpConstantFollows = 40,  // one word (DOUBLE: two)
   kOpRepetitionIndex = 41,
@@ -163,14 +163,14 @@ enum ExprOpcode : uint32_t {
   kOpDereference = 91,         // pointer record
   kOpPointerStore = 92,        // pointer record
   kOpDoubleToFloat = 96,
-  kOpFieldDestination = 100,   // field record
+  kOpFieldDestination = 100,  // field record
 };
 
 // Operations with their own numbers (not a base with flags).
 constexpr uint32_t kOpTextConcat = kOpAdd | kOpText;           // 133, text temporary record
 constexpr uint32_t kOpTextConcatGrown = 242;                   // 133 after its first run
 constexpr uint32_t kOpTextFieldRead = kOpFieldRead | kOpText;  // 203
-constexpr uint32_t kOpPushText = kOpPushConstant | kOpText;    // 166
+constexpr uint32_t kOpPushText = 166;                          // push a text constant (not 35 | text)
 constexpr uint32_t kOpChr = 229;
 constexpr uint32_t kOpMid = 230;
 constexpr uint32_t kOpFloatToText = 231;  // text temporary record
@@ -195,8 +195,8 @@ constexpr uint32_t kOpFindSpa = 280;          // 280, 281, 282
 constexpr uint32_t kOpFloatToLong = 324;
 constexpr uint32_t kOpFloatToLongEnd = 325;
 constexpr uint32_t kOpLongFieldRead = kOpFieldRead | kOpLong;  // 331
-constexpr uint32_t kOpBooleanStore0 = 332;  // 332 to 335 by 0 to 3 indices
-constexpr uint32_t kOpAddressOf = 346;      // also 349, 355
+constexpr uint32_t kOpBooleanStore0 = 332;                     // 332 to 335 by 0 to 3 indices
+constexpr uint32_t kOpAddressOf = 346;                         // also 349, 355
 constexpr uint32_t kOpAddressOfIndexed = 349;
 constexpr uint32_t kOpAddressOfField = 355;
 constexpr uint32_t kOpDoubleToLong = 351;
@@ -211,7 +211,7 @@ constexpr uint32_t kOpLongToDouble = 606;
 constexpr uint32_t kOpCallIntegerAsDouble = 610;
 constexpr uint32_t kOpDoubleToText = 743;
 constexpr uint32_t kOpTextStore0 = kOpStore0 | kOpText;  // 175; 176, 180, 182 by 1 to 3 indices
-constexpr uint32_t kOpLastListed = 743;  // every number above ends the evaluation
+constexpr uint32_t kOpLastListed = 743;                  // every number above ends the evaluation
 
 // Load, store, short-form and address operations by number of indices (0 to 3).
 constexpr uint32_t kLoadOps[4] = {kOpLoad0, kOpLoad1, kOpLoad2, kOpLoad3};
@@ -227,7 +227,7 @@ inline uint32_t RecordWord0(uint32_t op, int32_t area) {
 inline int32_t RecordArea(uint32_t word0) { return static_cast<int16_t>(word0 >> 16); }
 
 // ---------------------------------------------------------------------------------------------------
-// Operand records: the words that follow an operation word.
+// Operand records. A record's first word is its operation word, and the word counts include it.
 
 // Variable record: the first six words of the variable's record.
 constexpr int kVarRecordWords = 6;
@@ -237,12 +237,12 @@ enum VarRecordWord : int { kVarOp = 0, kVarOffset = 1, kVarCount = 2, kVarD1 = 3
 constexpr int kFieldRecordWords = 8;
 enum FieldRecordWord : int {
   kFieldOp = 0,
-  kFieldTable = 1,        // TableSelector, or a structure table's number
-  kFieldField = 2,        // FieldRecord address, an information code (< 100), or 0
-  kFieldBuffer = 3,       // value buffer
-  kFieldBufferSize = 4,   // its size in bytes
-  kFieldText = 5,         // the qualified name while compiling, then a text buffer
-  kFieldText2 = 6,        // a second 20-byte text buffer
+  kFieldTable = 1,       // TableSelector, or a structure table's number
+  kFieldField = 2,       // FieldRecord address, an information code (< 100), or 0
+  kFieldBuffer = 3,      // value buffer
+  kFieldBufferSize = 4,  // its size in bytes
+  kFieldText = 5,        // the qualified name while compiling, then a text buffer
+  kFieldText2 = 6,       // a second 20-byte text buffer
   kFieldSpare = 7,
 };
 

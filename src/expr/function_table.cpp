@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/checksums.h"
+#include "core/text_util.h"
 #include "core/not_supported.h"
 
 namespace {
@@ -205,6 +206,8 @@ int32_t LookupFunction(const char* name, bool textOnTop) {
   int32_t entry = FindFunctionIndex(FunctionNameIndex(), 0, kFunctionCount - 1, static_cast<int32_t>(crc));
   if (entry < 0) return kTokenNotFunction;
   const FunctionTableEntry& function = kFunctionTable[entry];
+  // A word whose hash merely collides with a function's name is no call of that function.
+  if (StrCmpNoCase(name, function.name) != 0) return kTokenNotFunction;
   if (function.number == kSecsSince1990Number && textOnTop) {
     gCurrentFunction = {static_cast<int32_t>(kDateTextNumber), kDateTextArgumentCode, nullptr, "DATE"};
     return static_cast<int32_t>(kClassText);

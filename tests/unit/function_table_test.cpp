@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "crc_forge.h"
 
 namespace {
 
@@ -114,6 +115,15 @@ TEST(FunctionTableTest, WordsThatAreNoFunctionGive281) {
     EXPECT_EQ(LookupFunction(word), kTokenNotFunction) << word;
   }
   EXPECT_EQ(LookupFunction(nullptr), kTokenNotFunction);
+}
+
+TEST(FunctionTableTest, AWordWhoseCrcCollidesWithAFunctionNameIsNoFunction) {
+  for (const char* name : {"SIN", "ABSLONG", "SecsSince1990"}) {
+    std::string word = CollidingWord(Crc32NoCase(name, static_cast<int32_t>(std::strlen(name)), 0));
+    ASSERT_FALSE(word.empty());
+    EXPECT_EQ(LookupFunction(word.c_str()), kTokenNotFunction) << name;
+    EXPECT_NE(LookupFunction(name), kTokenNotFunction) << name;
+  }
 }
 
 TEST(FunctionTableTest, ChecksNotBuiltYetReportTheFunctionBeingCompiled) {
