@@ -206,7 +206,10 @@ int IsConstParam(const uint32_t* word) {
   if (w == 0 || w == kOmittedParam || HandleIsDeferred(w) || (w & kParamDirectValue) != 0) return 0;
   LoggerAddr entry = CodeBlockEntry(HandleIndex(w));
   if (entry == 0) return 0;
-  return (HostPtr<const uint32_t>(entry)[0] & kOpBaseMask) == kOpConstantFollows ? 1 : 0;
+  const uint32_t* ops = HostPtr<const uint32_t>(entry);
+  if ((ops[0] & kOpBaseMask) == kOpConstantFollows) return 1;
+  // A text constant keeps its push and the end operation, having no short form: a constant all the same.
+  return OpOf(ops[0]) == kOpPushText && BaseOp(ops[2]) == kOpEnd ? 1 : 0;
 }
 
 void ReleaseParamCode(uint32_t word) {

@@ -104,7 +104,7 @@ char* GetRestOfLine() {
 
 bool IsEmptyText(const char* text) {
   if (text == nullptr) return true;
-  while (IsBlank(*text)) ++text;
+  while (IsBlank(*text) || *text == '\r' || *text == '\n') ++text;
   return *text == 0;
 }
 
@@ -344,6 +344,7 @@ Outcome ForClauseParam() {
     return kEndStatement;
   }
   *equals = 0;
+  for (char* last = equals - 1; last >= text && IsBlank(*last); --last) *last = 0;
   *to = 0;
   char* endText = to + 4;
   char* stepText = nullptr;
@@ -430,6 +431,7 @@ Outcome CallArgumentsParam() {
 Outcome ReturnParam(bool optional) {
   if (gCurrentSub == nullptr) {
     ReportError("Return outside of Function.");
+    GetRestOfLine();
     return kGoOn;
   }
   int32_t type = gCurrentSub->returnType;
@@ -676,6 +678,11 @@ char* CompileParameters(char* statement, char* params, int index, int parenAfter
   specCount = ParseParamSpec(InstructionTable[index].spec, codes);
   extraWords = 0;
   omittedSeen = false;
+  // The line end that a statement read last on its line keeps is no part of any parameter.
+  if (params != nullptr) {
+    size_t length = std::strlen(params);
+    while (length > 0 && (params[length - 1] == '\n' || params[length - 1] == '\r')) params[--length] = 0;
+  }
   cursor = params;
   parenAfterName = parenAfter;
   int32_t recordStart = gStatementCursor;
