@@ -5,9 +5,6 @@
 #include "measure/measure_services.h"
 #include "tables/tables_services.h"
 
-// No device setting can be named before the settings table exists, so there is nothing to index.
-void IndexSettingsTable() {}
-
 // Pass 2 starts with no table state: no table has been declared anywhere yet.
 void InitDataTables() {}
 
