@@ -38,11 +38,6 @@ void Append16(SettingAccessArgs& args, uint32_t v) {
   uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
   AppendBytes(args, b, 2);
 }
-void Append32(SettingAccessArgs& args, uint32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                  static_cast<uint8_t>(v)};
-  AppendBytes(args, b, 4);
-}
 
 // The received bytes, when at least `needed` of them arrived.
 const uint8_t* Received(const SettingAccessArgs& args, int32_t needed) {
@@ -50,9 +45,6 @@ const uint8_t* Received(const SettingAccessArgs& args, int32_t needed) {
   return HostPtr<const uint8_t>(args.value);
 }
 uint32_t Read16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
-uint32_t Read32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 // The new value of set element (only for an index of 0 or more) and of compare and set.
 const uint8_t* NewValue(const SettingAccessArgs& args) {
@@ -63,80 +55,43 @@ const uint8_t* NewValue(const SettingAccessArgs& args) {
 
 // ---- byte, short, long ----
 
-uint32_t ByteAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t) {
-  auto* p = HostPtr<uint8_t>(storage);
-  if (p == nullptr) return 0;
-  switch (args.mode) {
-    case kSettingPrint: Print(args, "%d", *p); break;
-    case kSettingSetElement:
-    case kSettingCompareAndSet:  // stores, and never reports a change
-      if (const uint8_t* v = NewValue(args)) *p = *v;
-      break;
-    case kSettingSerialise:
-      Append16(args, 1);
-      AppendBytes(args, p, 1);
-      break;
-    case kSettingSetFromBytes:
-      if (const uint8_t* r = Received(args, 1)) *p = r[0];
-      break;
-    case kSettingAddress: return storage;
-    default: break;
-  }
-  return 0;
+// The value as `bytes` bytes, most significant first.
+void AppendBigEndian(SettingAccessArgs& args, uint32_t value, int32_t bytes) {
+  uint8_t b[4];
+  for (int32_t n = 0; n < bytes; ++n) b[n] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - n)));
+  AppendBytes(args, b, bytes);
+}
+uint32_t ReadBigEndian(const uint8_t* p, int32_t bytes) {
+  uint32_t v = 0;
+  for (int32_t n = 0; n < bytes; ++n) v = (v << 8) | p[n];
+  return v;
 }
 
-uint32_t ShortAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t) {
+// The byte (uint8_t), short (uint16_t) and long (int32_t) families. Compare and set of a byte stores and
+// never reports a change; the others report whether the value changed.
+template <typename T>
+uint32_t IntegerAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t) {
+  constexpr auto kBytes = static_cast<int32_t>(sizeof(T));
   auto* p = HostPtr<uint8_t>(storage);
   if (p == nullptr) return 0;
-  uint16_t value = LoadAt<uint16_t>(p);
+  T value = LoadAt<T>(p);
   switch (args.mode) {
-    case kSettingPrint: Print(args, "%d", value); break;
+    case kSettingPrint: Print(args, "%d", static_cast<int32_t>(value)); break;
     case kSettingSetElement:
-      if (const uint8_t* v = NewValue(args)) StoreAt(p, LoadAt<uint16_t>(v));
+      if (const uint8_t* v = NewValue(args)) StoreAt(p, LoadAt<T>(v));
       break;
     case kSettingSerialise:
-      Append16(args, 2);
-      Append16(args, value);
+      Append16(args, static_cast<uint32_t>(kBytes));
+      AppendBigEndian(args, static_cast<uint32_t>(value), kBytes);
       break;
     case kSettingSetFromBytes:
-      if (const uint8_t* r = Received(args, 2)) StoreAt(p, static_cast<uint16_t>(Read16(r)));
+      if (const uint8_t* r = Received(args, kBytes)) StoreAt(p, static_cast<T>(ReadBigEndian(r, kBytes)));
       break;
     case kSettingCompareAndSet:
       if (const uint8_t* v = NewValue(args)) {
-        uint16_t next = LoadAt<uint16_t>(v);
-        if (next == value) return 0;
+        T next = LoadAt<T>(v);
         StoreAt(p, next);
-        return 1;
-      }
-      break;
-    case kSettingAddress: return storage;
-    default: break;
-  }
-  return 0;
-}
-
-uint32_t LongAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t) {
-  auto* p = HostPtr<uint8_t>(storage);
-  if (p == nullptr) return 0;
-  int32_t value = LoadAt<int32_t>(p);
-  switch (args.mode) {
-    case kSettingPrint: Print(args, "%d", value); break;
-    case kSettingSetElement:
-      if (const uint8_t* v = NewValue(args)) StoreAt(p, LoadAt<int32_t>(v));
-      break;
-    case kSettingSerialise:
-      Append16(args, 4);
-      Append32(args, static_cast<uint32_t>(value));
-      break;
-    case kSettingSetFromBytes:
-      if (const uint8_t* r = Received(args, 4)) StoreAt(p, Read32(r));
-      break;
-    case kSettingCompareAndSet:
-      if (const uint8_t* v = NewValue(args)) {
-        int32_t next = LoadAt<int32_t>(v);
-        if (next == value) return 0;
-        StoreAt(p, next);
-        return 1;
+        return kBytes > 1 && next != value ? 1 : 0;
       }
       break;
     case kSettingAddress: return storage;
@@ -162,10 +117,10 @@ uint32_t FloatAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t) {
       break;
     case kSettingSerialise:
       Append16(args, 4);
-      Append32(args, LoadAt<uint32_t>(p));
+      AppendBigEndian(args, LoadAt<uint32_t>(p), 4);
       break;
     case kSettingSetFromBytes:
-      if (const uint8_t* r = Received(args, 4)) StoreAt(p, Read32(r));
+      if (const uint8_t* r = Received(args, 4)) StoreAt(p, ReadBigEndian(r, 4));
       break;
     case kSettingCompareAndSet:
       if (const uint8_t* v = NewValue(args)) {
@@ -243,12 +198,15 @@ bool TextChanges(const char* stored, int32_t size, const char* text) {
   return stored[n] != 0;
 }
 
-// What the text family does in every mode but print and serialise; `accept` says whether a new text
-// may be stored.
+// The text families: print and serialise show `shown` (the stored text, or a mask in its place) of
+// `shownSize` bytes; the other modes store a new text when `accept` takes it.
 template <typename Accept>
-uint32_t TextStoreModes(LoggerAddr storage, SettingAccessArgs& args, int32_t size, Accept accept) {
+uint32_t TextFamily(LoggerAddr storage, SettingAccessArgs& args, int32_t size, const char* shown,
+                    int32_t shownSize, Accept accept) {
   auto* p = HostPtr<char>(storage);
   switch (args.mode) {
+    case kSettingPrint: PrintText(args, shown, shownSize); break;
+    case kSettingSerialise: SerialiseTextWindow(args, shown, shownSize); break;
     case kSettingSetElement:
       if (const char* text = TextForSetElement(args); text != nullptr && accept(text, size))
         StoreText(p, size, text, size);
@@ -279,15 +237,7 @@ bool AnyText(const char*, int32_t) { return true; }
 uint32_t TextAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t size) {
   auto* p = HostPtr<char>(storage);
   if (p == nullptr) return 0;
-  if (args.mode == kSettingPrint) {
-    PrintText(args, p, size);
-    return 0;
-  }
-  if (args.mode == kSettingSerialise) {
-    SerialiseTextWindow(args, p, size);
-    return 0;
-  }
-  return TextStoreModes(storage, args, size, AnyText);
+  return TextFamily(storage, args, size, p, size, AnyText);
 }
 
 // A password or a key is never shown: print and serialise give a mask (an empty text stays empty, so
@@ -298,15 +248,7 @@ uint32_t SecretTextAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t
   auto* p = HostPtr<char>(storage);
   if (p == nullptr) return 0;
   const char* shown = StoredLength(p, size) == 0 ? "" : kSecretMask;
-  if (args.mode == kSettingPrint) {
-    Print(args, "\"%j\"", shown);
-    return 0;
-  }
-  if (args.mode == kSettingSerialise) {
-    SerialiseTextWindow(args, shown, static_cast<int32_t>(std::strlen(shown)) + 1);
-    return 0;
-  }
-  return TextStoreModes(storage, args, size, AnyText);
+  return TextFamily(storage, args, size, shown, static_cast<int32_t>(std::strlen(shown)) + 1, AnyText);
 }
 
 // A valid address text: the host accepts it and it holds three dots.
@@ -323,15 +265,7 @@ uint32_t IpAddressAccessor(LoggerAddr storage, SettingAccessArgs& args, int32_t 
   if (args.mode == kSettingPrint || args.mode == kSettingSerialise || args.mode == kSettingAddress) {
     if (!IsIpAddressText(p, size)) StoreText(p, size, "0.0.0.0", size);
   }
-  if (args.mode == kSettingPrint) {
-    PrintText(args, p, size);
-    return 0;
-  }
-  if (args.mode == kSettingSerialise) {
-    SerialiseTextWindow(args, p, size);
-    return 0;
-  }
-  return TextStoreModes(storage, args, size, IsIpAddressText);
+  return TextFamily(storage, args, size, p, size, IsIpAddressText);
 }
 
 uint32_t EmptyAccessor(LoggerAddr, SettingAccessArgs&, int32_t) { return 0; }
@@ -350,7 +284,7 @@ uint32_t MaxPacketSizeAccessor(LoggerAddr storage, SettingAccessArgs& args, int3
     case kSettingSetFromBytes:
       if (const uint8_t* r = Received(args, 2)) StoreAt(p, static_cast<int32_t>(Read16(r)));
       break;
-    default: result = LongAccessor(storage, args, size); break;
+    default: result = IntegerAccessor<int32_t>(storage, args, size); break;
   }
   // After every call: 32 .. 1000, or 32 .. 980 while an encryption key is set.
   const SettingRecord& key = SettingsTable()[kSettingRowNodixEncryptionKey];
@@ -550,20 +484,20 @@ using Accessor = uint32_t (*)(LoggerAddr storage, SettingAccessArgs& args, int32
 
 // Indexed by SettingAccessorId; 0 and 1 are no routine.
 constexpr Accessor kAccessors[kAccessorCount] = {
-    nullptr,                // kAccessorInvalid
-    nullptr,                // kAccessorNone
-    ByteAccessor,           // kAccessorByte
-    ShortAccessor,          // kAccessorShort
-    LongAccessor,           // kAccessorLong
-    FloatAccessor,          // kAccessorFloat
-    TextAccessor,           // kAccessorText
-    IpAddressAccessor,      // kAccessorIpAddress
-    EmptyAccessor,          // kAccessorEmpty
-    SecurityAccessor,       // kAccessorSecurity
-    MaxPacketSizeAccessor,  // kAccessorMaxPacketSize
-    CommsMemAllocAccessor,  // kAccessorCommsMemAlloc
-    RouteFiltersAccessor,   // kAccessorRouteFilters
-    SecretTextAccessor,     // kAccessorSecretText
+    nullptr,                    // kAccessorInvalid
+    nullptr,                    // kAccessorNone
+    IntegerAccessor<uint8_t>,   // kAccessorByte
+    IntegerAccessor<uint16_t>,  // kAccessorShort
+    IntegerAccessor<int32_t>,   // kAccessorLong
+    FloatAccessor,              // kAccessorFloat
+    TextAccessor,               // kAccessorText
+    IpAddressAccessor,          // kAccessorIpAddress
+    EmptyAccessor,              // kAccessorEmpty
+    SecurityAccessor,           // kAccessorSecurity
+    MaxPacketSizeAccessor,      // kAccessorMaxPacketSize
+    CommsMemAllocAccessor,      // kAccessorCommsMemAlloc
+    RouteFiltersAccessor,       // kAccessorRouteFilters
+    SecretTextAccessor,         // kAccessorSecretText
 };
 
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '(' || c == ')'; }
