@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
 #include "core/not_supported.h"
@@ -28,7 +29,8 @@ char* NextWord(char* text) {
   return p;
 }
 
-int ConstDefinedUnknown(const char*) { return -1; }
+// The predefined constants, "StationNameSetting" and the program's constants declared so far.
+int ConstDefined(const char* name) { return FindConst(name) != nullptr ? 1 : 0; }
 int ConditionNotEvaluated(const char*, uint32_t*) { return -3; }
 // Sub statements are refused until Sub declarations are built, so the Sub table holds none.
 int NoSubDeclared(const char*) { return 0; }
@@ -38,7 +40,7 @@ bool NoStructureTypeOpen() { return false; }
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefinedUnknown, ConditionNotEvaluated, NoSubDeclared, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, ConditionNotEvaluated, NoSubDeclared, NoStructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 

@@ -13,3 +13,6 @@ void FinishDataTables() { ReportError("Data tables are not supported yet."); }
 
 // The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
 void CompileBackgroundSequence() {}
+
+// Card tables are declared with the data tables; until those exist no table has a card file to flush.
+void FlushTablesToCard(int32_t) {}
