@@ -34,26 +34,6 @@ void AppendBytes(SettingAccessArgs& args, const uint8_t* bytes, int32_t count) {
   if (n > 0) std::memcpy(m->bytes + m->length, bytes, static_cast<size_t>(n));
   m->length += n;
 }
-void Append16(SettingAccessArgs& args, uint32_t v) {
-  uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-  AppendBytes(args, b, 2);
-}
-
-// The received bytes, when at least `needed` of them arrived.
-const uint8_t* Received(const SettingAccessArgs& args, int32_t needed) {
-  if (args.value == 0 || args.length < needed) return nullptr;
-  return HostPtr<const uint8_t>(args.value);
-}
-uint32_t Read16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
-
-// The new value of set element (only for an index of 0 or more) and of compare and set.
-const uint8_t* NewValue(const SettingAccessArgs& args) {
-  if (args.value == 0) return nullptr;
-  if (args.mode == kSettingSetElement && args.index < 0) return nullptr;
-  return HostPtr<const uint8_t>(args.value);
-}
-
-// ---- byte, short, long ----
 
 // The value as `bytes` bytes, most significant first.
 void AppendBigEndian(SettingAccessArgs& args, uint32_t value, int32_t bytes) {
@@ -66,6 +46,24 @@ uint32_t ReadBigEndian(const uint8_t* p, int32_t bytes) {
   for (int32_t n = 0; n < bytes; ++n) v = (v << 8) | p[n];
   return v;
 }
+
+void Append16(SettingAccessArgs& args, uint32_t v) { AppendBigEndian(args, v, 2); }
+
+// The received bytes, when at least `needed` of them arrived.
+const uint8_t* Received(const SettingAccessArgs& args, int32_t needed) {
+  if (args.value == 0 || args.length < needed) return nullptr;
+  return HostPtr<const uint8_t>(args.value);
+}
+uint32_t Read16(const uint8_t* p) { return ReadBigEndian(p, 2); }
+
+// The new value of set element (only for an index of 0 or more) and of compare and set.
+const uint8_t* NewValue(const SettingAccessArgs& args) {
+  if (args.value == 0) return nullptr;
+  if (args.mode == kSettingSetElement && args.index < 0) return nullptr;
+  return HostPtr<const uint8_t>(args.value);
+}
+
+// ---- byte, short, long ----
 
 // The byte (uint8_t), short (uint16_t) and long (int32_t) families. Compare and set of a byte stores and
 // never reports a change; the others report whether the value changed.
