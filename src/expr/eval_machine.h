@@ -9,29 +9,15 @@
 #include "core/memory.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
+#include "core/bounds_warning.h"
+#include "host/host_platform.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/value_conversions.h"
+#include "tables/variables.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Services of the neighbouring subsystems that the evaluator uses.
-
-// The two variable data areas: values live at base[area] + 4 x word offset; an address of an area lies
-// in [base, end). Until the areas are allocated at the end of pass 1, end is 0x7FFFFFFF.
-extern LoggerAddr gDataAreaBase[2];
-extern LoggerAddr gDataAreaEnd[2];
-// d3 if it is not 1, else d2 if it is not 1, else d1.
-int32_t LastDimension(int32_t d1, int32_t d2, int32_t d3);
-// The name of the variable whose storage starts at (word offset, area), or " ".
-const char* VariableNameAt(int32_t wordOffset, int32_t area);
-// The run-time bounds warning: counts the event and warns once per once-flag.
-void WarnOutOfBounds(uint8_t* onceFlag, const char* name, LoggerAddr address);
-// Text readers: a failure gives NaN (all bits set) or 0x80000000.
-int TextToDouble(const char* text, double* out);
-int TextToFloat(const char* text, float* out);
-int TextToLong(const char* text, int32_t* out);
-// The repetition number of each sequence, counted from 1 by the repeating executors.
-extern int32_t gRepetitionNumber[6];
-// Host operations behind PPPOPEN and IPINFO.
-int32_t OsStringFunction3(int32_t a, int32_t b, int32_t c);
-void OsCopyHostText(char* destination);
 
 // ---------------------------------------------------------------------------------------------------
 // Machine state of one evaluation.

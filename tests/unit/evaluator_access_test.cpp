@@ -14,7 +14,10 @@ class AccessTest : public EvaluatorTest {
   static constexpr uint32_t kA = 10;
   void SetUp() override {
     EvaluatorTest::SetUp();
-    gTestVariableNames[{kA, 0}] = "A";
+    // The variable's record gives the name in bounds messages.
+    gDataAreaNext[0] = kA + 4;
+    uint32_t dims[3] = {5, 1, 1};
+    ASSERT_NE(CreateVariable(dims, "A", nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0), nullptr);
     for (int i = 0; i < 5; ++i) area[kA + i] = F(static_cast<float>(i + 1) * 10.0f);
   }
   static Code LoadA(int32_t index) {
@@ -55,7 +58,7 @@ TEST_F(AccessTest, RunTimeBoundsFailuresAreCountedAndWarnedOnce) {
   gRunState = kRunStateRunning;
   EXPECT_EQ(Run(LoadA(7)), 0u);
   EXPECT_EQ(Run(LoadA(0)), 0u);
-  EXPECT_EQ(gTestOutOfBoundsEvents, 2);
+  EXPECT_EQ(gOutOfBoundsCount, 2u);
   EXPECT_LE(gWarningCount, 1u);
   EXPECT_EQ(gErrorCount, 0u);
 }

@@ -16,14 +16,10 @@
 #include "core/memory.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
+#include "core/bounds_warning.h"
+#include "program/program_services.h"
+#include "tables/variables.h"
 
-// Set by the test stand-ins of the neighbouring services.
-extern std::map<std::pair<int32_t, int32_t>, std::string> gTestVariableNames;
-extern int gTestOutOfBoundsEvents;
-
-extern LoggerAddr gDataAreaBase[2];
-extern LoggerAddr gDataAreaEnd[2];
-extern int32_t gRepetitionNumber[6];
 
 namespace evaltest {
 
@@ -84,8 +80,8 @@ class EvaluatorTest : public ::testing::Test {
     ResetDiagnostics();
     gExprError = 0;
     gRunState = kRunStateCompiling;
-    gTestVariableNames.clear();
-    gTestOutOfBoundsEvents = 0;
+    ResetVariables();
+    gOutOfBoundsCount = 0;
     area = static_cast<uint32_t*>(MemAlloc(4 * kAreaWords));
     gDataAreaBase[0] = AddrOf(area);
     gDataAreaEnd[0] = gDataAreaBase[0] + 4 * kAreaWords;
