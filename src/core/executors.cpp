@@ -2,6 +2,7 @@
 
 #include "host/entry.h"
 #include "program/scan_executors.h"
+#include "program/statement_keywords.h"
 #include "tables/tables_services.h"
 
 const Executor ExecutorTable[kExecutorCount] = {
@@ -17,6 +18,8 @@ const Executor ExecutorTable[kExecutorCount] = {
     ExecNextScanSequential,
     ExecExitScan,
     ExecContinueScan,
+    ExecExpression,
+    ExecExpressionSwath,
 };
 
 LoggerAddr RunExecutor(LoggerAddr record) {

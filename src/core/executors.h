@@ -22,6 +22,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorNextScanSequential,
   kExecutorExitScan,
   kExecutorContinueScan,
+  kExecutorExpression,
+  kExecutorExpressionSwath,
   kExecutorCount
 };
 
