@@ -7,6 +7,7 @@
 #include "core/instruction_table.h"
 #include "core/not_supported.h"
 #include "core/statement_record.h"
+#include "core/statement_parser.h"
 #include "core/statement_splitter.h"
 
 namespace {
@@ -15,18 +16,6 @@ namespace {
 void NotSupportedYet(int index) {
   uint32_t header = MakeHeader(index, 2);
   ReportNotSupportedYet(&header);
-}
-
-// The next word of a parameter text (after "(", blanks, tabs, commas and line ends), cut at its end; null
-// when there is none.
-char* NextWord(char* text) {
-  char* p = text;
-  while (*p != 0 && std::strchr(kStatementSeparators, *p) != nullptr) ++p;
-  if (*p == 0) return nullptr;
-  char* end = p;
-  while (*end != 0 && std::strchr(kStatementSeparators, *end) == nullptr) ++end;
-  *end = 0;
-  return p;
 }
 
 // The predefined constants, "StationNameSetting" and the program's constants declared so far.
@@ -45,24 +34,7 @@ Pass1Services DefaultPass1Services() {
 Pass1Services gPass1Services = DefaultPass1Services();
 
 void CompileStatement(int index, char* statement, char* params, int parenAfterName) {
-  (void)statement;
-  (void)parenAfterName;
-  int32_t at = gStatementCursor;
-  OpenStatementRecord(index, gCurrentLine, 2);
-  CloseStatementRecord();
-  if (params == nullptr) return;  // the end-of-program statement
-
-  const InstructionRecord& instruction = InstructionTable[index];
-  if (instruction.spec != nullptr && instruction.spec[0] != 0) {
-    NotSupportedYet(index);
-    return;
-  }
-  if (char* extra = NextWord(params)) {
-    ReportError("Too many parameters:  %s.", extra);
-    return;
-  }
-  uint32_t* header = gStatementBuffer + at / 4 + 1;
-  if (gErrorCount == 0 && instruction.hook != nullptr) instruction.hook(index, header);
+  CompileParameters(statement, params, index, parenAfterName);
 }
 
 void DeclareInPass1(int index, char*) { NotSupportedYet(index); }

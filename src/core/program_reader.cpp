@@ -9,6 +9,8 @@
 #include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/pass1_handoff.h"
+#include "expr/expr_compiler.h"
+#include "expr/expr_services.h"
 #include "host/entry.h"
 #include "tables/variables.h"
 #include "host/side_files.h"
@@ -192,6 +194,8 @@ void ResetPass1State() {
   gLineSignature = kSignatureSeed;
 
   ResetVariables();
+  gVariableMemoryPending = true;  // qualified names are deferred until the data areas exist
+  gCodeSignature = kSignatureSeed;
   ResetStatementBuffer();
   gLineBuffer = static_cast<char*>(MemAlloc(kLineBufferSize));
   gStatementCopy = static_cast<char*>(MemAlloc(kLineBufferSize));
@@ -252,6 +256,7 @@ void CompilePass1() {
   ClosePass1Files();
   FreePass1Buffers();
   AllocateDataAreas();
+  gVariableMemoryPending = false;
   gCurrentLine = 0;
   if (gErrorCount == 0 && !gFrames.empty()) ReportError("#If with no #Endif");
   gFrames.clear();

@@ -185,10 +185,10 @@ TEST_F(Pass1Test, ContinuationLinesAndMessageLineNumbers) {
   for (const std::string& t : {text, Crlf(text)}) {
     ResetDiagnostics();
     EXPECT_EQ(Compile(t),
-              "line 3: Expr is not supported yet.\r\n"
-              "line 4: Expr is not supported yet.\r\n"
+              "line 3: Invalid, or out of place expression: x = 1 +   2.\r\n"
+              "line 4: Invalid, or out of place expression: y = 3 .\r\n"
               "line 5: Too many parameters:  extra.\r\n");
-    EXPECT_EQ(Records(), (std::vector<Record>{{1, kExitSub, 2}, {3, kExpr, 2}, {4, kExpr, 2},
+    EXPECT_EQ(Records(), (std::vector<Record>{{1, kExitSub, 2}, {3, kExpr, 3}, {4, kExpr, 3},
                                               {5, kEndSequence, 2}, {6, 0, 2}}));
   }
 }
@@ -237,7 +237,7 @@ TEST_F(Pass1Test, IncludeFiles) {
       "Include \"web.obj.gz\"\n"
       "EndProg\n";
   EXPECT_EQ(Compile(text),
-            "<inc.orl> line 2: Expr is not supported yet.\r\n"
+            "<inc.orl> line 2: Invalid, or out of place expression: x = 1.\r\n"
             "<inc.orl> line 3: Include file within an Include file is illegal.\r\n"
             "line 4: Warning: Cannot open include file  missing.orl.\r\n"
             "line 5: Include file ab must have valid program file extension.\r\n"
@@ -245,7 +245,7 @@ TEST_F(Pass1Test, IncludeFiles) {
             "line 7: Warning: Cannot open include file  web.obj.gz.\r\n");
   EXPECT_EQ(Records(),
             (std::vector<Record>{
-                {1, kExitSub, 2}, {1, kExitDo, 2}, {2, kExpr, 2}, {3, kEndSequence, 2}, {8, 0, 2}}));
+                {1, kExitSub, 2}, {1, kExitDo, 2}, {2, kExpr, 3}, {3, kEndSequence, 2}, {8, 0, 2}}));
   EXPECT_EQ(gIncludeName, nullptr);
 }
 
@@ -373,11 +373,11 @@ TEST_F(Pass1Test, PreprocessedTextFiles) {
       "#EndIf\r\n\r\n";
   EXPECT_EQ(CompileWithPreprocessedText(text, false),
             common + "Include \"inc.orl\"\r\nx = 1   2\r\nEndProg\r\n");
-  EXPECT_EQ(std::string(gMessageBuffer), "line 14: Expr is not supported yet.\r\n");
+  EXPECT_EQ(std::string(gMessageBuffer), "line 14: Invalid, or out of place expression: x = 1   2.\r\n");
   ResetDiagnostics();
   EXPECT_EQ(CompileWithPreprocessedText(text, true), common + "ExitSub ' inc\r\nx = 1   2\r\nEndProg\r\n");
   EXPECT_EQ(Records(), (std::vector<Record>{{2, kExitSub, 2}, {2, kExitDo, 2}, {4, kExitFor, 2},
-                                            {4, kExitFor, 2}, {1, kExitSub, 2}, {14, kExpr, 2},
+                                            {4, kExitFor, 2}, {1, kExitSub, 2}, {14, kExpr, 3},
                                             {15, 0, 2}}));
 }
 
@@ -391,9 +391,9 @@ TEST_F(Pass1Test, ScrambledProgramsAndIncludes) {
       "EndSequence\n"
       "EndProg\n");
   const char* messages =
-      "line 3: Expr is not supported yet.\r\n"
-      "<inc.orl> line 2: Expr is not supported yet.\r\n";
-  std::vector<Record> records = {{1, kExitSub, 2}, {3, kExpr, 2}, {1, kExitDo, 2}, {2, kExpr, 2},
+      "line 3: Invalid, or out of place expression: x = 1 +   2.\r\n"
+      "<inc.orl> line 2: Invalid, or out of place expression: x = 2.\r\n";
+  std::vector<Record> records = {{1, kExitSub, 2}, {3, kExpr, 3}, {1, kExitDo, 2}, {2, kExpr, 3},
                                  {5, kEndSequence, 2}, {6, 0, 2}};
   for (int form = 0; form < 4; ++form) {
     bool scrambledMain = (form & 1) != 0, scrambledInclude = (form & 2) != 0;
@@ -467,8 +467,8 @@ TEST_F(Pass1Test, RewritesNeverOverrunTheLineBuffer) {
       EXPECT_EQ(messages, "line 1: Line exceeds max characters of 512.\r\n");
       EXPECT_EQ(records.size(), 1u);
     } else if (fits) {
-      EXPECT_EQ(messages, "line 1: If is not supported yet.\r\n");
-      EXPECT_EQ(records, (std::vector<Record>{{1, kIf, 2}, {1, kExitSub, 2}, {1, kEndIf, 2}, {2, kExitDo, 2},
+      EXPECT_EQ(messages, "line 1: Invalid, or out of place expression: x .\r\n");
+      EXPECT_EQ(records, (std::vector<Record>{{1, kIf, 3}, {1, kExitSub, 2}, {1, kEndIf, 2}, {2, kExitDo, 2},
                                               {2, 0, 2}}));
     } else {
       // The line is refused, reading goes on.
@@ -483,7 +483,7 @@ TEST_F(Pass1Test, RewritesNeverOverrunTheLineBuffer) {
     line += std::string(length - line.size(), ' ');
     std::string messages = Compile(line + "\n");
     if (length == 505) {
-      EXPECT_EQ(messages, "line 1: Call is not supported yet.\r\n");
+      EXPECT_EQ(messages, "");
       EXPECT_EQ(Records()[0].index, kCall);
     } else {
       EXPECT_EQ(messages, "line 1: Line exceeds max characters of 512.\r\n");
