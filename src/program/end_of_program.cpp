@@ -53,8 +53,8 @@ void CheckTimeSlicing() {
           continue;
         }
         if (slot != 0 && m.interval >= s.interval && s.slotCount > 0)
-          ReportWarning("Slow Seq %d, Scan %d, may skip scans if running with Scan %d.", slot, static_cast<int>(j + 1),
-                        static_cast<int>(i + 1));
+          ReportWarning("Slow Seq %d, Scan %d, may skip scans if running with Scan %d.", slot,
+                        static_cast<int>(j + 1), static_cast<int>(i + 1));
         if (m.firstTaskWord == 0) continue;
         const auto* slots = HostPtr<int32_t>(s.slots);
         bool conflict = false;

@@ -63,7 +63,9 @@ uint32_t PassOneSlotCount(int slot) {
 constexpr int kContinueScanIndex = 215;
 
 // The scans of a sequence are counted before compiling; a Scan beyond that count has no record to fill.
-void ReportNoScanRecord() { ReportError("Scan %d has no scan record.", static_cast<int>(gSequenceScanCount) + 1); }
+void ReportNoScanRecord() {
+  ReportError("Scan %d has no scan record.", static_cast<int>(gSequenceScanCount) + 1);
+}
 
 LoggerAddr MakeBeginProg() {
   auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
@@ -78,7 +80,8 @@ LoggerAddr MakeBeginProg() {
 void OpenSlowScan(ScanHeadRecord* head, SecUsec interval, uint32_t count) {
   int slot = CurrentSlot();
   if (gInSub) ReportError("Cannot have scan in subroutine in a slow sequence.");
-  if (interval.seconds == 0 && interval.microseconds < 100000) ReportError("Slow Scan interval must be >= 100mSec.");
+  if (interval.seconds == 0 && interval.microseconds < 100000)
+    ReportError("Slow Scan interval must be >= 100mSec.");
   if (interval.microseconds % 100000 != 0) ReportError("Slow Scan interval must be a multiple of 100mSec.");
   if (interval.seconds > kSecondsPerDay) ReportError("Maximum Slow Scan interval is 1 Day.");
   gSlowTimeSlotCount = 0;
@@ -87,7 +90,8 @@ void OpenSlowScan(ScanHeadRecord* head, SecUsec interval, uint32_t count) {
   if (gSlowScanRecords[slot] == nullptr) {
     uint32_t n = PassOneSlotCount(slot);
     gSlowScanRecordCount[slot] = n;
-    gSlowScanRecords[slot] = static_cast<SlowScanRecord*>(MemAlloc(static_cast<int32_t>(n * sizeof(SlowScanRecord))));
+    gSlowScanRecords[slot] =
+        static_cast<SlowScanRecord*>(MemAlloc(static_cast<int32_t>(n * sizeof(SlowScanRecord))));
   }
   if (gSequenceScanCount >= gSlowScanRecordCount[slot]) {
     ReportNoScanRecord();
@@ -108,7 +112,8 @@ void OpenMainScan(ScanHeadRecord* head, SecUsec interval, int32_t buffers, uint3
   if (gScanRecords == nullptr) {
     int32_t n = gPass1ScanCounts.mainScanCount;
     gMainScanRecordCount = n > 0 ? static_cast<uint32_t>(n) : 0;
-    gScanRecords = static_cast<ScanRecord*>(MemAlloc(static_cast<int32_t>(gMainScanRecordCount * sizeof(ScanRecord))));
+    gScanRecords =
+        static_cast<ScanRecord*>(MemAlloc(static_cast<int32_t>(gMainScanRecordCount * sizeof(ScanRecord))));
   }
   if (gSequenceScanCount >= gMainScanRecordCount) {
     gCurrentScan = 0;
@@ -162,7 +167,8 @@ void CloseMainScan(NextScanRecord* next) {
   s->serialResultBytes = gSerialResultWordCount * 2;
   s->pulseBytes = gPulseResultWordCount * 4;
   // 32-bit arithmetic: a scan charged more than its interval wraps here and is not corrected.
-  if ((s->runFlags & kRunOverheadCharged) != 0 && s->interval - s->measurementTime < 500) s->measurementTime -= 15;
+  if ((s->runFlags & kRunOverheadCharged) != 0 && s->interval - s->measurementTime < 500)
+    s->measurementTime -= 15;
   s->exitLink = NextLinkOf(AddrOf(next));
   s->bufferIndex = s->previousIndex = s->runs = s->pending = s->runTime = 0;
   int32_t first = static_cast<int32_t>(s->firstTaskWord);
@@ -235,7 +241,8 @@ LoggerAddr CompileScan(uint32_t* header) {
   if (header != nullptr) {
     if (gShowTimes != 0 && gCurrentSequence == 0) {
       char line[96];
-      std::snprintf(line, sizeof line, gInSub ? "\r\nline %d: Scan: %d (Subroutine)\r\n" : "\r\nline %d: Scan: %d\r\n",
+      std::snprintf(line, sizeof line,
+                    gInSub ? "\r\nline %d: Scan: %d (Subroutine)\r\n" : "\r\nline %d: Scan: %d\r\n",
                     static_cast<int>(gCurrentLine), static_cast<int>(gSequenceScanCount));
       WriteOutputOnly(line);
     }
@@ -270,7 +277,8 @@ LoggerAddr CompileScan(uint32_t* header) {
 }
 
 LoggerAddr CompileNextScan(uint32_t*) {
-  auto* r = NewRecord<NextScanRecord>(gSequentialMode != 0 ? kExecutorNextScanSequential : kExecutorNextScanPipeLine);
+  auto* r = NewRecord<NextScanRecord>(gSequentialMode != 0 ? kExecutorNextScanSequential
+                                                           : kExecutorNextScanPipeLine);
   r->scanNumber = static_cast<uint8_t>(gSequenceScanCount);
   gSequenceScanCount += 1;
   r->sequence = gCurrentSequence;
@@ -323,9 +331,7 @@ int CheckNotInSlowSequence(int instructionIndex) {
   return 1;
 }
 
-int32_t UnitSize(int32_t units) {
-  return units >= 0 && units <= kUnitDays ? kUnitsPer100us[units] : 1;
-}
+int32_t UnitSize(int32_t units) { return units >= 0 && units <= kUnitDays ? kUnitsPer100us[units] : 1; }
 
 const char* UnitName(int32_t units, char* scratch, int scratchSize) {
   if (units >= 0 && units <= kUnitDays) return kUnitNames[units];

@@ -272,7 +272,8 @@ void WaitMainScanStart(ScanRecord& s, int32_t resync, int32_t mode) {
 void PointCurrentBuffers(const ScanRecord& s) {
   ResultBuffers& b = ResultBufferState();
   b.result.current = b.result.base + s.bufferIndex * s.resultBytes;
-  if (s.shortResultBytes != 0) b.shortResult.current = b.shortResult.base + s.bufferIndex * s.shortResultBytes;
+  if (s.shortResultBytes != 0)
+    b.shortResult.current = b.shortResult.base + s.bufferIndex * s.shortResultBytes;
   if (s.serialResultBytes != 0) b.serial.current = b.serial.base + s.bufferIndex * s.serialResultBytes;
   if (s.pulseBytes != 0) b.pulse.current = b.pulse.base + s.bufferIndex * s.pulseBytes;
 }

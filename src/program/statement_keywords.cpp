@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/executors.h"
 #include "core/instruction_handlers.h"
-#include "core/not_supported.h"
+#include "core/param_access.h"
 #include "core/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
@@ -15,13 +15,13 @@ LoggerAddr DeclarationNoOp(uint32_t*) { return 0; }
 
 LoggerAddr CompileExpr(uint32_t* header) {
   uint32_t word = header[1];
-  // A statement naming a Table.Field before the tables existed is compiled now; that needs the
-  // parameter access of the data tables.
-  if ((word & (kParamNotConstant | kParamDeferred)) == (kParamNotConstant | kParamDeferred))
-    return ReportNotSupportedYet(header);
   auto* r = static_cast<ExprRecord*>(MemAlloc(sizeof(ExprRecord)));
   r->executor = kExecutorExpression;
-  r->code = CodeBlockEntry(static_cast<int32_t>(word & kParamBlockIndexMask));
+  // A statement that named a Table.Field before the tables existed is compiled now.
+  if ((word & (kParamNotConstant | kParamDeferred)) == (kParamNotConstant | kParamDeferred))
+    GetParam(&r->code, word);
+  else
+    r->code = CodeBlockEntry(static_cast<int32_t>(word & kParamBlockIndexMask));
   if ((word & kParamMultiElement) != 0) {
     r->count = static_cast<int32_t>(header[2]);
     r->executor = kExecutorExpressionSwath;

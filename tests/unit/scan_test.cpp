@@ -51,6 +51,20 @@ class ScanTest : public ::testing::Test {
     ResetDiagnostics();
     gMessageBuffer[0] = 0;
   }
+  struct IntervalCase {
+    int32_t value, units;
+    const char* messages;
+  };
+  // Compiles a Scan of each interval as the first scan of the current sequence and checks its messages.
+  void ExpectIntervalMessages(std::initializer_list<IntervalCase> cases) {
+    for (const IntervalCase& c : cases) {
+      ClearMessages();
+      gOpenScanCount = 0;
+      gSequenceScanCount = 0;
+      CompileScan(ScanStatement(c.value, c.units));
+      EXPECT_EQ(Messages(), c.messages) << c.value << " " << c.units;
+    }
+  }
   // Opens a user slow sequence with one counted scan per slot.
   void OpenSlowSequence() {
     gPass1ScanCounts.sequenceScanCounts[1] = 4;
@@ -60,10 +74,7 @@ class ScanTest : public ::testing::Test {
 };
 
 TEST_F(ScanTest, IntervalRulesReportTheFirstFailingOne) {
-  struct Case {
-    int32_t value, units;
-    const char* message;
-  } cases[] = {
+  ExpectIntervalMessages({
       {500, kUnitMicroseconds, "Scan 500uSec invalid must be at least 1mSec.\r\n"},
       {999, kUnitMicroseconds, "Scan 999uSec invalid must be at least 1mSec.\r\n"},
       {0, kUnitMilliseconds, "Scan 0uSec invalid must be at least 1mSec.\r\n"},
@@ -74,24 +85,14 @@ TEST_F(ScanTest, IntervalRulesReportTheFirstFailingOne) {
       {86400, kUnitSeconds, ""},
       {86401, kUnitSeconds, "Maximum Scan interval is 1 Day.\r\n"},
       {2, kUnitDays, "Maximum Scan interval is 1 Day.\r\n"},
-  };
-  for (const Case& c : cases) {
-    ClearMessages();
-    gOpenScanCount = 0;
-    gSequenceScanCount = 0;
-    CompileScan(ScanStatement(c.value, c.units));
-    EXPECT_EQ(Messages(), c.message) << c.value << " " << c.units;
-  }
+  });
 }
 
 TEST_F(ScanTest, SlowScanRulesAreEachReported) {
   CompileBeginProg(Bare(9));
   OpenSlowSequence();
   EXPECT_EQ(gCurrentSequence, 2);
-  struct Case {
-    int32_t value, units;
-    const char* messages;
-  } cases[] = {
+  ExpectIntervalMessages({
       {50, kUnitMilliseconds,
        "Slow Scan interval must be >= 100mSec.\r\nSlow Scan interval must be a multiple of 100mSec.\r\n"},
       {250, kUnitMilliseconds, "Slow Scan interval must be a multiple of 100mSec.\r\n"},
@@ -100,14 +101,7 @@ TEST_F(ScanTest, SlowScanRulesAreEachReported) {
       {1500, kUnitMicroseconds,
        "Scans must be a multiple of 1mSec.\r\nSlow Scan interval must be >= 100mSec.\r\n"
        "Slow Scan interval must be a multiple of 100mSec.\r\n"},
-  };
-  for (const Case& c : cases) {
-    ClearMessages();
-    gOpenScanCount = 0;
-    gSequenceScanCount = 0;
-    CompileScan(ScanStatement(c.value, c.units));
-    EXPECT_EQ(Messages(), c.messages) << c.value << " " << c.units;
-  }
+  });
 }
 
 TEST_F(ScanTest, SlowSequenceNumbersAndStops) {
