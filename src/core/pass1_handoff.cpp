@@ -6,9 +6,12 @@
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
 #include "core/not_supported.h"
+#include "core/param_access.h"
 #include "core/statement_record.h"
 #include "core/statement_parser.h"
 #include "core/statement_splitter.h"
+#include "expr/evaluator.h"
+#include "expr/expr_compiler.h"
 
 namespace {
 
@@ -20,7 +23,25 @@ void NotSupportedYet(int index) {
 
 // The predefined constants, "StationNameSetting" and the program's constants declared so far.
 int ConstDefined(const char* name) { return FindConst(name) != nullptr ? 1 : 0; }
-int ConditionNotEvaluated(const char*, uint32_t*) { return -3; }
+// A #If or #ElseIf condition: compiled as a constant expression with LONG accepted, evaluated at once
+// and its code released.
+int EvaluateCondition(const char* text, uint32_t* bits) {
+  uint32_t words[3] = {0, 0, 0};
+  if (CompileParamExpression(text, words, kModeLongAccepted) != 0) return -1;
+  int result = -2;
+  if ((gExprConstFlags & kConstFlagVariable) == 0 && !HandleIsDeferred(words[0])) {
+    LoggerAddr code = 0;
+    LoggerAddr address = GetParam(&code, words[0]);
+    if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
+    result = -1;
+    if (address != 0) {
+      *bits = LoadAt<uint32_t>(HostPtr<void>(address));
+      result = 0;
+    }
+  }
+  ReleaseParamCode(words[0]);
+  return result;
+}
 // Sub statements are refused until Sub declarations are built, so the Sub table holds none.
 int NoSubDeclared(const char*) { return 0; }
 // StructureType statements are refused until structure types are built, so none is ever open.
@@ -29,7 +50,7 @@ bool NoStructureTypeOpen() { return false; }
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefined, ConditionNotEvaluated, NoSubDeclared, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, EvaluateCondition, NoSubDeclared, NoStructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 

@@ -6,6 +6,8 @@
 // first word, and each parameter is taken from where the previous one ended.
 #pragma once
 
+#include "expr/expr_compiler.h"
+
 #include <cstdint>
 
 // Appends the StatementRecord of instruction `index`. `params` is the text after the instruction word (null
@@ -37,16 +39,16 @@ int ParseConstDouble(const char* text, double* value);
 // size - 1 characters and a terminator are copied to `destination`.
 const char* ParseConstString(const char* text, char* destination, int32_t size);
 
-// The mode words of the expression compiler that the parser asks for.
-constexpr uint32_t kModeStatementExpr = 1;
-constexpr uint32_t kModeCaseItems = 2;
-constexpr uint32_t kModeDestination = 3;
-constexpr uint32_t kModeVoiceTextExpr = 4;
-constexpr uint32_t kModeTextOrNumber = 0x80;
-constexpr uint32_t kModeLongOk = 0x100;
-constexpr uint32_t kModeLongOrDoubleOk = 0x180;
-constexpr uint32_t kModeDoubleOk = 0x200;
-constexpr uint32_t kModeText = 0x800;
-constexpr uint32_t kModeTextVariableDest = 0x1000;
-constexpr uint32_t kModeLong = 0x2000;
-constexpr uint32_t kModeDouble = 0x4000;
+// The mode words of the expression compiler that the parser asks for, by the parser's names.
+constexpr uint32_t kModeStatementExpr = kKindStatement;
+constexpr uint32_t kModeCaseItems = kKindCaseList;
+constexpr uint32_t kModeDestination = kKindDestination;
+constexpr uint32_t kModeVoiceTextExpr = kKindVoiceText;
+constexpr uint32_t kModeTextOrNumber = kModeTextAllowed;
+constexpr uint32_t kModeLongOk = kModeLongAccepted;
+constexpr uint32_t kModeLongOrDoubleOk = kModeTextAllowed | kModeLongAccepted;
+constexpr uint32_t kModeDoubleOk = kModeDoubleAccepted;
+constexpr uint32_t kModeText = kModeWantText;
+constexpr uint32_t kModeTextVariableDest = kModeTextVariable;
+constexpr uint32_t kModeLong = kModeLongRequired;
+constexpr uint32_t kModeDouble = kModeDoubleRequired;

@@ -334,9 +334,17 @@ TEST_F(Pass1Test, ConditionalCompilationMessages) {
   }
 }
 
-TEST_F(Pass1Test, ConditionsNeverPassSilentlyWithoutTheirServices) {
-  // Without the expression evaluator a condition is an error, not a guess.
-  EXPECT_EQ(Compile("#If 1\nExitSub\n#EndIf\n"), "line 1: Invalid expression in #If statement.\r\n");
+TEST_F(Pass1Test, ConditionsAreCompiledAndEvaluatedAsConstants) {
+  // Any of the 32 bits set is true, so 0.5 is true; "Then" is cut off; #ElseIf is asked only when no
+  // branch was taken yet.
+  EXPECT_EQ(Compile("#If 1 Then\nExitSub\n#Else\nExitDo\n#EndIf\n"
+                    "#If 0.5\nExitFor\n#EndIf\n"
+                    "#If 2 > 3 Then\nExitSub\n#ElseIf TRUE AND -1\nExitDo\n#ElseIf 1\nExitFor\n#EndIf\n"),
+            "");
+  EXPECT_EQ(Records(), (std::vector<Record>{{2, 216, 2}, {7, 218, 2}, {12, 217, 2}, {15, 0, 2}}));
+  // A name that is neither a constant nor declared does not compile, and reading ends.
+  ResetDiagnostics();
+  EXPECT_EQ(Compile("#If Foo\nExitSub\n#EndIf\n"), "line 1: Invalid, or out of place expression: Foo.\r\n");
   EXPECT_EQ(Records(), (std::vector<Record>{{1, 0, 2}}));
 }
 
