@@ -1,6 +1,7 @@
 #include "core/compile_driver.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
@@ -150,8 +151,8 @@ void ClosePass1Counts() {
   if (c.sequenceCount > 0) {
     c.sequenceScanCounts[0] = 0;
     int at = c.sequenceCount - 1;
-    if (at > 0 && at < static_cast<int>(sizeof c.sequenceScanCounts))
-      c.sequenceScanCounts[at] = static_cast<uint8_t>(c.currentSequenceScans);
+    if (at > 0 && at < static_cast<int>(std::size(c.sequenceScanCounts)))
+      c.sequenceScanCounts[at] = c.currentSequenceScans;
   } else {
     c.mainScanCount = c.currentSequenceScans;
     c.sequenceCount = 1;
@@ -159,6 +160,7 @@ void ClosePass1Counts() {
 }
 
 void ClearStructureState() {
+  ResetScanCompileState();
   gOpenScanCount = 0;
   gInSubBody = 0;
   gSequenceNumber = 0;

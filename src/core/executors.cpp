@@ -1,12 +1,25 @@
 #include "core/executors.h"
 
 #include "host/entry.h"
+#include "program/scan_executors.h"
+#include "program/statement_keywords.h"
 #include "tables/tables_services.h"
 
 const Executor ExecutorTable[kExecutorCount] = {
     nullptr,           // invalid
     nullptr,           // reserved
     RunEndOfProgram,   // the end-of-program statement
+    ExecBeginProg,
+    ExecSequence,
+    ExecEndSequence,
+    ExecScanPipeLine,
+    ExecScanSequential,
+    ExecNextScanPipeLine,
+    ExecNextScanSequential,
+    ExecExitScan,
+    ExecContinueScan,
+    ExecExpression,
+    ExecExpressionSwath,
 };
 
 LoggerAddr RunExecutor(LoggerAddr record) {

@@ -13,6 +13,17 @@ enum ExecutorIndex : uint32_t {
   kExecutorInvalid = 0,
   kExecutorReserved = 1,
   kExecutorEndOfProgram = 2,
+  kExecutorBeginProg,
+  kExecutorSequence,
+  kExecutorEndSequence,
+  kExecutorScanPipeLine,
+  kExecutorScanSequential,
+  kExecutorNextScanPipeLine,
+  kExecutorNextScanSequential,
+  kExecutorExitScan,
+  kExecutorContinueScan,
+  kExecutorExpression,
+  kExecutorExpressionSwath,
   kExecutorCount
 };
 

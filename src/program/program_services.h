@@ -36,8 +36,8 @@ float FromDegreesIfEnabled(float degrees);
 
 // A user Function called by the evaluator; while compiling it answers the static zero result word.
 LoggerAddr RunUserFunction(LoggerAddr* stackTop, LoggerAddr subRecord, uint32_t previousOperation);
-// Runs the record chain of one sequence from gSequenceFirstRecord.
-void RunRecordList(int sequence);
+// Runs the record chain of slow-sequence slot `slot` from gSequenceFirstRecord[slot + 1].
+void RunRecordList(int slot);
 
 // ---- state ----
 
@@ -57,10 +57,14 @@ extern ScanInterval gScanInterval;
 
 extern int32_t gOpenScanCount;  // Scan ... NextScan blocks open at the statement being compiled
 extern uint8_t gInSubBody;      // set while the body of a Sub or Function is compiled
+extern uint8_t& gInSub;         // the same flag under the program-structure name
+// The SubRecord whose body is being compiled (set by the Sub and Function handlers; 0 outside).
+extern LoggerAddr gCurrentSubRecord;
 extern LoggerAddr gBeginProgRecord;  // the BeginProg record; 0 until then and between the passes
 
 // The sequence being compiled: 0 main, 1 the built-in background sequence, then user slow sequences.
 extern uint8_t gSequenceNumber;
+extern uint8_t& gCurrentSequence;  // the same byte under the program-structure name
 extern uint8_t gSequenceTotal;  // sequences, the background one counted
 
 // gSequenceIds (the running sequence and the slot identifiers) is in core/clock.h.
@@ -69,6 +73,7 @@ extern uint8_t gSequenceTotal;  // sequences, the background one counted
 // its count; 0 means the scan runs forever.
 extern LoggerAddr gCurrentMainScan;
 extern LoggerAddr gCurrentSlowScan;
+extern LoggerAddr& gCurrentScan;  // gCurrentMainScan under the program-structure name
 constexpr int kScanCountWord = 3;
 
 // Per sequence (main, then the five slow slots): the second clock and the hour clock of the running scan.
@@ -84,10 +89,13 @@ static_assert(sizeof(ScanClock) == 20);
 extern ScanClock gScanClocks[6];
 
 // Counters filled by pass 1 and closed between the passes.
+// Position k of the per-sequence counts holds the scans of slow-sequence slot k (the k-th user slow
+// sequence; slot 0, the background sequence, is given its count by the background compile). The counts
+// are full words, so that no number of Scans can wrap the size of a scan-record array.
 struct Pass1ScanCounts {
-  uint8_t sequenceCount;
-  uint8_t sequenceScanCounts[5];  // position k: the scans of the k-th slow sequence; 0 stays 0
-  uint8_t pad[2];
+  uint8_t sequenceCount;  // slots in use, the background slot counted (1 without SlowSequence)
+  uint8_t pad[3];
+  int32_t sequenceScanCounts[5];
   int32_t currentSequenceScans;
   int32_t mainScanCount;
 };
@@ -101,6 +109,19 @@ extern int32_t gOpenConditionalCount;
 
 extern uint8_t gAngleDegrees;
 extern int32_t gRepetitionNumber[6];
+
+// The largest result-word counts of measurements outside any scan: 4-byte and 2-byte results (kept by the
+// result-word counting), and 2-byte serial-device results per sequence (0 main, then gCurrentSequence of
+// each slow sequence). The result buffers are sized from them at the end of the program.
+extern uint32_t gResultWordMax;
+extern uint32_t gShortResultWordMax;
+extern uint32_t gSerialResultWordMax[6];
+
+// Puts the sequence and scan compile state back to the start of a sequence list: the result-word
+// counters, the structure depth, the scans of the current sequence and the record arrays of the main
+// sequence and of the user slow sequences (slot 0, the background sequence, is kept). Run by the compile
+// driver before and after the background sequence is compiled.
+void ResetScanCompileState();
 
 // The first compiled record of each slow sequence (slot 0, the main sequence, is not set).
 extern LoggerAddr gSequenceFirstRecord[6];

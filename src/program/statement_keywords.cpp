@@ -1,10 +1,47 @@
-// Expression statements and the declaration keywords whose work is done in pass 1.
+#include "program/statement_keywords.h"
 
+#include "core/clock.h"
+#include "core/executors.h"
 #include "core/instruction_handlers.h"
-#include "core/not_supported.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "expr/expr_code.h"
+#include "program/program_services.h"
 
 // Public, Dim, Const, Alias, Units and the other declarations take effect while pass 1 reads them, and
 // EndProg, ConstTable and the structure-type bounds are handled by other statements: nothing to run.
 LoggerAddr DeclarationNoOp(uint32_t*) { return 0; }
 
-LoggerAddr CompileExpr(uint32_t* header) { return ReportNotSupportedYet(header); }
+LoggerAddr CompileExpr(uint32_t* header) {
+  uint32_t word = header[1];
+  auto* r = static_cast<ExprRecord*>(MemAlloc(sizeof(ExprRecord)));
+  r->executor = kExecutorExpression;
+  // A statement that named a Table.Field before the tables existed is compiled now.
+  if ((word & (kParamNotConstant | kParamDeferred)) == (kParamNotConstant | kParamDeferred))
+    GetParam(&r->code, word);
+  else
+    r->code = CodeBlockEntry(static_cast<int32_t>(word & kParamBlockIndexMask));
+  if ((word & kParamMultiElement) != 0) {
+    r->count = static_cast<int32_t>(header[2]);
+    r->executor = kExecutorExpressionSwath;
+  }
+  return AddrOf(r);
+}
+
+LoggerAddr ExecExpression(LoggerAddr record) {
+  const auto* r = HostPtr<ExprRecord>(record);
+  EvaluateExpression(r->code, 0, 0);
+  return r->next;
+}
+
+LoggerAddr ExecExpressionSwath(LoggerAddr record) {
+  const auto* r = HostPtr<ExprRecord>(record);
+  int32_t& index = gRepetitionNumber[CurrentSequence()];
+  index = 1;
+  do {
+    EvaluateExpression(r->code, 0, 0);
+    index += 1;
+  } while (index <= r->count);
+  return r->next;
+}
