@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include "program/program_services.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -174,3 +176,5 @@ int32_t CurrentSequence() {
   int32_t s = CurrentSequenceOrNone();
   return s < 0 ? 5 : s;
 }
+
+const LoggerSeconds* CurrentScanTimestamp() { return &gScanClocks[CurrentSequence()].second; }

@@ -93,3 +93,7 @@ extern SequenceIds gSequenceIds;
 int32_t CurrentSequence();
 // The same with -1 when the current sequence is neither.
 int32_t CurrentSequenceOrNone();
+
+// The {seconds, sub-second} time of the running scan of the current sequence (slot 5 when the sequence
+// is unknown); the table nodes and the time functions take it as their time base.
+const LoggerSeconds* CurrentScanTimestamp();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/constants.h"
 #include "core/declarations.h"
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
@@ -30,7 +31,8 @@ char* NextWord(char* text) {
   return p;
 }
 
-int ConstDefinedUnknown(const char*) { return -1; }
+// The predefined constants, "StationNameSetting" and the program's constants declared so far.
+int ConstDefined(const char* name) { return FindConst(name) != nullptr ? 1 : 0; }
 int ConditionNotEvaluated(const char*, uint32_t*) { return -3; }
 // StructureType statements are refused until structure types are built, so none is ever open.
 bool NoStructureTypeOpen() { return false; }
@@ -38,7 +40,7 @@ bool NoStructureTypeOpen() { return false; }
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefinedUnknown, ConditionNotEvaluated, FindSubForCall, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, ConditionNotEvaluated, FindSubForCall, NoStructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 

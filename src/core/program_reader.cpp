@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "core/checksums.h"
+#include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/pass1_handoff.h"
+#include "expr/expr_compiler.h"
+#include "expr/expr_services.h"
 #include "host/entry.h"
+#include "tables/variables.h"
 #include "host/side_files.h"
 #include "core/statement_record.h"
 #include "core/statement_splitter.h"
@@ -189,6 +193,9 @@ void ResetPass1State() {
   gFrames.clear();
   gLineSignature = kSignatureSeed;
 
+  ResetVariables();
+  gVariableMemoryPending = true;  // qualified names are deferred until the data areas exist
+  gCodeSignature = kSignatureSeed;
   ResetStatementBuffer();
   gLineBuffer = static_cast<char*>(MemAlloc(kLineBufferSize));
   gStatementCopy = static_cast<char*>(MemAlloc(kLineBufferSize));
@@ -211,6 +218,7 @@ void ComputeProgramSignature() {
 }
 
 void CompilePass1() {
+  InitConstTable();
   ResetPass1State();
   std::string path = gProgramPath;
   if (path.empty()) {
@@ -247,6 +255,8 @@ void CompilePass1() {
   CompileStatement(0, nullptr, nullptr, 1);
   ClosePass1Files();
   FreePass1Buffers();
+  AllocateDataAreas();
+  gVariableMemoryPending = false;
   gCurrentLine = 0;
   if (gErrorCount == 0 && !gFrames.empty()) ReportError("#If with no #Endif");
   gFrames.clear();

@@ -54,8 +54,8 @@ void AlignScanClock(int32_t intervalUnits) {
   constexpr int64_t kUnitsPerSecond = 10000;
   constexpr int64_t kUnitsPerHour = 36000000;
   ScanClock& c = gScanClocks[0];
-  int64_t seconds = static_cast<uint32_t>(c.seconds);
-  int64_t sub = c.subSecond / 100;
+  int64_t seconds = c.second.seconds;
+  int64_t sub = c.second.subSecond / 100;
   int64_t withinHour = (seconds % 3600) * kUnitsPerSecond + sub;
   int64_t hours = seconds / 3600;
   if (intervalUnits > 0) {
@@ -67,8 +67,8 @@ void AlignScanClock(int32_t intervalUnits) {
     seconds += sub / kUnitsPerSecond;
     sub %= kUnitsPerSecond;
   }
-  c.seconds = static_cast<int32_t>(static_cast<uint32_t>(seconds));
-  c.subSecond = static_cast<int32_t>(sub);
+  c.second.seconds = static_cast<uint32_t>(seconds);
+  c.second.subSecond = static_cast<uint32_t>(sub);
   c.hours = static_cast<int32_t>(hours);
   c.withinHour = static_cast<int32_t>(withinHour);
 }

@@ -5,6 +5,7 @@
 #include "core/checksums.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
+#include "core/executors.h"
 #include "core/statement_record.h"
 #include "expr/expr_services.h"
 #include "program/program_services.h"
@@ -25,6 +26,7 @@ static_assert(sizeof(EndOfProgramRecord) == 16);
 
 LoggerAddr CompileEndOfProgram(uint32_t*) {
   auto* record = static_cast<EndOfProgramRecord*>(MemAlloc(sizeof(EndOfProgramRecord)));
+  record->executor = kExecutorEndOfProgram;
   record->sequence = gSequenceNumber;
 
   // Structures left open; each reported on its own, and only when the program had no error before.

@@ -73,8 +73,7 @@ constexpr int kScanCountWord = 3;
 
 // Per sequence (main, then the five slow slots): the second clock and the hour clock of the running scan.
 struct ScanClock {
-  int32_t seconds;      // since 1990
-  int32_t subSecond;    // units of 100 microseconds within the second
+  LoggerSeconds second;  // seconds since 1990, units of 100 microseconds within the second
   int32_t hours;
   int32_t withinHour;   // units of 100 microseconds within the hour, below 36000000
   uint8_t hasScan;

@@ -3,6 +3,7 @@
 // serves; where that cannot be said, it fails loudly instead.
 #include "core/diagnostics.h"
 #include "measure/measure_services.h"
+#include "tables/address_lookup.h"
 #include "tables/tables_services.h"
 
 // No device setting can be named before the settings table exists, so there is nothing to index.
@@ -16,3 +17,9 @@ void FinishDataTables() { ReportError("Data tables are not supported yet."); }
 
 // The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
 void CompileBackgroundSequence() {}
+
+// Card tables are declared with the data tables; until those exist no table has a card file to flush.
+void FlushTablesToCard(int32_t) {}
+
+// Only records of structure-variable tables are stamped; no program can declare a structure type yet.
+void StampTableRecord(LoggerAddr, LoggerAddr) {}

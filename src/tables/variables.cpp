@@ -3,6 +3,8 @@
 // size cannot be allocated is refused instead of wrapping to a small size.
 #include "tables/variables.h"
 
+#include "core/constants.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,7 +12,6 @@
 #include "core/text_util.h"
 
 // Of the constant table: 0 when a new name may be taken, -1 after reporting that a constant has it.
-int CheckConstName(const char* name);
 
 VariableRecord* gVariables = nullptr;
 int32_t gVariableCount = 0;
@@ -276,4 +277,15 @@ FieldRecord* FindVariable(const char* name, uint32_t* head, int32_t* index) {
   gFoundDimCount = static_cast<uint8_t>(v.dimCount + (v.descriptor.type == kTypeString ? 1 : 0));
   gFoundCharFlag = v.oneCharFlag;
   return &v.descriptor;
+}
+
+const char* VariableNameAt(uint32_t wordOffset, uint32_t area) {
+  for (int32_t i = 0; i < gVariableCount; ++i) {
+    const VariableRecord& v = gVariables[i];
+    if (v.wordOffset == wordOffset && v.area == area) {
+      const char* name = FieldName(&v.descriptor);
+      return name != nullptr ? name : " ";
+    }
+  }
+  return " ";
 }

@@ -155,3 +155,8 @@ inline const char* FieldName(const FieldRecord* field) { return HostPtr<const ch
 inline LoggerAddr VariableValueAddress(const VariableRecord& v) {
   return gDataAreaBase[v.area & 1] + v.wordOffset * 4;
 }
+
+
+// The name of the variable whose storage starts at `wordOffset` of data area `area` (the first such in
+// declaration order), or " " when none does; bounds messages name variables by it.
+const char* VariableNameAt(uint32_t wordOffset, uint32_t area);

@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include "program/program_services.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -201,12 +203,15 @@ TEST(ClockTest, CurrentSequence) {
   SequenceIds saved = gSequenceIds;
   gSequenceIds = {7, 7, {11, 12, 13, 0, 0}};
   EXPECT_EQ(CurrentSequence(), 0);
+  EXPECT_EQ(CurrentScanTimestamp(), &gScanClocks[0].second);
   gSequenceIds.current = 13;
   EXPECT_EQ(CurrentSequence(), 3);
   EXPECT_EQ(CurrentSequenceOrNone(), 3);
+  EXPECT_EQ(CurrentScanTimestamp(), &gScanClocks[3].second);
   gSequenceIds.current = 99;
   EXPECT_EQ(CurrentSequence(), 5);
   EXPECT_EQ(CurrentSequenceOrNone(), -1);
+  EXPECT_EQ(CurrentScanTimestamp(), &gScanClocks[5].second);
   gSequenceIds = saved;
 }
 

@@ -42,20 +42,20 @@ TEST(HostPlatformTest, DnpSessionIdStaysAtMinusOne) {
 
 TEST(HostPlatformTest, ScanClockMovesToTheNextMultiple) {
   gScanClocks[0] = {};
-  gScanClocks[0].seconds = 12;
-  gScanClocks[0].subSecond = 500000;  // microseconds
+  gScanClocks[0].second.seconds = 12;
+  gScanClocks[0].second.subSecond = 500000;  // microseconds
   AlignScanClock(10000);              // 1 s
-  EXPECT_EQ(gScanClocks[0].seconds, 13);
-  EXPECT_EQ(gScanClocks[0].subSecond, 0);
+  EXPECT_EQ(gScanClocks[0].second.seconds, 13u);
+  EXPECT_EQ(gScanClocks[0].second.subSecond, 0u);
   EXPECT_EQ(gScanClocks[0].withinHour, 130000);
   // Already on the grid: a whole interval.
   AlignScanClock(10000);
-  EXPECT_EQ(gScanClocks[0].seconds, 14);
+  EXPECT_EQ(gScanClocks[0].second.seconds, 14u);
   // Across the hour.
   gScanClocks[0] = {};
-  gScanClocks[0].seconds = 3599;
+  gScanClocks[0].second.seconds = 3599;
   AlignScanClock(20000);
-  EXPECT_EQ(gScanClocks[0].seconds, 3600);
+  EXPECT_EQ(gScanClocks[0].second.seconds, 3600u);
   EXPECT_EQ(gScanClocks[0].hours, 1);
   EXPECT_EQ(gScanClocks[0].withinHour, 0);
   gScanClocks[0] = {};

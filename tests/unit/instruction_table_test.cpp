@@ -1,5 +1,7 @@
 #include "core/instruction_table.h"
 
+#include "crc_forge.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -72,49 +74,10 @@ TEST(InstructionTable, WordsThatAreNoInstructionGiveZero) {
   EXPECT_EQ(FindInstruction(nullptr), 0);
 }
 
-// Appends four bytes to `prefix` so that the standard CRC-32 of the whole becomes `target`. The CRC
-// register after four steps depends only on the four table entries chosen, so they are found backwards
-// from the target and the bytes that select them forwards from the prefix.
-std::string ForgeCrc(const std::string& prefix, uint32_t target) {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  uint32_t r = ~target;
-  int picks[4];
-  for (int step = 3; step >= 0; --step) {
-    int j = 0;
-    while ((t[j] >> 24) != (r >> 24)) ++j;
-    picks[step] = j;
-    r = (r ^ t[j]) << 8;
-  }
-  uint32_t reg = ~Crc32(prefix.data(), static_cast<int32_t>(prefix.size()), 0);
-  std::string out = prefix;
-  for (int j : picks) {
-    uint8_t b = static_cast<uint8_t>((reg ^ static_cast<uint32_t>(j)) & 0xFF);
-    out.push_back(static_cast<char>(b));
-    reg = (reg >> 8) ^ t[j];
-  }
-  return out;
-}
-
 TEST(InstructionTable, AWordWhoseCrcCollidesWithANameIsNoInstruction) {
   for (int index : {2, 164, 391}) {
     uint32_t crc = NameCrc(InstructionTable[index].name);
-    // Forged bytes must survive case folding and end no C string early; other prefixes give other bytes.
-    std::string word;
-    for (int n = 0; n < 1000 && word.empty(); ++n) {
-      std::string prefix = "V";
-      prefix += std::to_string(n);
-      std::string w = ForgeCrc(prefix, crc);
-      bool usable = true;
-      for (size_t k = w.size() - 4; k < w.size(); ++k) {
-        usable &= w[k] != '\0' && !(w[k] >= 'a' && w[k] <= 'z');
-      }
-      if (usable) word = w;
-    }
+    std::string word = CollidingWord(crc);
     ASSERT_FALSE(word.empty());
     ASSERT_EQ(NameCrc(word), crc);
     EXPECT_EQ(FindInstructionIndex(InstructionHashTable, 0, kInstructionHashCount - 1, crc), index);

@@ -335,12 +335,17 @@ TEST_F(Pass1Test, ConditionalCompilationMessages) {
 }
 
 TEST_F(Pass1Test, ConditionsNeverPassSilentlyWithoutTheirServices) {
-  // Without the expression evaluator and the constant table, a condition is an error, not a guess.
+  // Without the expression evaluator a condition is an error, not a guess.
   EXPECT_EQ(Compile("#If 1\nExitSub\n#EndIf\n"), "line 1: Invalid expression in #If statement.\r\n");
   EXPECT_EQ(Records(), (std::vector<Record>{{1, 0, 2}}));
-  ResetDiagnostics();
-  EXPECT_EQ(Compile("#IfDef X\nExitSub\n#EndIf\n"), "line 1: #IfDef is not supported yet.\r\n");
-  EXPECT_EQ(Records(), (std::vector<Record>{{1, 0, 2}}));
+}
+
+TEST_F(Pass1Test, IfDefAsksTheConstantTable) {
+  // True is a predefined constant; X is not; StationNameSetting is added after the predefined ones.
+  EXPECT_EQ(Compile("#IfDef true\nExitSub\n#Else\nExitDo\n#EndIf\n"
+                    "#IfDef X Then\nExitFor\n#EndIf\n"
+                    "#IfDef StationNameSetting\nExitSub\n#EndIf\n"), "");
+  EXPECT_EQ(Records(), (std::vector<Record>{{2, 216, 2}, {10, 216, 2}, {11, 0, 2}}));
 }
 
 TEST_F(Pass1Test, PreprocessedTextFiles) {

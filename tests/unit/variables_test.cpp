@@ -10,13 +10,6 @@
 #include "core/process_exit.h"
 #include "core/text_util.h"
 
-// Stand-in for the constant table's name check while it is not in the library; the library's own
-// definition takes precedence once it is linked.
-[[gnu::weak]] int CheckConstName(const char* name) {
-  if (StrCmpNoCase(name, "TRUE") != 0) return 0;
-  ReportError("%s is a predefined CONST.", name);
-  return -1;
-}
 
 namespace {
 
@@ -127,6 +120,14 @@ TEST_F(VariablesTest, RecordsAndTheTwoDataAreas) {
   }
   EXPECT_EQ(gDataAreaNext[1], 4u + 5);
   EXPECT_EQ(gDataAreaNext[0], 4u + 2);
+
+  // Bounds messages name the variable whose storage starts at an offset of an area.
+  EXPECT_STREQ(VariableNameAt(0, 1), "a");
+  EXPECT_STREQ(VariableNameAt(1, 1), "b");
+  EXPECT_STREQ(VariableNameAt(0, 0), "c");
+  EXPECT_STREQ(VariableNameAt(4, 1), "e");
+  EXPECT_STREQ(VariableNameAt(2, 1), " ");  // inside b, not its start
+  EXPECT_STREQ(VariableNameAt(1, 0), " ");
 
   // Declared inside a StructureType: no declaration line.
   gCurrentStructureType = 0x20000;

@@ -1,0 +1,31 @@
+// Run-time executors. Word 0 of every CompiledRecord names the routine that runs it on the logger, as
+// an index into ExecutorTable: 0 is invalid (also "no record") and 1 is reserved. An executor takes the
+// record and returns the record to run next (0 ends the chain).
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+
+using Executor = LoggerAddr (*)(LoggerAddr record);
+
+enum ExecutorIndex : uint32_t {
+  kExecutorInvalid = 0,
+  kExecutorReserved = 1,
+  kExecutorEndOfProgram = 2,
+  kExecutorCount
+};
+
+extern const Executor ExecutorTable[kExecutorCount];
+
+// Runs the executor named by word 0 of `record`; an invalid or unknown index ends the chain (0).
+LoggerAddr RunExecutor(LoggerAddr record);
+
+// The logger's run loop over a chain of records; returns 0. The compiler never calls it.
+LoggerAddr RunRecordChain(LoggerAddr first);
+// Finishes the tables, switches to the running state and runs the chain; returns the last executor's
+// result. The compiler never calls it: it is the only place that sets the running state.
+LoggerAddr RunCompiledProgram(LoggerAddr first);
+
+// Executors whose records are built by the compiler core.
+LoggerAddr RunEndOfProgram(LoggerAddr record);

@@ -1,0 +1,256 @@
+#include "expr/function_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/checksums.h"
+#include "core/text_util.h"
+#include "core/not_supported.h"
+
+namespace {
+
+// ArgumentCode of a list of argument kinds: F FLOAT, S text, L LONG, R by reference.
+constexpr uint32_t Args(const char* kinds) {
+  uint32_t code = 0;
+  int count = 0;
+  for (; kinds[count] != '\0'; ++count) {
+    uint32_t kind = kinds[count] == 'S' ? kArgText
+                    : kinds[count] == 'L' ? kArgLong
+                    : kinds[count] == 'R' ? kArgByReference
+                                          : kArgFloat;
+    code |= kind << (4 + 2 * count);
+  }
+  return code | static_cast<uint32_t>(count);
+}
+static_assert(Args("LL") == kDateTextArgumentCode);
+static_assert(Args("SLL") == (3u | 1u << 4 | 2u << 6 | 2u << 8));
+
+}  // namespace
+
+const FunctionTableEntry kFunctionTable[kFunctionCount] = {
+    {"NOT", 267, 267, Args(""), nullptr},
+    {"MOD", 263, 263, Args(""), nullptr},
+    {"OR", 264, 264, Args(""), nullptr},
+    {"XOR", 265, 265, Args(""), nullptr},
+    {"AND", 266, 266, Args(""), nullptr},
+    {"IMP", 300, 300, Args(""), nullptr},
+    {"EQV", 299, 299, Args(""), nullptr},
+    {"IS", 301, 301, Args(""), nullptr},
+    {"TO", 302, 302, Args(""), nullptr},
+    {">>", 315, 315, Args(""), nullptr},
+    {"<<", 314, 314, Args(""), nullptr},
+    {"SIN", 1, kClassNumeric, Args("F"), nullptr},
+    {"COS", 2, kClassNumeric, Args("F"), nullptr},
+    {"LOG", 8, kClassNumeric, Args("F"), nullptr},
+    {"LN", 8, kClassNumeric, Args("F"), nullptr},
+    {"SQR", 7, kClassNumeric, Args("F"), nullptr},
+    {"EXP", 3, kClassNumeric, Args("F"), nullptr},
+    {"ABS", 6, kClassNumeric, Args("F"), CheckAbsArgs},
+    {"CSGN", 21, kClassNumeric, Args("F"), nullptr},
+    {"AVE", 5, kClassNumeric, Args("FF"), CheckAveArgs},
+    {"PWR", 9, kClassNumeric, Args("FF"), nullptr},
+    {"INT", 4, kClassNumeric, Args("F"), nullptr},
+    {"FRAC", 20, kClassNumeric, Args("F"), nullptr},
+    {"TIMER", 0, kClassNumeric, Args("FFF"), CheckTimerArgs},
+    {"SGN", 16, kClassNumeric, Args("F"), nullptr},
+    {"ATN", 15, kClassNumeric, Args("F"), nullptr},
+    {"TAN", 17, kClassNumeric, Args("F"), nullptr},
+    {"RANDOMIZE", 18, kClassNumeric, Args("F"), nullptr},
+    {"RND", 19, kClassNumeric, Args(""), nullptr},
+    {"FIX", 22, kClassNumeric, Args("F"), nullptr},
+    {"ASIN", 23, kClassNumeric, Args("F"), nullptr},
+    {"ATN2", 24, kClassNumeric, Args("FF"), nullptr},
+    {"ACOS", 25, kClassNumeric, Args("F"), nullptr},
+    {"LOG10", 26, kClassNumeric, Args("F"), nullptr},
+    {"SINH", 27, kClassNumeric, Args("F"), nullptr},
+    {"TANH", 88, kClassNumeric, Args("F"), nullptr},
+    {"COSH", 29, kClassNumeric, Args("F"), nullptr},
+    {"IIF", 30, kClassNumeric, Args("FRR"), nullptr},
+    {"IFTIME", 33, kClassNumeric, Args("FFF"), CheckIfTimeArgs},
+    {"TIMEINTOINTERVAL", 33, kClassNumeric, Args("FFF"), CheckIfTimeArgs},
+    {"CHR$", 229, kClassText, Args("L"), nullptr},
+    {"CHR", 229, kClassText, Args("L"), nullptr},
+    {"INSTR", 34, kClassGeneral, Args("LSSL"), nullptr},
+    {"MID", 230, kClassText, Args("SLL"), nullptr},
+    {"STRCOMP", 35, kClassGeneral, Args("SS"), nullptr},
+    {"SERIALOPEN", 36, kClassGeneral, Args("LLLLL"), CheckSerialOpenArgs},
+    {"SERIALCLOSE", 37, kClassGeneral, Args("L"), nullptr},
+    {"SERIALFLUSH", 38, kClassGeneral, Args("L"), nullptr},
+    {"SERIALOUT", 39, kClassGeneral, Args("LSSLL"), nullptr},
+    {"DIALMODEM", 40, kClassGeneral, Args("LLSS"), CheckDialModemArgs},
+    {"UPPERCASE", 237, kClassText, Args("S"), nullptr},
+    {"LOWERCASE", 238, kClassText, Args("S"), nullptr},
+    {"FORMATFLOAT", 239, kClassText, Args("FS"), nullptr},
+    {"VOICEKEY", 41, kClassGeneral, Args("L"), nullptr},
+    {"VOICENUMBER", 42, kClassGeneral, Args("L"), nullptr},
+    {"DIALVOICE", 43, kClassGeneral, Args("S"), CheckDialVoiceArgs},
+    {"TIMEUNTILTRANSMIT", 44, kClassGeneral, Args(""), CheckTimeUntilTransmitArgs},
+    {"INTDV", 8, kClassIntegerDivide, Args(""), nullptr},
+    {"CHECKPORT", 45, kClassGeneral, Args("L"), CheckCheckPortArgs},
+    {"SERIALINBLOCK", 46, kClassGeneral, Args("LRL"), nullptr},
+    {"LEN", 47, kClassGeneral, Args("S"), nullptr},
+    {"SERIALINCHK", 48, kClassGeneral, Args("L"), nullptr},
+    {"HEX", 243, kClassText, Args("L"), nullptr},
+    {"HEXTODEC", 49, kClassGeneral, Args("S"), nullptr},
+    {"CHECKSUM", 50, kClassGeneral, Args("RLL"), CheckCheckSumArgs},
+    {"FILEWRITE", 51, kClassGeneral, Args("LRL"), nullptr},
+    {"FILEOPEN", 52, kClassGeneral, Args("SSL"), nullptr},
+    {"FILECLOSE", 53, kClassGeneral, Args("L"), nullptr},
+    {"FILESIZE", 54, kClassGeneral, Args("R"), nullptr},
+    {"FILETIME", 55, kClassGeneral, Args("R"), nullptr},
+    {"FILERENAME", 56, kClassGeneral, Args("SS"), nullptr},
+    {"FILECOPY", 57, kClassGeneral, Args("SS"), nullptr},
+    {"FILEREAD", 58, kClassGeneral, Args("LRL"), nullptr},
+    {"FILEREADLINE", 59, kClassGeneral, Args("LSL"), nullptr},
+    {"ROUTE", 60, kClassGeneral, Args("L"), nullptr},
+    {"LOADFIELDCAL", 61, kClassGeneral, Args("L"), nullptr},
+    {"NEWFIELDCAL", 62, kClassGeneral, Args(""), nullptr},
+    {"ASCII", 63, kClassGeneral, Args("S"), nullptr},
+    {"IPTRACE", 64, kClassGeneral, Args("S"), CheckIPTraceArgs},
+    {"TCPOPEN", 65, kClassGeneral, Args("SLL"), CheckTCPOpenArgs},
+    {"TCPCLOSE", 66, kClassGeneral, Args("L"), nullptr},
+    {"FTPCLIENT", 67, kClassGeneral, Args("SSSSSL"), CheckFTPClientArgs},
+    {"NETWORKTIMEPROTOCOL", 68, kClassGeneral, Args("SLL"), CheckNTPArgs},
+    {"EMAILSEND", 69, kClassGeneral, Args("SSSSSS"), CheckEmailSendArgs},
+    {"EMAILRECV", 69, kClassGeneral, Args("SSSSSS"), CheckEmailRecvArgs},
+    {"PPPOPEN", 244, kClassText, Args(""), CheckPPPOpenArgs},
+    {"PPPCLOSE", 70, kClassGeneral, Args(""), nullptr},
+    {"UDPDATAGRAM", 71, kClassGeneral, Args("SLSLSL"), CheckUDPDatagramArgs},
+    {"UDPOPEN", 72, kClassGeneral, Args("SLL"), CheckUDPOpenArgs},
+    {"COMPORTISACTIVE", 73, kClassGeneral, Args("L"), nullptr},
+    {"PINGIP", 74, kClassGeneral, Args("SLL"), CheckPingIPArgs},
+    {"HTTPGET", 75, kClassGeneral, Args("SSS"), CheckHTTPGetArgs},
+    {"HTTPPOST", 76, kClassGeneral, Args("SSSSS"), CheckHTTPPostArgs},
+    {"XMLPARSE", 77, kClassGeneral, Args("SSSSSS"), CheckXMLParseArgs},
+    {"SIGNATURE", 78, kClassGeneral, Args(""), CheckSignatureArgs},
+    {"LEFT", 245, kClassText, Args("SL"), nullptr},
+    {"RIGHT", 246, kClassText, Args("SL"), nullptr},
+    {"TRIM", 247, kClassText, Args("S"), nullptr},
+    {"LTRIM", 248, kClassText, Args("S"), nullptr},
+    {"RTRIM", 249, kClassText, Args("S"), nullptr},
+    {"REPLACE", 250, kClassText, Args("SSS"), nullptr},
+    {"FLOOR", 4, kClassNumeric, Args("F"), nullptr},
+    {"CEILING", 31, kClassNumeric, Args("F"), nullptr},
+    {"ROUND", 32, kClassNumeric, Args("FL"), nullptr},
+    {"FILELIST", 79, kClassGeneral, Args("SS"), nullptr},
+    {"FINDSPA", 280, kClassGeneral, Args("RRLR"), nullptr},
+    {"SECSSINCE1990", 80, kClassGeneral, Args("SL"), nullptr},
+    {"CLOCKCHANGE", 81, kClassNumeric, Args(""), nullptr},
+    {"FILEENCRYPT", 82, kClassGeneral, Args("S"), nullptr},
+    {"DAYLIGHTSAVING", 83, kClassGeneral, Args("LLLLLLLL"), nullptr},
+    {"DAYLIGHTSAVINGUS", 84, kClassGeneral, Args("L"), nullptr},
+    {"FORMATLONG", 251, kClassText, Args("LS"), nullptr},
+    {"FORMATLONGLONG", 252, kClassText, Args("R"), nullptr},
+    {"DATE", 253, kClassText, Args("LL"), nullptr},
+    {"ARRAYINDEX", 85, kClassGeneral, Args("S"), nullptr},
+    {"ARRAYLENGTH", 86, kClassGeneral, Args("R"), CheckArrayLengthArgs},
+    {"ENCRYPTION", 87, kClassGeneral, Args("RRLSRLL"), CheckEncryptionArgs},
+    {"HTTPPUT", 89, kClassGeneral, Args("SSSSS"), CheckHTTPPutArgs},
+    {"SPRINTF", 90, kClassGeneral, Args("SLSFF"), CheckSprintfArgs},
+    {"IPINFO", 254, kClassText, Args("LL"), nullptr},
+    {"TIMEISBETWEEN", 91, kClassGeneral, Args("LLLL"), nullptr},
+    {"LINENUM", 92, kClassGeneral, Args(""), CheckLineNumArgs},
+    {"CTYPE", 93, kClassText, Args(""), CheckCTypeArgs},
+    {"EMAILRELAY", 94, kClassGeneral, Args(""), CheckEmailRelayArgs},
+    {"TYPEOF", 95, kClassGeneral, Args("R"), CheckTypeOfArgs},
+    {"ABSLONG", 96, kClassGeneral, Args(""), CheckAbsArgs},
+    {"WATCHDOGTIMER", 97, kClassGeneral, Args("LL"), nullptr},
+    {"MQTTPUBLISH", 98, kClassGeneral, Args("SRLL"), CheckMQTTPublishArgs},
+    {"MQTTSUBSCRIBE", 99, kClassGeneral, Args("SLR"), nullptr},
+    {"MQTTUNSUBSCRIBE", 100, kClassGeneral, Args("S"), nullptr},
+    {"SMSRECV", 101, kClassGeneral, Args("SSS"), nullptr},
+    {"GZIP", 102, kClassGeneral, Args("S"), CheckGZipArgs},
+    {"JSONPARSE", 103, kClassGeneral, Args("S"), CheckJsonParseArgs},
+    {"JSONVALUE", 104, kClassGeneral, Args("S"), CheckJsonValueArgs},
+};
+
+CurrentFunction gCurrentFunction;
+
+namespace {
+
+FunctionIndexPair gNameIndex[kFunctionCount];
+bool gNameIndexBuilt = false;
+
+}  // namespace
+
+const FunctionIndexPair* FunctionNameIndex() {
+  if (!gNameIndexBuilt) {
+    for (int32_t i = 0; i < kFunctionCount; ++i) {
+      const char* name = kFunctionTable[i].name;
+      uint32_t crc = Crc32NoCase(name, static_cast<int32_t>(std::strlen(name)), 0);
+      gNameIndex[i] = {static_cast<int32_t>(crc), i};
+    }
+    std::sort(gNameIndex, gNameIndex + kFunctionCount,
+              [](const FunctionIndexPair& a, const FunctionIndexPair& b) { return a.crc < b.crc; });
+    gNameIndexBuilt = true;
+  }
+  return gNameIndex;
+}
+
+int32_t FindFunctionIndex(const FunctionIndexPair* index, int32_t first, int32_t last, int32_t key) {
+  while (first <= last) {
+    int32_t middle = first + (last - first) / 2;
+    if (index[middle].crc == key) return index[middle].entry;
+    if (index[middle].crc < key) {
+      first = middle + 1;
+    } else {
+      last = middle - 1;
+    }
+  }
+  return -1;
+}
+
+int32_t LookupFunction(const char* name, bool textOnTop) {
+  if (name == nullptr) return kTokenNotFunction;
+  uint32_t crc = Crc32NoCase(name, static_cast<int32_t>(std::strlen(name)), 0);
+  int32_t entry = FindFunctionIndex(FunctionNameIndex(), 0, kFunctionCount - 1, static_cast<int32_t>(crc));
+  if (entry < 0) return kTokenNotFunction;
+  const FunctionTableEntry& function = kFunctionTable[entry];
+  // A word whose hash merely collides with a function's name is no call of that function.
+  if (StrCmpNoCase(name, function.name) != 0) return kTokenNotFunction;
+  if (function.number == kSecsSince1990Number && textOnTop) {
+    gCurrentFunction = {static_cast<int32_t>(kDateTextNumber), kDateTextArgumentCode, nullptr, "DATE"};
+    return static_cast<int32_t>(kClassText);
+  }
+  if (function.number == kDateTextNumber) return kTokenNotFunction;
+  gCurrentFunction = {static_cast<int32_t>(function.number), function.argumentCode, function.check,
+                      function.name};
+  return static_cast<int32_t>(function.tokenClass);
+}
+
+int32_t CheckAbsArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckAveArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckTimerArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckIfTimeArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckSerialOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckDialModemArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckDialVoiceArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckTimeUntilTransmitArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckCheckPortArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckCheckSumArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckIPTraceArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckTCPOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckFTPClientArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckNTPArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckEmailSendArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckEmailRecvArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckPPPOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckUDPDatagramArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckUDPOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckPingIPArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckHTTPGetArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckHTTPPostArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckXMLParseArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckSignatureArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckArrayLengthArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckEncryptionArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckHTTPPutArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckSprintfArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckLineNumArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckCTypeArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckEmailRelayArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckTypeOfArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckMQTTPublishArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckGZipArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckJsonParseArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckJsonValueArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
