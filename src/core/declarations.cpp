@@ -13,7 +13,10 @@
 #include "core/diagnostics.h"
 #include "core/program_reader.h"
 #include "core/statement_splitter.h"
+#include "core/numeric.h"
 #include "core/text_util.h"
+#include "expr/evaluator.h"
+#include "expr/expr_compiler.h"
 #include "expr/function_table.h"
 #include "tables/variables.h"
 
@@ -196,8 +199,8 @@ bool StoreInitialValue(const InitTarget& t, uint32_t e, const std::string& value
                                            : ConstKind::kLong;
   ConstRead r = ReadConstValue(value.c_str(), kind, &v);
   if (r != ConstRead::kValue) {
-    if (r == ConstRead::kUnsupported || r == ConstRead::kVariable) ReportConstReadFailure(r, value.c_str());
-    if (r != ConstRead::kUnsupported) ReportError("Variable initialization of %s has bad syntax.", t.name);
+    if (r == ConstRead::kVariable) ReportConstReadFailure(r, value.c_str());
+    ReportError("Variable initialization of %s has bad syntax.", t.name);
     return false;
   }
   switch (t.type) {
@@ -677,15 +680,62 @@ int32_t LookupVariableIndex(const char* name) {
   return -1;
 }
 
+namespace {
+
+// Anything but a plain number, constant name or text: compiled as an expression and evaluated at once.
+ConstRead CompileConstValue(const std::string& t, ConstKind kind, ConstValue* value) {
+  ExprMode mode = kind == ConstKind::kLong     ? kModeLongRequired
+                  : kind == ConstKind::kDouble ? kModeDoubleRequired
+                  : kind == ConstKind::kText   ? kModeWantText
+                                               : 0;
+  uint32_t result[3] = {};
+  gExprConstFlags = 0;
+  int32_t error = CompileExpression(t.c_str(), result, mode, nullptr);
+  if (error != 0) {
+    ReportError("%s: %s.", ExprErrorTextOf(error), Shown(t).c_str());
+    return ConstRead::kFailed;
+  }
+  if ((gExprConstFlags & kConstFlagVariable) != 0) return ConstRead::kVariable;
+  uint32_t handle = result[0];
+  LoggerAddr at = (handle & kHandleData) != 0 ? HandleEntry(handle) : EvaluateExpression(HandleEntry(handle), 0, 0);
+  if (at == 0) return ConstRead::kFailed;
+  const uint8_t* p = HostPtr<const uint8_t>(at);
+  if ((handle & kHandleText) != 0) {
+    value->type = kTypeString;
+    value->text = reinterpret_cast<const char*>(p);
+  } else if ((handle & kHandleDouble) != 0) {
+    value->type = kTypeDouble;
+    value->d = LoadAt<double>(p);
+    value->f = static_cast<float>(value->d);
+  } else if ((handle & kHandleLong) != 0) {
+    value->type = kTypeLong;
+    value->l = LoadAt<int32_t>(p);
+    value->f = static_cast<float>(value->l);
+    value->d = value->l;
+  } else {
+    value->type = kTypeFloat;
+    value->f = LoadAt<float>(p);
+    value->d = value->f;
+  }
+  // The wanted kind takes the value as it came.
+  if (kind == ConstKind::kLong && value->type != kTypeLong) value->l = FloatToLongSaturated(value->f);
+  if (kind == ConstKind::kFloat && value->type == kTypeLong) value->f = static_cast<float>(value->l);
+  if (kind == ConstKind::kDouble && value->type != kTypeDouble) value->d = value->type == kTypeLong ? value->l : value->f;
+  return ConstRead::kValue;
+}
+
+}  // namespace
+
 ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value) {
   std::string t = Trimmed(text != nullptr ? text : "");
   if (t.empty()) return ConstRead::kEmpty;
   std::string literal;
   if (Unquote(t, &literal)) {
-    if (kind != ConstKind::kText && kind != ConstKind::kOwn) return ConstRead::kUnsupported;
-    value->type = kTypeString;
-    value->text = literal;
-    return ConstRead::kValue;
+    if (kind == ConstKind::kText || kind == ConstKind::kOwn) {
+      value->type = kTypeString;
+      value->text = literal;
+      return ConstRead::kValue;
+    }
   }
   uint8_t bytes[8] = {};
   int32_t token = 0;
@@ -735,7 +785,7 @@ ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value) {
   }
   if (token != 0) return ConstRead::kValue;
   if (IsIdentifier(t) && LookupVariableIndex(t.c_str()) >= 0) return ConstRead::kVariable;
-  return ConstRead::kUnsupported;
+  return CompileConstValue(t, kind, value);
 }
 
 void ReportConstReadFailure(ConstRead result, const char* text) {
@@ -747,12 +797,8 @@ void ReportConstReadFailure(ConstRead result, const char* text) {
     case ConstRead::kEmpty:
       ReportError("Invalid or missing parameter.");
       break;
-    case ConstRead::kUnsupported: {
-      std::string what = "Constant expression " + t;
-      ReportError("%s is not supported yet.", what.c_str());
-      break;
-    }
     case ConstRead::kValue:
+    case ConstRead::kFailed:
       break;
   }
 }

@@ -50,11 +50,12 @@ int checkNewName(const char* name);
 
 // ---- constant values ----
 //
-// Values that declarations need at once. A number, a constant's name or a quoted text is read here; a
-// value that needs the expression compiler is refused with "%s is not supported yet.".
+// Values that declarations need at once. A number, a constant's name or a quoted text is read directly;
+// anything else is compiled as an expression and evaluated.
 
 enum class ConstKind { kLong, kFloat, kDouble, kText, kOwn };
-enum class ConstRead { kValue, kVariable, kEmpty, kUnsupported };
+// kFailed: the expression compiler or the evaluator refused the value and has reported why.
+enum class ConstRead { kValue, kVariable, kEmpty, kFailed };
 struct ConstValue {
   DataType type = kTypeFloat;  // kTypeLong, kTypeFloat, kTypeDouble or kTypeString
   int32_t l = 0;
@@ -62,10 +63,11 @@ struct ConstValue {
   double d = 0.0;
   std::string text;
 };
-// Reads `text` (blanks and line ends around it ignored) as `kind`; reports nothing.
+// Reads `text` (blanks and line ends around it ignored) as `kind`; reports only what the expression
+// compiler reports.
 ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value);
-// Reports what a failed ReadConstValue means for a parameter: "Variable illegal in Parameter: %s.",
-// "Invalid or missing parameter." or "%s is not supported yet.".
+// Reports what a failed ReadConstValue means for a parameter: "Variable illegal in Parameter: %s." or
+// "Invalid or missing parameter." (a compile failure has been reported already).
 void ReportConstReadFailure(ConstRead result, const char* text);
 // The constant helpers of parameters: 1 with the value stored, 0 (value 0, empty text) after reporting.
 int ReadConstParameter(const char* text, int32_t* value);

@@ -242,8 +242,7 @@ bool ReadUntypedConst(const std::string& value, ConstRecord* record, int32_t* ty
     case ConstRead::kEmpty:
       ReportError("CONST needs assignment.");
       return false;
-    case ConstRead::kUnsupported:
-      ReportConstReadFailure(ConstRead::kUnsupported, value.c_str());
+    case ConstRead::kFailed:
       return false;
   }
   *type = static_cast<int32_t>(v.type);
@@ -393,10 +392,6 @@ void DeclareData(char* text, bool isLong) {
     if (ParseNumber(value.c_str(), &bits, isLong ? kNumberLong : kNumberFloat) == 0) {
       ConstValue v;
       ConstRead r = ReadConstValue(value.c_str(), ConstKind::kOwn, &v);
-      if (r == ConstRead::kUnsupported) {
-        ReportConstReadFailure(r, value.c_str());
-        continue;
-      }
       if (r != ConstRead::kValue || v.type == kTypeString) {
         ReportError("Illegal Data parameter %s.", value.c_str());
         continue;

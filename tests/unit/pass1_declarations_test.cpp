@@ -87,6 +87,10 @@ TEST_F(Pass1DeclarationsTest, ConstTypesAndFields) {
       {"Bytes = {1, 2, 65}", "Bytes", 0.0f, 0, "\x01\x02" "A"},
       {"HexValue = &HFF", "HexValue", 255.0f, 255, nullptr},
       {"Other = Five", "Other", 5.0f, 5, nullptr},
+      // Anything else is compiled and evaluated: the constant takes the type of the result.
+      {"Sum = 1 + Five * 2", "Sum", 11.0f, 11, nullptr},
+      {"Prod = 2 * 3.5", "Prod", 7.0f, 7, nullptr},
+      {"Wide As Long = Five * 4", "Wide", 20.0f, 20, nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Const(c.text), "") << c.text;
@@ -128,7 +132,7 @@ TEST_F(Pass1DeclarationsTest, ConstMessagesLeaveNoConstant) {
       {"Q = {-1}", "Illegal array of bytes\r\n"},
       {"TRUE = 1", "TRUE is a predefined CONST.\r\n"},
       {"Q = v1", "Variable used in CONST expression.\r\n"},
-      {"Q = 1 + 2", "Constant expression 1 + 2 is not supported yet.\r\n"},
+      {"Q = v1 * 2", "Variable used in CONST expression.\r\n"},
       {"Bad-name = 1", "Invalid variable or constant name: Bad-name.\r\n"},
       {"v1 = 1", "v1 already declared as a variable.\r\n"},
       {"Sin = 1", "Sin already defined as an internal function.\r\n"},
@@ -207,22 +211,23 @@ TEST_F(Pass1DeclarationsTest, DataAndDataLong) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(gDataValues[i], expected[i]) << i;
   EXPECT_EQ(gDataPosition, 0);
 
-  std::string bad = "\"abc\", v1, 4, 1+v1";
+  std::string bad = "\"abc\", v1, 4, 1+v1, 2*3";
   Clear();
   DeclareData(bad.data(), false);
   EXPECT_EQ(Messages(),
             "Illegal Data parameter \"abc\".\r\n"
             "Illegal Data parameter v1.\r\n"
-            "Constant expression 1+v1 is not supported yet.\r\n");
-  ASSERT_EQ(gDataValueCount, 8);
+            "Illegal Data parameter 1+v1.\r\n");
+  ASSERT_EQ(gDataValueCount, 9);
   EXPECT_EQ(gDataValues[7], FloatBits(4.0f));
+  EXPECT_EQ(gDataValues[8], FloatBits(6.0f));
 
   // The values grow past their first allocation.
   std::string many;
   for (int i = 0; i < 600; ++i) many += std::to_string(i) + ",";
   DeclareData(many.data(), true);
-  ASSERT_EQ(gDataValueCount, 608);
-  EXPECT_EQ(gDataValues[607], 599u);
+  ASSERT_EQ(gDataValueCount, 609);
+  EXPECT_EQ(gDataValues[608], 599u);
 }
 
 TEST_F(Pass1DeclarationsTest, AliasCoversElements) {
