@@ -168,8 +168,13 @@ bool ReadListContinuation(ListState& s) {
   if (gRestOfLine != nullptr && gRestOfLine[0] != 0) return false;
   const char* include = gIncludeName;
   char* line = ReadProgramLine();
-  if (line == nullptr || gIncludeName != include) return false;
+  if (line == nullptr) return false;
   OfferLineToPreprocessed();
+  if (gIncludeName != include) {
+    // The include file ended: the main file's line just read is its own statement, read next.
+    if (gRestOfLine != nullptr) std::strcpy(gRestOfLine, line);
+    return false;
+  }
   // What follows a ":" on this line is the next statement, read when this one is done.
   char* colon = FindUnquoted(line, ':');
   if (colon != nullptr && gRestOfLine != nullptr) {
@@ -232,9 +237,10 @@ bool StoreInitialValue(const InitTarget& t, uint32_t e, const std::string& value
 // Skips the rest of an initializer list up to its "}" (over further lines when it goes on).
 void SkipRestOfList(ListState& s) {
   for (;;) {
-    size_t close = FindTopLevel(s.text.substr(s.pos), '}');
-    if (close != std::string::npos) {
-      s.pos += close + 1;
+    size_t end = s.pos;
+    while ((end = ItemEnd(s.text, end)) != std::string::npos && end < s.text.size() && s.text[end] == ',') ++end;
+    if (end != std::string::npos && end < s.text.size()) {
+      s.pos = end + 1;  // past the "}" (or a ")" that closes more than was opened)
       return;
     }
     if (!ReadListContinuation(s)) {
@@ -373,6 +379,8 @@ void DeclareItem(ListState& s, size_t itemEnd) {
   }
   if (hasDims) {
     size_t close = ItemEnd(decl, open + 1);
+    while (close != std::string::npos && close < decl.size() && decl[close] == ',')
+      close = ItemEnd(decl, close + 1);
     if (close == std::string::npos || close >= decl.size() || decl[close] != ')') {
       ReportError("%s is missing the ) character.", shownItem.c_str());
       return;
