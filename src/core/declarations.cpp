@@ -52,13 +52,7 @@ std::string Upper(const std::string& s) {
   return u;
 }
 
-std::string Trimmed(const std::string& s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+std::string Trimmed(const std::string& s) { return TrimmedText(s); }
 
 // A text shown in a message: cut so that the message stays readable.
 std::string Shown(const std::string& s) {
@@ -238,7 +232,8 @@ bool StoreInitialValue(const InitTarget& t, uint32_t e, const std::string& value
 void SkipRestOfList(ListState& s) {
   for (;;) {
     size_t end = s.pos;
-    while ((end = ItemEnd(s.text, end)) != std::string::npos && end < s.text.size() && s.text[end] == ',') ++end;
+    while ((end = ItemEnd(s.text, end)) != std::string::npos && end < s.text.size() && s.text[end] == ',')
+      ++end;
     if (end != std::string::npos && end < s.text.size()) {
       s.pos = end + 1;  // past the "}" (or a ")" that closes more than was opened)
       return;
@@ -338,7 +333,8 @@ void DeclareItem(ListState& s, size_t itemEnd) {
     DataType type = ParseAsType(item.c_str() + 3, false, &as, &end);
     if (!as.failed && gCurrentSub != nullptr) {
       gCurrentSub->returnType =
-          type < kTypeStructureMark ? static_cast<int32_t>((as.size << 9) | type) : static_cast<int32_t>(type);
+          type < kTypeStructureMark ? static_cast<int32_t>((as.size << 9) | type)
+                                    : static_cast<int32_t>(type);
     }
     s.ended = true;
     return;
@@ -488,6 +484,14 @@ std::string StatementForMessages(const char* text) {
 }
 
 }  // namespace
+
+std::string TrimmedText(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
 
 // ---- the Sub table ----
 
@@ -705,7 +709,8 @@ ConstRead CompileConstValue(const std::string& t, ConstKind kind, ConstValue* va
   }
   if ((gExprConstFlags & kConstFlagVariable) != 0) return ConstRead::kVariable;
   uint32_t handle = result[0];
-  LoggerAddr at = (handle & kHandleData) != 0 ? HandleEntry(handle) : EvaluateExpression(HandleEntry(handle), 0, 0);
+  LoggerAddr at =
+      (handle & kHandleData) != 0 ? HandleEntry(handle) : EvaluateExpression(HandleEntry(handle), 0, 0);
   if (at == 0) return ConstRead::kFailed;
   const uint8_t* p = HostPtr<const uint8_t>(at);
   if ((handle & kHandleText) != 0) {
@@ -728,7 +733,8 @@ ConstRead CompileConstValue(const std::string& t, ConstKind kind, ConstValue* va
   // The wanted kind takes the value as it came.
   if (kind == ConstKind::kLong && value->type != kTypeLong) value->l = FloatToLongSaturated(value->f);
   if (kind == ConstKind::kFloat && value->type == kTypeLong) value->f = static_cast<float>(value->l);
-  if (kind == ConstKind::kDouble && value->type != kTypeDouble) value->d = value->type == kTypeLong ? value->l : value->f;
+  if (kind == ConstKind::kDouble && value->type != kTypeDouble)
+    value->d = value->type == kTypeLong ? value->l : value->f;
   return ConstRead::kValue;
 }
 

@@ -74,6 +74,8 @@ int ReadConstParameter(const char* text, int32_t* value);
 int ReadConstFloat(const char* text, float* value);
 int ReadConstDouble(const char* text, double* value);
 int ReadConstString(const char* text, std::string* value);
+// The text without blanks, tabs and line ends at either end.
+std::string TrimmedText(const std::string& s);
 // The index of the variable of that name visible here (the current routine's own first, then every
 // variable that is no routine local), or -1; the variable is not marked as referenced.
 int32_t LookupVariableIndex(const char* name);

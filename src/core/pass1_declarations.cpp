@@ -60,13 +60,7 @@ enum : int {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Trimmed(const std::string& s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+std::string Trimmed(const std::string& s) { return TrimmedText(s); }
 
 // Splits at "," outside quotes, parentheses and braces; empty pieces are dropped.
 std::vector<std::string> SplitList(const std::string& text) {
@@ -184,7 +178,8 @@ bool ReadTypedConst(const std::string& typeWord, const std::string& valueText, C
       *type = kTypeLong;
     }
     record->intValue = l;
-    record->floatValue = *type == static_cast<int32_t>(kTypeLong) ? FloatFieldOfLong(l) : static_cast<float>(l);
+    record->floatValue =
+        *type == static_cast<int32_t>(kTypeLong) ? FloatFieldOfLong(l) : static_cast<float>(l);
   } else if (is("FLOAT")) {
     float f = 0.0f;
     if (!ReadConstFloat(valueText.c_str(), &f)) return false;
@@ -613,7 +608,8 @@ void DeclareUnits(char* text) {
     size_t nameEnd = 0;
     std::string name = FirstWord(item, " \t(", &nameEnd);
     // The record holds 43 characters of the name: a longer one could never name a variable.
-    if (item.size() >= kUnitsNameRefused || name.empty() || name.size() > static_cast<size_t>(kUnitsNameLimit)) {
+    if (item.size() >= kUnitsNameRefused || name.empty() ||
+        name.size() > static_cast<size_t>(kUnitsNameLimit)) {
       ReportError("Missing or illegal variable name in Units declaration.");
       return;
     }

@@ -151,7 +151,8 @@ TEST_F(DeclarationsTest, DimAndPublicLists) {
   EXPECT_EQ(LoadAt<int32_t>(Init("t") + 4), 0);
 
   // A fourth value for three elements is warned and dropped; a short list leaves zeros.
-  EXPECT_EQ(Dim("three(3) = {1, 2, 3, 4}, after"), "Warning: Attempt to initialize variable out of bounds.\r\n");
+  EXPECT_EQ(Dim("three(3) = {1, 2, 3, 4}, after"),
+            "Warning: Attempt to initialize variable out of bounds.\r\n");
   EXPECT_EQ(LoadAt<float>(Init("three") + 8), 3.0f);
   EXPECT_NE(Find("after"), nullptr);
   EXPECT_EQ(Dim("short(3) As Long = {9}"), "");
@@ -172,7 +173,9 @@ TEST_F(DeclarationsTest, ListMessages) {
       {"d junk", "Invalid Variable declaration d junk.\r\n", "d"},
       {"e As Long junk", "Invalid Variable declaration e As Long junk.\r\n", "e"},
       {"f(2) = {1, v}",
-       "Invalid, or out of place expression: v.\r\nVariable initialization of f has bad syntax.\r\n", nullptr},
+       "Invalid, or out of place expression: v.\r\n"
+       "Variable initialization of f has bad syntax.\r\n",
+       nullptr},
       {"g(2) = {1, taken}",
        "Variable illegal in Parameter: taken.\r\nVariable initialization of g has bad syntax.\r\n", nullptr},
       {"taken", "taken already declared as a variable.\r\n", nullptr},

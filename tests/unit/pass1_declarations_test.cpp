@@ -120,7 +120,8 @@ TEST_F(Pass1DeclarationsTest, ConstMessagesLeaveNoConstant) {
       {"", "Const with no assignment.\r\n"},
       {n39 + " = 1", "Const Name " + n39 + ".. is too large, limit is 38 characters.\r\n"},
       {n40 + " = 1", "Const Name " + n39 + ".. is too large, limit is 38 characters.\r\n"},
-      {std::string(600, 'k') + " = 1", "Const Name " + std::string(39, 'k') + ".. is too large, limit is 38 characters.\r\n"},
+      {std::string(600, 'k') + " = 1",
+       "Const Name " + std::string(39, 'k') + ".. is too large, limit is 38 characters.\r\n"},
       {"1abc = 5", "Const name 1abc illegal, starts with a number.\r\n"},
       {"Q=", "CONST needs assignment.\r\n"},
       {"Q = ", "CONST needs assignment.\r\n"},
@@ -312,7 +313,8 @@ TEST_F(Pass1DeclarationsTest, UnitsRecords) {
             "line 12: Warning: Units: U is declared as a constant, kPa will be used as the units name.\r\n");
   std::string long40(40, 'u');
   EXPECT_EQ(Units("Q = " + long40),
-            "line 12: Warning: Units: " + std::string(38, 'u') + "... too long will be truncated to 38 chars.\r\n");
+            "line 12: Warning: Units: " + std::string(38, 'u') +
+                "... too long will be truncated to 38 chars.\r\n");
   struct Expected {
     const char* name;
     int32_t element;
