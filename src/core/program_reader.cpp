@@ -12,6 +12,7 @@
 #include "expr/expr_compiler.h"
 #include "expr/expr_services.h"
 #include "host/entry.h"
+#include "tables/settings.h"
 #include "tables/variables.h"
 #include "host/side_files.h"
 #include "core/statement_record.h"
@@ -218,7 +219,9 @@ void ComputeProgramSignature() {
 }
 
 void CompilePass1() {
-  InitConstTable();
+  // StationNameSetting's text is the station-name setting's own storage.
+  const SettingRecord* station = FindSetting("StationName");
+  InitConstTable(station != nullptr ? station->offset : 0);
   ResetPass1State();
   std::string path = gProgramPath;
   if (path.empty()) {

@@ -31,6 +31,10 @@ LoggerAddr CodeBlockEntry(int32_t index) {
 
 int32_t CodeBlockCount() { return codeBlockCount; }
 
+void SetCodeBlockEntry(int32_t index, LoggerAddr entry) {
+  if (index > 0 && index <= codeBlockCount) codeBlockTable[index] = entry;
+}
+
 void ResetCodeBlockTable() {
   codeBlockTable = nullptr;
   codeBlockCount = 0;

@@ -278,6 +278,9 @@ int32_t RegisterCodeBlock(LoggerAddr entry);
 // The entry of an index, 0 when the index was never given.
 LoggerAddr CodeBlockEntry(int32_t index);
 int32_t CodeBlockCount();
+// Replaces the entry of an index that was given (a deferred block by its compiled code, or 0 for a block
+// that is released), so that no index ever leads to a freed block.
+void SetCodeBlockEntry(int32_t index, LoggerAddr entry);
 // The entry that a handle names.
 inline LoggerAddr HandleEntry(uint32_t handle) { return CodeBlockEntry(HandleIndex(handle)); }
 // Test support: an empty table.

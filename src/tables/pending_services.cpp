@@ -6,9 +6,6 @@
 #include "tables/address_lookup.h"
 #include "tables/tables_services.h"
 
-// No device setting can be named before the settings table exists, so there is nothing to index.
-void IndexSettingsTable() {}
-
 // Pass 2 starts with no table state: no table has been declared anywhere yet.
 void InitDataTables() {}
 
