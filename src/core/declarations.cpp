@@ -12,6 +12,7 @@
 #include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/program_reader.h"
+#include "core/statement_parser.h"
 #include "core/statement_splitter.h"
 #include "core/numeric.h"
 #include "core/text_util.h"
@@ -306,7 +307,7 @@ int ReadDimensions(const std::string& list, const std::string& name, const ListS
       break;
     }
     int32_t d = 1;
-    if (!ReadConstParameter(value.c_str(), &d)) d = 1;
+    if (!ParseConstParameter(value.c_str(), &d)) d = 1;
     if (d < 1) {
       ReportError("Illegally dimension: %s", s.statement.c_str());
       d = 1;
@@ -634,7 +635,7 @@ DataType ParseAsType(const char* text, bool structureAllowed, AsType* as, const 
       return kTypeString;
     }
     int32_t n = 0;
-    if (!ReadConstParameter(sizeText.c_str(), &n)) {
+    if (!ParseConstParameter(sizeText.c_str(), &n)) {
       as->failed = true;
       return kTypeString;
     }
@@ -815,32 +816,4 @@ void ReportConstReadFailure(ConstRead result, const char* text) {
     case ConstRead::kFailed:
       break;
   }
-}
-
-namespace {
-template <typename T>
-int ReadConstAs(const char* text, ConstKind kind, T* out, T ConstValue::*field) {
-  ConstValue v;
-  ConstRead r = ReadConstValue(text, kind, &v);
-  if (r != ConstRead::kValue) {
-    ReportConstReadFailure(r, text);
-    *out = T{};
-    return 0;
-  }
-  *out = v.*field;
-  return 1;
-}
-}  // namespace
-
-int ReadConstParameter(const char* text, int32_t* value) {
-  return ReadConstAs(text, ConstKind::kLong, value, &ConstValue::l);
-}
-int ReadConstFloat(const char* text, float* value) {
-  return ReadConstAs(text, ConstKind::kFloat, value, &ConstValue::f);
-}
-int ReadConstDouble(const char* text, double* value) {
-  return ReadConstAs(text, ConstKind::kDouble, value, &ConstValue::d);
-}
-int ReadConstString(const char* text, std::string* value) {
-  return ReadConstAs(text, ConstKind::kText, value, &ConstValue::text);
 }

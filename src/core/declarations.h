@@ -69,11 +69,6 @@ ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value);
 // Reports what a failed ReadConstValue means for a parameter: "Variable illegal in Parameter: %s." or
 // "Invalid or missing parameter." (a compile failure has been reported already).
 void ReportConstReadFailure(ConstRead result, const char* text);
-// The constant helpers of parameters: 1 with the value stored, 0 (value 0, empty text) after reporting.
-int ReadConstParameter(const char* text, int32_t* value);
-int ReadConstFloat(const char* text, float* value);
-int ReadConstDouble(const char* text, double* value);
-int ReadConstString(const char* text, std::string* value);
 // The text without blanks, tabs and line ends at either end.
 std::string TrimmedText(const std::string& s);
 // The index of the variable of that name visible here (the current routine's own first, then every

@@ -14,6 +14,7 @@
 #include "core/declarations.h"
 #include "core/diagnostics.h"
 #include "core/numeric.h"
+#include "core/statement_parser.h"
 #include "core/statement_splitter.h"
 #include "core/text_util.h"
 #include "program/program_services.h"
@@ -170,7 +171,7 @@ bool ReadTypedConst(const std::string& typeWord, const std::string& valueText, C
   }
   if (is("LONG") || is("BOOLEAN")) {
     int32_t l = 0;
-    if (!ReadConstParameter(valueText.c_str(), &l)) return false;
+    if (!ParseConstParameter(valueText.c_str(), &l)) return false;
     if (is("BOOLEAN")) {
       l = l != 0 ? -1 : 0;
       *type = kTypeBoolean;
@@ -182,19 +183,19 @@ bool ReadTypedConst(const std::string& typeWord, const std::string& valueText, C
         *type == static_cast<int32_t>(kTypeLong) ? FloatFieldOfLong(l) : static_cast<float>(l);
   } else if (is("FLOAT")) {
     float f = 0.0f;
-    if (!ReadConstFloat(valueText.c_str(), &f)) return false;
+    if (!ParseConstFloat(valueText.c_str(), &f)) return false;
     record->floatValue = f;
     record->intValue = FloatToLongSaturated(f);
     *type = kTypeFloat;
   } else if (is("DOUBLE")) {
     double d = 0.0;
-    if (!ReadConstDouble(valueText.c_str(), &d)) return false;
+    if (!ParseConstDouble(valueText.c_str(), &d)) return false;
     record->floatValue = FloatOf(d);
     record->intValue = LongOf(d);
     *type = kTypeDouble;
   } else {
-    std::string text;
-    if (!ReadConstString(valueText.c_str(), &text)) return false;
+    const char* text = ParseConstString(valueText.c_str(), nullptr, 0);
+    if (text == nullptr) return false;
     record->text = StoreText(text);
     *type = kTypeString;
   }
@@ -211,7 +212,7 @@ bool ReadByteArray(const std::string& value, ConstRecord* record) {
   std::string bytes;
   for (const std::string& part : SplitList(value.substr(1, close - 1))) {
     int32_t b = 0;
-    if (!ReadConstParameter(part.c_str(), &b)) return false;
+    if (!ParseConstParameter(part.c_str(), &b)) return false;
     if (b < 0 || b > 255) {
       ReportError("Illegal array of bytes");
       return false;
@@ -425,7 +426,7 @@ int ParseDimList(const char* text, int32_t dims[3], const char** end) {
   if (values.empty() || values.size() > 3) return 4;
   int n = 0;
   for (const std::string& value : values) {
-    if (!ReadConstParameter(value.c_str(), &dims[n])) return 4;
+    if (!ParseConstParameter(value.c_str(), &dims[n])) return 4;
     ++n;
   }
   return n;
