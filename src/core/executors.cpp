@@ -7,7 +7,25 @@ const Executor ExecutorTable[kExecutorCount] = {
     nullptr,           // invalid
     nullptr,           // reserved
     RunEndOfProgram,   // the end-of-program statement
+    RunNextRecord,     // OpenInterval, FillStop, DataTime, ApplyAndRestartSequence
+    nullptr,           // DataTable node
+    nullptr,           // DataTable node called outside a scan
+    nullptr,           // EndTable
+    nullptr,           // CardOut
+    nullptr,           // CallTable
+    nullptr,           // EditTable
+    nullptr,           // ResetTable
+    nullptr,           // FileMark
+    nullptr,           // DataEvent
+    nullptr,           // WorstCase
+    nullptr,           // MetaData
+    nullptr,           // DataTableNames
+    RunEndChain,       // EndApplyAndRestartSequence
 };
+
+LoggerAddr RunNextRecord(LoggerAddr record) { return LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1); }
+
+LoggerAddr RunEndChain(LoggerAddr) { return 0; }
 
 LoggerAddr RunExecutor(LoggerAddr record) {
   if (record == 0) return 0;

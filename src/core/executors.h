@@ -13,6 +13,22 @@ enum ExecutorIndex : uint32_t {
   kExecutorInvalid = 0,
   kExecutorReserved = 1,
   kExecutorEndOfProgram = 2,
+  // Data tables. The table executors that have no routine in ExecutorTable yet run only on the logger;
+  // their indexes already name the records, which the compile rules tell apart by executor.
+  kExecutorNextRecord = 3,   // passes on to the next record
+  kExecutorDataTableNode = 4,
+  kExecutorTableNode = 5,
+  kExecutorEndTable = 6,
+  kExecutorCardOut = 7,
+  kExecutorCallTable = 8,
+  kExecutorEditTable = 9,
+  kExecutorResetTable = 10,
+  kExecutorFileMark = 11,
+  kExecutorDataEvent = 12,
+  kExecutorWorstCase = 13,
+  kExecutorMetaData = 14,
+  kExecutorDataTableNames = 15,
+  kExecutorEndChain = 16,    // ends the chain it stands in
   kExecutorCount
 };
 
@@ -29,3 +45,7 @@ LoggerAddr RunCompiledProgram(LoggerAddr first);
 
 // Executors whose records are built by the compiler core.
 LoggerAddr RunEndOfProgram(LoggerAddr record);
+// Returns the next record (word 1).
+LoggerAddr RunNextRecord(LoggerAddr record);
+// Returns 0.
+LoggerAddr RunEndChain(LoggerAddr record);
