@@ -6,8 +6,12 @@
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
 #include "core/not_supported.h"
+#include "core/param_access.h"
 #include "core/statement_record.h"
+#include "core/statement_parser.h"
 #include "core/statement_splitter.h"
+#include "expr/evaluator.h"
+#include "expr/expr_compiler.h"
 
 namespace {
 
@@ -17,21 +21,27 @@ void NotSupportedYet(int index) {
   ReportNotSupportedYet(&header);
 }
 
-// The next word of a parameter text (after "(", blanks, tabs, commas and line ends), cut at its end; null
-// when there is none.
-char* NextWord(char* text) {
-  char* p = text;
-  while (*p != 0 && std::strchr(kStatementSeparators, *p) != nullptr) ++p;
-  if (*p == 0) return nullptr;
-  char* end = p;
-  while (*end != 0 && std::strchr(kStatementSeparators, *end) == nullptr) ++end;
-  *end = 0;
-  return p;
-}
-
 // The predefined constants, "StationNameSetting" and the program's constants declared so far.
 int ConstDefined(const char* name) { return FindConst(name) != nullptr ? 1 : 0; }
-int ConditionNotEvaluated(const char*, uint32_t*) { return -3; }
+// A #If or #ElseIf condition: compiled as a constant expression with LONG accepted, evaluated at once
+// and its code released.
+int EvaluateCondition(const char* text, uint32_t* bits) {
+  uint32_t words[3] = {0, 0, 0};
+  if (CompileParamExpression(text, words, kModeLongAccepted) != 0) return -1;
+  int result = -2;
+  if ((gExprConstFlags & kConstFlagVariable) == 0 && !HandleIsDeferred(words[0])) {
+    LoggerAddr code = 0;
+    LoggerAddr address = GetParam(&code, words[0]);
+    if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
+    result = -1;
+    if (address != 0) {
+      *bits = LoadAt<uint32_t>(HostPtr<void>(address));
+      result = 0;
+    }
+  }
+  ReleaseParamCode(words[0]);
+  return result;
+}
 // Sub statements are refused until Sub declarations are built, so the Sub table holds none.
 int NoSubDeclared(const char*) { return 0; }
 // StructureType statements are refused until structure types are built, so none is ever open.
@@ -40,29 +50,12 @@ bool NoStructureTypeOpen() { return false; }
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefined, ConditionNotEvaluated, NoSubDeclared, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, EvaluateCondition, NoSubDeclared, NoStructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 
 void CompileStatement(int index, char* statement, char* params, int parenAfterName) {
-  (void)statement;
-  (void)parenAfterName;
-  int32_t at = gStatementCursor;
-  OpenStatementRecord(index, gCurrentLine, 2);
-  CloseStatementRecord();
-  if (params == nullptr) return;  // the end-of-program statement
-
-  const InstructionRecord& instruction = InstructionTable[index];
-  if (instruction.spec != nullptr && instruction.spec[0] != 0) {
-    NotSupportedYet(index);
-    return;
-  }
-  if (char* extra = NextWord(params)) {
-    ReportError("Too many parameters:  %s.", extra);
-    return;
-  }
-  uint32_t* header = gStatementBuffer + at / 4 + 1;
-  if (gErrorCount == 0 && instruction.hook != nullptr) instruction.hook(index, header);
+  CompileParameters(statement, params, index, parenAfterName);
 }
 
 void DeclareInPass1(int index, char*) { NotSupportedYet(index); }

@@ -9,7 +9,10 @@
 #include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/pass1_handoff.h"
+#include "expr/expr_compiler.h"
+#include "expr/expr_services.h"
 #include "host/entry.h"
+#include "tables/settings.h"
 #include "tables/variables.h"
 #include "host/side_files.h"
 #include "core/statement_record.h"
@@ -192,6 +195,8 @@ void ResetPass1State() {
   gLineSignature = kSignatureSeed;
 
   ResetVariables();
+  gVariableMemoryPending = true;  // qualified names are deferred until the data areas exist
+  gCodeSignature = kSignatureSeed;
   ResetStatementBuffer();
   gLineBuffer = static_cast<char*>(MemAlloc(kLineBufferSize));
   gStatementCopy = static_cast<char*>(MemAlloc(kLineBufferSize));
@@ -214,7 +219,9 @@ void ComputeProgramSignature() {
 }
 
 void CompilePass1() {
-  InitConstTable();
+  // StationNameSetting's text is the station-name setting's own storage.
+  const SettingRecord* station = FindSetting("StationName");
+  InitConstTable(station != nullptr ? station->offset : 0);
   ResetPass1State();
   std::string path = gProgramPath;
   if (path.empty()) {
@@ -252,6 +259,7 @@ void CompilePass1() {
   ClosePass1Files();
   FreePass1Buffers();
   AllocateDataAreas();
+  gVariableMemoryPending = false;
   gCurrentLine = 0;
   if (gErrorCount == 0 && !gFrames.empty()) ReportError("#If with no #Endif");
   gFrames.clear();

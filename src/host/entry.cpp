@@ -23,7 +23,6 @@ int32_t gShowSignature = 0;
 int32_t gShowTimes = 0;
 int32_t gWarnUnused = 0;
 int32_t gExpandIncludes = 0;
-uint8_t gRunState = 0;
 
 namespace {
 

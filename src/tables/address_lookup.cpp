@@ -66,7 +66,7 @@ LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, Log
     }
   }
   if (found == nullptr) return 0;
-  StampTableRecord(table, static_cast<LoggerAddr>(recordStart));
+  gStampRecordService(table, static_cast<LoggerAddr>(recordStart));
   return AddrOf(found);
 }
 
@@ -151,3 +151,5 @@ int32_t ElementSize(const FieldRecord* descriptor) {
   if (descriptor->type == kTypeString) return InnermostDimension(descriptor);
   return TypeSize(descriptor->type);
 }
+
+void (*gStampRecordService)(LoggerAddr table, LoggerAddr record) = StampTableRecord;

@@ -30,6 +30,8 @@ constexpr int32_t kStructureRecordHeaderBytes = 12;
 // Writes the current time into the record's stamp and marks the structure element changed (kept by the
 // structure types).
 void StampTableRecord(LoggerAddr table, LoggerAddr record);
+// What the lookups call to stamp a record: StampTableRecord, or a test's recorder.
+extern void (*gStampRecordService)(LoggerAddr table, LoggerAddr record);
 
 // The field of a structure-variable table that holds `address`, or 0. Field end: the end of that field;
 // run end: the end of the run of following fields of the same type. A hit stamps the record.

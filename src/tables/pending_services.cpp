@@ -5,13 +5,11 @@
 #include "core/diagnostics.h"
 #include "host/side_files.h"
 #include "measure/measure_services.h"
+#include "tables/address_lookup.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
 
 LoggerAddr gPublicFieldArray = 0;
-
-// No device setting can be named before the settings table exists, so there is nothing to index.
-void IndexSettingsTable() {}
 
 // Pass 1 refuses ConstTable until its declarations are built, so no program has one.
 void BuildConstTable(int32_t) {}
@@ -33,6 +31,9 @@ void CompileBackgroundSequence() {}
 
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
+
+// Only records of structure-variable tables are stamped; no program can declare a structure type yet.
+void StampTableRecord(LoggerAddr, LoggerAddr) {}
 
 // Without a -z stream there is nothing to write; with one, the definitions cannot be written yet.
 void WriteAllTableDefinitions() {

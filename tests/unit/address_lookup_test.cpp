@@ -10,14 +10,9 @@
 
 namespace {
 std::vector<std::pair<LoggerAddr, LoggerAddr>> gStamps;
-}  // namespace
 
-// Stand-in for the structure types' stamping while it is not in the library: records each call.
-[[gnu::weak]] void StampTableRecord(LoggerAddr table, LoggerAddr record) {
-  gStamps.emplace_back(table, record);
-}
-
-namespace {
+// Records each stamp the lookups ask for.
+void RecordStamp(LoggerAddr table, LoggerAddr record) { gStamps.emplace_back(table, record); }
 
 class AddressLookupTest : public ::testing::Test {
  protected:
@@ -26,8 +21,10 @@ class AddressLookupTest : public ::testing::Test {
     ResetDiagnostics();
     ResetVariables();
     gStamps.clear();
+    gStampRecordService = RecordStamp;
   }
   void TearDown() override {
+    gStampRecordService = StampTableRecord;
     ResetVariables();
     gTables = nullptr;
     gTableCount = 0;

@@ -185,10 +185,10 @@ TEST_F(Pass1Test, ContinuationLinesAndMessageLineNumbers) {
   for (const std::string& t : {text, Crlf(text)}) {
     ResetDiagnostics();
     EXPECT_EQ(Compile(t),
-              "line 3: Expr is not supported yet.\r\n"
-              "line 4: Expr is not supported yet.\r\n"
+              "line 3: Invalid, or out of place expression: x = 1 +   2.\r\n"
+              "line 4: Invalid, or out of place expression: y = 3 .\r\n"
               "line 5: Too many parameters:  extra.\r\n");
-    EXPECT_EQ(Records(), (std::vector<Record>{{1, kExitSub, 2}, {3, kExpr, 2}, {4, kExpr, 2},
+    EXPECT_EQ(Records(), (std::vector<Record>{{1, kExitSub, 2}, {3, kExpr, 3}, {4, kExpr, 3},
                                               {5, kEndSequence, 2}, {6, 0, 2}}));
   }
 }
@@ -237,7 +237,7 @@ TEST_F(Pass1Test, IncludeFiles) {
       "Include \"web.obj.gz\"\n"
       "EndProg\n";
   EXPECT_EQ(Compile(text),
-            "<inc.orl> line 2: Expr is not supported yet.\r\n"
+            "<inc.orl> line 2: Invalid, or out of place expression: x = 1.\r\n"
             "<inc.orl> line 3: Include file within an Include file is illegal.\r\n"
             "line 4: Warning: Cannot open include file  missing.orl.\r\n"
             "line 5: Include file ab must have valid program file extension.\r\n"
@@ -245,7 +245,7 @@ TEST_F(Pass1Test, IncludeFiles) {
             "line 7: Warning: Cannot open include file  web.obj.gz.\r\n");
   EXPECT_EQ(Records(),
             (std::vector<Record>{
-                {1, kExitSub, 2}, {1, kExitDo, 2}, {2, kExpr, 2}, {3, kEndSequence, 2}, {8, 0, 2}}));
+                {1, kExitSub, 2}, {1, kExitDo, 2}, {2, kExpr, 3}, {3, kEndSequence, 2}, {8, 0, 2}}));
   EXPECT_EQ(gIncludeName, nullptr);
 }
 
@@ -334,9 +334,17 @@ TEST_F(Pass1Test, ConditionalCompilationMessages) {
   }
 }
 
-TEST_F(Pass1Test, ConditionsNeverPassSilentlyWithoutTheirServices) {
-  // Without the expression evaluator a condition is an error, not a guess.
-  EXPECT_EQ(Compile("#If 1\nExitSub\n#EndIf\n"), "line 1: Invalid expression in #If statement.\r\n");
+TEST_F(Pass1Test, ConditionsAreCompiledAndEvaluatedAsConstants) {
+  // Any of the 32 bits set is true, so 0.5 is true; "Then" is cut off; #ElseIf is asked only when no
+  // branch was taken yet.
+  EXPECT_EQ(Compile("#If 1 Then\nExitSub\n#Else\nExitDo\n#EndIf\n"
+                    "#If 0.5\nExitFor\n#EndIf\n"
+                    "#If 2 > 3 Then\nExitSub\n#ElseIf TRUE AND -1\nExitDo\n#ElseIf 1\nExitFor\n#EndIf\n"),
+            "");
+  EXPECT_EQ(Records(), (std::vector<Record>{{2, 216, 2}, {7, 218, 2}, {12, 217, 2}, {15, 0, 2}}));
+  // A name that is neither a constant nor declared does not compile, and reading ends.
+  ResetDiagnostics();
+  EXPECT_EQ(Compile("#If Foo\nExitSub\n#EndIf\n"), "line 1: Invalid, or out of place expression: Foo.\r\n");
   EXPECT_EQ(Records(), (std::vector<Record>{{1, 0, 2}}));
 }
 
@@ -373,11 +381,11 @@ TEST_F(Pass1Test, PreprocessedTextFiles) {
       "#EndIf\r\n\r\n";
   EXPECT_EQ(CompileWithPreprocessedText(text, false),
             common + "Include \"inc.orl\"\r\nx = 1   2\r\nEndProg\r\n");
-  EXPECT_EQ(std::string(gMessageBuffer), "line 14: Expr is not supported yet.\r\n");
+  EXPECT_EQ(std::string(gMessageBuffer), "line 14: Invalid, or out of place expression: x = 1   2.\r\n");
   ResetDiagnostics();
   EXPECT_EQ(CompileWithPreprocessedText(text, true), common + "ExitSub ' inc\r\nx = 1   2\r\nEndProg\r\n");
   EXPECT_EQ(Records(), (std::vector<Record>{{2, kExitSub, 2}, {2, kExitDo, 2}, {4, kExitFor, 2},
-                                            {4, kExitFor, 2}, {1, kExitSub, 2}, {14, kExpr, 2},
+                                            {4, kExitFor, 2}, {1, kExitSub, 2}, {14, kExpr, 3},
                                             {15, 0, 2}}));
 }
 
@@ -391,9 +399,9 @@ TEST_F(Pass1Test, ScrambledProgramsAndIncludes) {
       "EndSequence\n"
       "EndProg\n");
   const char* messages =
-      "line 3: Expr is not supported yet.\r\n"
-      "<inc.orl> line 2: Expr is not supported yet.\r\n";
-  std::vector<Record> records = {{1, kExitSub, 2}, {3, kExpr, 2}, {1, kExitDo, 2}, {2, kExpr, 2},
+      "line 3: Invalid, or out of place expression: x = 1 +   2.\r\n"
+      "<inc.orl> line 2: Invalid, or out of place expression: x = 2.\r\n";
+  std::vector<Record> records = {{1, kExitSub, 2}, {3, kExpr, 3}, {1, kExitDo, 2}, {2, kExpr, 3},
                                  {5, kEndSequence, 2}, {6, 0, 2}};
   for (int form = 0; form < 4; ++form) {
     bool scrambledMain = (form & 1) != 0, scrambledInclude = (form & 2) != 0;
@@ -467,8 +475,8 @@ TEST_F(Pass1Test, RewritesNeverOverrunTheLineBuffer) {
       EXPECT_EQ(messages, "line 1: Line exceeds max characters of 512.\r\n");
       EXPECT_EQ(records.size(), 1u);
     } else if (fits) {
-      EXPECT_EQ(messages, "line 1: If is not supported yet.\r\n");
-      EXPECT_EQ(records, (std::vector<Record>{{1, kIf, 2}, {1, kExitSub, 2}, {1, kEndIf, 2}, {2, kExitDo, 2},
+      EXPECT_EQ(messages, "line 1: Invalid, or out of place expression: x .\r\n");
+      EXPECT_EQ(records, (std::vector<Record>{{1, kIf, 3}, {1, kExitSub, 2}, {1, kEndIf, 2}, {2, kExitDo, 2},
                                               {2, 0, 2}}));
     } else {
       // The line is refused, reading goes on.
@@ -483,7 +491,7 @@ TEST_F(Pass1Test, RewritesNeverOverrunTheLineBuffer) {
     line += std::string(length - line.size(), ' ');
     std::string messages = Compile(line + "\n");
     if (length == 505) {
-      EXPECT_EQ(messages, "line 1: Call is not supported yet.\r\n");
+      EXPECT_EQ(messages, "");
       EXPECT_EQ(Records()[0].index, kCall);
     } else {
       EXPECT_EQ(messages, "line 1: Line exceeds max characters of 512.\r\n");

@@ -1,0 +1,54 @@
+// The statement parser: turns one statement into a StatementRecord by working through its instruction's
+// ParamSpec. Constant parameters are evaluated at once, expression and variable parameters are compiled
+// to code, and the instruction's parse hook sees the finished record while no error has been counted.
+//
+// Parameter texts come from one cursor that runs through the statement: the splitter has cut off the
+// first word, and each parameter is taken from where the previous one ended.
+#pragma once
+
+#include "expr/expr_compiler.h"
+
+#include <cstdint>
+
+// Appends the StatementRecord of instruction `index`. `params` is the text after the instruction word (null
+// for the end-of-program statement), `statement` the whole statement (the Call name and an Expr statement
+// are read from it), `parenAfterName` 1 when the character after the instruction word was not "(" (the
+// first parameter may then skip one opening parenthesis). Returns where the cursor stopped in the text.
+char* CompileParameters(char* statement, char* params, int index, int parenAfterName);
+
+// Compiles `text` with `mode` into `words` (three words for a text variable destination, one otherwise).
+// 0 when compiled; 1 when the expression compiler gave an error code, which is reported here as
+// "%s: %s." with the error's text and the expression; 2 when an error was counted in another way.
+int CompileParamExpression(const char* text, uint32_t* words, uint32_t mode);
+
+// Cuts one parameter from `text`: blanks, tabs and commas are skipped (several commas count as one), and
+// with `paren` one "(" too; the parameter ends at a "," outside brackets and quotes, at a ")" or "}" that
+// closes more than was opened, or at the end. The terminator becomes the string end and `*next` points
+// after it. Null (and `*next` untouched) when a double-quoted text is not closed.
+char* SplitParameter(char* text, int paren, char** next);
+
+// The constant helpers: compile `text` as a constant of the wanted type and evaluate it at once. A text
+// that refers to a variable is "Variable illegal in Parameter: %s."; a compile error has been reported by
+// CompileParamExpression. The code block is released afterwards.
+// LONG (mode LONG required): 1 with the value stored, or 0 with 0 stored.
+int ParseConstParameter(const char* text, int32_t* value);
+// FLOAT (4 bytes) and DOUBLE (8 bytes): 1 with the value stored, or 0 with 0 stored.
+int ParseConstFloat(const char* text, float* value);
+int ParseConstDouble(const char* text, double* value);
+// A text: the text (valid until the next constant helper call), or null. With `size` above 0, at most
+// size - 1 characters and a terminator are copied to `destination`.
+const char* ParseConstString(const char* text, char* destination, int32_t size);
+
+// The mode words of the expression compiler that the parser asks for, by the parser's names.
+constexpr uint32_t kModeStatementExpr = kKindStatement;
+constexpr uint32_t kModeCaseItems = kKindCaseList;
+constexpr uint32_t kModeDestination = kKindDestination;
+constexpr uint32_t kModeVoiceTextExpr = kKindVoiceText;
+constexpr uint32_t kModeTextOrNumber = kModeTextAllowed;
+constexpr uint32_t kModeLongOk = kModeLongAccepted;
+constexpr uint32_t kModeLongOrDoubleOk = kModeTextAllowed | kModeLongAccepted;
+constexpr uint32_t kModeDoubleOk = kModeDoubleAccepted;
+constexpr uint32_t kModeText = kModeWantText;
+constexpr uint32_t kModeTextVariableDest = kModeTextVariable;
+constexpr uint32_t kModeLong = kModeLongRequired;
+constexpr uint32_t kModeDouble = kModeDoubleRequired;

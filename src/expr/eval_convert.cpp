@@ -1,0 +1,390 @@
+// Numeric conversions, number-to-text and text-to-number conversions, and the text operations that
+// write into their text temporary records.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/numeric.h"
+#include "core/text_util.h"
+#include "expr/eval_machine.h"
+
+namespace {
+
+// The text temporary record of a text operation: its first word is the operation word.
+struct TextTemp {
+  uint32_t* rec;
+  char* buffer;  // null when the record has no usable buffer
+  int32_t size;
+};
+
+TextTemp TakeTextTemp(EvalState& s) {
+  TextTemp t{s.pc - 1, nullptr, 0};
+  s.pc += kTextTempWords - 1;
+  auto size = static_cast<int32_t>(t.rec[kTempSize]);
+  char* buffer = HostPtr<char>(t.rec[kTempBuffer]);
+  if (buffer != nullptr && size >= 1) {
+    t.buffer = buffer;
+    t.size = size;
+  }
+  return t;
+}
+
+// Puts the result text on top: the buffer, or an empty text when the record has none.
+void PushResult(EvalState& s, const TextTemp& t) {
+  *s.stk = t.buffer != nullptr ? AddrOf(t.buffer) : StaticZeroWord();
+  TextEnd(s);
+}
+
+// Writes length bytes of text into the buffer, cut to what it holds, and terminates.
+void WriteText(const TextTemp& t, const char* text, size_t length) {
+  if (t.buffer == nullptr) return;
+  size_t room = static_cast<size_t>(t.size) - 1;
+  if (length > room) length = room;
+  std::memmove(t.buffer, text, length);
+  t.buffer[length] = '\0';
+}
+
+// A growable buffer: grows the record's buffer to hold `needed` bytes. False when the growth failed.
+bool GrowTextTemp(TextTemp& t, int64_t needed) {
+  if (needed <= t.size) return true;
+  if (needed > kMaxAllocation) return false;
+  void* grown = MemRealloc(t.buffer, static_cast<int32_t>(needed));
+  if (grown == nullptr) return false;
+  t.buffer = static_cast<char*>(grown);
+  t.size = static_cast<int32_t>(needed);
+  t.rec[kTempBuffer] = AddrOf(grown);
+  t.rec[kTempSize] = static_cast<uint32_t>(t.size);
+  return true;
+}
+
+void NumberToText(EvalState& s) {
+  TextTemp t = TakeTextTemp(s);
+  char text[64];
+  if (s.op == kOpFloatToText) {
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(AsFloat(*s.stk)));
+  } else if (s.op == kOpLongToText) {
+    if (*s.stk == kLongNan)
+      std::snprintf(text, sizeof text, "NAN");
+    else
+      std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(*s.stk));
+  } else {
+    // The logger's "%.15Lg" prints the double itself.
+    double value = LoadDouble(s.stk);
+    if (std::isnan(value))
+      std::snprintf(text, sizeof text, "NAN");
+    else
+      std::snprintf(text, sizeof text, "%.15g", value);
+  }
+  WriteText(t, text, std::strlen(text));
+  PushResult(s, t);
+}
+
+// Text concatenation. The first run rewrites the operation word to the grown form, which runs the
+// same way from then on (it too grows its buffer instead of writing past it).
+void Concatenate(EvalState& s) {
+  TextTemp t = TakeTextTemp(s);
+  LoggerAddr left = s.stk[-1];
+  LoggerAddr right = s.stk[0];
+  --s.stk;
+  if (left == 0 || right == 0) return PushResult(s, t);
+  const char* a = TextAt(left);
+  const char* b = TextAt(right);
+  size_t lengthA = std::strlen(a);
+  size_t lengthB = std::strlen(b);
+  int64_t needed = static_cast<int64_t>(lengthA + lengthB) + 1;
+  if (needed > t.size) {
+    // The source texts may live in the old buffer: keep them before it moves.
+    std::string keepA(a, lengthA);
+    std::string keepB(b, lengthB);
+    bool grown = GrowTextTemp(t, needed);
+    if (!grown || gErrorCount != 0) return End(s, StaticZeroWord());
+    if (s.op == kOpTextConcat) t.rec[kTempOp] = kOpTextConcatGrown;
+    std::memcpy(t.buffer, keepA.data(), lengthA);
+    std::memcpy(t.buffer + lengthA, keepB.data(), lengthB);
+    t.buffer[lengthA + lengthB] = '\0';
+    *s.stk = AddrOf(t.buffer);
+    return TextEnd(s);
+  }
+  if (s.op == kOpTextConcat) t.rec[kTempOp] = kOpTextConcatGrown;
+  // Either text may be the buffer itself: the right text moves first when it lies there.
+  if (b >= t.buffer && b < t.buffer + t.size) {
+    std::memmove(t.buffer + lengthA, b, lengthB);
+    std::memmove(t.buffer, a, lengthA);
+  } else {
+    std::memmove(t.buffer, a, lengthA);
+    std::memmove(t.buffer + lengthA, b, lengthB);
+  }
+  t.buffer[lengthA + lengthB] = '\0';
+  *s.stk = AddrOf(t.buffer);
+  TextEnd(s);
+}
+
+void Replace(EvalState& s, TextTemp& t) {
+  const char* text = TextAt(s.stk[-2]);
+  const char* find = TextAt(s.stk[-1]);
+  const char* repl = TextAt(s.stk[0]);
+  s.stk -= 2;
+  if (t.buffer == nullptr) return PushResult(s, t);
+  size_t findLength = std::strlen(find);
+  size_t replLength = std::strlen(repl);
+  // The source may be the buffer itself: work from a copy when it is.
+  std::string source(text);
+  if (findLength == 0) {
+    if (GrowTextTemp(t, static_cast<int64_t>(source.size()) + 1)) WriteText(t, source.data(), source.size());
+    return PushResult(s, t);
+  }
+  std::string result;
+  int64_t running = static_cast<int64_t>(source.size()) + 1;
+  size_t position = 0;
+  bool failed = false;
+  while (true) {
+    size_t match = source.find(find, position);
+    if (match == std::string::npos) break;
+    running += static_cast<int64_t>(replLength) - static_cast<int64_t>(findLength);
+    if (!GrowTextTemp(t, running)) {
+      failed = true;
+      break;
+    }
+    result.append(source, position, match - position);
+    result.append(repl);
+    position = match + findLength;
+  }
+  if (!failed) {
+    result.append(source, position, std::string::npos);
+    if (!GrowTextTemp(t, static_cast<int64_t>(result.size()) + 1)) {
+      result.resize(result.size() - (source.size() - position));
+    }
+  }
+  WriteText(t, result.data(), result.size());
+  PushResult(s, t);
+}
+
+// A program-supplied format for one value is used only when it holds exactly one conversion of the
+// value's class, with flags, width and precision digits only (the "l", "h" and "L" size letters are
+// dropped). The checked format is written into `checked`.
+bool CheckValueFormat(const char* format, const char* allowed, char* checked, size_t size) {
+  size_t out = 0;
+  int conversions = 0;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (out + 2 >= size) return false;
+    checked[out++] = *p;
+    if (*p != '%') continue;
+    if (p[1] == '%') {
+      checked[out++] = *++p;
+      continue;
+    }
+    ++p;
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr && out + 2 < size) checked[out++] = *p++;
+    while (*p >= '0' && *p <= '9' && out + 2 < size) checked[out++] = *p++;
+    if (*p == '.') {
+      checked[out++] = *p++;
+      while (*p >= '0' && *p <= '9' && out + 2 < size) checked[out++] = *p++;
+    }
+    while (*p == 'l' || *p == 'h' || *p == 'L') ++p;
+    if (*p == '\0' || std::strchr(allowed, *p) == nullptr || out + 2 >= size) return false;
+    checked[out++] = *p;
+    ++conversions;
+  }
+  checked[out] = '\0';
+  return conversions == 1;
+}
+
+void FormatValue(EvalState& s, const TextTemp& t) {
+  const char* format = TextAt(s.stk[0]);
+  uint32_t value = s.stk[-1];
+  --s.stk;
+  char checked[256];
+  if (t.buffer != nullptr) {
+    t.buffer[0] = '\0';
+    if (s.op == kOpFormatFloat) {
+      if (CheckValueFormat(format, "eEfFgGaA", checked, sizeof checked))
+        std::snprintf(t.buffer, static_cast<size_t>(t.size), checked, static_cast<double>(AsFloat(value)));
+    } else if (CheckValueFormat(format, "diuxXoc", checked, sizeof checked)) {
+      std::snprintf(t.buffer, static_cast<size_t>(t.size), checked, static_cast<int>(value));
+    }
+  }
+  PushResult(s, t);
+}
+
+void RunTextOp(EvalState& s) {
+  if (s.op == kOpTextConcat || s.op == kOpTextConcatGrown) return Concatenate(s);
+  TextTemp t = TakeTextTemp(s);
+  switch (s.op) {
+    case kOpChr: {
+      auto* inline_bytes = reinterpret_cast<char*>(t.rec + kTempInline);
+      inline_bytes[0] = static_cast<char>(*s.stk & 0xFF);
+      inline_bytes[1] = '\0';
+      *s.stk = AddrOf(inline_bytes);
+      return TextEnd(s);
+    }
+    case kOpHex: {
+      auto* inline_bytes = reinterpret_cast<char*>(t.rec + kTempInline);
+      std::snprintf(inline_bytes, 16, "%X", *s.stk);
+      *s.stk = AddrOf(inline_bytes);
+      return TextEnd(s);
+    }
+    case kOpMid: {
+      std::string text(TextAt(s.stk[-2]));
+      int64_t p = static_cast<int64_t>(static_cast<int32_t>(s.stk[-1])) - 1;
+      int64_t length = static_cast<int32_t>(s.stk[0]);
+      s.stk -= 2;
+      auto l = static_cast<int64_t>(text.size());
+      if (p >= 0 && p < l && length >= 1)
+        WriteText(t, text.data() + p, static_cast<size_t>(length < l - p ? length : l - p));
+      else
+        WriteText(t, "", 0);
+      return PushResult(s, t);
+    }
+    case kOpLeft:
+    case kOpRight: {
+      std::string text(TextAt(s.stk[-1]));
+      int64_t n = static_cast<int32_t>(s.stk[0]);
+      --s.stk;
+      auto l = static_cast<int64_t>(text.size());
+      if (n < 1) n = 0;
+      if (n > l) n = l;
+      WriteText(t, text.data() + (s.op == kOpLeft ? 0 : l - n), static_cast<size_t>(n));
+      return PushResult(s, t);
+    }
+    case kOpTrim:
+    case kOpLTrim:
+    case kOpRTrim: {
+      std::string text(TextAt(*s.stk));
+      size_t first = 0;
+      size_t last = text.size();
+      if (s.op != kOpRTrim)
+        while (first < last && text[first] == ' ') ++first;
+      if (s.op != kOpLTrim)
+        while (last > first && text[last - 1] == ' ') --last;
+      WriteText(t, text.data() + first, last - first);
+      return PushResult(s, t);
+    }
+    case kOpUpperCase:
+    case kOpLowerCase: {
+      std::string text(TextAt(*s.stk));
+      for (char& c : text) c = s.op == kOpUpperCase ? ToUpper(c) : ToLower(c);
+      WriteText(t, text.data(), text.size());
+      return PushResult(s, t);
+    }
+    case kOpFormatFloat:
+    case kOpFormatLong:
+      return FormatValue(s, t);
+    case kOpFormatLongLong: {
+      // The slot holds the address of an 8-byte value.
+      LoggerAddr address = *s.stk;
+      uint64_t value = 0;
+      if (address >= kFirstAddr && static_cast<uint64_t>(address) + 8 <= kRegionSize)
+        value = LoadAt<uint64_t>(HostPtr<uint8_t>(address));
+      char text[24];
+      std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+      WriteText(t, text, std::strlen(text));
+      return PushResult(s, t);
+    }
+    case kOpDate: {
+      LoggerSeconds time{s.stk[-1], 0};
+      auto style = static_cast<int32_t>(s.stk[0]);
+      --s.stk;
+      if (t.buffer != nullptr) FormatTimeStamp(time, t.buffer, t.size, style - 1, -1);
+      return PushResult(s, t);
+    }
+    case kOpReplace:
+      return Replace(s, t);
+    case kOpPppOpen:
+      if (t.buffer != nullptr)
+        OsStringFunction3(static_cast<int32_t>(AddrOf(t.buffer)), t.size, static_cast<int32_t>(*s.stk));
+      return PushResult(s, t);
+    default:  // IPINFO (a, b)
+      --s.stk;
+      if (t.buffer != nullptr) {
+        t.buffer[0] = '\0';
+        OsCopyHostText(t.buffer);
+      }
+      return PushResult(s, t);
+  }
+}
+
+double TextDouble(LoggerAddr text) {
+  double value;
+  if (TextToDouble(TextAt(text), &value) != 1) value = DoubleNan();
+  return value;
+}
+uint32_t TextFloat(LoggerAddr text) {
+  float value;
+  if (TextToFloat(TextAt(text), &value) != 1) return kNanBits;
+  return FloatWord(value);
+}
+uint32_t TextLong(LoggerAddr text) {
+  int32_t value;
+  if (TextToLong(TextAt(text), &value) != 1) return kLongNan;
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+void RunConversionOp(EvalState& s) {
+  uint32_t* result = s.entry - kBlockHeaderWords;
+  switch (s.op) {
+    case kOpLongToFloat:
+      *s.stk = *s.stk == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(*s.stk)));
+      return;
+    case kOpLongToDouble:
+      StoreDouble(s.stk,
+                  *s.stk == kLongNan ? DoubleNan() : static_cast<double>(static_cast<int32_t>(*s.stk)));
+      return FinishDouble(s);
+    case kOpFloatToDouble:
+      StoreDouble(s.stk, IsNan(*s.stk) ? DoubleNan() : static_cast<double>(AsFloat(*s.stk)));
+      return FinishDouble(s);
+    case kOpDoubleToFloat:
+      // Not a DOUBLE operation: stk is at the second slot of the DOUBLE.
+      --s.stk;
+      *s.stk = FloatWord(static_cast<float>(LoadDouble(s.stk)));
+      return;
+    case kOpDoubleToLong:
+      --s.stk;
+      *s.stk = static_cast<uint32_t>(TruncateToLong(LoadDouble(s.stk)));
+      return;
+    case kOpFloatToLong:
+      *s.stk = static_cast<uint32_t>(TruncateToLong(AsFloat(*s.stk)));
+      return;
+    case kOpFloatToLongEnd:
+      result[1] = static_cast<uint32_t>(TruncateToLong(AsFloat(*s.stk)));
+      return End(s, AddrOf(result + 1));
+    case kOpTextToNumber:
+      *s.stk = TextFloat(*s.stk);
+      return;
+    case kOpTextToNumber | kOpLong:
+      *s.stk = TextLong(*s.stk);
+      return;
+    case kOpTextToNumber | kOpDouble:
+      StoreDouble(s.stk, TextDouble(*s.stk));
+      return FinishDouble(s);
+    case kOpTextToNumberBelow:
+      s.stk[-1] = TextFloat(s.stk[-1]);
+      return;
+    case kOpTextToNumberBelow | kOpLong:
+      s.stk[-1] = TextLong(s.stk[-1]);
+      return;
+    case kOpTextToNumberBelow | kOpDouble: {
+      // The left text becomes a DOUBLE beside the right DOUBLE (stk at its first slot). After the pushes
+      // that always leave a slot free (583, 595) the text lies two slots down; otherwise it lies just
+      // below and the right DOUBLE moves up one slot to make room.
+      bool gap = s.previousOp == kOpLoadFloatAsDouble0 || s.previousOp == kOpLoadLongAsDouble0;
+      if (!gap) {
+        s.stk[2] = s.stk[1];
+        s.stk[1] = s.stk[0];
+        ++s.stk;
+      }
+      StoreDouble(s.stk - 2, TextDouble(s.stk[-2]));
+      return FinishDouble(s);
+    }
+    case kOpFloatToText:
+    case kOpLongToText:
+    case kOpDoubleToText:
+      return NumberToText(s);
+    default:
+      return RunTextOp(s);
+  }
+}

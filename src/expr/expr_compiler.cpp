@@ -1,0 +1,238 @@
+#include "expr/expr_compiler.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "core/checksums.h"
+#include "core/diagnostics.h"
+#include "core/memory.h"
+#include "expr/emitter.h"
+#include "expr/expr_code.h"
+#include "expr/expr_services.h"
+#include "expr/tokenizer.h"
+#include "tables/address_lookup.h"
+#include "core/statement_record.h"
+
+const char* const ExprErrorText[kExprErrorCount] = {
+    "NO ERROR",
+    "Invalid, or out of place expression",
+    "Parameter must be a variable",
+    "Invalid symbol in expression",
+    "ERR_IDENT",
+    "ERR_FUNC",
+    "Divide by zero in expression",
+    "ERR_OUT_OF_RANGE",
+    "Negative log in expression",
+    "Negative sqr in expression",
+    "Negative exponent in expression",
+    "ERR_OP",
+    "No Matching, or out of place ) in expression",
+    "Expression expects ( ",
+    "Incomplete expression",
+    "Invalid . in expression",
+    "Expression expects , ",
+    "Parameter must be a constant integer",
+    "Insufficient memory",
+    "Invalid number",
+    "Invalid assignment in expression",
+    "ERR_PTR",
+    "Dimensions not declared",
+    "ERR_INTERNAL",
+};
+
+const char* ExprErrorTextOf(int32_t code) {
+  return (code >= 0 && code < kExprErrorCount) ? ExprErrorText[code] : ExprErrorText[kExprInternal];
+}
+
+int32_t gExprTextSize = 0;
+LoggerAddr gExprFieldRecord = 0;
+uint32_t gExprStructureType = 0;
+bool gExprSettingsName = false;
+int32_t gRepsCompile = 0;
+int32_t gRepsCount = 0;
+uint32_t gExprConstFlags = 0;
+uint32_t gExprOutFlags = 0;
+bool gMultiElementAllowed = false;
+int32_t gMultiElementCount = 0;
+bool gElementSeen = false;
+bool gVariableMemoryPending = false;
+ExprMode gExprMode = 0;
+bool gExprDeferred = false;
+bool gFunctionSeen = false;
+bool gAssignmentMade = false;
+bool gCaseComparison = false;
+bool gCaseRange = false;
+bool gCaseTextLiteral = false;
+
+void ClearExprError() { gExprError = 0; }
+
+void expressionError(const char* format, ...) {
+  if (gExprDeferred) return;
+  va_list args;
+  va_start(args, format);
+  ReportMessage(1, format, args);
+  va_end(args);
+}
+
+namespace {
+
+bool IsFunctionToken(int32_t token) {
+  return token == kTokNumericFunction || token == kTokGeneralFunction || token == kTokTextFunction ||
+         token == kTokDoubleFunction;
+}
+
+// A block of {ExprMode, the text as written} compiled on first use.
+int32_t Defer(const char* text, uint32_t* result, ExprMode mode, uint32_t* outFlags) {
+  int32_t length = static_cast<int32_t>(std::strlen(text));
+  uint8_t* block = static_cast<uint8_t*>(MemAlloc(length + 5));
+  StoreAt<uint32_t>(block, mode);
+  std::memcpy(block + 4, text, length + 1);
+  uint32_t index = static_cast<uint32_t>(RegisterCodeBlock(AddrOf(block)));
+  result[0] = index | kHandleDeferred;
+  if (outFlags != nullptr) *outFlags = 0;
+  return 0;
+}
+
+// The end conversion of step 8: what the place in the statement wants of the result.
+void ConvertResult() {
+  ExprMode mode = gExprMode;
+  if ((mode & (kModeWantText | kModeTextVariable)) != 0) {
+    ConvertTopToText();
+    return;
+  }
+  if (ExprKind() != static_cast<int32_t>(kKindVoiceText) && (mode & kModeTextAllowed) == 0)
+    ConvertTopToNumber(0);
+  uint32_t top = TopOp();
+  if ((mode & kModeLongRequired) != 0) {
+    ConvertTopFloatToLong(325);
+    ConvertTopDoubleToLong();
+  } else if (OpIsLong(top)) {
+    if ((mode & (kModeLongAccepted | kModeLongRequired)) == 0) {
+      if ((mode & (kModeDoubleRequired | kModeDoubleAccepted)) != 0) ConvertTopLongToDouble();
+      else ConvertTopLongToFloat();
+    }
+  } else if (OpIsDouble(top)) {
+    if ((mode & (kModeLongAccepted | kModeDoubleAccepted | kModeLongRequired | kModeDoubleRequired)) == 0)
+      ConvertTopDoubleToFloat();
+  } else if (OpIsFloat(top) && (mode & kModeDoubleRequired) != 0) {
+    ConvertTopFloatToDouble();
+  }
+}
+
+// Step 10: a lone constant or variable element ends in its short form; anything else in the end operation.
+bool FinishCode() {
+  uint32_t top = TopOp();
+  if (top == kNoOperand) {
+    SetExprError(kExprIncomplete);
+    return false;
+  }
+  uint32_t flags = top & (kOpLong | kOpDouble | kOpByte);
+  uint32_t plain = top & ~(kOpLong | kOpDouble | kOpByte | kOpBooleanMark);
+  if (plain == 35) {
+    int32_t at = gCodePos - (OpIsDouble(top) ? 3 : 2);
+    gCodeBuffer[at] = 40 | flags;
+    return true;
+  }
+  int32_t shortForm = plain == 36 ? 49 : plain == 46 ? 50 : plain == 51 ? 55 : plain == 53 ? 56 : 0;
+  if (shortForm != 0) {
+    uint32_t* record = &gCodeBuffer[gCodePos - 6];
+    record[0] = (record[0] & 0xFFFF0000u) | static_cast<uint32_t>(shortForm) | flags;
+    return true;
+  }
+  // The end operation has no text form: after a text the plain one hands back the text's address.
+  emitOpcode(OpIsText(top) ? 39u : 39u | (top & (kOpLong | kOpDouble)));
+  return false;
+}
+
+}  // namespace
+
+int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uint32_t* outFlags) {
+  // 1. The state of a new expression.
+  gExprMode = mode;
+  gExprError = 0;
+  gExprDeferred = false;
+  gFunctionSeen = false;
+  gAssignmentMade = false;
+  gCompoundPending = false;
+  gExprConstFlags = 0;
+  gExprOutFlags = 0;
+  gExprFieldRecord = 0;
+  gExprStructureType = 0;
+  gCaseComparison = gCaseRange = gCaseTextLiteral = false;
+  ResetEmitter();
+  ResetOperandState();
+  // 2. The text must fit its private copy.
+  size_t length = text != nullptr ? std::strlen(text) : 0;
+  if (length >= static_cast<size_t>(kExprTextSize)) {
+    expressionError("Expression exceeds max length of %d.", kExprTextSize);
+    return 0;
+  }
+  // 3. The first token.
+  std::memset(gExprText, 0, sizeof gExprText);
+  if (text != nullptr) std::memcpy(gExprText, text, length);
+  gExprTextPos = 0;
+  NextExpressionToken();
+  gFirstTokenFunction = IsFunctionToken(gToken);
+  gFunctionSeen = gFirstTokenFunction;
+  // 4. The whole expression.
+  int32_t kind = static_cast<int32_t>(mode & kModeKindMask);
+  ParseExpressionLevel(kind * 8 + 1);
+  // 5. Deferred until variable memory exists.
+  if (gExprDeferred) return Defer(text, result, mode, outFlags);
+  // 6. A statement must assign or call.
+  if (kind == static_cast<int32_t>(kKindStatement) && !gFirstTokenFunction && !gAssignmentMade) return 1;
+  // 7. The first error code wins.
+  if (gExprError != 0) return gExprError;
+  // A limit passed: the code is incomplete and is not kept (the message counted the error).
+  if (gCodeOverflow) {
+    result[0] = 0;
+    return 0;
+  }
+  // 8. The end conversion.
+  if (kind != static_cast<int32_t>(kKindStatement) && gRepsCompile == 0) ConvertResult();
+  // 9. A text variable destination.
+  if ((mode & kModeTextVariable) != 0 && gRepsCompile == 0) {
+    uint32_t top = TopOp();
+    uint32_t plain = top & ~kOpByte;
+    if (plain == 164 || plain == 174 || plain == 179 || plain == 181) {
+      const uint32_t* record = &gCodeBuffer[gCodePos - 6];
+      result[1] = record[1];
+      result[2] = static_cast<uint32_t>(LastDimension(static_cast<int32_t>(record[3]),
+                                                      static_cast<int32_t>(record[4]),
+                                                      static_cast<int32_t>(record[5])));
+    } else {
+      expressionError("A string variable destination is required");
+    }
+  }
+  uint32_t top = TopOp();
+  // 10. Short forms and the end operation.
+  bool shortForm = FinishCode();
+  // 11. A destination must be a variable element.
+  if (mode == kKindDestination && !shortForm && gExprStructureType == 0)
+    expressionError("Illegal destination variable type, expecting Float.");
+  if (gCodeOverflow || gExprError != 0) {
+    result[0] = 0;
+    return gExprError;
+  }
+  // 12. The block, its signature and its registration.
+  uint32_t* block = static_cast<uint32_t*>(MemAlloc(gCodePos * 4));
+  std::memcpy(block, gCodeBuffer, gCodePos * sizeof(uint32_t));
+  gCodeSignature = CalcSignature(static_cast<uint16_t>(gCodeSignature), block + 2, block + gCodePos);
+  uint32_t index = static_cast<uint32_t>(RegisterCodeBlock(AddrOf(block + 2)));
+  result[0] = index;
+  // 13. Out flags and type bits.
+  if (outFlags != nullptr) *outFlags = gExprOutFlags;
+  if ((mode & (kModeLongAccepted | kModeLongRequired)) != 0 && OpIsLong(top)) {
+    result[0] |= kParamLong;
+    if ((top & kOpBooleanMark) != 0) result[0] |= kParamBoolean;
+    gExprTextSize = gTextSizeHistory[0];
+  } else if ((mode & kModeTextAllowed) != 0 && OpIsText(top)) {
+    result[0] |= kParamString;
+    gExprTextSize = gTextSizeHistory[0];
+  } else if (OpIsDouble(top)) {
+    result[0] |= kParamDouble;
+  } else if ((top & kOpByte) != 0) {
+    result[0] |= kParamByteElement;
+  }
+  return gExprError;
+}

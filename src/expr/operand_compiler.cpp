@@ -1,0 +1,558 @@
+// The operand compiler: literals, variables and array elements (with the multi-element forms of the
+// instructions that process several elements), qualified names, parenthesised sub-expressions, unary
+// minus, NOT and plus, the Is of a Case, and calls of built-in functions. An operand wider than its
+// context converts the left operand; one narrower is loaded converted, so that the binary operator that
+// follows finds both sides of one type.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/constants.h"
+#include "core/diagnostics.h"
+#include "core/memory.h"
+#include "core/text_util.h"
+#include "expr/emitter.h"
+#include "expr/expr_compiler.h"
+#include "expr/tokenizer.h"
+#include "tables/variables.h"
+
+namespace {
+
+constexpr int kMaxOperandNesting = 10;
+int operandNesting = 0;
+bool insideIndex = false;
+
+int32_t LevelWord(int32_t sub) { return ExprKind() * 8 + sub; }
+
+// Access opcodes by index count 0..3.
+const uint32_t kFloatLoads[4] = {36, 46, 51, 53};
+const uint32_t kFloatAsDouble[4] = {583, 584, 585, 586};
+const uint32_t kTextLoads[4] = {164, 174, 179, 181};
+const uint32_t kLongAsFloat[4] = {71, 72, 73, 74};
+const uint32_t kLongAsDouble[4] = {595, 596, 597, 598};
+const uint32_t kLongLoads[4] = {292, 302, 307, 309};
+const uint32_t kDoubleLoads[4] = {548, 558, 563, 565};
+const uint32_t kByteLoads[4] = {0x8124, 0x812E, 0x8133, 0x8135};
+
+bool InCaseList() { return ExprKind() == static_cast<int32_t>(kKindCaseList); }
+
+void SkipToCloseParen() {
+  int depth = 1;
+  while (gToken != kTokEnd) {
+    if (gToken == kTokOpenParen) ++depth;
+    else if (gToken == kTokCloseParen && --depth == 0) return;
+    NextExpressionToken();
+  }
+}
+
+// Is, or a comparison operator where an operand stands in a Case list: the Select value is pushed.
+void PushSelectValue() {
+  if (SelectTypeCount() == 0) {
+    SetExprError(kExprInvalid);
+    return;
+  }
+  uint32_t select = CurrentSelectType();
+  emitOpcode(44 | select);
+  gCaseComparison = true;
+}
+
+// The size of the last dimension that is not 1 (for a text the last one before its length).
+int32_t MultiElementSize(const uint32_t* record, bool text) {
+  int32_t d[3] = {static_cast<int32_t>(record[3]), static_cast<int32_t>(record[4]),
+                  static_cast<int32_t>(record[5])};
+  int last = 2;
+  while (last > 0 && d[last] == 1) --last;
+  if (text && last > 0) --last;
+  while (last > 0 && d[last] == 1) --last;
+  return d[last];
+}
+
+void CompileVariable(int32_t token) {
+  TokenValues var = gTokenValues;
+  uint32_t context = TopOp();
+  const uint32_t* loads;
+  uint32_t mark = 0;
+  switch (token) {
+    case kTokFloatVariable:
+      if (OpIsDouble(context)) {
+        loads = kFloatAsDouble;
+      } else {
+        ConvertLeftToFloat();
+        loads = kFloatLoads;
+      }
+      break;
+    case kTokTextVariable:
+      ConvertLeftToText();
+      loads = kTextLoads;
+      break;
+    case kTokLongVariable:
+    case kTokBooleanVariable:
+      if (token == kTokBooleanVariable) mark = kOpBooleanMark;
+      if (token == kTokLongVariable && OpIsFloat(context)) loads = kLongAsFloat;
+      else if (token == kTokLongVariable && OpIsDouble(context)) loads = kLongAsDouble;
+      else loads = kLongLoads;
+      break;
+    case kTokDoubleVariable:
+      ConvertLeftToDouble();
+      loads = kDoubleLoads;
+      break;
+    default:
+      loads = kByteLoads;
+      break;
+  }
+  if (insideIndex) gExprOutFlags |= kOutFlagIndexVariable;
+  bool text = token == kTokTextVariable;
+  NextExpressionToken();
+  int32_t count = 0;
+  bool multi = gMultiElementAllowed;
+  bool statement = ExprKind() == static_cast<int32_t>(kKindStatement);
+  if (multi && statement && !gAssignmentMade && gToken != kTokEquals && gToken != kTokOpenParen)
+    gMultiElementAllowed = multi = false;
+  if (gToken == kTokOpenParen) {
+    NextExpressionToken();
+    if (gToken == kTokCloseParen) {
+      // X(): with the multi-element interface, the element of the current repetition.
+      NextExpressionToken();
+      if (multi) {
+        if (ExprKind() == static_cast<int32_t>(kKindStatement) && !gAssignmentMade && gToken != kTokEquals) {
+          gMultiElementAllowed = false;
+        } else {
+          emitOpcode(41);
+          count = 1;
+          gMultiElementCount = MultiElementSize(var.record, text);
+          gElementSeen = true;
+        }
+      }
+      if (gToken == kTokOpenParen) SetExprError(kExprNoDimensions);
+    } else {
+      bool allConstant = true;
+      int32_t lastConstant = 0;
+      for (;;) {
+        if (count == 3) {
+          SetExprError(kExprNoDimensions);
+          break;
+        }
+        bool saved = insideIndex;
+        insideIndex = true;
+        int32_t indexStart = gCodePos;
+        ParseExpressionLevel(LevelWord(0));
+        insideIndex = saved;
+        uint32_t top = TopOp();
+        bool lone = gCodePos == indexStart + 2;
+        if (top == 291 && lone) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
+        else if (top == 35 && lone) lastConstant = 0;
+        else allConstant = false;
+        ConvertTopToNumber(kOpLong);
+        ConvertTopToType(kOpLong);
+        if (top == 35 && lone) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
+        ++count;
+        if (gToken == kTokComma) {
+          NextExpressionToken();
+          continue;
+        }
+        if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+        else NextExpressionToken();
+        break;
+      }
+      if (count > var.dimCount && !(text && count == 3) && !gPointerCast) SetExprError(kExprNoDimensions);
+      if (multi && gMultiElementAllowed) {
+        if (!allConstant) {
+          expressionError("Cannot process multiple elements in a variably indexed array");
+        } else {
+          emitOpcode(89);
+          emitWord(0);
+          int32_t d[3] = {static_cast<int32_t>(var.record[3]), static_cast<int32_t>(var.record[4]),
+                          static_cast<int32_t>(var.record[5])};
+          int32_t size = d[count - 1 < 3 ? count - 1 : 2];
+          int32_t magnitude = lastConstant < 0 ? -lastConstant : lastConstant;
+          gMultiElementCount = size - (magnitude - 1);
+          gElementSeen = true;
+        }
+      }
+    }
+  }
+  if (count > 3) count = 3;
+  emitOperandRecord(var.record, loads[count] | mark);
+  gLastOperandCharFlag = var.charFlag;
+}
+
+// A literal of the given kind in the current context.
+void CompileLiteral(int32_t token) {
+  uint32_t context = TopOp();
+  TokenValues v = gTokenValues;
+  switch (token) {
+    case kTokFloatLiteral:
+      if (OpIsDouble(context)) {
+        emitDoubleConstant(v.doubleValue);
+      } else {
+        if (OpIsLong(context)) ConvertLeftToFloat();
+        emitFloatConstant(v.floatValue);
+      }
+      break;
+    case kTokLongLiteral:
+      if (OpIsFloat(context)) emitFloatConstant(static_cast<float>(v.longValue));
+      else if (OpIsDouble(context)) emitDoubleConstant(v.longValue);
+      else emitLongConstant(v.longValue);
+      break;
+    case kTokDoubleLiteral:
+      ConvertLeftToDouble();
+      emitDoubleConstant(v.doubleValue);
+      break;
+    default:  // text
+      ConvertLeftToText();
+      emitOpcode(166);
+      emitWord(v.textValue);
+      PushTextSize(v.longValue < 0 ? 0 : v.longValue + 1);
+      gCaseTextLiteral = true;
+      break;
+  }
+  NextExpressionToken();
+}
+
+// The functions with a double-precision implementation: numbers 1-9, 15-17 and 19-30.
+bool HasDoubleSlot(int32_t number) {
+  return (number >= 1 && number <= 9) || (number >= 15 && number <= 17) || (number >= 19 && number <= 30);
+}
+
+void CompileFunction(int32_t token) {
+  TokenValues fn = gTokenValues;
+  uint32_t context = TopOp();
+  if (fn.sub != nullptr) {
+    expressionError("Function %s is not supported yet.", fn.text);
+    NextExpressionToken();
+    if (gToken == kTokOpenParen) {
+      NextExpressionToken();
+      SkipToCloseParen();
+      NextExpressionToken();
+    }
+    return;
+  }
+  bool text = token == kTokTextFunction;
+  uint32_t callOp;
+  if (token == kTokNumericFunction) callOp = OpIsDouble(context) ? 594 : 3;
+  else if (token == kTokGeneralFunction) callOp = OpIsFloat(context) ? 82 : OpIsDouble(context) ? 610 : 259;
+  else callOp = 0;
+  gExprConstFlags |= kConstFlagFunction;
+  int32_t depthBefore = gStackDepth;
+  uint32_t errorsBefore = gErrorCount;
+  NextExpressionToken();
+  bool paren = gToken == kTokOpenParen;
+  if (paren) NextExpressionToken();
+  else if (fn.argumentCode != 0) SetExprError(kExprExpectsOpen);
+
+  // The arguments start with no context; the caller's is put back afterwards.
+  uint32_t savedHistory[5];
+  std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
+  int32_t savedSizes[3];
+  std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
+  LeftOperand* left = CurrentLeftOperand();
+  int32_t leftEnd = left != nullptr ? left->end : -1;
+  SetTopOp(kNoOperand);
+
+  bool readClose = false;
+  int32_t slot = fn.functionNumber;
+  uint32_t argTypes[4] = {0, 0, 0, 0};
+  int32_t argSizes[3] = {0, 0, 0};
+  if (fn.check != nullptr) {
+    gCurrentFunction = {fn.functionNumber, fn.argumentCode, fn.check, fn.functionName};
+    int32_t result = fn.check(gToken);
+    readClose = (static_cast<uint32_t>(result) & 0x80000000u) != 0;
+    slot = result & 0x7FFFFFFF;
+    if (gErrorCount != errorsBefore && paren && !readClose) SkipToCloseParen();
+    if ((slot & 0x7F) == 93) {
+      std::memcpy(gOpHistory + 1, savedHistory + 1, sizeof(uint32_t) * 4);
+      if (paren && !readClose) NextExpressionToken();
+      return;
+    }
+    if (slot == 96) callOp = 259;
+    if (slot == 6 && OpIsDouble(TopOp())) callOp = 515;
+  } else if (paren) {
+    int32_t n = ArgumentCount(fn.argumentCode);
+    bool doubleSlot = !text && HasDoubleSlot(fn.functionNumber) && fn.functionNumber != 30;
+    int32_t argEnds[16];
+    for (int32_t i = 0; i < n; ++i) {
+      ArgumentKind kind = ArgumentKindAt(fn.argumentCode, i);
+      ParseExpressionLevel(LevelWord(0));
+      if (kind == kArgByReference) {
+        PassByReference();
+      } else {
+        uint32_t before = callOp;
+        convertCallArgument(gCodePos, static_cast<int32_t>(kind), doubleSlot, &callOp);
+        if (before != 515 && callOp == 515) {
+          // A DOUBLE argument after FLOAT ones: the earlier arguments are widened as well.
+          for (int32_t j = i - 1; j >= 0; --j) {
+            uint32_t word = 579;
+            if (InsertWords(argEnds[j], &word, 1)) {
+              for (int32_t k = j + 1; k < i; ++k) ++argEnds[k];
+              AdjustStackDepth(1);
+            }
+          }
+        }
+      }
+      argEnds[i] = gCodePos;
+      if (i < 4) argTypes[i] = TopOp();
+      if (i < 3) argSizes[i] = OpIsText(TopOp()) ? gTextSizeHistory[0] : 0;
+      if (i < n - 1) {
+        if (gToken != kTokComma) {
+          SetExprError(kExprExpectsComma);
+          break;
+        }
+        NextExpressionToken();
+      }
+    }
+  }
+  if (paren && !readClose) {
+    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+    else NextExpressionToken();
+  }
+  std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
+  std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
+  (void)leftEnd;
+
+  if (text) {
+    ConvertLeftToText();
+    int32_t size;
+    switch (fn.functionNumber) {
+      case 239: case 251: case 252: size = savedSizes[0] + 60; break;
+      case 250: size = argSizes[0] - 1 + argSizes[2]; break;
+      case 229: size = 2; break;
+      case 244: case 254: size = 104; break;
+      case 253: size = 40; break;
+      default: size = argSizes[0]; break;
+    }
+    if (size < 1) size = 1;
+    gStackDepth = depthBefore;
+    EmitTextTemporary(static_cast<uint32_t>(fn.functionNumber), size);
+    gStackDepth = depthBefore;
+    AdjustStackDepth(1);
+    PushTextSize(size);
+    return;
+  }
+  // A numeric call after a narrower left operand converts that operand.
+  if (OpIsDouble(callOp)) ConvertLeftToDouble();
+  else if (OpIsFloat(callOp)) ConvertLeftToFloat();
+  if (fn.functionNumber == 280 && fn.check == nullptr) {
+    uint32_t t0 = OpType(argTypes[0]), t1 = OpType(argTypes[1]), t3 = OpType(argTypes[3]);
+    if (t0 != t1 || t0 != t3)
+      expressionError("SoughtLow, SoughtHigh, and Source data types must be identical.");
+    emitOpcode(t0 == kOpLong ? 281 : t0 == kOpText ? 282 : 280);
+  } else if (fn.functionNumber == 30 && fn.check == nullptr) {
+    bool t1 = OpIsText(argTypes[1]), t2 = OpIsText(argTypes[2]);
+    if (t1 != t2) expressionError("type mismatch");
+    if (t1 && t2) {
+      emitOpcode(216);
+    } else {
+      emitOpcode(88);
+      emitWord((OpType(argTypes[1]) << 16) | OpType(argTypes[2]));
+    }
+  } else if (slot == 54 || slot == 55) {
+    emitOpcode(87);
+    emitWord(OpType(argTypes[0]));
+    emitWord(callOp);
+    emitWord(static_cast<uint32_t>(slot));
+  } else {
+    emitOpcode(callOp);
+    emitWord(static_cast<uint32_t>(slot));
+  }
+  gStackDepth = depthBefore;
+  AdjustStackDepth(OpIsDouble(callOp) ? 2 : 1);
+}
+
+void CompileQualifiedName() {
+  const char* name = gTokenValues.text;
+  const char* dot = std::strchr(name, '.');
+  bool settings = dot != nullptr && dot - name == 8 && StrNCmpNoCase(name, "SETTINGS", 8) == 0;
+  gExprSettingsName = settings;
+  if (gVariableMemoryPending && !settings) {
+    gExprDeferred = true;
+    gToken = kTokEnd;
+    return;
+  }
+  expressionError("%s is not supported yet.", "Table field operand");
+  SetExprError(kExprInvalid);
+  NextExpressionToken();
+  if (gToken == kTokOpenParen) {
+    NextExpressionToken();
+    SkipToCloseParen();
+    NextExpressionToken();
+  }
+}
+
+}  // namespace
+
+uint8_t gLastOperandCharFlag = 0;
+
+void ResetOperandNesting() { operandNesting = 0; }
+
+void ResetOperandState() {
+  operandNesting = 0;
+  insideIndex = false;
+  gPointerCast = false;
+  gLastOperandCharFlag = 0;
+}
+
+void CompileOperand() {
+  if (++operandNesting > kMaxOperandNesting) {
+    SetExprError(kExprInvalid);
+    --operandNesting;
+    return;
+  }
+  int32_t token = gToken;
+  switch (token) {
+    case kTokOpenParen: {
+      NextExpressionToken();
+      if (gToken == kTokBang || (gToken >= kTokCastFloat && gToken <= kTokCastUint1)) {
+        expressionError("%s is not supported yet.", "Function pointer call");
+        SetExprError(kExprInvalid);
+        SkipToCloseParen();
+        NextExpressionToken();
+        break;
+      }
+      ParseExpressionLevel(LevelWord(2));
+      if (gExprDeferred) break;
+      if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+      else NextExpressionToken();
+      break;
+    }
+    case kTokPlus:
+      NextExpressionToken();
+      ParseLevel4(LevelWord(0));
+      break;
+    case kTokMinus:
+    case kTokNot: {
+      NextExpressionToken();
+      ParseLevel4(LevelWord(0));
+      uint32_t top = TopOp();
+      if (OpIsText(top)) expressionError("Illegal String operand");
+      else if (top != kNoOperand) emitOpcode((token == kTokMinus ? 10 : 14) | OpType(top));
+      break;
+    }
+    case kTokFloatLiteral:
+    case kTokLongLiteral:
+    case kTokDoubleLiteral:
+    case kTokTextLiteral:
+      CompileLiteral(token);
+      break;
+    case kTokFloatVariable:
+    case kTokTextVariable:
+    case kTokLongVariable:
+    case kTokBooleanVariable:
+    case kTokDoubleVariable:
+    case kTokByteVariable:
+      CompileVariable(token);
+      break;
+    case kTokQualifiedName:
+      CompileQualifiedName();
+      break;
+    case kTokAt:
+    case kTokBang:
+    case kTokCastFloat:
+    case kTokCastLong:
+    case kTokCastString:
+    case kTokCastDouble:
+    case kTokCastUint1:
+      expressionError("%s is not supported yet.",
+                      token == kTokAt ? "Address operator" : "Pointer dereference");
+      SetExprError(kExprInvalid);
+      NextExpressionToken();
+      break;
+    case kTokIs:
+      if (SelectTypeCount() == 0) {
+        SetExprError(kExprInvalid);
+        NextExpressionToken();
+        break;
+      }
+      PushSelectValue();
+      NextExpressionToken();
+      break;
+    case kTokAmpersand: {
+      // &H.. and &B..: a literal read by the number reader.
+      int32_t start = gTokenValues.start;
+      int32_t end = start + 1;
+      while (CharClassTable[static_cast<uint8_t>(gExprText[end])] == kTokLetter ||
+             CharClassTable[static_cast<uint8_t>(gExprText[end])] == kTokDigit)
+        ++end;
+      char word[kTokenTextSize];
+      int32_t length = end - start < kTokenTextSize - 1 ? end - start : kTokenTextSize - 1;
+      std::memcpy(word, gExprText + start, length);
+      word[length] = '\0';
+      alignas(8) uint8_t value[8] = {};
+      int32_t kind = ParseNumber(word, value, kNumberOwnType);
+      RewindExpressionText(end);
+      if (kind == 0) {
+        SetExprError(kExprInvalidNumber);
+        NextExpressionToken();
+        break;
+      }
+      gTokenValues.longValue = LoadAt<int32_t>(value);
+      gTokenValues.floatValue =
+          kind == kTokenFloatLiteral ? LoadAt<float>(value) : static_cast<float>(gTokenValues.longValue);
+      gTokenValues.doubleValue =
+          kind == kTokenDoubleLiteral ? LoadAt<double>(value) : gTokenValues.floatValue;
+      CompileLiteral(kind == kTokenLongLiteral     ? kTokLongLiteral
+                     : kind == kTokenDoubleLiteral ? kTokDoubleLiteral
+                                                   : kTokFloatLiteral);
+      break;
+    }
+    case kTokNumericFunction:
+    case kTokGeneralFunction:
+    case kTokTextFunction:
+    case kTokDoubleFunction:
+      CompileFunction(token);
+      break;
+    default:
+      if (InCaseList() && SelectTypeCount() > 0 &&
+          (token == kTokGreater || token == kTokLess || token == kTokLessEqual || token == kTokGreaterEqual ||
+           token == kTokNotEqual || token == kTokEquals)) {
+        PushSelectValue();
+        break;
+      }
+      SetExprError(kExprInvalid);
+      if (token != kTokEnd && token != kTokCloseParen && token != kTokComma) NextExpressionToken();
+      break;
+  }
+  --operandNesting;
+}
+
+namespace {
+
+// A variable access on top (36, 46, 51 or 53 with any type flags but text) becomes its address form
+// 83 to 86; false when the top is no such access. `longOnly` asks for a LONG or BOOLEAN variable.
+bool MakeAddressForm(bool longOnly) {
+  uint32_t top = TopOp();
+  if (top == kNoOperand || (top & kOpText) != 0 || (longOnly && (top & kOpLong) == 0)) return false;
+  int32_t count = -1;
+  switch (top & 0x7F) {
+    case 36: count = 0; break;
+    case 46: count = 1; break;
+    case 51: count = 2; break;
+    case 53: count = 3; break;
+    default: break;
+  }
+  if (count < 0 || gCodePos < 8 || gCodeOverflow) return false;
+  uint32_t* record = &gCodeBuffer[gCodePos - 6];
+  uint32_t address = 83 + static_cast<uint32_t>(count);
+  record[0] = (record[0] & 0xFFFF0000u) | address;
+  gStackDepth -= StackChange(top);
+  SetTopOp(address);
+  AdjustStackDepth(StackChange(address));
+  return true;
+}
+
+}  // namespace
+
+void PassByReference() {
+  uint32_t top = TopOp();
+  if (top == kNoOperand || OpIsText(top)) return;
+  if (MakeAddressForm(false)) return;
+  if (OpIsDouble(top)) {
+    // The evaluator keeps a value passed by reference in one word: a DOUBLE does not fit.
+    expressionError("type mismatch");
+    return;
+  }
+  emitOpcode(27 | OpType(top));
+  emitWord(0);
+}
+
+void RequireLongVariable() {
+  if (!MakeAddressForm(true)) expressionError("Parameter must be a variable of type long");
+}
