@@ -28,11 +28,11 @@ LoggerAddr gFinaliserHead = 0;
 LoggerAddr gFinaliserTail = 0;
 
 const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
-    nullptr,               // invalid
-    nullptr,               // reserved
-    FinishDataTableNode,   // the DataTable node
-    FinishTableFields,     // EndTable: the table's fields
-    FinishDataEvent,       // DataEvent: its pre-trigger ring
+    nullptr,              // invalid
+    nullptr,              // reserved
+    FinishDataTableNode,  // the DataTable node
+    FinishTableFields,    // EndTable: the table's fields
+    FinishDataEvent,      // DataEvent: its pre-trigger ring
 };
 
 namespace {
@@ -41,14 +41,6 @@ namespace {
 // limit overwrites, and room for the slots WorstCase reserves before it checks its case count.
 constexpr int32_t kTableSlotCapacity = kMaxTableSlots + 128;
 int32_t gTableSlots = 0;
-
-// A text in the static segment, for the names and units of the system tables' fields.
-LoggerAddr StaticText(const char* text) {
-  auto n = static_cast<uint32_t>(std::strlen(text));
-  auto* p = static_cast<char*>(StaticAlloc(n + 1));
-  std::memcpy(p, text, n + 1);
-  return AddrOf(p);
-}
 
 struct FieldDefinition {
   const char* name;
@@ -154,8 +146,7 @@ SystemTables& System() {
     t.statusFields = static_cast<FieldRecord*>(StaticAlloc(sizeof(FieldRecord) * kStatusFieldCount));
     t.statusBuffer = AddrOf(StaticAlloc(kStatusRecordBytes));
     t.tableInfo = static_cast<TableRecord*>(StaticAlloc(sizeof(TableRecord)));
-    t.tableInfoFields =
-        static_cast<FieldRecord*>(StaticAlloc(sizeof(FieldRecord) * kTableInfoFieldCount));
+    t.tableInfoFields = static_cast<FieldRecord*>(StaticAlloc(sizeof(FieldRecord) * kTableInfoFieldCount));
     t.empty = StaticText("");
     for (int i = 0; i < kStatusFieldCount; ++i) {
       t.names[i] = StaticText(kStatusDefinitions[i].name);
@@ -222,6 +213,13 @@ CompileStateReset gTableStateReset(&ResetTableState);
 
 }  // namespace
 
+LoggerAddr StaticText(const char* text) {
+  auto n = static_cast<uint32_t>(std::strlen(text));
+  auto* p = static_cast<char*>(StaticAlloc(n + 1));
+  std::memcpy(p, text, n + 1);
+  return AddrOf(p);
+}
+
 TableRecord* StatusTable() { return System().status; }
 FieldRecord* StatusFields() { return System().statusFields; }
 TableRecord* TableInfoTable() { return System().tableInfo; }
@@ -273,7 +271,8 @@ void RunFinalisers() {
 void RegisterTable(int32_t n, TableRecord* table, int32_t fieldCount, LoggerAddr buffer, int32_t b,
                    const char* name, LoggerAddr fieldArray, int32_t track) {
   int64_t bytes = static_cast<int64_t>(n) * b;
-  if (track != 0) gMaxTableBytes = static_cast<int32_t>(std::clamp<int64_t>(bytes, gMaxTableBytes, INT32_MAX));
+  if (track != 0)
+    gMaxTableBytes = static_cast<int32_t>(std::clamp<int64_t>(bytes, gMaxTableBytes, INT32_MAX));
   GrowTableSlots(gTableCount + 1);
   gTables[gTableCount] = AddrOf(table);
 

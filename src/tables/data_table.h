@@ -165,6 +165,13 @@ static_assert(sizeof(DataTableNode) == 107 * 4);
 static_assert(offsetof(DataTableNode, finaliser) == 12);
 static_assert(offsetof(DataTableNode, table) == 32);
 
+// A copy of `text` in the static segment, for texts a field record names for the whole run.
+LoggerAddr StaticText(const char* text);
+// A 64-bit size or time figure held in a 32-bit word: saturated instead of wrapped.
+inline int32_t ClampToInt(int64_t v) {
+  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+}
+
 // ---- the registry ----
 
 // At most this many slots: Status and 255 tables besides it.

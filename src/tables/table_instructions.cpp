@@ -82,8 +82,6 @@ void* AllocSized(int64_t bytes) {
   return MemAlloc(bytes > kMaxAllocation ? -1 : static_cast<int32_t>(bytes));
 }
 
-int32_t ClampToInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // The table being declared.
 TableRecord* OpenTable() { return TableAt(gTableCount); }
 
@@ -99,13 +97,6 @@ void CaseTableName(char* destination, const char* source, const char* suffix) {
   char stem[7];
   StrCopyBounded(stem, source, sizeof stem);
   FormatBounded(destination, kTableNameLimit + 1, "%s%s", stem, suffix);
-}
-
-LoggerAddr StaticText(const char* text) {
-  auto n = static_cast<uint32_t>(std::strlen(text));
-  auto* p = static_cast<char*>(StaticAlloc(n + 1));
-  std::memcpy(p, text, n + 1);
-  return AddrOf(p);
 }
 
 // The index table of a WorstCase ranking: a Time and a RankVar field of NumCases elements each.
@@ -293,8 +284,10 @@ LoggerAddr CompileDataTime(uint32_t* header) {
   StatementParams params(header);
   int32_t option = params.Long();
   TableRecord& t = *OpenTable();
-  if (option == 1) t.flags |= kTableCallTime;
-  else if (option == 0) t.flags &= ~kTableCallTime;
+  if (option == 1)
+    t.flags |= kTableCallTime;
+  else if (option == 0)
+    t.flags &= ~kTableCallTime;
   return AddrOf(NewRecord<PlainRecord>(kExecutorNextRecord));
 }
 
@@ -400,7 +393,8 @@ LoggerAddr CompileWorstCase(uint32_t* header) {
     return kStopPass2;
   }
   GrowTableSlots(gTableCount + numCases + 1 + 5);
-  auto* cases = static_cast<TableRecord*>(MemAlloc((numCases + 1) * static_cast<int32_t>(sizeof(TableRecord))));
+  auto* cases =
+      static_cast<TableRecord*>(MemAlloc((numCases + 1) * static_cast<int32_t>(sizeof(TableRecord))));
   TableRecord& src = *TableAt(source);
   if ((src.flags & kTableCardOut) != 0) {
     ReportError("WorstCase(%s,...) is illegal with CardOut.", src.name);
@@ -579,8 +573,9 @@ LoggerAddr ResolveCallTable(const char* text, int32_t check, uint32_t* flagsOut)
       if (std::abs(static_cast<int64_t>(t.intervalSec)) > 3600) {
         if (gScanInterval.microseconds != 0) {
           if (!(gScanInterval.seconds == 0 && 10000 % q == 0))
-            ReportError("DataTable with interval > 1 hour cannot be called by scan whose interval is not an "
-                        "integral second is not divisible into a second.");
+            ReportError(
+                "DataTable with interval > 1 hour cannot be called by scan whose interval is not an "
+                "integral second is not divisible into a second.");
         } else if (gScanInterval.seconds != 0 && t.intervalSec % gScanInterval.seconds != 0) {
           ReportError("DataTable interval %d Sec not integrally divisible by scan interval %d Sec.",
                       static_cast<int>(t.intervalSec), static_cast<int>(gScanInterval.seconds));
@@ -606,7 +601,8 @@ LoggerAddr CompileCallTable(uint32_t* header) {
   LoggerAddr r = ResolveCallTable(params.Text(), 1, &flags);
   if (r == kStopPass2) return r;
   uint32_t stampWord = params.Word(0);
-  if (stampWord != 0 && stampWord != kOmittedParam) HostPtr<TableCallRecord>(r)->timeStamp = FetchOperand(stampWord);
+  if (stampWord != 0 && stampWord != kOmittedParam)
+    HostPtr<TableCallRecord>(r)->timeStamp = FetchOperand(stampWord);
   return r;
 }
 

@@ -32,8 +32,6 @@ constexpr int32_t kMemoryFreeField = 24;
 constexpr int32_t kCardStatusField = 29;
 constexpr int32_t kSystemRecordHeaderBytes = 12;
 
-int32_t ClampToInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // Frames reserved beside the records: k is 3 for frames of the nominal size or more, else 1.
 int32_t ExtraFrames(int32_t frameBytes) { return frameBytes >= kNominalFrameBytes ? 3 : 1; }
 
@@ -82,8 +80,10 @@ void FixStatusSlowSequenceFields() {
       f.bytes = static_cast<uint32_t>(shrunk);
       status->recordBytes -= bytes - shrunk;
     }
-    if (f.count == 0) ++absent;
-    else gStatusFieldMap[gStatusFieldMapCount++] = static_cast<uint8_t>(absent);
+    if (f.count == 0)
+      ++absent;
+    else
+      gStatusFieldMap[gStatusFieldMapCount++] = static_cast<uint8_t>(absent);
   }
 }
 
@@ -97,8 +97,8 @@ void RegisterTableInfo() {
   gTableInfoData = AddrOf(buffer) + kSystemRecordHeaderBytes;
   TableRecord* info = TableInfoTable();
   *info = TableRecord{};
-  RegisterTable(1, info, kTableInfoFieldCount, AddrOf(buffer), bytes, "DataTableInfo", AddrOf(TableInfoFields()),
-                1);
+  RegisterTable(1, info, kTableInfoFieldCount, AddrOf(buffer), bytes, "DataTableInfo",
+                AddrOf(TableInfoFields()), 1);
 }
 
 void RegisterPublicTable() {
@@ -159,8 +159,10 @@ void LayoutTableMemory(int32_t n, TableRing* ring, TableRecord* table, int32_t m
     table->recordsPerFrame = 1;
     if (table->lapses != 0 && table->recordBytes > 0) {
       int32_t perFrame = std::min((kNominalFrameBytes - 16) / table->recordBytes, n);
-      if (perFrame < 2) table->lapses = 0;
-      else table->recordsPerFrame = perFrame;
+      if (perFrame < 2)
+        table->lapses = 0;
+      else
+        table->recordsPerFrame = perFrame;
     }
     table->frameBytes = ClampToInt(static_cast<int64_t>(table->recordsPerFrame) * table->recordBytes + 16);
   }
@@ -169,8 +171,9 @@ void LayoutTableMemory(int32_t n, TableRing* ring, TableRecord* table, int32_t m
   int64_t frameBytes = table->frameBytes;
   int64_t bytes = frameBytes;
   if (TableSize(*table) != 1)
-    bytes = (n / table->recordsPerFrame + ExtraFrames(table->frameBytes) + 2 * kNominalFrameBytes / frameBytes) *
-            frameBytes;
+    bytes =
+        (n / table->recordsPerFrame + ExtraFrames(table->frameBytes) + 2 * kNominalFrameBytes / frameBytes) *
+        frameBytes;
   if (MemoryLogEnabled()) {
     char line[64];
     FormatBounded(line, sizeof line, "Table: %s\r\n", table->name);
@@ -229,8 +232,10 @@ void InitVariableValues() {
 
 uint32_t NextFrameStamp(uint32_t base, uint32_t previous) {
   uint32_t s = base & 0xFFFF;
-  if (s == 0 || s == previous) s += 1;
-  else if (s == 0xFFFF) s = 0xFFFE;
+  if (s == 0 || s == previous)
+    s += 1;
+  else if (s == 0xFFFF)
+    s = 0xFFFE;
   return s;
 }
 

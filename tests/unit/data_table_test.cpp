@@ -216,7 +216,8 @@ TEST_F(DataTableTest, WorstCaseNamesItsCaseAndIndexTables) {
   AddOutput(1, 8);
   CloseTable();
   DeclareTable("Plain", 10);
-  LoggerAddr wc = Compile(kWorstCase, {std::string("Temperature"), Long(3), Long(1), uint32_t{0}, uint32_t{0}});
+  LoggerAddr wc =
+      Compile(kWorstCase, {std::string("Temperature"), Long(3), Long(1), uint32_t{0}, uint32_t{0}});
   ASSERT_NE(wc, kStopPass2);
   EXPECT_EQ(Messages(), "");
   const char* names[] = {"Temper01", "Temper02", "Temper03", "TemperWC"};
@@ -243,7 +244,8 @@ TEST_F(DataTableTest, WorstCaseNamesItsCaseAndIndexTables) {
 
 TEST_F(DataTableTest, MetaDataEntriesFollowTheDeclaredSize) {
   OpenTable("Big", 500);
-  auto* big = HostPtr<MetaDataRecord>(Compile(kMetaData, {Long(5), uint32_t{0}, kOmittedParam, kOmittedParam}));
+  auto* big =
+      HostPtr<MetaDataRecord>(Compile(kMetaData, {Long(5), uint32_t{0}, kOmittedParam, kOmittedParam}));
   AddOutput(1, 4);
   CloseTable();
   OpenTable("Small", 40);
@@ -298,12 +300,18 @@ TEST_F(DataTableTest, IntervalMustDivideByTheScan) {
     const char* message;
   } cases[] = {
       {"Q", {1, 0, 1, 2}, ""},
-      {"Q", {2, 0, 2, 2}, "DataTable interval 15000000 uSec not integrally divisible by scan interval 2000000 uSec.\r\n"},
+      {"Q",
+       {2, 0, 2, 2},
+       "DataTable interval 15000000 uSec not integrally divisible by scan interval 2000000 uSec.\r\n"},
       {"Hours", {0, 500000, 500, 1}, ""},
-      {"Hours", {1, 500000, 1500, 1},
-       "DataTable with interval > 1 hour cannot be called by scan whose interval is not an integral second is "
+      {"Hours",
+       {1, 500000, 1500, 1},
+       "DataTable with interval > 1 hour cannot be called by scan whose interval is not an integral second "
+       "is "
        "not divisible into a second.\r\n"},
-      {"Hours", {7, 0, 7, 2}, "DataTable interval 7200 Sec not integrally divisible by scan interval 7 Sec.\r\n"},
+      {"Hours",
+       {7, 0, 7, 2},
+       "DataTable interval 7200 Sec not integrally divisible by scan interval 7 Sec.\r\n"},
   };
   for (const Case& c : cases) {
     ResetDiagnostics();
@@ -334,8 +342,9 @@ TEST_F(DataTableTest, ScanDrivenTableKeepsItsFirstScanInterval) {
   gOpenScanCount = 0;
   gScanInterval = {};
   Compile(kEditTable, {std::string("Lapsing"), uint32_t{0}});
-  EXPECT_EQ(Messages(), std::string(differ) + "Table with DataInterval must be called within Scan..NextScan.\r\n" +
-                            differ + "Table cannot be interval driven\r\n");
+  EXPECT_EQ(Messages(), std::string(differ) +
+                            "Table with DataInterval must be called within Scan..NextScan.\r\n" + differ +
+                            "Table cannot be interval driven\r\n");
 }
 
 TEST_F(DataTableTest, AutomaticTableOutsideAScan) {
@@ -343,7 +352,8 @@ TEST_F(DataTableTest, AutomaticTableOutsideAScan) {
   DeclareTable("Fixed", 10);
   Compile(kCallTable, {std::string("Auto"), uint32_t{0}});
   LoggerAddr fixed = Compile(kCallTable, {std::string("Fixed"), uint32_t{0}});
-  EXPECT_EQ(Messages(), "Cannot autoallocate memory for DataTable Auto called outside of Scan, e.g., called by Sub.\r\n");
+  EXPECT_EQ(Messages(),
+            "Cannot autoallocate memory for DataTable Auto called outside of Scan, e.g., called by Sub.\r\n");
   EXPECT_EQ(TableAt(2)->secsPerRecord, 0xFFFFFFFFu);
   EXPECT_NE(TableAt(2)->flags & kTableOutsideScan, 0u);
   EXPECT_EQ(HostPtr<TableCallRecord>(fixed)->executor, uint32_t{kExecutorCallTable});
@@ -356,7 +366,8 @@ TEST_F(DataTableTest, ApplyAndRestartSequenceOnce) {
   LoggerAddr end = Compile(kEndApplyAndRestart, {});
   ASSERT_NE(end, 0u);
   EXPECT_EQ(RunExecutor(end), 0u);
-  EXPECT_EQ(Messages(), "ApplyAndRestartSequence not declared\r\nApplyAndRestartSequence already declared\r\n");
+  EXPECT_EQ(Messages(),
+            "ApplyAndRestartSequence not declared\r\nApplyAndRestartSequence already declared\r\n");
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ class ListFileTest : public TablesTest {
   }
   FieldRecord Field(const char* name, DataType type, uint32_t count, uint32_t d1, uint32_t d2, uint32_t d3,
                     uint32_t first = 1, const char* units = "") {
-    return FieldRecord{count, d1, d2, d3, first, 4 * count, 0, type, 0, Text(name), Text(units), 0, 0, 0, 0, 0};
+    return FieldRecord{count, d1,         d2,          d3, first, 4 * count, 0, type,
+                       0,     Text(name), Text(units), 0,  0,     0,         0, 0};
   }
   std::string Written() {
     std::string path = ::testing::TempDir() + "list_file_test.lst";
@@ -80,7 +81,8 @@ TEST_F(ListFileTest, IntervalLinesNameTheirUnits) {
     char name[8];
     std::snprintf(name, sizeof name, "I%d", u);
     Table(name, {Field("X", kTypeFloat, 1, 1, 1, 1)}, 15, u);
-    expected += std::string(kRule) + "Table: " + name + "\r\nInterval: 15 " + names[u] + "\r\nFields:\r\n X\r\n\r\n";
+    expected +=
+        std::string(kRule) + "Table: " + name + "\r\nInterval: 15 " + names[u] + "\r\nFields:\r\n X\r\n\r\n";
   }
   TableAt(1)->name[0] = 0;  // a table without a name is not listed
   expected.erase(0, expected.find(kRule, 1));
