@@ -246,8 +246,9 @@ float TimerReadInUnits(int32_t units, const TimerEntry& entry) {
 }
 
 uint32_t MillisecondClock() {
-  LoggerSeconds now = OsGetTime();
-  return now.seconds * 1000u + now.subSecond / 1000u;
+  // One time per scan: the scan clock in milliseconds, wrapping as a 32-bit millisecond counter does.
+  ScanTimePair now = CurrentScanTime(kScanTimeUnits);
+  return static_cast<uint32_t>(now.high) * 3600000u + static_cast<uint32_t>(now.low / 10);
 }
 
 ScanTimePair CurrentScanTime(ScanTimeMode mode) {

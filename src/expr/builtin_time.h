@@ -29,7 +29,7 @@ TimerEntry* TimerAt(int32_t number);  // null outside the table
 // The reading of a timer in a unit code: 0 raw ticks x 0.6666667, 1 ms, 2 s, 3 min, 4 h, 5 days.
 float TimerReadInUnits(int32_t units, const TimerEntry& entry);
 
-// The host's millisecond clock (from the host clock; the tick counter is OsGetTicks).
+// The millisecond clock of the timers: the scan time in milliseconds (the tick counter is OsGetTicks).
 uint32_t MillisecondClock();
 
 // ---- scan time and intervals ----
