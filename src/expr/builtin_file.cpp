@@ -134,19 +134,20 @@ uint32_t BuiltinFileTime(uint32_t*& stk) {
   return LongResult(kLongNanValue);
 }
 
-uint32_t BuiltinFileRename(uint32_t*& stk) {
+namespace {
+
+// FILERENAME and FILECOPY: two names; the host's operation at run time, -1 while compiling.
+uint32_t TwoNameOperation(uint32_t*& stk, int32_t (*operation)(const char*, const char*)) {
   const char* to = TextAt(PopWord(stk));
   const char* from = TextAt(PopWord(stk));
   if (Compiling()) return LongResult(-1);
-  return LongResult(OsFileRename(from, to));
+  return LongResult(operation(from, to));
 }
 
-uint32_t BuiltinFileCopy(uint32_t*& stk) {
-  const char* to = TextAt(PopWord(stk));
-  const char* from = TextAt(PopWord(stk));
-  if (Compiling()) return LongResult(-1);
-  return LongResult(OsFileCopy(from, to));
-}
+}  // namespace
+
+uint32_t BuiltinFileRename(uint32_t*& stk) { return TwoNameOperation(stk, OsFileRename); }
+uint32_t BuiltinFileCopy(uint32_t*& stk) { return TwoNameOperation(stk, OsFileCopy); }
 
 uint32_t BuiltinFileList(uint32_t*& stk) {
   stk -= 2;
