@@ -124,8 +124,8 @@ bool MakePointer(int32_t variable, int64_t offset, uint32_t* value) {
 
 // 346: the address of a variable element; word 2 holds the base access and (variable + 1) << 20.
 void AddressOf(EvalState& s) {
-  uint32_t* rec = s.pc;
-  s.pc += kVarRecordWords;
+  uint32_t* rec = s.pc - 1;
+  s.pc += kVarRecordWords - 1;
   s.element = rec;
   uint32_t word = rec[kVarCount];
   if ((word & kOffsetMask) == 0) return NotBuilt(s, "Function pointer");
@@ -165,8 +165,8 @@ int ReadTextIndices(const char* p, int64_t out[3]) {
 
 // 349: the address of the variable whose name a text holds, with optional indices "(i,j,k)".
 void AddressOfNamed(EvalState& s) {
-  uint32_t* rec = s.pc;
-  s.pc += kVarRecordWords + kFieldRecordWords;
+  uint32_t* rec = s.pc - 1;
+  s.pc += kVarRecordWords - 1 + kFieldRecordWords;
   s.element = rec;
   int n = IndexCountOf(rec[kVarCount]);
   int32_t area = RecordArea(rec[kVarOp]);
@@ -212,8 +212,8 @@ void AddressOfNamed(EvalState& s) {
 
 // 255: the name of what the pointer variable designates.
 void PointerNameText(EvalState& s) {
-  uint32_t* rec = s.pc;
-  s.pc += kVarRecordWords + 2;
+  uint32_t* rec = s.pc - 1;
+  s.pc += kVarRecordWords - 1 + 2;
   s.element = rec;
   int n = IndexCountOf(rec[kVarCount]);
   char* buffer = HostPtr<char>(rec[kVarRecordWords]);
