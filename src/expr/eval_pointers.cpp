@@ -362,15 +362,23 @@ void PushWord(EvalState& s, uint32_t* idx, int n, uint32_t value) {
 
 void PointerStore(EvalState& s, const uint32_t* record);
 
+// The start of a dereference load: the pointer record read, the indices written on the pointer (n of
+// them, the first at *idx) and what they designate. False when the evaluation ended.
+bool BeginLoad(EvalState& s, int* n, uint32_t** idx, Target* t) {
+  const uint32_t* record = s.pc - 1;
+  s.pc += kPointerRecordWords - 1;
+  *n = IndexCountOf(record[3]);
+  *idx = s.stk - (*n - 1);
+  return Designate(s, record, s.stk, t);
+}
+
 // Loads 91, 219, 603 and byte 91: the designated value, converted to the type the code expects so
 // that the stack keeps the shape the compiler counted.
 void DereferenceLoad(EvalState& s) {
-  const uint32_t* record = s.pc - 1;
-  s.pc += kPointerRecordWords - 1;
-  int n = IndexCountOf(record[3]);
-  uint32_t* idx = s.stk - (n - 1);
+  int n;
+  uint32_t* idx;
   Target t;
-  if (!Designate(s, record, s.stk, &t)) return;
+  if (!BeginLoad(s, &n, &idx, &t)) return;
   DataType type = t.variable->descriptor.type;
   const uint8_t* p = HostPtr<const uint8_t>(t.address);
   uint32_t op = s.op & ~kOpByte;
@@ -400,12 +408,10 @@ void DereferenceLoad(EvalState& s) {
 
 // 347: the LONG dereference adapts to the designated type and to the operation that follows.
 void DereferenceLong(EvalState& s) {
-  const uint32_t* record = s.pc - 1;
-  s.pc += kPointerRecordWords - 1;
-  int n = IndexCountOf(record[3]);
-  uint32_t* idx = s.stk - (n - 1);
+  int n;
+  uint32_t* idx;
   Target t;
-  if (!Designate(s, record, s.stk, &t)) return;
+  if (!BeginLoad(s, &n, &idx, &t)) return;
   const VariableRecord& v = *t.variable;
   DataType type = v.descriptor.type;
   const uint8_t* p = HostPtr<const uint8_t>(t.address);

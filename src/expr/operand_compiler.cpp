@@ -411,6 +411,18 @@ uint32_t CompileBareVariable() {
   return load;
 }
 
+// The variable operand of a pointer form, then the ) that closes it when `closed`; ExprError 21 when it
+// left no record.
+uint32_t CompilePointerVariable(bool closed) {
+  uint32_t load = CompileBareVariable();
+  if (closed) {
+    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+    else NextExpressionToken();
+  }
+  if (load == kNoOperand) SetExprError(kExprPtr);
+  return load;
+}
+
 // The first variable that lives at the record's word offset in its area.
 int32_t VariableAt(const uint32_t* record) {
   int32_t area = RecordArea(record[0]);
@@ -440,15 +452,8 @@ void CompileAddressOf() {
   }
   bool text = gToken == kTokTextVariable;
   int32_t depth = gStackDepth;
-  uint32_t load = CompileBareVariable();
-  if (named) {
-    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
-    else NextExpressionToken();
-  }
-  if (load == kNoOperand) {
-    SetExprError(kExprPtr);
-    return;
-  }
+  uint32_t load = CompilePointerVariable(named);
+  if (load == kNoOperand) return;
   uint32_t* record = &gCodeBuffer[gCodePos - 6];
   uint32_t base = load & 0x7F;
   uint32_t op;
@@ -516,13 +521,8 @@ void CompilePointerNameText() {
   int32_t variable = gTokenValues.variableIndex;
   ConvertLeftToText();
   int32_t depth = gStackDepth;
-  uint32_t load = CompileBareVariable();
-  if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
-  else NextExpressionToken();
-  if (load == kNoOperand) {
-    SetExprError(kExprPtr);
-    return;
-  }
+  uint32_t load = CompilePointerVariable(true);
+  if (load == kNoOperand) return;
   uint32_t* record = &gCodeBuffer[gCodePos - 6];
   record[0] = RecordWord0(kOpPointerNameText, RecordArea(record[0]));
   record[2] = load & 0x7F;
@@ -567,12 +567,9 @@ void CompileDereference(int32_t token) {
   int32_t depth = gStackDepth;
   bool savedCast = gPointerCast;
   gPointerCast = true;
-  uint32_t load = CompileBareVariable();
+  uint32_t load = CompilePointerVariable(false);
   gPointerCast = savedCast;
-  if (load == kNoOperand) {
-    SetExprError(kExprPtr);
-    return;
-  }
+  if (load == kNoOperand) return;
   // The pointer's record is taken off; its indices stay below the dereference.
   int32_t count = AccessIndexCount(load);
   std::memset(&gCodeBuffer[gCodePos - 6], 0, 6 * sizeof(uint32_t));

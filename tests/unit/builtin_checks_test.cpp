@@ -17,6 +17,7 @@
 #include "expr/expr_compiler.h"
 #include "program/program_services.h"
 #include "tables/variables.h"
+#include "expr_test_setup.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ uint32_t L(int32_t v) { return static_cast<uint32_t>(v); }
 class BuiltinChecksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetDiagnostics();
-    ResetVariables();
+    ResetExpressionTestState();
     ResetBuiltinCheckState();
-    gCurrentSub = nullptr;
-    InitConstTable();
-    ResetSelectTypes();
-    gVariableMemoryPending = false;
-    gRepsCompile = 0;
-    gMultiElementAllowed = false;
     gOpenScanCount = 0;
     gScanInterval = {};
     Declare("X", kTypeFloat, 4);

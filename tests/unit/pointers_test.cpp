@@ -16,6 +16,7 @@
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "tables/variables.h"
+#include "expr_test_setup.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ constexpr ExprMode kKeep = kModeLongAccepted | kModeDoubleAccepted | kModeTextAl
 class PointersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetDiagnostics();
-    ResetVariables();
-    gCurrentSub = nullptr;
-    InitConstTable();
-    ResetSelectTypes();
-    gVariableMemoryPending = false;
-    gRepsCompile = 0;
-    gMultiElementAllowed = false;
+    ResetExpressionTestState();
     gRunState = kRunStateCompiling;
     // A is the 7th variable declared: index 6, pointer number 7.
     Declare("X", kTypeFloat, 4);
