@@ -342,6 +342,13 @@ TEST_F(BuiltinChecksTest, ExpressionErrorCodes) {
       {"EMAILRELAY(\"a\", \"b\", \"c\", X, S, 1, 2, 3, 4)", kExprInvalid},
       {"FTPCLIENT(S, S, S, S, S, 1, 2, 3)", kExprExpectsComma},
   };
+  // Calls cut short fail without reading past the text.
+  for (const char* text : {"IFTIME(", "SPRINTF(", "EMAILSEND(", "TIMER(1,", "CHECKSUM(S, 1, 0,", "CTYPE(X,",
+                           "HTTPPOST(S, S, S, S, ,", "TCPOPEN(\"h\", 1, 2, 3,", "PPPOPEN(", "ENCRYPTION(S, S, 1,"}) {
+    int32_t error = 0;
+    Shape(text, &error);
+    EXPECT_TRUE(error != 0 || gErrorCount > 0) << text;
+  }
   for (const Case& c : cases) {
     int32_t error = 0;
     Shape(c.text, &error);

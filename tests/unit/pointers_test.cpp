@@ -237,6 +237,12 @@ TEST_F(PointersTest, CompileErrors) {
     }
     EXPECT_TRUE(gErrorCount > 0 || error != 0) << c.text;
   }
+  // Truncated forms fail without reading past the text.
+  for (const char* text : {"@", "!", "@(", "!(", "!(P", "@(T", "!(FLOAT!)", "@A(", "!P(", "!P = "}) {
+    int32_t error = 0;
+    Compile(text, kKindStatement, &error);
+    EXPECT_TRUE(gErrorCount > 0 || error != 0) << text;
+  }
   // (!P) in parentheses is an ordinary operand.
   *Value<uint32_t>("P") = 7 * 0x100000;
   Value<float>("A")[0] = 3.0f;
