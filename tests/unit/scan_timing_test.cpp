@@ -42,6 +42,19 @@ void ResetAll() {
   ResetSelectTypes();
 }
 
+// One field of the three calibration range records.
+template <typename T>
+std::vector<int> RangeField(T CalibrationRangeRecord::*field) {
+  std::vector<int> v;
+  for (int i = 0; i < kCalibrationRangeCount; ++i) v.push_back(static_cast<int>(CalibrationRanges()[i].*field));
+  return v;
+}
+std::vector<int> Flags() { return RangeField(&CalibrationRangeRecord::flags); }
+std::vector<int> Integration() { return RangeField(&CalibrationRangeRecord::integrationTicks); }
+void ClearFlags() {
+  for (int i = 0; i < kCalibrationRangeCount; ++i) CalibrationRanges()[i].flags = 0;
+}
+
 uint32_t* ScanStatement(int32_t value, int32_t units) {
   auto* w = static_cast<uint32_t*>(MemAlloc(5 * 4));
   w[0] = MakeHeader(instr::kScan, 6);
@@ -97,14 +110,6 @@ class ScanTimingTest : public ::testing::Test {
   static std::vector<int32_t> Slots(const SlowScanRecord* s) {
     const auto* slots = HostPtr<int32_t>(s->slots);
     return std::vector<int32_t>(slots, slots + gSlowTimeSlotCount);
-  }
-  static void ClearRangeFlags() {
-    for (int i = 0; i < kCalibrationRangeCount; ++i) CalibrationRanges()[i].flags = 0;
-  }
-  static std::vector<int> RangeFlags() {
-    std::vector<int> f;
-    for (int i = 0; i < kCalibrationRangeCount; ++i) f.push_back(CalibrationRanges()[i].flags);
-    return f;
   }
 };
 
@@ -262,11 +267,11 @@ TEST_F(ScanTimingTest, RangeCodesForExpectedSignals) {
                                          {200, 804, 2},
                                          {0, 804, 2},
                                          {-3000, 804, 2}}) {
-    ClearRangeFlags();
+    ClearFlags();
     EXPECT_EQ(RangeCodeForMillivolts(c.millivolts), c.code) << c.millivolts;
     std::vector<int> expected(3, 0);
     expected[c.range] = kCalRangeUsed;
-    EXPECT_EQ(RangeFlags(), expected) << c.millivolts;
+    EXPECT_EQ(Flags(), expected) << c.millivolts;
   }
 }
 
@@ -352,11 +357,11 @@ TEST_F(ScanTimingTest, CalibrationRecordsStartAndReset) {
   }
   EXPECT_TRUE(InRegion(r));
   ResetCalibrationRangeFlags();
-  EXPECT_EQ(RangeFlags(), (std::vector<int>{193, 193, 193}));
+  EXPECT_EQ(Flags(), (std::vector<int>{193, 193, 193}));
   MarkCalibrationRangeUsed(3, 0x40);  // no such record
-  ClearRangeFlags();
+  ClearFlags();
   MarkCalibrationRangeUsed(1, 0x40);
-  EXPECT_EQ(RangeFlags(), (std::vector<int>{0, 0x41, 0}));
+  EXPECT_EQ(Flags(), (std::vector<int>{0, 0x41, 0}));
 }
 
 TEST_F(ScanTimingTest, ExcitationResultSlots) {
@@ -427,19 +432,6 @@ class CalibrationParseTest : public ::testing::Test {
     CompileParameters(word, params, index, paren);
     const uint32_t* record = gStatementBuffer + start / 4;
     return std::vector<uint32_t>(record + 2, record + HeaderLength(record[1]));
-  }
-  static void ClearFlags() {
-    for (int i = 0; i < kCalibrationRangeCount; ++i) CalibrationRanges()[i].flags = 0;
-  }
-  static std::vector<int> Flags() {
-    std::vector<int> f;
-    for (int i = 0; i < kCalibrationRangeCount; ++i) f.push_back(CalibrationRanges()[i].flags);
-    return f;
-  }
-  static std::vector<int> Integration() {
-    std::vector<int> t;
-    for (int i = 0; i < kCalibrationRangeCount; ++i) t.push_back(CalibrationRanges()[i].integrationTicks);
-    return t;
   }
   // No message of the calibration bookkeeping (the instruction's own hook may still report).
   static void ExpectNoCalibrationMessage() {
