@@ -91,7 +91,9 @@ void AddScanTimeWithOverhead(int32_t t) {
   AddScanTime(t);
 }
 
-int32_t SlowTimeSlot(int32_t microseconds) { return static_cast<int32_t>((int64_t{microseconds} + 300) / 98); }
+int32_t SlowTimeSlot(int32_t microseconds) {
+  return static_cast<int32_t>((int64_t{microseconds} + 300) / 98);
+}
 
 bool AppendSlowScanTimeSlot(int32_t microseconds) {
   SlowScanRecord* s = CurrentSlowScanRecord();
@@ -118,8 +120,8 @@ void AddToSlowScanTimeSlot(int32_t slot, int32_t microseconds) {
                                      static_cast<uint32_t>(SlowTimeSlot(microseconds)));
 }
 
-void ChargeMeasurementTime(int32_t reps, int32_t range, int32_t integration, int32_t singleEnded, int32_t settle,
-                           bool excited, const MeasurementOptions& o) {
+void ChargeMeasurementTime(int32_t reps, int32_t range, int32_t integration, int32_t singleEnded,
+                           int32_t settle, bool excited, const MeasurementOptions& o) {
   if (o.accountTime == 0) return;
   int64_t settleTime = SettleTicksToMicroseconds(settle);
   int64_t measure = int64_t{integration} * 32 + 180;  // one integration with its conversion
@@ -222,11 +224,12 @@ int32_t ExcitationRangeOf(int32_t millivolts) {
 
 // The last entry, or null when none was made.
 ExcitationCalEntry* LastExcitationEntry() {
-  return gExcitationCalCount > 0 && gExcitationCalList != nullptr ? &gExcitationCalList[gExcitationCalCount - 1]
-                                                                   : nullptr;
+  return gExcitationCalCount > 0 && gExcitationCalList != nullptr
+             ? &gExcitationCalList[gExcitationCalCount - 1]
+             : nullptr;
 }
 
-// 1-based position of the integration parameter (kind 20) in the instruction's parameter spec; 0 when none.
+// 1-based position of the integration parameter (kind 20) among the instruction's parameters; 0 if none.
 int IntegrationPosition(int index) {
   if (index < 0 || index >= kInstructionCount) return 0;
   int32_t codes[kMaxSpecCodes + 1];
@@ -242,7 +245,8 @@ void AddExcitationCalEntry(const uint32_t* cursor) {
   int32_t rangeIndex = DecodeRangeCode(IntWord(cursor[-5]), nullptr);
   int64_t magnitude = Abs64(millivolts);
   if (magnitude > kMaxExcitationMillivolts) ReportError("Excitation exceeds %d.", kMaxExcitationMillivolts);
-  if (magnitude < kMinExcitationMillivolts) ReportError("Minimum Excitation is %dmV.", kMinExcitationMillivolts);
+  if (magnitude < kMinExcitationMillivolts)
+    ReportError("Minimum Excitation is %dmV.", kMinExcitationMillivolts);
   AppendExcitationEntry(millivolts, 0, static_cast<uint8_t>(cursor[0] & 0xFF), rangeIndex,
                         ExcitationRangeOf(millivolts));
 }
@@ -257,7 +261,8 @@ int32_t MarkCalibrationRangesForRangeCode(int index, const uint32_t* cursor, boo
   float fnotch = FloatWord(cursor[0]);
   if (entryMade) {
     if (ExcitationCalEntry* last = LastExcitationEntry()) {
-      MarkCalibrationRangeUsed(last->calibrationRange, last->reverseExcitation == 0 ? kCalSingleEndedOffset : 0);
+      MarkCalibrationRangeUsed(last->calibrationRange,
+                               last->reverseExcitation == 0 ? kCalSingleEndedOffset : 0);
       last->integrationTicks = static_cast<uint32_t>(FnotchToIntegrationTicks(fnotch));
     }
   }
@@ -267,7 +272,8 @@ int32_t MarkCalibrationRangesForRangeCode(int index, const uint32_t* cursor, boo
   auto rangeOf = [&](int p) { return DecodeRangeCode(param(p), nullptr); };
   // The calibration range of the last excitation entry gets `bits`.
   auto markExcitation = [&](uint32_t bits) {
-    if (ExcitationCalEntry* last = LastExcitationEntry()) MarkCalibrationRangeUsed(last->calibrationRange, bits);
+    if (ExcitationCalEntry* last = LastExcitationEntry())
+      MarkCalibrationRangeUsed(last->calibrationRange, bits);
   };
 
   int32_t r = 0;
@@ -351,7 +357,8 @@ int32_t MarkCalibrationRangesForRangeCode(int index, const uint32_t* cursor, boo
   if (r >= 0 && r < kCalibrationRangeCount) {
     CalibrationRangeRecord& range = CalibrationRanges()[r];
     if (ticks > range.integrationTicks)
-      range.integrationTicks = static_cast<uint16_t>(ticks < kMaxIntegrationTicks ? ticks : kMaxIntegrationTicks);
+      range.integrationTicks =
+          static_cast<uint16_t>(ticks < kMaxIntegrationTicks ? ticks : kMaxIntegrationTicks);
   }
   return 1;
 }

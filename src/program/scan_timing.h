@@ -27,8 +27,8 @@ bool AppendSlowScanTimeSlot(int32_t microseconds);
 void AddToSlowScanTimeSlot(int32_t slot, int32_t microseconds);
 // Charges the estimated time of a measurement emitted by EmitMeasurement with these arguments; `excited`
 // tells whether it had an excitation.
-void ChargeMeasurementTime(int32_t reps, int32_t range, int32_t integration, int32_t singleEnded, int32_t settle,
-                           bool excited, const MeasurementOptions& options);
+void ChargeMeasurementTime(int32_t reps, int32_t range, int32_t integration, int32_t singleEnded,
+                           int32_t settle, bool excited, const MeasurementOptions& options);
 
 // ---- calibration ranges ----
 
@@ -39,12 +39,12 @@ struct CalibrationRangeRecord {
   float referenceSlope;
   float referenceOffset;
   float gain;
-  double offset;               // raw counts
+  double offset;  // raw counts
   int16_t calibrationMillivolts;
   uint16_t settleTicks;
-  uint16_t integrationTicks;   // raised to the longest integration a measurement on the range uses
+  uint16_t integrationTicks;  // raised to the longest integration a measurement on the range uses
   uint8_t calibrationChannel;
-  uint8_t flags;               // kCal* below
+  uint8_t flags;  // kCal* below
 };
 static_assert(sizeof(CalibrationRangeRecord) == 32);
 static_assert(offsetof(CalibrationRangeRecord, offset) == 16);
@@ -67,10 +67,10 @@ void MarkCalibrationRangeUsed(int32_t range, uint32_t bits);
 // One excitation voltage that needs calibrating.
 struct ExcitationCalEntry {
   uint32_t integrationTicks;
-  int32_t millivolts;          // the sign is the polarity
-  uint8_t reverseExcitation;   // non-zero: both polarities are calibrated
-  uint8_t rangeIndex;          // range of the measurement
-  uint8_t calibrationRange;    // RangeIndexForExcitation(|mV|)
+  int32_t millivolts;         // the sign is the polarity
+  uint8_t reverseExcitation;  // non-zero: both polarities are calibrated
+  uint8_t rangeIndex;         // range of the measurement
+  uint8_t calibrationRange;   // RangeIndexForExcitation(|mV|)
   uint8_t pad;
 };
 static_assert(sizeof(ExcitationCalEntry) == 12);

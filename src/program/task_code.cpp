@@ -245,8 +245,12 @@ int32_t EmitSwitchedOutput(uint32_t base, const char* mnemonic, int32_t output, 
 }
 }  // namespace
 
-int32_t EmitSw12(int32_t output, int32_t state) { return EmitSwitchedOutput(0x9200, "SW12 Control", output, state); }
-int32_t EmitSwVx(int32_t output, int32_t state) { return EmitSwitchedOutput(0x9400, "SWVx Control", output, state); }
+int32_t EmitSw12(int32_t output, int32_t state) {
+  return EmitSwitchedOutput(0x9200, "SW12 Control", output, state);
+}
+int32_t EmitSwVx(int32_t output, int32_t state) {
+  return EmitSwitchedOutput(0x9400, "SWVx Control", output, state);
+}
 
 int32_t EmitPeriodAverage(int32_t cycles, int32_t n) {
   EmitTaskWord("Period Average", W(0xC000u + (static_cast<uint32_t>(n) & 4095u)));
@@ -280,7 +284,8 @@ int32_t EmitMeasureChannel(int32_t reps, int32_t integration, int32_t range, int
   int32_t words = 3;
   if (word2) {
     uint32_t w2 = (static_cast<uint32_t>(Word2Gain(flags & kMeasureSecondRangeMask)) & 15u) * 16 +
-                  ((option & 2) != 0 ? 128u : 0u) + static_cast<uint32_t>(Word2Gain(static_cast<uint32_t>(range))) +
+                  ((option & 2) != 0 ? 128u : 0u) +
+                  static_cast<uint32_t>(Word2Gain(static_cast<uint32_t>(range))) +
                   static_cast<uint32_t>(option & 1) * 8;
     EmitTaskWord("Word2 ", W(w2));
     ++words;
@@ -292,8 +297,9 @@ int32_t EmitMeasureChannel(int32_t reps, int32_t integration, int32_t range, int
   return words + 1;
 }
 
-int32_t EmitChannelMeasurement(int32_t reps, int32_t integration, int32_t range, int32_t mode, int32_t channel,
-                               int32_t settle, int32_t option, const MeasurementOptions* options) {
+int32_t EmitChannelMeasurement(int32_t reps, int32_t integration, int32_t range, int32_t mode,
+                               int32_t channel, int32_t settle, int32_t option,
+                               const MeasurementOptions* options) {
   int32_t words = EmitSetAnalog(range, channel, mode, 0);
   int32_t reverseExcitation = options != nullptr ? options->reverseExcitation : 0;
   int32_t reverseInput = options != nullptr ? options->reverseInput : 0;
@@ -313,14 +319,17 @@ int32_t EmitChannelMeasurement(int32_t reps, int32_t integration, int32_t range,
     body += EmitDecLoopCount(0);
     words += body + EmitJump(-(body + 1));  // to the Meas Chan word
   } else {
-    words += EmitMeasureChannel(reps, integration, range, settle, reverseInput, reverseExcitation, flags, option) - 1;
+    words +=
+        EmitMeasureChannel(reps, integration, range, settle, reverseInput, reverseExcitation, flags, option) -
+        1;
   }
   if (SlowPipeLine()) words += EmitEndScan(kEndSlowScan, 0);
   return words;
 }
 
-int32_t EmitMeasurement(int32_t reps, int32_t range, int32_t integration, int32_t channel, int32_t singleEnded,
-                        int32_t settle, const ExcitationSpec* excitation, const MeasurementOptions* options) {
+int32_t EmitMeasurement(int32_t reps, int32_t range, int32_t integration, int32_t channel,
+                        int32_t singleEnded, int32_t settle, const ExcitationSpec* excitation,
+                        const MeasurementOptions* options) {
   MeasurementOptions o = options != nullptr ? *options : MeasurementOptions{};
   const ExcitationSpec* excite = excitation != nullptr && excitation->flags != 0 ? excitation : nullptr;
   if (excite == nullptr) o.reverseExcitation = 0;
@@ -373,7 +382,8 @@ int32_t EmitMeasurement(int32_t reps, int32_t range, int32_t integration, int32_
 int32_t EmitTimedMeasurement(int32_t reps, int32_t range, int32_t integration, int32_t channel,
                              int32_t singleEnded, int32_t settle, const ExcitationSpec* excitation,
                              const MeasurementOptions* options) {
-  int32_t words = EmitMeasurement(reps, range, integration, channel, singleEnded, settle, excitation, options);
+  int32_t words =
+      EmitMeasurement(reps, range, integration, channel, singleEnded, settle, excitation, options);
   if (options != nullptr && options->accountTime != 0) {
     bool excited = excitation != nullptr && excitation->flags != 0;
     ChargeMeasurementTime(reps, range, integration, singleEnded, settle, excited, *options);

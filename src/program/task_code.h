@@ -18,13 +18,13 @@ struct ExcitationSpec {
 // What a measurement handler asks of the composite emitters beyond its channel and range (all zero unless
 // set).
 struct MeasurementOptions {
-  uint32_t flags;             // bits 0-7 a second range index, kMeasure* bits below
-  uint8_t option;             // bits 0 and 1 go into the Meas Chan and Word2 words
-  uint8_t accountTime;        // the measurement charges its time to its scan
-  uint8_t muxLoop;            // the channel steps through an external multiplexer clocked by gMuxClockPort
+  uint32_t flags;       // bits 0-7 a second range index, kMeasure* bits below
+  uint8_t option;       // bits 0 and 1 go into the Meas Chan and Word2 words
+  uint8_t accountTime;  // the measurement charges its time to its scan
+  uint8_t muxLoop;      // the channel steps through an external multiplexer clocked by gMuxClockPort
   uint8_t reverseInput;
   uint8_t reverseExcitation;
-  uint8_t referenceFirst;     // an internal reference measurement on channel 20 comes first
+  uint8_t referenceFirst;  // an internal reference measurement on channel 20 comes first
   uint8_t pad[2];
 };
 static_assert(sizeof(MeasurementOptions) == 12);
@@ -75,11 +75,13 @@ int32_t EmitMeasureChannel(int32_t reps, int32_t integration, int32_t range, int
 // ---- composite measurements ----
 // One channel: Set Analog, Meas Chan (looped through the multiplexer when the options ask for it) and, in
 // a slow sequence in pipeline mode, the End Slow Scan word that closes it. `options` may be null.
-int32_t EmitChannelMeasurement(int32_t reps, int32_t integration, int32_t range, int32_t mode, int32_t channel,
-                               int32_t settle, int32_t option, const MeasurementOptions* options);
+int32_t EmitChannelMeasurement(int32_t reps, int32_t integration, int32_t range, int32_t mode,
+                               int32_t channel, int32_t settle, int32_t option,
+                               const MeasurementOptions* options);
 // A complete analog measurement. `excitation` and `options` may be null.
-int32_t EmitMeasurement(int32_t reps, int32_t range, int32_t integration, int32_t channel, int32_t singleEnded,
-                        int32_t settle, const ExcitationSpec* excitation, const MeasurementOptions* options);
+int32_t EmitMeasurement(int32_t reps, int32_t range, int32_t integration, int32_t channel,
+                        int32_t singleEnded, int32_t settle, const ExcitationSpec* excitation,
+                        const MeasurementOptions* options);
 // EmitMeasurement, then the measurement's estimated time charged to its scan when the options ask for it.
 int32_t EmitTimedMeasurement(int32_t reps, int32_t range, int32_t integration, int32_t channel,
                              int32_t singleEnded, int32_t settle, const ExcitationSpec* excitation,

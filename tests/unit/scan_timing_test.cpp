@@ -46,7 +46,8 @@ void ResetAll() {
 template <typename T>
 std::vector<int> RangeField(T CalibrationRangeRecord::*field) {
   std::vector<int> v;
-  for (int i = 0; i < kCalibrationRangeCount; ++i) v.push_back(static_cast<int>(CalibrationRanges()[i].*field));
+  for (int i = 0; i < kCalibrationRangeCount; ++i)
+    v.push_back(static_cast<int>(CalibrationRanges()[i].*field));
   return v;
 }
 std::vector<int> Flags() { return RangeField(&CalibrationRangeRecord::flags); }

@@ -83,9 +83,11 @@ TEST_F(TaskCodeTest, SingleWordClasses) {
            {"delay 70000 truncated", Emitted([] { return EmitDelay(70000); }), {0x2000, 70000 - 65536}},
            {"long delay 100", Emitted([] { return EmitLongDelay(100); }), {0x2096}},
            {"long delay 43000", Emitted([] { return EmitLongDelay(43000); }), {0x2000, 64500}},
-           {"long delay 4 x 43000 + 100", Emitted([] { return EmitLongDelay(4 * 43000 + 100); }),
+           {"long delay 4 x 43000 + 100",
+            Emitted([] { return EmitLongDelay(4 * 43000 + 100); }),
             {0x2000, 64500, 0x2000, 64500, 0x2000, 64500, 0x2000, 64500, 0x2096}},
-           {"long delay 5 x 43000", Emitted([] { return EmitLongDelay(5 * 43000); }),
+           {"long delay 5 x 43000",
+            Emitted([] { return EmitLongDelay(5 * 43000); }),
             {0x5029, 0x2000, 64500, 0x5201, 0x5604}},
            {"load loop 2, 63", Emitted([] { return EmitLoadLoopCount(2, 63); }), {0x51FA}},
            {"load loop 2, 64", Emitted([] { return EmitLoadLoopCount(2, 64); }), {0x5002, 64}},
@@ -105,9 +107,13 @@ TEST_F(TaskCodeTest, SingleWordClasses) {
            {"excitation no dac", Emitted([] { return EmitSetExcitation(2, 1, 0); }), {0x6402}},
            {"excitation no dac, high", Emitted([] { return EmitSetExcitation(2, 0x81, 0); }), {0x6602}},
            {"excitation mode 3", Emitted([] { return EmitSetExcitation(2, 3, 500); }), {0x608F, 500}},
-           {"excitation mode 3, high", Emitted([] { return EmitSetExcitation(2, 0x83, 500); }), {0x628F, 500}},
+           {"excitation mode 3, high",
+            Emitted([] { return EmitSetExcitation(2, 0x83, 500); }),
+            {0x628F, 500}},
            {"excitation mode 3, no dac", Emitted([] { return EmitSetExcitation(2, 3, 0); }), {0x648F}},
-           {"excitation mode 3, no dac, high", Emitted([] { return EmitSetExcitation(2, 0x83, 0); }), {0x668F}},
+           {"excitation mode 3, no dac, high",
+            Emitted([] { return EmitSetExcitation(2, 0x83, 0); }),
+            {0x668F}},
            {"sw12 on", Emitted([] { return EmitSw12(1, 1); }), {0x9211}},
            {"sw12 off", Emitted([] { return EmitSw12(9, 0); }), {0x9201}},
            {"sw12 variable", Emitted([] { return EmitSw12(1, 0x80); }), {0x9281, 1}},
@@ -115,11 +121,14 @@ TEST_F(TaskCodeTest, SingleWordClasses) {
            {"swvx variable", Emitted([] { return EmitSwVx(2, 0x81); }), {0x9482, 1}},
            {"pulse port", Emitted([] { return EmitPulsePort(10, 10); }), {0x9602, 9}},
            {"pulse port d 1", Emitted([] { return EmitPulsePort(2, 1); }), {0x9602, 0}},
-           {"pulse port d 30", Emitted([] { return EmitPulsePort(2, 30); }), {0x7062, 0x202A, 0x7062, 0x202A}},
+           {"pulse port d 30",
+            Emitted([] { return EmitPulsePort(2, 30); }),
+            {0x7062, 0x202A, 0x7062, 0x202A}},
            {"period average", Emitted([] { return EmitPeriodAverage(10, 2049); }), {0xC801, 10}},
            {"ts count", Emitted([] { return EmitTsCount(0x12345678); }), {0x9700, 0x1234, 0x5678}},
            {"read time", Emitted([] { return EmitReadTime(); }), {0x9100}},
-           {"inc chan", Emitted([] { return EmitIncrementChannel(1) + EmitIncrementChannel(0); }),
+           {"inc chan",
+            Emitted([] { return EmitIncrementChannel(1) + EmitIncrementChannel(0); }),
             {0x9301, 0x9300}},
            {"for loop delay", Emitted([] { return EmitForLoopDelay(6); }), {0x9506}},
            {"nop", Emitted([] { return EmitNop(); }), {0x0FFF}},
@@ -134,13 +143,13 @@ TEST_F(TaskCodeTest, SetAnalogChannelFieldsAndGain) {
     uint16_t word;
   };
   for (const Case& c : std::vector<Case>{
-           {0, 4, 0, 0, 0x11C4},    // differential: channel 4 halved to 2; gain 7
-           {1, 5, 3, 1, 0x18AB},    // single-ended odd, flag: bit 0, c 5, bit 5, gain 2, 0x1800
-           {2, 10, 2, 0, 0x1460},   // c = 10: no channel bits, bit 10; gain 1
-           {4, 13, 2, 0, 0x1424},   // c > 10: c - 11 in bits 1-4, bits 5 and 10; gain 0
-           {3, 21, 1, 0, 0x15C1},   // c = 10 from 21 / 2 in mode 1: bits 0 and 10; AutoRange gain 7
+           {0, 4, 0, 0, 0x11C4},   // differential: channel 4 halved to 2; gain 7
+           {1, 5, 3, 1, 0x18AB},   // single-ended odd, flag: bit 0, c 5, bit 5, gain 2, 0x1800
+           {2, 10, 2, 0, 0x1460},  // c = 10: no channel bits, bit 10; gain 1
+           {4, 13, 2, 0, 0x1424},  // c > 10: c - 11 in bits 1-4, bits 5 and 10; gain 0
+           {3, 21, 1, 0, 0x15C1},  // c = 10 from 21 / 2 in mode 1: bits 0 and 10; AutoRange gain 7
            {static_cast<int32_t>(0x80000003u), 0, 2, 0, 0x10E0},  // a negative range: gain 3
-           {7, 1, 2, 0, 0x1022},    // an unknown range: gain 0
+           {7, 1, 2, 0, 0x1022},                                  // an unknown range: gain 0
        }) {
     ResetTaskMemory();
     EXPECT_EQ(EmitSetAnalog(c.range, c.channel, c.mode, c.flag), 1);
@@ -232,7 +241,9 @@ TEST_F(TaskCodeTest, SlowPipeLineMeasuresEveryReadingOnItsOwn) {
   o.reverseInput = 1;
   Words w = Emitted([&] { return EmitMeasurement(2, 1, 10, 0, 0, 14, &vx, &o); });
   // Each reading: its excitation, Set Analog, a plain Meas Chan, End Slow Scan.
-  auto reading = [](uint16_t dac, uint16_t analog) { return Words{0x6001, dac, analog, 0x4000, 9, 14, 0xF001}; };
+  auto reading = [](uint16_t dac, uint16_t analog) {
+    return Words{0x6001, dac, analog, 0x4000, 9, 14, 0xF001};
+  };
   Words expected;
   for (uint16_t pair : {0, 1}) {  // the second repetition measures differential channel index 2
     uint16_t analog = static_cast<uint16_t>(0x1080 | pair << 1);
