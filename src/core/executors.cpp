@@ -3,6 +3,7 @@
 #include "host/entry.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
+#include "program/subroutines.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -32,6 +33,11 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    // Subroutines and functions.
+    {kExecutorRoutine, ExecRoutine},
+    {kExecutorCall, ExecCall},
+    {kExecutorRoutineEnd, ExecRoutineEnd},
+    {kExecutorReturn, ExecReturn},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
