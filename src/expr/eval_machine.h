@@ -102,9 +102,10 @@ void RunAccessOp(EvalState& s);      // loads, element addresses, stores, compou
 void RunByteAccessOp(EvalState& s);  // the byte-element forms of the access operations
 void RunConversionOp(EvalState& s);  // numeric and text conversions, text operations
 
-// Families that are not built yet: built-in and user Function calls, table fields, pointers and the
-// voice phrases. Each reports "Function %s is not supported yet." while compiling and ends with null.
+// Built-in and user Function calls, IIF, FINDSPA and the file built-ins (eval_calls.cpp).
 void RunCallOp(EvalState& s);
+// Families that are not built yet: table fields, pointers and the voice phrases. Each reports
+// "Function %s is not supported yet." while compiling and ends with null.
 void RunFieldOp(EvalState& s);
 void RunPointerOp(EvalState& s);
 void RunVoicePhraseOp(EvalState& s);

@@ -1,9 +1,7 @@
-// The operation families whose run-time side is not built yet: built-in and user Function calls, table
-// fields, pointers and voice phrases. Until each lands, an evaluation that reaches one stops with no
-// result, and while compiling it reports "Function %s is not supported yet." so that a constant that
-// needs one fails loudly instead of taking a made-up value.
-#include <cstdio>
-
+// The operation families whose run-time side is not built yet: table fields, pointers and voice phrases.
+// Until each lands, an evaluation that reaches one stops with no result, and while compiling it reports
+// "Function %s is not supported yet." so that a constant that needs one fails loudly instead of taking a
+// made-up value.
 #include "core/not_supported.h"
 #include "expr/eval_machine.h"
 
@@ -15,34 +13,6 @@ void NotBuilt(EvalState& s, const char* what) {
 }
 
 }  // namespace
-
-void RunCallOp(EvalState& s) {
-  switch (s.op & ~kOpByte) {
-    case kOpIif:
-    case kOpIif | kOpText:
-      return NotBuilt(s, "IIF");
-    case kOpFindSpa:
-    case kOpFindSpa + 1:
-    case kOpFindSpa + 2:
-      return NotBuilt(s, "FINDSPA");
-    case kOpFileCall:
-      return NotBuilt(s, "FILESIZE");
-    case kOpCall:
-    case kOpCall | kOpLong:
-    case kOpCall | kOpDouble:
-    case kOpCallIntegerAsFloat:
-    case kOpCallFloatAsDouble:
-    case kOpCallIntegerAsDouble: {
-      char name[40];
-      std::snprintf(name, sizeof name, "in run-time slot %u", *s.pc);
-      return NotBuilt(s, name);
-    }
-    default:
-      return NotBuilt(s, "user Function");
-  }
-}
-
-void RunFunctionResultStore(EvalState& s, uint32_t*) { NotBuilt(s, "user Function"); }
 
 void RunFieldOp(EvalState& s) { NotBuilt(s, "Table.Field"); }
 
