@@ -1,5 +1,6 @@
 #include "core/executors.h"
 
+#include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
@@ -38,6 +39,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorCall, ExecCall},
     {kExecutorRoutineEnd, ExecRoutineEnd},
     {kExecutorReturn, ExecReturn},
+    // The log ring switch.
+    {kExecutorMessagesEnable, RunMessagesEnable},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

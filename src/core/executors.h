@@ -46,6 +46,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorCall,
   kExecutorRoutineEnd,  // EndSub, ExitSub, EndFunction, ExitFunction
   kExecutorReturn,
+  // The log ring switch.
+  kExecutorMessagesEnable,
   kExecutorCount
 };
 

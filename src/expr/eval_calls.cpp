@@ -1,13 +1,13 @@
 // The evaluator's calls: the built-in functions through the run-time tables, the user Functions of the
 // program with the stores into a Function's result, and the operations with their own argument handling
 // (IIF, FINDSPA and the file built-ins).
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/declarations.h"
 #include "core/not_supported.h"
 #include "core/numeric.h"
+#include "expr/builtin_run_tables.h"
 #include "expr/eval_machine.h"
 #include "program/subroutines.h"
 
@@ -190,13 +190,8 @@ void RunCallOp(EvalState& s) {
     case kOpFindSpa + 1:
     case kOpFindSpa + 2:
       return RunFindSpa(s);
-    case kOpFileCall:
-      return NotBuilt(s, "FILESIZE");
-    default: {
-      char name[40];
-      std::snprintf(name, sizeof name, "in run-time slot %u", *s.pc);
-      return NotBuilt(s, name);
-    }
+    default:  // the built-in calls and the file built-ins
+      return RunBuiltinCallOp(s);
   }
 }
 
