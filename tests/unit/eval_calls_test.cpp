@@ -33,7 +33,7 @@ class CallsTest : public EvaluatorTest {
     sub->paramCount = params;
     for (int32_t i = 0; i < params; ++i) {
       uint32_t dims[3] = {1, 1, 1};
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "arg%d", i);
       CreateVariable(dims, name, nullptr, kKindLocal, 4, 0, kTypeLong, -1, 0);
     }
