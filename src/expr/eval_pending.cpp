@@ -1,4 +1,4 @@
-// The operation families whose run-time side is not built yet: table fields, pointers and voice phrases.
+// The operation families whose run-time side is not built yet: table fields and voice phrases.
 // Until each lands, an evaluation that reaches one stops with no result, and while compiling it reports
 // "Function %s is not supported yet." so that a constant that needs one fails loudly instead of taking a
 // made-up value.
@@ -15,7 +15,5 @@ void NotBuilt(EvalState& s, const char* what) {
 }  // namespace
 
 void RunFieldOp(EvalState& s) { NotBuilt(s, "Table.Field"); }
-
-void RunPointerOp(EvalState& s) { NotBuilt(s, "pointer"); }
 
 void RunVoicePhraseOp(EvalState& s) { NotBuilt(s, "voice phrase"); }
