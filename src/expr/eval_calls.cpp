@@ -49,7 +49,8 @@ void RunFunctionOp(EvalState& s) {
     int32_t lastSize = 1;
     if (sub->paramCount > 0) {
       int32_t index = sub->firstVariable + sub->paramCount - 1;
-      if (index >= 0 && index < gVariableCount && gVariables[index].descriptor.type == kTypeDouble) lastSize = 2;
+      if (index >= 0 && index < gVariableCount && gVariables[index].descriptor.type == kTypeDouble)
+        lastSize = 2;
     }
     result = RunUserFunction(last + 1 - lastSize, s.stackBase + 1, rec[kFnSubRecord]);
   }
@@ -60,8 +61,9 @@ void RunFunctionOp(EvalState& s) {
   s.stk = base;
   switch (op) {
     case kOpFunctionCall:
-      *s.stk = callsFunction && IsStructureType(static_cast<DataType>(sub->returnType)) ? result
-                                                                                      : LoadAt<uint32_t>(value);
+      *s.stk = callsFunction && IsStructureType(static_cast<DataType>(sub->returnType))
+                   ? result
+                   : LoadAt<uint32_t>(value);
       return;
     case kOpFunctionCall | kOpLong:
       *s.stk = LoadAt<uint32_t>(value);
@@ -130,9 +132,9 @@ void RunFindSpa(EvalState& s) {
   uint64_t base = gDataAreaBase[area] + 4ull * rec[kVarOffset];
   bool text = s.op == kOpFindSpa + 2;
   uint64_t size = text ? static_cast<uint64_t>(std::max(LastDimension(static_cast<int32_t>(rec[kVarD1]),
-                                                                       static_cast<int32_t>(rec[kVarD2]),
-                                                                       static_cast<int32_t>(rec[kVarD3])),
-                                                          1))
+                                                                      static_cast<int32_t>(rec[kVarD2]),
+                                                                      static_cast<int32_t>(rec[kVarD3])),
+                                                        1))
                        : 4;
   uint64_t end = base + (text ? rec[kVarCount] : 4ull * rec[kVarCount]);
   if (end > gDataAreaEnd[area]) end = gDataAreaEnd[area];

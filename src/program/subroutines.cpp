@@ -171,7 +171,8 @@ LoggerAddr CompileEndSub(uint32_t*) {
   } else if (SubRecord* sub = CurrentSubRecord()) {
     r->sub = AddrOf(sub);
     if (gCurrentSequence != 0)
-      sub->flags |= (static_cast<uint32_t>(gCurrentSequence) << kDeclaredSequenceShift) & kSubDeclaredSequenceMask;
+      sub->flags |=
+          (static_cast<uint32_t>(gCurrentSequence) << kDeclaredSequenceShift) & kSubDeclaredSequenceMask;
     if (gTaskIndex != sub->taskIndex) sub->flags |= kSubRunTimeWork;
   }
   gCurrentSub = nullptr;
@@ -210,7 +211,8 @@ LoggerAddr CompileCall(uint32_t* header) {
   auto* call = NewRecord<CallRecord>(kExecutorCall);
   call->sequence = gCurrentSequence;
   call->argumentCount = count;
-  auto* arguments = static_cast<ArgumentEntry*>(MemAlloc(count * static_cast<int32_t>(sizeof(ArgumentEntry))));
+  auto* arguments =
+      static_cast<ArgumentEntry*>(MemAlloc(count * static_cast<int32_t>(sizeof(ArgumentEntry))));
   call->arguments = AddrOf(arguments);
   for (int32_t i = 0; i < count; ++i) {
     uint32_t word = header[countAt + 1 + i];
@@ -222,8 +224,8 @@ LoggerAddr CompileCall(uint32_t* header) {
     a.callerDescriptor = FindVariableByAddress(a.value);
     if (a.value != 0 && a.callerDescriptor != 0) {
       const auto* d = HostPtr<FieldRecord>(a.callerDescriptor);
-      a.elementSize = static_cast<uint32_t>(
-          LastDimension(static_cast<int32_t>(d->d1), static_cast<int32_t>(d->d2), static_cast<int32_t>(d->d3)));
+      a.elementSize = static_cast<uint32_t>(LastDimension(
+          static_cast<int32_t>(d->d1), static_cast<int32_t>(d->d2), static_cast<int32_t>(d->d3)));
     }
     if ((typeClass & kParamString) != 0) {
       a.argumentType = kTypeString;  // the element size stays the string length
@@ -289,7 +291,8 @@ void ResolvePendingCalls(const char* name, SubRecord* sub) {
 
 void ReportUnresolvedCalls() {
   for (LoggerAddr c = gPendingCalls; c != 0; c = HostPtr<PendingCallRecord>(c)->next)
-    ReportError("%s is not declared as a Subroutine.", HostPtr<const char>(HostPtr<PendingCallRecord>(c)->name));
+    ReportError("%s is not declared as a Subroutine.",
+                HostPtr<const char>(HostPtr<PendingCallRecord>(c)->name));
 }
 
 void CheckCallArguments(CallRecord* call, SubRecord* sub) {
@@ -303,11 +306,13 @@ void CheckCallArguments(CallRecord* call, SubRecord* sub) {
     for (int32_t i = 0; i < sub->paramCount; ++i) {
       bool present = i < call->argumentCount && arguments[i].code != 0;
       const VariableRecord* parameter = ParameterVariable(sub, i);
-      if (!present && (parameter == nullptr || parameter->initialValues == 0)) ReportError("Call argument required.");
+      if (!present && (parameter == nullptr || parameter->initialValues == 0))
+        ReportError("Call argument required.");
     }
   }
   if (call->insideSub != 0) {
-    if (auto* enclosing = HostPtr<SubRecord>(call->enclosingSub)) enclosing->flags |= sub->flags & kSubInheritedFlags;
+    if (auto* enclosing = HostPtr<SubRecord>(call->enclosingSub))
+      enclosing->flags |= sub->flags & kSubInheritedFlags;
   }
   if ((sub->flags & (kSubHasScan | kSubCallsTable)) != 0) {
     uint32_t sequences = sub->flags & kSubSequenceMask;
@@ -317,9 +322,10 @@ void CheckCallArguments(CallRecord* call, SubRecord* sub) {
     if ((sub->flags & kSubCallsTable) != 0 && n >= 2) {
       ReportWarning("Sub %s calls a Table, and should not be called from multiple sequences.", sub->name);
     } else if ((sub->flags & kSubHasScan) != 0 && (n > 1 || (n == 1 && highest != declared))) {
-      ReportError("Sub %s contains (or calls) Scan..NextScan. Scan must be called from the sequence in which it was "
-                  "declared.",
-                  sub->name);
+      ReportError(
+          "Sub %s contains (or calls) Scan..NextScan. Scan must be called from the sequence in which it was "
+          "declared.",
+          sub->name);
     }
   }
   if ((sub->flags & kSubRunTimeWork) != 0 && gInSubScan != 0)
@@ -362,8 +368,8 @@ LoggerAddr ExecReturn(LoggerAddr record) {
   return 0;
 }
 
-void ConvertArgumentElement(uint32_t to, uint32_t toSize, uint8_t* destination, uint32_t from, uint32_t fromSize,
-                            const uint8_t* source) {
+void ConvertArgumentElement(uint32_t to, uint32_t toSize, uint8_t* destination, uint32_t from,
+                            uint32_t fromSize, const uint8_t* source) {
   // The source as a number (integer or floating) or a text.
   bool integer = false;
   int32_t l = 0;
@@ -453,7 +459,8 @@ void ConvertArgumentElement(uint32_t to, uint32_t toSize, uint8_t* destination, 
       if (to == kTypeDouble) {
         StoreAt<double>(destination, v);
       } else {
-        StoreAt<uint32_t>(destination, std::isnan(v) ? kNanBits : std::bit_cast<uint32_t>(static_cast<float>(v)));
+        StoreAt<uint32_t>(destination,
+                          std::isnan(v) ? kNanBits : std::bit_cast<uint32_t>(static_cast<float>(v)));
       }
       return;
     }
@@ -472,7 +479,8 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
     auto* defaults = HostPtr<const uint8_t>(v->initialValues);
     ArgumentEntry* a = i < call->argumentCount ? &arguments[i] : nullptr;
     if (a == nullptr || a->code == 0) {
-      if (direction == TransferDirection::kIn && defaults != nullptr) std::memcpy(variable, defaults, d.bytes);
+      if (direction == TransferDirection::kIn && defaults != nullptr)
+        std::memcpy(variable, defaults, d.bytes);
       continue;
     }
     int32_t size = ElementSize(&d);
@@ -503,9 +511,11 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
     }
     for (int32_t k = 0; k < count; ++k) {
       if (direction == TransferDirection::kIn)
-        ConvertArgumentElement(d.type, static_cast<uint32_t>(size), variable + k * size, type, step, caller + k * step);
+        ConvertArgumentElement(d.type, static_cast<uint32_t>(size), variable + k * size, type, step,
+                               caller + k * step);
       else
-        ConvertArgumentElement(type, step, caller + k * step, d.type, static_cast<uint32_t>(size), variable + k * size);
+        ConvertArgumentElement(type, step, caller + k * step, d.type, static_cast<uint32_t>(size),
+                               variable + k * size);
     }
   }
 }
@@ -533,7 +543,8 @@ LoggerAddr RunUserFunction(uint32_t* lastArgument, const uint32_t* stackFloor, L
     auto* variable = HostPtr<uint8_t>(VariableValueAddress(*v));
     if (d.type == kTypeString) {
       int32_t length = ElementSize(&d);
-      if (length > 0) CopyStringBounded(reinterpret_cast<char*>(variable), HostPtr<const char>(*slot), length - 1);
+      if (length > 0)
+        CopyStringBounded(reinterpret_cast<char*>(variable), HostPtr<const char>(*slot), length - 1);
     } else if (d.type == kTypeDouble) {
       std::memcpy(variable, slot, 8);
     } else {

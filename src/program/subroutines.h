@@ -22,12 +22,12 @@ static_assert(sizeof(RoutineRecord) == 12);
 
 struct CallRecord {
   RecordHead head;
-  LoggerAddr arguments;   // ArgumentEntry array, argumentCount entries
-  LoggerAddr sub;         // the called SubRecord; 0 while the call waits for the declaration
+  LoggerAddr arguments;  // ArgumentEntry array, argumentCount entries
+  LoggerAddr sub;        // the called SubRecord; 0 while the call waits for the declaration
   int32_t argumentCount;
   LoggerAddr enclosingSub;  // the routine compiled last when the call was compiled; 0 before any
-  uint8_t fromTableTask;  // run time: the call came from the data-table task
-  uint8_t insideSub;      // the call stands inside a Sub or Function
+  uint8_t fromTableTask;    // run time: the call came from the data-table task
+  uint8_t insideSub;        // the call stands inside a Sub or Function
   uint8_t sequence;
   uint8_t pad;
 };
@@ -37,15 +37,15 @@ static_assert(offsetof(CallRecord, fromTableTask) == 28);
 
 // One per argument of a call, zero-filled.
 struct ArgumentEntry {
-  LoggerAddr value;             // the value's address when known while compiling, else 0
-  LoggerAddr code;              // the argument's code; 0: the argument is omitted
-  uint32_t parameterType;       // run time: DataType of the parameter variable
+  LoggerAddr value;               // the value's address when known while compiling, else 0
+  LoggerAddr code;                // the argument's code; 0: the argument is omitted
+  uint32_t parameterType;         // run time: DataType of the parameter variable
   uint32_t parameterElementSize;  // run time
-  uint32_t argumentType;        // 11 STRING, 6 LONG, 18 DOUBLE, 9 FLOAT, 1 UINT1, or structure id << 16
-  LoggerAddr callerDescriptor;  // the caller's variable (FieldRecord layout), 0 for an expression
-  uint32_t elementSize;         // bytes of one argument element (the string length for a STRING)
-  uint32_t byReference;         // 1 until the run time finds the value outside every variable
-  LoggerAddr structureTable;    // TableRecord of a structure-instance argument
+  uint32_t argumentType;          // 11 STRING, 6 LONG, 18 DOUBLE, 9 FLOAT, 1 UINT1, or structure id << 16
+  LoggerAddr callerDescriptor;    // the caller's variable (FieldRecord layout), 0 for an expression
+  uint32_t elementSize;           // bytes of one argument element (the string length for a STRING)
+  uint32_t byReference;           // 1 until the run time finds the value outside every variable
+  LoggerAddr structureTable;      // TableRecord of a structure-instance argument
 };
 static_assert(sizeof(ArgumentEntry) == 36);
 
@@ -94,7 +94,7 @@ void CheckCallArguments(CallRecord* call, SubRecord* sub);
 
 // ---- run time (the compiler never runs these) ----
 
-LoggerAddr ExecRoutine(LoggerAddr record);     // Sub, Function: goes on with the body
+LoggerAddr ExecRoutine(LoggerAddr record);  // Sub, Function: goes on with the body
 LoggerAddr ExecCall(LoggerAddr record);
 LoggerAddr ExecRoutineEnd(LoggerAddr record);  // EndSub, ExitSub, EndFunction, ExitFunction
 LoggerAddr ExecReturn(LoggerAddr record);
@@ -105,8 +105,8 @@ enum class TransferDirection { kIn, kOut };
 void TransferArguments(CallRecord* call, TransferDirection direction);
 // Converts one element of type `from` at `source` to type `to` at `destination`; for a STRING the size
 // is its length in bytes, terminator included.
-void ConvertArgumentElement(uint32_t to, uint32_t toSize, uint8_t* destination, uint32_t from, uint32_t fromSize,
-                            const uint8_t* source);
+void ConvertArgumentElement(uint32_t to, uint32_t toSize, uint8_t* destination, uint32_t from,
+                            uint32_t fromSize, const uint8_t* source);
 // Value-stack slots that a Function's arguments take: two per DOUBLE parameter, one per other.
 int32_t FunctionArgumentSlots(const SubRecord* sub);
 // Clears the busy mark of every routine whose running call came from the data-table task.

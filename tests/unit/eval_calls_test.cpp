@@ -39,8 +39,8 @@ class CallsTest : public EvaluatorTest {
     }
     return sub;
   }
-  static Code& FunctionRecord(Code& code, uint32_t op, const SubRecord* sub, bool paren, LoggerAddr buffer = 0,
-                              uint32_t size = 0) {
+  static Code& FunctionRecord(Code& code, uint32_t op, const SubRecord* sub, bool paren,
+                              LoggerAddr buffer = 0, uint32_t size = 0) {
     return code.Op(op).Word(buffer).Word(size).Word(AddrOf(sub)).Word(paren ? 1 : 0).Word(0x80000000u);
   }
 };
@@ -57,7 +57,10 @@ TEST_F(CallsTest, IifChoosesByTheTruncatedCondition) {
   for (const Case& c : cases) {
     Code code;
     // The third candidate is a LONG: it is read as FLOAT.
-    code.Op(kOpPushConstant).Word(c.condition).Long(static_cast<int32_t>(second)).Long(static_cast<int32_t>(third));
+    code.Op(kOpPushConstant)
+        .Word(c.condition)
+        .Long(static_cast<int32_t>(second))
+        .Long(static_cast<int32_t>(third));
     code.Op(kOpIif).Word(kOpLong).Op(kOpEnd);
     EXPECT_EQ(FloatAt(Run(code)), c.expected) << c.condition;
   }
@@ -110,7 +113,9 @@ TEST_F(CallsTest, ResultStoreAndReadWithoutParentheses) {
   EXPECT_EQ(LongAt(stored), 42);
   EXPECT_EQ(sub->result, stored);
   Code read;
-  FunctionRecord(read.Long(1), kOpFunctionCall | kOpLong, sub, false).Op(kOpAdd | kOpLong).Op(kOpEnd | kOpLong);
+  FunctionRecord(read.Long(1), kOpFunctionCall | kOpLong, sub, false)
+      .Op(kOpAdd | kOpLong)
+      .Op(kOpEnd | kOpLong);
   EXPECT_EQ(LongAt(Run(read)), 43);
   // A LONG Function read in a FLOAT context.
   Code asFloat;
@@ -122,7 +127,8 @@ TEST_F(CallsTest, TextResultGoesThroughTheRecordsBuffer) {
   SubRecord* sub = Function(0, (16 << 9) | kTypeString);
   LoggerAddr storeBuffer = AddrOf(MemAlloc(16));
   Code store;
-  FunctionRecord(store.Text("a longer text than fits"), kOpFunctionStore | kOpText, sub, false, storeBuffer, 8);
+  FunctionRecord(store.Text("a longer text than fits"), kOpFunctionStore | kOpText, sub, false, storeBuffer,
+                 8);
   EXPECT_EQ(TextAtResult(Run(store)), "a longe");
   EXPECT_EQ(sub->result, storeBuffer);
   Code read;

@@ -229,9 +229,10 @@ TEST_F(CallCheckTest, ScanSubsStayInTheirSequenceAndTableSubsWarn) {
   CallFrom(scan, 2);
   EXPECT_STREQ(gMessageBuffer, "");
   CallFrom(scan, 0);
-  EXPECT_STREQ(gMessageBuffer,
-               "Sub S contains (or calls) Scan..NextScan. Scan must be called from the sequence in which it was "
-               "declared.\r\n");
+  EXPECT_STREQ(
+      gMessageBuffer,
+      "Sub S contains (or calls) Scan..NextScan. Scan must be called from the sequence in which it was "
+      "declared.\r\n");
   ResetDiagnostics();
   SubRecord* mainScan = Sub(kSubHasScan);
   CallFrom(mainScan, 3);  // one sequence, but not the declaring one
@@ -243,7 +244,8 @@ TEST_F(CallCheckTest, ScanSubsStayInTheirSequenceAndTableSubsWarn) {
   CallFrom(table, 0);
   EXPECT_EQ(gWarningCount, 0u);
   CallFrom(table, 2);
-  EXPECT_STREQ(gMessageBuffer, "Warning: Sub S calls a Table, and should not be called from multiple sequences.\r\n");
+  EXPECT_STREQ(gMessageBuffer,
+               "Warning: Sub S calls a Table, and should not be called from multiple sequences.\r\n");
   EXPECT_EQ(gErrorCount, 0u);
 }
 
@@ -255,8 +257,9 @@ TEST_F(CallCheckTest, MeasurementsInSubScanAndWhatTheCallerTakesOver) {
   call->enclosingSub = AddrOf(enclosing);
   gInSubScan = 1;
   CheckCallArguments(call, measuring);
-  EXPECT_NE(std::string(gMessageBuffer).find("Cannot Call a Subroutine or Function with measurements from within "
-                                             "a SubScan.\r\n"),
+  EXPECT_NE(std::string(gMessageBuffer)
+                .find("Cannot Call a Subroutine or Function with measurements from within "
+                      "a SubScan.\r\n"),
             std::string::npos);
   // Scan and bus modules pass to the enclosing routine; measurements are its own to count.
   EXPECT_EQ(enclosing->flags, kSubUsesBusModule | kSubHasScan);
