@@ -486,8 +486,10 @@ LoggerAddr TableRecordValues(TableRecord* table, int32_t recordsBack, uint32_t t
   if (table == nullptr || table->ring.start == 0) return 0;
   const uint8_t* buffer = HostPtr<const uint8_t>(table->ring.start);
   if ((table->flags & kTableStructure) != 0) {
-    if (recordsBack < 1 || recordsBack > table->ring.size) return 0;
-    LoggerAddr record = table->ring.start + static_cast<LoggerAddr>(recordsBack - 1) * table->frameBytes;
+    // Instance n is the record n frames before the ring's end.
+    int64_t record64 = static_cast<int64_t>(table->ring.end) - static_cast<int64_t>(recordsBack) * table->frameBytes;
+    if (recordsBack < 1 || recordsBack > table->ring.size || record64 < table->ring.start) return 0;
+    auto record = static_cast<LoggerAddr>(record64);
     time[0] = LoadAt<uint32_t>(HostPtr<uint8_t>(record));
     time[1] = LoadAt<uint32_t>(HostPtr<uint8_t>(record) + 4);
     return record + kRecordHeaderBytes;
@@ -553,6 +555,14 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination) {
   }
   if (field == nullptr) {
     if (fieldWord == kInfoTimeStamp) {
+      // A value buffer takes the time as the pair {seconds, nanoseconds}.
+      if (uint8_t* raw = HostPtr<uint8_t>(operand[kFieldBuffer])) {
+        if ((operand[kFieldBufferSize] & kCopyBytesMask) >= 8) {
+          StoreAt<uint32_t>(raw, time[0]);
+          StoreAt<uint32_t>(raw + 4, time[1] * 100000);
+        }
+        return;
+      }
       int64_t magnitude = index < 0 ? -static_cast<int64_t>(index) : index;
       return StoreTimeForm(operand, destination, time, static_cast<int32_t>(std::min<int64_t>(magnitude, 8)));
     }

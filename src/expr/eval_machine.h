@@ -102,10 +102,11 @@ void RunAccessOp(EvalState& s);      // loads, element addresses, stores, compou
 void RunByteAccessOp(EvalState& s);  // the byte-element forms of the access operations
 void RunConversionOp(EvalState& s);  // numeric and text conversions, text operations
 
-// Families that are not built yet: built-in and user Function calls, table fields, pointers and the
-// voice phrases. Each reports "Function %s is not supported yet." while compiling and ends with null.
-void RunCallOp(EvalState& s);
+// Table fields: reads, the field destination and the stores.
 void RunFieldOp(EvalState& s);
+// Families that are not built yet: built-in and user Function calls, pointers and the voice phrases.
+// Each reports "Function %s is not supported yet." while compiling and ends with null.
+void RunCallOp(EvalState& s);
 void RunPointerOp(EvalState& s);
 void RunVoicePhraseOp(EvalState& s);
 // The store into a user Function's result that a compound assignment reaches.

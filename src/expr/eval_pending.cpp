@@ -1,5 +1,5 @@
-// The operation families whose run-time side is not built yet: built-in and user Function calls, table
-// fields, pointers and voice phrases. Until each lands, an evaluation that reaches one stops with no
+// The operation families whose run-time side is not built yet: built-in and user Function calls,
+// pointers and voice phrases. Until each lands, an evaluation that reaches one stops with no
 // result, and while compiling it reports "Function %s is not supported yet." so that a constant that
 // needs one fails loudly instead of taking a made-up value.
 #include <cstdio>
@@ -43,8 +43,6 @@ void RunCallOp(EvalState& s) {
 }
 
 void RunFunctionResultStore(EvalState& s, uint32_t*) { NotBuilt(s, "user Function"); }
-
-void RunFieldOp(EvalState& s) { NotBuilt(s, "Table.Field"); }
 
 void RunPointerOp(EvalState& s) { NotBuilt(s, "pointer"); }
 
