@@ -130,6 +130,8 @@ int32_t SearchSettingsAndInfo(const Lookup& l) {
     l.operand[kFieldTable] = static_cast<uint32_t>(kSelectorSettings);
     return CheckedField(l, s);
   }
+  // The definitions are named once the first table lays them out; without tables they are laid out here.
+  if (TableInfoFields()[0].name == 0) LayOutTableInfoFields(CountUserTables());
   const FieldRecord* info = TableInfoFields();
   for (int32_t i = 0; i < kTableInfoFieldCount; ++i) {
     if (StrCmpNoCase(FieldName(&info[i]), l.field.c_str()) == 0) {
