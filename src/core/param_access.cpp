@@ -78,7 +78,8 @@ CodeShape ShapeOf(const uint32_t* code) {
   }
   if (constants == 0) return kRunTime;
   if (BaseOp(code[pos]) == kElementShortOps[constants]) return kValueNow;
-  if (constants == 2 && BaseOp(code[pos]) == kOpFieldRead && BaseOp(code[pos + kFieldRecordWords]) == kOpEnd) {
+  if (constants == 2 && BaseOp(code[pos]) == kOpFieldRead &&
+      BaseOp(code[pos + kFieldRecordWords]) == kOpEnd) {
     fieldRecordAt = pos;
     return kTableField;
   }
@@ -107,8 +108,8 @@ LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t 
     }
     int64_t available = runEnd > address ? (static_cast<int64_t>(runEnd) - address) / unit : 0;
     if (runEnd != 0 && reps > available)
-      ReportError("%d reps is too large; %d are availabe in %s", static_cast<int>(reps), static_cast<int>(available),
-                  FieldName(f));
+      ReportError("%d reps is too large; %d are availabe in %s", static_cast<int>(reps),
+                  static_cast<int>(available), FieldName(f));
     return address;
   }
   TableRecord* table = SelectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));

@@ -1,8 +1,8 @@
 #include "core/qualified_names.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr const char* kInfoNames[9] = {nullptr,      "OUTPUT",    "RECORD",     "TIMESTAMP", "EVENTEND",
-                                       "TABLESIZE",  "EVENTCOUNT", "TABLEFULL", "TABLEBYTES"};
+constexpr const char* kInfoNames[9] = {nullptr,     "OUTPUT",     "RECORD",    "TIMESTAMP", "EVENTEND",
+                                       "TABLESIZE", "EVENTCOUNT", "TABLEFULL", "TABLEBYTES"};
 constexpr int32_t kRecordHeaderBytes = 12;
 // Card output held: the card is no source of the table's size.
 constexpr uint32_t kTableCardHeld = 0x800;
@@ -73,8 +73,7 @@ bool IndexFits(const FieldRecord& f, int32_t index) {
 
 int32_t Failure(const Lookup& l) {
   if (l.index == kNoElementIndex) {
-    if (gRunState != kRunStateRunning)
-      ReportError("Could not find %s.%s.", l.table.c_str(), l.field.c_str());
+    if (gRunState != kRunStateRunning) ReportError("Could not find %s.%s.", l.table.c_str(), l.field.c_str());
   } else {
     ReportError("Could not find %s.%s(%d).", l.table.c_str(), l.field.c_str(), static_cast<int>(l.index));
   }
@@ -109,7 +108,8 @@ int32_t SearchTableFields(const Lookup& l, const TableRecord* t, const char* nam
 
 int32_t SearchFieldArray(const Lookup& l, const FieldRecord* fields, int32_t count, const char* name) {
   for (int32_t i = 0; fields != nullptr && i < count; ++i)
-    if (fields[i].count != 0 && StrCmpNoCase(FieldName(&fields[i]), name) == 0) return CheckedField(l, &fields[i]);
+    if (fields[i].count != 0 && StrCmpNoCase(FieldName(&fields[i]), name) == 0)
+      return CheckedField(l, &fields[i]);
   return kNotFound;
 }
 
@@ -240,8 +240,9 @@ int32_t ElementBytes(const FieldRecord& f) {
 
 // ---- stored records ----
 
-// Record number (next record number - `back`: 1 is the newest) in the memory ring of a table that stores one record per
-// frame run (frames of a 12-byte header {time, first record number}, the records and a 4-byte footer).
+// Record number (next record number - `back`: 1 is the newest) in the memory ring of a table that stores one
+// record per frame run (frames of a 12-byte header {time, first record number}, the records and a 4-byte
+// footer).
 LoggerAddr UserRecordValues(TableRecord* t, int32_t back, uint32_t time[2]) {
   const TableRing& r = t->ring;
   int64_t frameBytes = t->frameBytes;
@@ -312,8 +313,8 @@ void StoreTimeForm(uint32_t* operand, uint32_t* destination, const uint32_t time
 }
 
 int32_t InfoValue(const TableRecord& t, uint32_t code, int64_t recordNumber) {
-  bool card = t.frameBytes == kCardFrameBytes ||
-              ((t.flags & kTableCardOut) != 0 && (t.flags & kTableCardHeld) == 0);
+  bool card =
+      t.frameBytes == kCardFrameBytes || ((t.flags & kTableCardOut) != 0 && (t.flags & kTableCardHeld) == 0);
   switch (code) {
     case kInfoOutput:
       return t.outputPosition == 0xFFFFFFFFu ? 0 : -1;
@@ -390,8 +391,8 @@ void ReadElement(uint32_t* operand, uint32_t* destination, const FieldRecord& f,
       if ((op & kOpText) != 0) {
         char* buffer = HostPtr<char>(operand[kFieldText]);
         if (buffer == nullptr) return StoreMissingResult(operand, destination);
-        FormatTimeStamp(LoggerSeconds{seconds, nanoseconds / 1000}, buffer, static_cast<int>(operand[kFieldSpare]),
-                        static_cast<int>(magnitude) - 1, -1);
+        FormatTimeStamp(LoggerSeconds{seconds, nanoseconds / 1000}, buffer,
+                        static_cast<int>(operand[kFieldSpare]), static_cast<int>(magnitude) - 1, -1);
         destination[0] = operand[kFieldText];
         return;
       }
@@ -421,7 +422,24 @@ void StoreNumberText(uint32_t* operand, uint32_t* destination, const char* forma
   destination[0] = operand[kFieldText];
 }
 
-uint32_t TypeFlags(const uint32_t* operand) { return OpOf(operand[kFieldOp]) & (kOpText | kOpLong | kOpDouble); }
+uint32_t TypeFlags(const uint32_t* operand) {
+  return OpOf(operand[kFieldOp]) & (kOpText | kOpLong | kOpDouble);
+}
+
+// One number in the operation's form: LONG `asLong`, DOUBLE and FLOAT `value`, text `text`.
+void StoreNumber(uint32_t* operand, uint32_t* destination, uint32_t asLong, double value, const char* text) {
+  switch (TypeFlags(operand)) {
+    case kOpLong:
+      destination[0] = asLong;
+      return;
+    case kOpDouble:
+      return StoreAt<double>(destination, value);
+    case 0:
+      return StoreAt<float>(destination, static_cast<float>(value));
+    default:
+      return StoreNumberText(operand, destination, "%s", text);
+  }
+}
 
 }  // namespace
 
@@ -464,7 +482,8 @@ int32_t FindRecordParam(uint32_t* operand, int32_t index, int32_t mode) {
     return OrFail(SearchFieldArray(l, TableInfoFields(), kTableInfoFieldCount, l.field.c_str()), l);
   }
   // Settings and the bus status table hold no table to look in here.
-  TableRecord* t = selector == kSelectorSettings || selector == kSelectorBusStatus ? nullptr : SelectedTable(selector);
+  TableRecord* t =
+      selector == kSelectorSettings || selector == kSelectorBusStatus ? nullptr : SelectedTable(selector);
   if (t == nullptr) {
     l.table = selector == kSelectorSettings ? "Settings" : "KXBStatus";
     return Failure(l);
@@ -489,7 +508,8 @@ LoggerAddr TableRecordValues(TableRecord* table, int32_t recordsBack, uint32_t t
   const uint8_t* buffer = HostPtr<const uint8_t>(table->ring.start);
   if ((table->flags & kTableStructure) != 0) {
     // Instance n is the record n frames before the ring's end.
-    int64_t record64 = static_cast<int64_t>(table->ring.end) - static_cast<int64_t>(recordsBack) * table->frameBytes;
+    int64_t record64 =
+        static_cast<int64_t>(table->ring.end) - static_cast<int64_t>(recordsBack) * table->frameBytes;
     if (recordsBack < 1 || recordsBack > table->ring.size || record64 < table->ring.start) return 0;
     auto record = static_cast<LoggerAddr>(record64);
     time[0] = LoadAt<uint32_t>(HostPtr<uint8_t>(record));
@@ -581,59 +601,27 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination) {
 }
 
 void StoreIntResult(uint32_t* operand, uint32_t* destination, int32_t value) {
-  switch (TypeFlags(operand)) {
-    case kOpLong:
-      destination[0] = static_cast<uint32_t>(value);
-      return;
-    case kOpDouble:
-      return StoreAt<double>(destination, value);
-    case 0:
-      return StoreAt<float>(destination, static_cast<float>(value));
-    default:
-      return StoreNumberText(operand, destination, "%d", value);
-  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  StoreNumber(operand, destination, static_cast<uint32_t>(value), value, text);
 }
 
 void StoreUnsignedResult(uint32_t* operand, uint32_t* destination, uint32_t value) {
-  switch (TypeFlags(operand)) {
-    case kOpLong:
-      destination[0] = value;
-      return;
-    case kOpDouble:
-      return StoreAt<double>(destination, static_cast<double>(value));
-    case 0:
-      return StoreAt<float>(destination, static_cast<float>(static_cast<double>(value)));
-    default:
-      return StoreNumberText(operand, destination, "%u", value);
-  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", value);
+  StoreNumber(operand, destination, value, static_cast<double>(value), text);
 }
 
 void StoreDoubleResult(uint32_t* operand, uint32_t* destination, double value) {
-  switch (TypeFlags(operand)) {
-    case kOpLong:
-      destination[0] = static_cast<uint32_t>(DoubleToLongStored(value));
-      return;
-    case kOpDouble:
-      return StoreAt<double>(destination, value);
-    case 0:
-      return StoreAt<float>(destination, static_cast<float>(value));
-    default:
-      return StoreNumberText(operand, destination, "%.15G", value);
-  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15G", value);
+  StoreNumber(operand, destination, static_cast<uint32_t>(DoubleToLongStored(value)), value, text);
 }
 
 void StoreFloatResult(uint32_t* operand, uint32_t* destination, float value) {
-  switch (TypeFlags(operand)) {
-    case kOpLong:
-      destination[0] = static_cast<uint32_t>(DoubleToLongStored(value));
-      return;
-    case kOpDouble:
-      return StoreAt<double>(destination, static_cast<double>(value));
-    case 0:
-      return StoreAt<float>(destination, value);
-    default:
-      return StoreNumberText(operand, destination, "%.7G", static_cast<double>(value));
-  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%.7G", static_cast<double>(value));
+  StoreNumber(operand, destination, static_cast<uint32_t>(DoubleToLongStored(value)), value, text);
 }
 
 void StoreFp2Result(uint32_t* operand, uint32_t* destination, const uint8_t* fp2) {
@@ -679,11 +667,16 @@ void StoreMissingResult(uint32_t* operand, uint32_t* destination) {
   DataType type = field != nullptr ? field->type : kTypeLong;
   if (uint8_t* raw = HostPtr<uint8_t>(operand[kFieldBuffer])) {
     uint32_t room = operand[kFieldBufferSize] & kCopyBytesMask;
-    if (type == kTypeString && room >= 4) std::memcpy(raw, "NAN", 4);
-    else if (type == kTypeDouble && room >= 8) StoreAt<double>(raw, std::numeric_limits<double>::quiet_NaN());
-    else if (type == kTypeFloat && room >= 4) StoreAt<float>(raw, std::numeric_limits<float>::quiet_NaN());
-    else if (type == kTypeFp2 && room >= 2) StoreAt<uint16_t>(raw, static_cast<uint16_t>((kFp2NaN >> 8) | (kFp2NaN << 8)));
-    else if (room >= 4) StoreAt<uint32_t>(raw, kLongNoValue);
+    if (type == kTypeString && room >= 4)
+      std::memcpy(raw, "NAN", 4);
+    else if (type == kTypeDouble && room >= 8)
+      StoreAt<double>(raw, std::numeric_limits<double>::quiet_NaN());
+    else if (type == kTypeFloat && room >= 4)
+      StoreAt<float>(raw, std::numeric_limits<float>::quiet_NaN());
+    else if (type == kTypeFp2 && room >= 2)
+      StoreAt<uint16_t>(raw, static_cast<uint16_t>((kFp2NaN >> 8) | (kFp2NaN << 8)));
+    else if (room >= 4)
+      StoreAt<uint32_t>(raw, kLongNoValue);
     return;
   }
   switch (type) {

@@ -2,6 +2,8 @@
 // words, the fused conversions that compare a number with a text field, the destination of a field
 // assignment and the stores into a field. Every field access has pushed two LONG values before its
 // 8-word record: the element index and the records-back number.
+#include "expr/eval_fields.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,6 @@
 
 #include "core/qualified_names.h"
 #include "expr/eval_machine.h"
-#include "expr/eval_fields.h"
 #include "tables/data_table.h"
 #include "tables/settings.h"
 #include "tables/system_tables.h"
@@ -82,7 +83,8 @@ void ReadField(EvalState& s) {
 
 // One value of the source type into the element at `at` (room bytes up to the field's end) of a field
 // of type `type` and element length `length`.
-void StoreElement(DataType type, int32_t length, uint8_t* at, int64_t room, DataType source, const void* value) {
+void StoreElement(DataType type, int32_t length, uint8_t* at, int64_t room, DataType source,
+                  const void* value) {
   if (room <= 0) return;
   if (type == kTypeString) {
     char text[kTextSlotSize + 8] = {};
@@ -120,11 +122,12 @@ void StoreElement(DataType type, int32_t length, uint8_t* at, int64_t room, Data
 // The element `offset` (in bytes) of a field whose storage runs from `start` to `end`.
 void StoreIntoStorage(const FieldRecord& f, int64_t start, int64_t end, int64_t offset, DataType source,
                       const void* value) {
-  int32_t length = f.type == kTypeString ? std::max(1, InnermostDimension(&f)) : std::max(1, TypeSize(f.type));
+  int32_t length =
+      f.type == kTypeString ? std::max(1, InnermostDimension(&f)) : std::max(1, TypeSize(f.type));
   int64_t fieldEnd = std::min<int64_t>(end, start + f.bytes);
   if (offset < 0 || start + offset >= fieldEnd) return;
-  StoreElement(f.type, length, HostPtr<uint8_t>(static_cast<LoggerAddr>(start + offset)), fieldEnd - start - offset,
-               source, value);
+  StoreElement(f.type, length, HostPtr<uint8_t>(static_cast<LoggerAddr>(start + offset)),
+               fieldEnd - start - offset, source, value);
 }
 
 }  // namespace
@@ -144,7 +147,8 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
 
   if (selector == kSelectorSettings) {
     if (field == nullptr || field->access == kAccessorNone || field->offset == 0) return;
-    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field)) : std::max(1, TypeSize(field->type));
+    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
+                                                : std::max(1, TypeSize(field->type));
     StoreIntoStorage(*field, field->offset, static_cast<int64_t>(field->offset) + field->bytes,
                      (static_cast<int64_t>(index) - 1) * length, source, value);
     return;
@@ -153,8 +157,10 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
     // A Public variable is stored where it lives.
     if (field == nullptr) return;
     int64_t start = VariableValueAddress(*VariableRecordOf(field));
-    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field)) : std::max(1, TypeSize(field->type));
-    StoreIntoStorage(*field, start, start + field->bytes, (static_cast<int64_t>(index) - 1) * length, source, value);
+    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
+                                                : std::max(1, TypeSize(field->type));
+    StoreIntoStorage(*field, start, start + field->bytes, (static_cast<int64_t>(index) - 1) * length, source,
+                     value);
     return;
   }
   TableRecord* table = SelectedTable(selector);
@@ -178,15 +184,16 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
   uint32_t time[2];
   LoggerAddr values = TableRecordValues(table, back, time);
   if (values == 0) return;
-  int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field)) : std::max(1, TypeSize(field->type));
+  int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
+                                              : std::max(1, TypeSize(field->type));
   int64_t start = static_cast<int64_t>(values) + field->offset;
   StoreIntoStorage(*field, start, static_cast<int64_t>(values) + std::max(0, table->recordBytes),
                    (static_cast<int64_t>(index) - 1) * length, source, value);
   if (structure) StampTableRecord(AddrOf(table), values - 12);
   // Setting ApplyAndRestart brings the ConstTable's texts up to date.
   if (table == ConstTableRecord() && ConstTableFieldCount() > 0 &&
-      field == &ConstTableFields()[ConstTableFieldCount() - 1] && LoadAt<int32_t>(HostPtr<uint8_t>(
-                                                                      static_cast<LoggerAddr>(start))) != 0)
+      field == &ConstTableFields()[ConstTableFieldCount() - 1] &&
+      LoadAt<int32_t>(HostPtr<uint8_t>(static_cast<LoggerAddr>(start))) != 0)
     RefreshConstTableText();
 }
 

@@ -147,7 +147,8 @@ void CheckFieldReps(const uint32_t* record) {
   if (table != nullptr && (table->flags & kTableStructure) != 0) return;
   const auto* f = HostPtr<const FieldRecord>(field);
   if (static_cast<int64_t>(gRepsCount) * ElementSize(f) > f->bytes)
-    expressionError("%d reps is larger than size of %s.%s", static_cast<int>(gRepsCount), tableName, FieldName(f));
+    expressionError("%d reps is larger than size of %s.%s", static_cast<int>(gRepsCount), tableName,
+                    FieldName(f));
 }
 
 // Step 10: a lone constant or variable element ends in its short form; anything else in the end operation.

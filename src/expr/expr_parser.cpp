@@ -125,8 +125,10 @@ void CompileFieldAssignment(int32_t levelWord, uint32_t dest) {
   uint32_t right = TopOp();
   if (right == kNoOperand) return;
   // A table's time stamp into a text field is stored as text.
-  const uint32_t* last = gCodePos >= 2 + kFieldRecordWords ? &gCodeBuffer[gCodePos - kFieldRecordWords] : nullptr;
-  bool timeStamp = last != nullptr && OpIsLong(right) && OpBase(right) == kOpFieldRead && last[kFieldField] == 3;
+  const uint32_t* last =
+      gCodePos >= 2 + kFieldRecordWords ? &gCodeBuffer[gCodePos - kFieldRecordWords] : nullptr;
+  bool timeStamp =
+      last != nullptr && OpIsLong(right) && OpBase(right) == kOpFieldRead && last[kFieldField] == 3;
   emitOpcode(kOpFieldStore | (OpIsText(dest) && timeStamp ? kOpText : OpType(right)));
 }
 

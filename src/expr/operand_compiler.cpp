@@ -405,7 +405,8 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
           break;
         case kTypeString: {
           PushTextSize(InnermostDimension(f));
-          SetFieldText(record, "", static_cast<int32_t>(std::min<uint32_t>(f->bytes, kMaxAllocation - 1)) + 1);
+          auto bytes = static_cast<int32_t>(std::min<uint32_t>(f->bytes, kMaxAllocation - 1));
+          SetFieldText(record, "", bytes + 1);
           record[kFieldText2] = AddrOf(MemAlloc(20));
           // A number on the left compares as text with the field (185, 441); a DOUBLE reads the text.
           bool numeric = OpIsFloat(context) || OpIsLong(context);
@@ -948,7 +949,8 @@ void AllocFieldValueBuffer(uint32_t* record) {
   if (gRepsCompile >= 2) {
     size = gRepsCompile;
   } else if (field >= kFieldCodeLimit) {
-    size = static_cast<int32_t>(std::clamp<uint32_t>(HostPtr<const FieldRecord>(field)->bytes, 30, kMaxAllocation));
+    uint32_t bytes = HostPtr<const FieldRecord>(field)->bytes;
+    size = static_cast<int32_t>(std::clamp<uint32_t>(bytes, 30, kMaxAllocation));
   } else if (field == 0) {
     const TableRecord* t = TableAt(static_cast<int32_t>(record[kFieldTable] & 0x7FFFFFFF));
     int64_t bytes = t != nullptr ? std::max(0, t->recordBytes) : 0;

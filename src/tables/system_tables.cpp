@@ -32,10 +32,10 @@ struct BusFieldDefinition {
   uint32_t access;
 };
 constexpr BusFieldDefinition kBusStatusDefinitions[kBusStatusFieldCount] = {
-    {"BusLoad", kTypeFloat, 1, 1, 1, 1},         {"ModuleReportCount", kTypeLong, 1, 1, 1, 2},
-    {"ActiveModules", kTypeLong, 1, 1, 1, 2},    {"BuffErr", kTypeLong, 1, 1, 1, 2},
-    {"RxErrMax", kTypeLong, 1, 1, 1, 2},         {"TxErrMax", kTypeLong, 1, 1, 1, 2},
-    {"FrameErr", kTypeLong, 1, 1, 1, 2},         {"ModuleInfo", kTypeString, 6400, 50, 128, 0},
+    {"BusLoad", kTypeFloat, 1, 1, 1, 1},      {"ModuleReportCount", kTypeLong, 1, 1, 1, 2},
+    {"ActiveModules", kTypeLong, 1, 1, 1, 2}, {"BuffErr", kTypeLong, 1, 1, 1, 2},
+    {"RxErrMax", kTypeLong, 1, 1, 1, 2},      {"TxErrMax", kTypeLong, 1, 1, 1, 2},
+    {"FrameErr", kTypeLong, 1, 1, 1, 2},      {"ModuleInfo", kTypeString, 6400, 50, 128, 0},
 };
 
 // The bus status blocks and the texts the field records name: made once, in the static segment, since
@@ -154,7 +154,8 @@ BusStatusBlock* BusStatusBlockOf(int32_t busPort) { return &Statics().blocks[bus
 void CreateBusStatusTable(int32_t busPort, const char* tableName) {
   StaticParts& s = Statics();
   BusStatusBlock* block = BusStatusBlockOf(busPort);
-  auto* fields = static_cast<FieldRecord*>(MemAlloc(kBusStatusFieldCount * static_cast<int32_t>(sizeof(FieldRecord))));
+  auto* fields =
+      static_cast<FieldRecord*>(MemAlloc(kBusStatusFieldCount * static_cast<int32_t>(sizeof(FieldRecord))));
   uint32_t offset = 0;
   for (int i = 0; i < kBusStatusFieldCount; ++i) {
     const BusFieldDefinition& d = kBusStatusDefinitions[i];

@@ -1,5 +1,7 @@
 // Table-field operands compiled and run: reads with their index constants, the field assignment and the
 // compound assignment, the text comparison of a number with a text field, and value buffers.
+#include "expr/eval_fields.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "core/qualified_names.h"
-#include "expr/eval_fields.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "expr_test_setup.h"

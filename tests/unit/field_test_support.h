@@ -22,7 +22,9 @@ struct FieldSpec {
   uint32_t d2 = 1;
 };
 
-inline uint32_t BytesOf(const FieldSpec& s) { return s.type == kTypeString ? s.count : s.count * TypeSize(s.type); }
+inline uint32_t BytesOf(const FieldSpec& s) {
+  return s.type == kTypeString ? s.count : s.count * TypeSize(s.type);
+}
 
 // A user table of the fields, laid out one after another, with a memory ring of `frames` one-record
 // frames.
@@ -30,7 +32,8 @@ inline TableRecord* MakeTable(const char* name, const std::vector<FieldSpec>& sp
                               uint32_t flags = 0) {
   auto* t = static_cast<TableRecord*>(MemAlloc(sizeof(TableRecord)));
   StrCopyBounded(t->name, name, kTableNameLimit + 1);
-  auto* fields = static_cast<FieldRecord*>(MemAlloc(static_cast<int32_t>(sizeof(FieldRecord) * specs.size())));
+  auto* fields =
+      static_cast<FieldRecord*>(MemAlloc(static_cast<int32_t>(sizeof(FieldRecord) * specs.size())));
   uint32_t offset = 0;
   for (size_t i = 0; i < specs.size(); ++i) {
     const FieldSpec& s = specs[i];

@@ -1,5 +1,7 @@
 // Qualified names: resolution with its messages, reading stored records, the missing values, the time
 // stamp forms and the store conversions.
+#include "core/qualified_names.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/qualified_names.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "field_test_support.h"
@@ -23,8 +24,12 @@ class QualifiedNamesTest : public TablesTest {
   void SetUp() override {
     TablesTest::SetUp();
     IndexSettingsTable();
-    test = MakeTable("Test", {{"Temp", kTypeFloat, 3, 1}, {"Temp", kTypeFloat, 1, 4}, {"Count", kTypeLong, 1},
-                              {"Label", kTypeString, 16, 1, 16}, {"When", kTypeNsec, 1}, {"Arr", kTypeLong, 2}});
+    test = MakeTable("Test", {{"Temp", kTypeFloat, 3, 1},
+                              {"Temp", kTypeFloat, 1, 4},
+                              {"Count", kTypeLong, 1},
+                              {"Label", kTypeString, 16, 1, 16},
+                              {"When", kTypeNsec, 1},
+                              {"Arr", kTypeLong, 2}});
   }
   // An operand record naming `text`, with a 64-byte text buffer.
   uint32_t* Operand(const char* text, uint32_t op = kOpFieldRead) {
@@ -36,10 +41,18 @@ class QualifiedNamesTest : public TablesTest {
     record[kFieldSpare] = 64;
     return record;
   }
+  // Reads the resolved operand at (index, records-back); the first destination word.
+  uint32_t ReadAt(int32_t index, int32_t back) {
+    dest[0] = static_cast<uint32_t>(index);
+    dest[1] = static_cast<uint32_t>(back);
+    ReadTableFieldOperand(record, dest);
+    return dest[0];
+  }
   const FieldRecord* Field(int i) { return &HostPtr<const FieldRecord>(test->fields)[i]; }
 
   TableRecord* test = nullptr;
   uint32_t record[kFieldRecordWords] = {};
+  uint32_t dest[2] = {};
 };
 
 TEST_F(QualifiedNamesTest, ResolutionResultsAndMessages) {
@@ -62,7 +75,8 @@ TEST_F(QualifiedNamesTest, ResolutionResultsAndMessages) {
       {"Test.EventCount", kNoElementIndex, -1, "DataTable Test must have DataEvent() to request EventCount."},
       {"Status.Battery", kNoElementIndex, kTypeFloat, ""},
       {"Settings.EventCount", kNoElementIndex, -2, "Could not find Settings.EventCount."},
-      {"KXBStatus.BusLoad", kNoElementIndex, kTypeLong, "Warning: Accessing KXBStatus before using a XMD instruction."},
+      {"KXBStatus.BusLoad", kNoElementIndex, kTypeLong,
+       "Warning: Accessing KXBStatus before using a XMD instruction."},
   };
   for (const Case& c : cases) {
     ResetDiagnostics();
@@ -70,7 +84,8 @@ TEST_F(QualifiedNamesTest, ResolutionResultsAndMessages) {
     if (*c.message == '\0')
       EXPECT_STREQ(gMessageBuffer, "") << c.text;
     else
-      EXPECT_NE(std::string(gMessageBuffer).find(c.message), std::string::npos) << c.text << ": " << gMessageBuffer;
+      EXPECT_NE(std::string(gMessageBuffer).find(c.message), std::string::npos)
+          << c.text << ": " << gMessageBuffer;
   }
 }
 
@@ -119,19 +134,13 @@ TEST_F(QualifiedNamesTest, TableInfoNames) {
 
 TEST_F(QualifiedNamesTest, ReadsStoredRecordsAndMissingValues) {
   gRunState = kRunStateRunning;
-  uint32_t dest[2] = {1, 1};
-  // No record yet: FLOAT NaN, LONG 0x80000000 (as FLOAT -2147483648), STRING "NAN".
+  // No record yet: FLOAT NaN, LONG 0x80000000 (as FLOAT -2147483648).
   FindRecordParam(Operand("Test.Temp"), kNoElementIndex, kFindCompile);
-  ReadTableFieldOperand(record, dest);
-  EXPECT_TRUE(std::isnan(std::bit_cast<float>(dest[0])));
+  EXPECT_TRUE(std::isnan(std::bit_cast<float>(ReadAt(1, 1))));
   FindRecordParam(Operand("Test.Count", kOpLongFieldRead), kNoElementIndex, kFindCompile);
-  dest[0] = dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(dest[0], 0x80000000u);
+  EXPECT_EQ(ReadAt(1, 1), 0x80000000u);
   FindRecordParam(Operand("Test.Count"), kNoElementIndex, kFindCompile);
-  dest[0] = dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(std::bit_cast<float>(dest[0]), -2147483648.0f);
+  EXPECT_EQ(std::bit_cast<float>(ReadAt(1, 1)), -2147483648.0f);
 
   // Two records: records-back 1 is the newest, 2 the one before.
   uint8_t values[64] = {};
@@ -146,53 +155,25 @@ TEST_F(QualifiedNamesTest, ReadsStoredRecordsAndMissingValues) {
   put(2.5f, 8, "second");
   AppendRecord(test, 110, values);
   FindRecordParam(Operand("Test.Temp"), kNoElementIndex, kFindCompile);
-  dest[0] = 1;
-  dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(std::bit_cast<float>(dest[0]), 2.5f);
-  dest[0] = 1;
-  dest[1] = 2;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(std::bit_cast<float>(dest[0]), 1.5f);
-  dest[0] = 1;
-  dest[1] = 3;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_TRUE(std::isnan(std::bit_cast<float>(dest[0])));
-  // A LONG field into a text destination, a text field into a LONG one.
+  EXPECT_EQ(std::bit_cast<float>(ReadAt(1, 1)), 2.5f);
+  EXPECT_EQ(std::bit_cast<float>(ReadAt(1, 2)), 1.5f);
+  EXPECT_TRUE(std::isnan(std::bit_cast<float>(ReadAt(1, 3))));
+  // A LONG field into a text destination, a text field as text.
   FindRecordParam(Operand("Test.Count", kOpTextFieldRead), kNoElementIndex, kFindCompile);
-  dest[0] = dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_STREQ(HostPtr<const char>(dest[0]), "8");
+  EXPECT_STREQ(HostPtr<const char>(ReadAt(1, 1)), "8");
   FindRecordParam(Operand("Test.Label", kOpTextFieldRead), kNoElementIndex, kFindCompile);
-  dest[0] = dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_STREQ(HostPtr<const char>(dest[0]), "second");
+  EXPECT_STREQ(HostPtr<const char>(ReadAt(1, 1)), "second");
   // TimeStamp: form 0 is seconds since 1970, form 4 seconds into the day; RECORD the record number.
   FindRecordParam(Operand("Test.TimeStamp", kOpLongFieldRead), kNoElementIndex, kFindCompile);
-  dest[0] = 0;
-  dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(dest[0], 110u + 631152000u);
-  dest[0] = 4;
-  dest[1] = 2;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(dest[0], 100u);
+  EXPECT_EQ(ReadAt(0, 1), 110u + 631152000u);
+  EXPECT_EQ(ReadAt(4, 2), 100u);
   FindRecordParam(Operand("Test.Record", kOpLongFieldRead), kNoElementIndex, kFindCompile);
-  dest[0] = dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(dest[0], 1u);
+  EXPECT_EQ(ReadAt(1, 1), 1u);
   // An element outside the field is clamped to its last element after one warning for the run.
   FindRecordParam(Operand("Test.Temp"), kNoElementIndex, kFindCompile);
-  dest[0] = 3;
-  dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  EXPECT_EQ(std::bit_cast<float>(dest[0]), 0.0f);
-  dest[0] = 7;
-  dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
-  dest[0] = 9;
-  dest[1] = 1;
-  ReadTableFieldOperand(record, dest);
+  EXPECT_EQ(std::bit_cast<float>(ReadAt(3, 1)), 0.0f);
+  EXPECT_EQ(std::bit_cast<float>(ReadAt(-7, 1)), 0.0f);
+  EXPECT_EQ(std::bit_cast<float>(ReadAt(0, 1)), 2.5f);
   EXPECT_EQ(std::string(gMessageBuffer), "Warning: Variable Temp out of bounds.\r\n");
   gRunState = kRunStateCompiling;
 }
@@ -205,15 +186,13 @@ TEST_F(QualifiedNamesTest, SecretSettingsReadAsEmptyText) {
   std::memcpy(HostPtr<char>(secret->offset), "hunter2", 8);
   ASSERT_EQ(FindRecordParam(Operand("Settings.pppPassword", kOpTextFieldRead), kNoElementIndex, kFindCompile),
             kTypeString);
-  uint32_t dest[2] = {1, 1};
-  ReadTableFieldOperand(record, dest);
-  EXPECT_STREQ(HostPtr<const char>(dest[0]), "");
+  EXPECT_STREQ(HostPtr<const char>(ReadAt(1, 1)), "");
   // Through a value buffer as well.
   auto* raw = static_cast<uint8_t*>(MemAlloc(16));
   std::memset(raw, 'x', 16);
   record[kFieldBuffer] = AddrOf(raw);
   record[kFieldBufferSize] = 16;
-  ReadTableFieldOperand(record, dest);
+  ReadAt(1, 1);
   EXPECT_EQ(raw[0], 0);
   std::memset(HostPtr<char>(secret->offset), 0, 8);
   // A setting that is no secret reads as it is.
@@ -221,13 +200,11 @@ TEST_F(QualifiedNamesTest, SecretSettingsReadAsEmptyText) {
   std::memcpy(HostPtr<char>(station->offset), "Ridge", 6);
   record[kFieldBuffer] = 0;
   FindRecordParam(Operand("Settings.StationName", kOpTextFieldRead), kNoElementIndex, kFindCompile);
-  ReadTableFieldOperand(record, dest);
-  EXPECT_STREQ(HostPtr<const char>(dest[0]), "Ridge");
+  EXPECT_STREQ(HostPtr<const char>(ReadAt(1, 1)), "Ridge");
   std::memset(HostPtr<char>(station->offset), 0, 6);
 }
 
 TEST_F(QualifiedNamesTest, StoreConversionsByDestinationType) {
-  uint32_t dest[2];
   Operand("x", kOpFieldRead);
   StoreIntResult(record, dest, -3);
   EXPECT_EQ(std::bit_cast<float>(dest[0]), -3.0f);

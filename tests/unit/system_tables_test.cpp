@@ -1,4 +1,6 @@
 // The system tables: the ConstTable, the bus status table and the DataTableInfo values and texts.
+#include "tables/system_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "core/pass1_declarations.h"
 #include "field_test_support.h"
-#include "tables/system_tables.h"
 #include "tables/table_sizing.h"
 
 using namespace table_test;
@@ -41,7 +42,8 @@ ConstRecord Constant(const char* name, int32_t value, const char* text = nullptr
 }
 
 TEST_F(SystemTablesTest, ConstTableFieldsRecordAndTexts) {
-  DeclareConstTable("Cfg", {{Constant("A", 5), kTypeLong}, {Constant("S", 0, "text"), kTypeString},
+  DeclareConstTable("Cfg", {{Constant("A", 5), kTypeLong},
+                            {Constant("S", 0, "text"), kTypeString},
                             {Constant("On", 1), kTypeBoolean}});
   BuildConstTable(0);
   ASSERT_EQ(ConstTableFieldCount(), 4);
