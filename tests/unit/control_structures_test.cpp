@@ -5,146 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/executors.h"
 #include "core/instruction_table.h"
-#include "core/memory.h"
-#include "core/process_exit.h"
-#include "core/statement_parser.h"
-#include "core/statement_record.h"
-#include "core/statement_splitter.h"
 #include "expr/evaluator.h"
-#include "expr/expr_code.h"
-#include "expr/expr_compiler.h"
 #include "program/program_services.h"
 #include "program/scan.h"
-#include "tables/variables.h"
+#include "statement_program_fixture.h"
 
 namespace {
 
-class ControlStructuresTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetEndProcessThrows(true);
-    // The heap starts afresh: the tables that lived in it are dropped, not freed.
-    ResetCompileState();
-    gVariables = nullptr;
-    gStatementBuffer = nullptr;
-    ResetVariables();
-    ResetStatementBuffer();
-    ResetCodeBlockTable();
-    InitConstTable();
-    ResetSelectTypes();
-    gCurrentSub = nullptr;
-    gVariableMemoryPending = false;
-    for (const char* name : {"X", "Y", "F"}) Declare(name, kTypeFloat, 4);
-    for (const char* name : {"L", "N", "I"}) Declare(name, kTypeLong, 4);
-    Declare("D", kTypeDouble, 8);
-    Declare("B", kTypeUint1, 1);
-    uint32_t five[3] = {5, 1, 1};
-    ASSERT_NE(CreateVariable(five, "A", nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0), nullptr);
-    AllocateDataAreas();
-  }
-  void TearDown() override {
-    ResetVariables();
-    ResetSelectTypes();
-    ResetCompileState();
-    gStatementBuffer = nullptr;
-    ResetCodeBlockTable();
-    InitConstTable();
-  }
-
-  static void Declare(const char* name, DataType type, uint32_t size) {
-    uint32_t dims[3] = {1, 1, 1};
-    ASSERT_NE(CreateVariable(dims, name, nullptr, kKindDim, size, 0, type, -1, 0), nullptr);
-  }
-  static LoggerAddr AddressOf(const char* name) {
-    return VariableValueAddress(*VariableRecordOf(FindVariable(name, nullptr, nullptr)));
-  }
-  static float FloatOf(const char* name) { return LoadAt<float>(HostPtr(AddressOf(name))); }
-  static int32_t LongOf(const char* name) { return LoadAt<int32_t>(HostPtr(AddressOf(name))); }
-  static void SetFloat(const char* name, float v) { StoreAt<float>(HostPtr(AddressOf(name)), v); }
-  static void SetLong(const char* name, int32_t v) { StoreAt<int32_t>(HostPtr(AddressOf(name)), v); }
-  static std::string Messages() { return gMessageBuffer; }
-
-  // Pass 1 (each statement parsed, its parse hook run), the reset between the passes, then pass 2: each
-  // handler in order, the records linked as the compile driver links them. Returns the first record; the
-  // program's line n is statement n.
-  LoggerAddr Compile(const std::vector<std::string>& program) {
-    std::vector<int32_t> starts;
-    for (size_t i = 0; i < program.size(); ++i) {
-      gCurrentLine = static_cast<int32_t>(i + 1);
-      starts.push_back(gStatementCursor);
-      ParseStatement(program[i]);
-    }
-    gScanDepth = 0;
-    gOpenScanCount = 0;
-    gOpenIfSelect = gOpenDo = gOpenFor = 0;
-    LoggerAddr head = 0, previous = 0;
-    stopped = false;
-    for (size_t i = 0; i < starts.size(); ++i) {
-      uint32_t* header = gStatementBuffer + starts[i] / 4 + 1;
-      gCurrentLine = static_cast<int32_t>(i + 1);
-      gCurrentInstruction = HeaderIndex(*header);
-      LoggerAddr r = InstructionTable[HeaderIndex(*header)].handler(header);
-      if (r == 0) continue;
-      if (r == kStopPass2) {
-        stopped = true;
-        break;
-      }
-      HostPtr<uint32_t>(r)[2] = static_cast<uint32_t>(i + 1);
-      if (previous == 0)
-        head = r;
-      else
-        HostPtr<uint32_t>(previous)[1] = r;
-      previous = r;
-      records.push_back(r);
-    }
-    if (previous != 0) HostPtr<uint32_t>(previous)[1] = 0;
-    gCurrentLine = 0;
-    return head;
-  }
-
-  // Runs a chain; the number of records run, or -1 when it did not end within the limit.
-  static int Run(LoggerAddr first, int limit = 100000) {
-    int steps = 0;
-    for (LoggerAddr r = first; r != 0; r = RunExecutor(r))
-      if (++steps > limit) return -1;
-    return steps;
-  }
-
-  void ParseStatement(const std::string& statement) {
-    text.assign(statement.begin(), statement.end());
-    text.push_back(0);
-    char* word = text.data();
-    char* end = word;
-    while (*end != 0 && std::strchr(kStatementSeparators, *end) == nullptr) ++end;
-    int paren = *end == '(' ? 0 : 1;
-    char* params = end;
-    if (*end != 0) {
-      *end = 0;
-      params = end + 1;
-    }
-    int index = FindInstruction(word);
-    if (index == 0) {  // an assignment
-      text.assign(statement.begin(), statement.end());
-      text.push_back(0);
-      index = 6;
-      word = params = text.data();
-    }
-    CompileParameters(word, params, index, paren);
-  }
-
-  std::vector<char> text;
-  std::vector<LoggerAddr> records;
-  bool stopped = false;
-};
+class ControlStructuresTest : public StatementProgramTest {};
 
 TEST_F(ControlStructuresTest, IfTakesTheFirstBranchThatHoldsAndElseOtherwise) {
   LoggerAddr head = Compile({"If X > 5 Then", "L = 1", "ElseIf X > 2 Then", "L = 2", "ElseIf X > 1 Then", "L = 4",
@@ -379,11 +253,7 @@ TEST_F(ControlStructuresTest, BlocksThatStraddleAScanAreReportedAtTheirCloser) {
     SCOPED_TRACE(c.opener);
     SetUp();
     records.clear();
-    std::vector<int32_t> starts;
-    for (const char* s : {c.opener, c.closer}) {
-      starts.push_back(gStatementCursor);
-      ParseStatement(s);
-    }
+    std::vector<int32_t> starts = Pass1({c.opener, c.closer});
     ASSERT_EQ(Messages(), "");
     gCurrentLine = 4;
     gScanDepth = 0;
