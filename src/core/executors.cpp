@@ -1,43 +1,77 @@
 #include "core/executors.h"
 
+#include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "tables/tables_services.h"
 
-const Executor ExecutorTable[kExecutorCount] = {
-    nullptr,           // invalid
-    nullptr,           // reserved
-    RunEndOfProgram,   // the end-of-program statement
-    ExecBeginProg,
-    ExecSequence,
-    ExecEndSequence,
-    ExecScanPipeLine,
-    ExecScanSequential,
-    ExecNextScanPipeLine,
-    ExecNextScanSequential,
-    ExecExitScan,
-    ExecContinueScan,
-    ExecExpression,
-    ExecExpressionSwath,
-    // control structures
-    ExecIf,
-    ExecSelect,
-    ExecAlternative,
-    ExecEndIf,
-    ExecDo,
-    ExecLoop,
-    ExecForLong,
-    ExecForFloat,
-    ExecForDouble,
-    ExecNextLong,
-    ExecNextFloat,
-    ExecNextDouble,
-    ExecExitDo,
-    ExecExitFor,
-    ExecStop,
+namespace {
+
+// Each routine stands beside the index it serves, so that families adding executors cannot shift
+// another family's rows.
+struct ExecutorRow {
+  ExecutorIndex index;
+  Executor routine;
 };
+
+constexpr ExecutorRow kExecutorRows[] = {
+    {kExecutorEndOfProgram, RunEndOfProgram},
+    // Scans and sequences.
+    {kExecutorBeginProg, ExecBeginProg},
+    {kExecutorSequence, ExecSequence},
+    {kExecutorEndSequence, ExecEndSequence},
+    {kExecutorScanPipeLine, ExecScanPipeLine},
+    {kExecutorScanSequential, ExecScanSequential},
+    {kExecutorNextScanPipeLine, ExecNextScanPipeLine},
+    {kExecutorNextScanSequential, ExecNextScanSequential},
+    {kExecutorExitScan, ExecExitScan},
+    {kExecutorContinueScan, ExecContinueScan},
+    {kExecutorExpression, ExecExpression},
+    {kExecutorExpressionSwath, ExecExpressionSwath},
+    // Data tables: OpenInterval, FillStop, DataTime and ApplyAndRestartSequence pass on;
+    // EndApplyAndRestartSequence ends its chain.
+    {kExecutorNextRecord, RunNextRecord},
+    {kExecutorEndChain, RunEndChain},
+    // The log ring switch.
+    {kExecutorMessagesEnable, RunMessagesEnable},
+    // Control structures.
+    {kExecutorIf, ExecIf},
+    {kExecutorSelect, ExecSelect},
+    {kExecutorAlternative, ExecAlternative},
+    {kExecutorEndIf, ExecEndIf},
+    {kExecutorDo, ExecDo},
+    {kExecutorLoop, ExecLoop},
+    {kExecutorForLong, ExecForLong},
+    {kExecutorForFloat, ExecForFloat},
+    {kExecutorForDouble, ExecForDouble},
+    {kExecutorNextLong, ExecNextLong},
+    {kExecutorNextFloat, ExecNextFloat},
+    {kExecutorNextDouble, ExecNextDouble},
+    {kExecutorExitDo, ExecExitDo},
+    {kExecutorExitFor, ExecExitFor},
+    {kExecutorStop, ExecStop},
+};
+
+constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
+  std::array<Executor, kExecutorCount> table{};
+  for (const ExecutorRow& row : kExecutorRows) {
+    // A second routine for one index does not compile.
+    if (row.index <= kExecutorReserved || table[row.index] != nullptr) throw "executor index taken twice";
+    table[row.index] = row.routine;
+  }
+  return table;
+}
+
+}  // namespace
+
+constexpr std::array<Executor, kExecutorCount> kBuiltExecutorTable = BuildExecutorTable();
+const std::array<Executor, kExecutorCount> ExecutorTable = kBuiltExecutorTable;
+
+LoggerAddr RunNextRecord(LoggerAddr record) { return LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1); }
+
+LoggerAddr RunEndChain(LoggerAddr) { return 0; }
 
 LoggerAddr RunExecutor(LoggerAddr record) {
   if (record == 0) return 0;

@@ -3,6 +3,7 @@
 // record and returns the record to run next (0 ends the chain).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/memory.h"
@@ -12,7 +13,7 @@ using Executor = LoggerAddr (*)(LoggerAddr record);
 enum ExecutorIndex : uint32_t {
   kExecutorInvalid = 0,
   kExecutorReserved = 1,
-  kExecutorEndOfProgram = 2,
+  kExecutorEndOfProgram,
   kExecutorBeginProg,
   kExecutorSequence,
   kExecutorEndSequence,
@@ -24,7 +25,25 @@ enum ExecutorIndex : uint32_t {
   kExecutorContinueScan,
   kExecutorExpression,
   kExecutorExpressionSwath,
-  // control structures
+  // Data tables. The table executors that have no routine in ExecutorTable yet run only on the logger;
+  // their indexes already name the records, which the compile rules tell apart by executor.
+  kExecutorNextRecord,   // passes on to the next record
+  kExecutorDataTableNode,
+  kExecutorTableNode,
+  kExecutorEndTable,
+  kExecutorCardOut,
+  kExecutorCallTable,
+  kExecutorEditTable,
+  kExecutorResetTable,
+  kExecutorFileMark,
+  kExecutorDataEvent,
+  kExecutorWorstCase,
+  kExecutorMetaData,
+  kExecutorDataTableNames,
+  kExecutorEndChain,    // ends the chain it stands in
+  // The log ring switch.
+  kExecutorMessagesEnable,
+  // Control structures.
   kExecutorIf,
   kExecutorSelect,
   kExecutorAlternative,
@@ -43,7 +62,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorCount
 };
 
-extern const Executor ExecutorTable[kExecutorCount];
+// Indexed by ExecutorIndex; an index without a routine holds null (its records run only on the logger).
+extern const std::array<Executor, kExecutorCount> ExecutorTable;
 
 // Runs the executor named by word 0 of `record`; an invalid or unknown index ends the chain (0).
 LoggerAddr RunExecutor(LoggerAddr record);
@@ -56,3 +76,7 @@ LoggerAddr RunCompiledProgram(LoggerAddr first);
 
 // Executors whose records are built by the compiler core.
 LoggerAddr RunEndOfProgram(LoggerAddr record);
+// Returns the next record (word 1).
+LoggerAddr RunNextRecord(LoggerAddr record);
+// Returns 0.
+LoggerAddr RunEndChain(LoggerAddr record);

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "core/constants.h"
+#include "core/declarations.h"
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
 #include "core/not_supported.h"
 #include "core/param_access.h"
+#include "core/pass1_declarations.h"
 #include "core/statement_record.h"
 #include "core/statement_parser.h"
 #include "core/statement_splitter.h"
@@ -43,15 +45,13 @@ int EvaluateCondition(const char* text, uint32_t* bits) {
   ReleaseParamCode(words[0]);
   return result;
 }
-// Sub statements are refused until Sub declarations are built, so the Sub table holds none.
-int NoSubDeclared(const char*) { return 0; }
 // StructureType statements are refused until structure types are built, so none is ever open.
 bool NoStructureTypeOpen() { return false; }
 
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefined, EvaluateCondition, NoSubDeclared, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, NoStructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 
@@ -59,9 +59,9 @@ void CompileStatement(int index, char* statement, char* params, int parenAfterNa
   CompileParameters(statement, params, index, parenAfterName);
 }
 
-void DeclareInPass1(int index, char*) { NotSupportedYet(index); }
+void DeclareInPass1(int index, char* text) { DeclareInPass1Statement(index, text); }
 
-bool Pass1InstructionAction(int index, char*) {
+bool Pass1InstructionAction(int index, char* text) {
   switch (index) {
     case 82:  // SequentialMode: the mode word becomes sequential
     case 84:  // PipeLineMode: the pipeline analysis is switched off
@@ -71,13 +71,14 @@ bool Pass1InstructionAction(int index, char*) {
     case 2:    // Scan: counts a scan of the current sequence
     case 5:    // Calibrate: counted
     case 136:  // AbortScan: counted
-    case 83:   // AllowSpecialComms: the special-comms byte becomes 255
     case 192:  // ConstTable
     case 193:  // EndConstTable
+    case 279:  // PreserveVariables: counted
+      return Pass1DeclarationAction(index, text);
+    case 83:   // AllowSpecialComms: the special-comms byte becomes 255
     case 204:  // NEXTSCAN: the pending scan interval is cleared
     case 214:  // ExitScan: likewise
     case 278:  // AngleDegrees: angles in degrees from now on
-    case 279:  // PreserveVariables: counted
     case 351:  // ESSVariables: CheckEssVariables
     case 369:  // SnmpVariable: ParseSnmpVariable
     case 389:  // MQTTPublishConstTable: must stand in a ConstTable

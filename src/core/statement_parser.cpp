@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
+#include "core/declarations.h"
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
 #include "core/memory.h"
@@ -524,18 +525,24 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
     case kParamCallArguments:
       return CallArgumentsParam();
     case kParamDimList:
-    case kParamPublicList:
-      // The declaration lists create their variables in the declarations part, not built yet.
-      return NotSupportedYet();
+    case kParamPublicList: {
+      // The whole rest is the list; it may take further program lines, so nothing reads it afterwards.
+      char none[1] = {0};
+      DeclareVariableList(kind == kParamDimList ? kKindDim : kKindPublic, cursor != nullptr ? cursor : none);
+      return kRecordFinished;
+    }
     case kParamSubDeclaration:
-    case kParamFunctionDeclaration:
+    case kParamFunctionDeclaration: {
+      char none[1] = {0};
+      bool declared = DeclareRoutine(kind == kParamFunctionDeclaration, cursor != nullptr ? cursor : none);
+      return declared ? kRecordFinished : kEndStatement;
+    }
     case kParamExcitation: {
       char* word = NextParamWord();
       if (word == nullptr && !omittedSeen) {
         ReportError("Too few parameters in instruction.");
         return kEndStatement;
       }
-      if (kind != kParamExcitation) return NotSupportedYet();  // Sub and Function headers
       int32_t value = 0;
       if (word != nullptr && ParseNumber(word, &value, kNumberLong) != 0) {
         Put(static_cast<uint32_t>(value));

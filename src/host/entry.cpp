@@ -10,6 +10,7 @@
 #include "core/pass1.h"
 #include "core/process_exit.h"
 #include "host/command_line.h"
+#include "host/list_file.h"
 #include "program/program_services.h"
 #include "tables/tables_services.h"
 
@@ -172,8 +173,11 @@ int OrlcMain(int argc, char** argv) {
       SetRecordDumpFile(tdf);
     }
   }
-  // The list files of -l and -c are written here once the data tables can describe themselves.
-  if (gErrorCount == 0) FinishDataTables();
+  if (gErrorCount == 0) {
+    FinishDataTables();
+    if (cl.listFile.given) WriteListFile(cl.listFile.name.c_str());
+    if (cl.channelList.given) WriteListFile(cl.channelList.name.c_str());
+  }
   if (cl.moduleImage.given) WriteModuleImage(cl.moduleImage.name.c_str());
 
   if (gErrorCount != 0) CompileFailedExit();

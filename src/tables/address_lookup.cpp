@@ -4,9 +4,6 @@
 
 #include "tables/data_types.h"
 
-LoggerAddr* gTables = nullptr;
-int32_t gTableCount = 0;
-
 namespace {
 
 const uint32_t* TableWords(int32_t number) {

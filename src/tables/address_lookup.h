@@ -13,8 +13,8 @@
 #include "core/memory.h"
 #include "tables/variables.h"
 
-// The data-table registry as the lookups read it: table numbers 1 .. gTableCount - 1, each a TableRecord
-// (90 words) at gTables[number], 0 for an empty slot.
+// The data-table registry (kept by the data tables): table numbers 1 .. gTableCount - 1, each a
+// TableRecord (90 words) at gTables[number]. The word indexes below are those of the TableRecord.
 extern LoggerAddr* gTables;
 extern int32_t gTableCount;
 constexpr int kTableFlagsWord = 7;

@@ -1,16 +1,30 @@
 // Services of the data tables and of the background sequence whose own code is not built yet.
 // Each answers exactly what the full code answers for a program that has none of the statements it
 // serves; where that cannot be said, it fails loudly instead.
+#include "comms/comms_services.h"
 #include "core/diagnostics.h"
+#include "host/side_files.h"
 #include "measure/measure_services.h"
 #include "tables/address_lookup.h"
 #include "tables/tables_services.h"
+#include "tables/variables.h"
 
-// Pass 2 starts with no table state: no table has been declared anywhere yet.
-void InitDataTables() {}
+LoggerAddr gPublicFieldArray = 0;
 
-// Reached only by a compile without errors; until tables can be sized and stamped it must not pass.
-void FinishDataTables() { ReportError("Data tables are not supported yet."); }
+// Pass 1 refuses ConstTable until its declarations are built, so no program has one.
+void BuildConstTable(int32_t) {}
+
+// The Public table's fields come from the field naming of the output instructions.
+int32_t BuildPublicTable() {
+  gPublicFieldArray = 0;
+  for (int32_t i = 0; i < gVariableCount; ++i) {
+    if (gVariables[i].kind == kKindPublic && gVariables[i].aliasOf < 0) {
+      ReportError("The Public table is not supported yet.");
+      return 0;
+    }
+  }
+  return 0;
+}
 
 // The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
 void CompileBackgroundSequence() {}
@@ -20,3 +34,13 @@ void FlushTablesToCard(int32_t) {}
 
 // Only records of structure-variable tables are stamped; no program can declare a structure type yet.
 void StampTableRecord(LoggerAddr, LoggerAddr) {}
+
+// Without a -z stream there is nothing to write; with one, the definitions cannot be written yet.
+void WriteAllTableDefinitions() {
+  if (GetRecordDumpFile() != nullptr) ReportError("Table definitions (-z) are not supported yet.");
+}
+
+// Only the peer-network and wireless instructions make records to link or instances to start, and
+// those are refused until built.
+void LinkPeerRecordsToTables() {}
+void InitWirelessInstances() {}

@@ -27,11 +27,21 @@ int32_t CheckInTableDeclaration(const char* instructionName);
 int32_t SetupOutputInstruction(uint32_t* outputBlock);
 LoggerAddr CompileEndTable(uint32_t* header);
 void AddTableCallback(int32_t tableIndex, LoggerAddr routine, LoggerAddr node);
-void UnlinkTableInstruction(int32_t tableIndex, LoggerAddr routine);
+// Removes the first record after the table's node whose executor is `executor` from the table's chain;
+// returns its predecessor, or 0 when nothing was removed.
+LoggerAddr UnlinkTableInstruction(int32_t tableIndex, uint32_t executor);
 // Table position of the named table (0 when none), its record and flags.
 int32_t ResolveTableReference(const char* name, LoggerAddr* record, uint32_t* flags);
-void CreateTableArray(LoggerAddr table, int32_t copies);
+void CreateTableArray(TableRecord* table, int32_t copies);
 void CreateBusStatusTable(int32_t busPort, const char* tableName);
+
+// ---- system tables ----
+
+// The ConstTable: phase 0 builds its fields at the start of pass 2, phase 1 registers it at the end.
+void BuildConstTable(int32_t phase);
+// The fields of the Public table into gPublicFieldArray; their count, 0 when there are none.
+int32_t BuildPublicTable();
+extern LoggerAddr gPublicFieldArray;
 
 // ---- variables and addresses ----
 

@@ -1,0 +1,359 @@
+#include "tables/table_sizing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "comms/comms_services.h"
+#include "core/compile_driver.h"
+#include "core/diagnostics.h"
+#include "core/format.h"
+#include "core/numeric.h"
+#include "core/text_util.h"
+#include "host/host_platform.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/tables_services.h"
+#include "tables/variables.h"
+
+LoggerAddr gTableInfoData = 0;
+int32_t gPublicTableIndex = -1;
+LoggerAddr gScratchRecord = 0;
+uint8_t gCardUsed = 0;
+uint8_t gStatusFieldMap[kStatusFieldCount];
+int32_t gStatusFieldMapCount = 0;
+
+namespace {
+
+LoggerAddr gRecordBuffers[3];
+
+constexpr int32_t kStartTimeField = 7;
+constexpr int32_t kMemoryFreeField = 24;
+constexpr int32_t kCardStatusField = 29;
+constexpr int32_t kSystemRecordHeaderBytes = 12;
+
+// Frames reserved beside the records: k is 3 for frames of the nominal size or more, else 1.
+int32_t ExtraFrames(int32_t frameBytes) { return frameBytes >= kNominalFrameBytes ? 3 : 1; }
+
+// Bytes an automatic table commits before its share of the free memory.
+int64_t CommittedBytes(const TableRecord& t) {
+  int64_t frames = 2 * kNominalFrameBytes / t.frameBytes + 1 / t.recordsPerFrame + ExtraFrames(t.frameBytes);
+  return frames * t.frameBytes;
+}
+
+float SecsPerRecord(const TableRecord& t) { return BitsToFloat(t.secsPerRecord); }
+
+// Bytes per second a table needs; 0 for a table that takes no share (no positive finite rate).
+float ByteRate(const TableRecord& t) {
+  float secs = SecsPerRecord(t);
+  if (!(secs > 0.0f) || std::isinf(secs)) return 0.0f;
+  return static_cast<float>(t.frameBytes) / (static_cast<float>(t.recordsPerFrame) * secs);
+}
+
+// The user tables: slots 1 .. gUserTableLimit - 1 not marked system.
+template <typename F>
+void ForEachUserTable(F f) {
+  int32_t limit = std::min(gUserTableLimit, gTableCount);
+  for (int32_t i = 1; i < limit; ++i) {
+    TableRecord* t = TableAt(i);
+    if (t != nullptr && (t->flags & kTableSystem) == 0) f(*t);
+  }
+}
+
+uint8_t* StatusValues() { return HostPtr<uint8_t>(StatusTable()->ring.start) + kSystemRecordHeaderBytes; }
+
+void SetSize(TableRecord& t, int32_t size) { t.ring.size = size; }
+
+// The slow-sequence fields of Status hold one element per slow sequence.
+void FixStatusSlowSequenceFields() {
+  int32_t m = std::max(0, static_cast<int32_t>(gSequenceTotal) - 1);
+  FieldRecord* fields = StatusFields();
+  TableRecord* status = StatusTable();
+  gStatusFieldMapCount = 0;
+  int32_t absent = 0;
+  for (int32_t i = 0; i < kStatusFieldCount; ++i) {
+    FieldRecord& f = fields[i];
+    if (f.count == 0xFFFFFFFFu) {
+      auto bytes = static_cast<int32_t>(f.bytes);
+      int32_t shrunk = bytes / 4 * m;
+      f.count = f.d1 = static_cast<uint32_t>(m);
+      f.bytes = static_cast<uint32_t>(shrunk);
+      status->recordBytes -= bytes - shrunk;
+    }
+    if (f.count == 0)
+      ++absent;
+    else
+      gStatusFieldMap[gStatusFieldMapCount++] = static_cast<uint8_t>(absent);
+  }
+}
+
+void RegisterTableInfo() {
+  gUserTableLimit = gTableCount;
+  LayOutTableInfoFields(CountUserTables());
+  const FieldRecord& last = TableInfoFields()[kTableInfoFieldCount - 1];
+  int32_t bytes = static_cast<int32_t>(last.offset + last.bytes) + 16;
+  gMaxTableBytes = std::max(gMaxTableBytes, bytes);
+  auto* buffer = static_cast<uint8_t*>(MemAlloc(bytes));
+  gTableInfoData = AddrOf(buffer) + kSystemRecordHeaderBytes;
+  TableRecord* info = TableInfoTable();
+  *info = TableRecord{};
+  RegisterTable(1, info, kTableInfoFieldCount, AddrOf(buffer), bytes, "DataTableInfo",
+                AddrOf(TableInfoFields()), 1);
+}
+
+void RegisterPublicTable() {
+  int32_t fields = BuildPublicTable();
+  if (fields <= 0) {
+    gPublicTableIndex = -1;
+    return;
+  }
+  auto* record = static_cast<TableRecord*>(MemAlloc(sizeof(TableRecord)));
+  gPublicTableIndex = gTableCount;
+  RegisterTable(1, record, fields, gDataAreaBase[1] - kDataAreaHeaderBytes,
+                ClampToInt(4 * static_cast<int64_t>(gDataAreaNext[1])), "Public", gPublicFieldArray, 0);
+}
+
+// Two fields of one name report a duplicate when their index ranges overlap.
+void CheckDuplicateFields(const TableRecord& t) {
+  auto* fields = HostPtr<FieldRecord>(t.fields);
+  auto elements = [](const FieldRecord& f) -> int64_t {
+    if (f.type != kTypeString) return f.count;
+    int32_t length = std::max(1, InnermostDimension(&f));
+    return f.count / length;
+  };
+  for (int32_t i = 0; fields != nullptr && i < t.fieldCount; ++i) {
+    const FieldRecord& f = fields[i];
+    if (f.count == 0) continue;
+    for (int32_t j = 0; j < i; ++j) {
+      const FieldRecord& g = fields[j];
+      if (g.count == 0 || StrCmpNoCase(FieldName(&f), FieldName(&g)) != 0) continue;
+      int64_t fi = f.firstIndex;
+      int64_t gi = g.firstIndex;
+      if ((fi >= gi && fi < gi + elements(g)) || (gi >= fi && gi < fi + elements(f))) {
+        ReportError("Duplicate field name %s in DataTable %s.", FieldName(&f), t.name);
+        break;
+      }
+    }
+  }
+}
+
+void ResetSizingState() {
+  gTableInfoData = 0;
+  gPublicTableIndex = -1;
+  gScratchRecord = 0;
+  gCardUsed = 0;
+  gStatusFieldMapCount = 0;
+  for (LoggerAddr& b : gRecordBuffers) b = 0;
+}
+CompileStateReset gSizingReset(&ResetSizingState);
+
+}  // namespace
+
+int32_t LapseAllowance(const TableRecord& table) {
+  if (table.lapses == 0 || table.recordBytes <= 0) return 0;
+  return ClampToInt(std::abs(static_cast<int64_t>(table.lapses)) * 16 / table.recordBytes + 1);
+}
+
+void LayoutTableMemory(int32_t n, TableRing* ring, TableRecord* table, int32_t mode) {
+  if (table->frameBytes == 0) {
+    table->recordsPerFrame = 1;
+    if (table->lapses != 0 && table->recordBytes > 0) {
+      int32_t perFrame = std::min((kNominalFrameBytes - 16) / table->recordBytes, n);
+      if (perFrame < 2)
+        table->lapses = 0;
+      else
+        table->recordsPerFrame = perFrame;
+    }
+    table->frameBytes = ClampToInt(static_cast<int64_t>(table->recordsPerFrame) * table->recordBytes + 16);
+  }
+  if (ring == nullptr) return;
+
+  int64_t frameBytes = table->frameBytes;
+  int64_t bytes = frameBytes;
+  if (TableSize(*table) != 1)
+    bytes =
+        (n / table->recordsPerFrame + ExtraFrames(table->frameBytes) + 2 * kNominalFrameBytes / frameBytes) *
+        frameBytes;
+  if (MemoryLogEnabled()) {
+    char line[64];
+    FormatBounded(line, sizeof line, "Table: %s\r\n", table->name);
+    AppendMemTrace(line);
+  }
+  void* block = bytes > 0 && bytes <= kMaxAllocation ? MemAlloc(static_cast<int32_t>(bytes)) : nullptr;
+  if (block == nullptr) {
+    ReportError("Out of Memory; Unable to allocate table %s.", table->name);
+    return;
+  }
+  LoggerAddr start = AddrOf(block);
+  ring->start = ring->write = ring->frameStart = ring->frameEnd = start;
+  ring->end = start + static_cast<LoggerAddr>(bytes);
+  ring->bytes = static_cast<int32_t>(bytes);
+  table->cardRing.copyPosition = start;
+  if (ring == &table->ring) {
+    if ((table->flags & kTableHasDataEvent) != 0 && (table->flags & kTableCalled) != 0 &&
+        mode != kLayoutNoPreTriggerCheck && n <= PreTriggerCount(*table))
+      ReportError("DataEvent pretrigger (%d records) must be less than DataTable size (%d records).",
+                  static_cast<int>(PreTriggerCount(*table)), static_cast<int>(n));
+    table->work = table->ring;
+  }
+}
+
+void AllocTableWorkBuffers() {
+  gMaxTableBytes = std::max(gMaxTableBytes, StatusTable()->recordBytes);
+  gRecordBuffers[0] = AddrOf(MemAlloc(gMaxTableBytes + 16));
+  gRecordBuffers[1] = AddrOf(MemAlloc(gMaxTableBytes + 16));
+  gRecordBuffers[2] = AddrOf(MemAlloc(ClampToInt(2 * static_cast<int64_t>(gMaxTableBytes) + 32)));
+  if (gMaxRecordBytes != 0) gScratchRecord = AddrOf(MemAlloc(gMaxRecordBytes));
+}
+
+void InitVariableValues() {
+  for (int32_t i = 0; i < gVariableCount; ++i) {
+    VariableRecord& v = gVariables[i];
+    int area = v.area & 1;
+    if (gDataAreaEnd[area] == kDataAreaOpenEnd) continue;
+    LoggerAddr at = VariableValueAddress(v);
+    int64_t bytes = std::min<int64_t>(v.descriptor.bytes, static_cast<int64_t>(gDataAreaEnd[area]) - at);
+    if (bytes <= 0) continue;
+    if (v.initialValues != 0) {
+      int64_t given = std::min<int64_t>(bytes, MemBlockSize(HostPtr(v.initialValues)));
+      std::memcpy(HostPtr(at), HostPtr(v.initialValues), static_cast<size_t>(given));
+      if (v.kind != kKindLocal) {
+        MemFree(HostPtr(v.initialValues));
+        v.initialValues = 0;
+      }
+    } else if (v.aliasOf < 0) {
+      std::memset(HostPtr(at), 0, static_cast<size_t>(bytes));
+    }
+  }
+  for (int area = 0; area < 2; ++area)
+    if (gDataAreaEnd[area] != kDataAreaOpenEnd)
+      std::memset(HostPtr(gDataAreaBase[area] - kDataAreaHeaderBytes), 0, kDataAreaHeaderBytes);
+}
+
+uint32_t NextFrameStamp(uint32_t base, uint32_t previous) {
+  uint32_t s = base & 0xFFFF;
+  if (s == 0 || s == previous)
+    s += 1;
+  else if (s == 0xFFFF)
+    s = 0xFFFE;
+  return s;
+}
+
+void FinishDataTables() {
+  // A run that never reached pass 2 still has its Status table.
+  if (gTableCount == 0) InitDataTables();
+  OsTableStorageBegin();
+  FixStatusSlowSequenceFields();
+
+  if (gOpenTableDepth != 0) {
+    ReportError("DataTable ... EndTable not matched.");
+    AllocTableWorkBuffers();
+    OsTableMemoryReset();
+    gTableCount = 1;
+    gUserTableLimit = 0;
+  }
+  if (gTableCount > 1) RegisterTableInfo();
+  BuildConstTable(1);
+  if (gErrorCount == 0) RegisterPublicTable();
+
+  AllocTableWorkBuffers();
+  OsTableStorageEnd();
+  InitVariableValues();
+
+  // Fixed sizes first; the automatic tables only count what they commit and the rate they need.
+  int64_t used = 4096;
+  float rate = 0.0f;
+  ForEachUserTable([&](TableRecord& t) {
+    if ((t.flags & kTableCalled) == 0) {
+      t.flags &= ~kTableCardOut;
+      t.cardRing.size = 0;
+      SetSize(t, 1);
+      t.lapses = 0;
+    }
+    if (TableSize(t) >= 0) {
+      LayoutTableMemory(ClampToInt(static_cast<int64_t>(TableSize(t)) + LapseAllowance(t)), &t.ring, &t,
+                        kLayoutNoPreTriggerCheck);
+      return;
+    }
+    LayoutTableMemory(0, nullptr, &t, 0);
+    used += CommittedBytes(t);
+    if (t.cardRing.size == 0) used += static_cast<int64_t>(LapseAllowance(t)) * t.recordBytes;
+    rate += ByteRate(t);
+  });
+
+  // The seconds of data the free memory holds; memory already committed beyond the free block leaves
+  // none, rather than wrapping to a huge figure.
+  auto secondsHeld = [&]() -> float {
+    int64_t free = static_cast<int64_t>(LargestFreeBlock()) - used;
+    return free <= 0 ? 0.0f : static_cast<float>(free) / rate;
+  };
+  float held = 0.0f;
+  if (rate != 0.0f) {
+    held = secondsHeld();
+    if (held <= 0.0f) {
+      ReportError("Not enough memory for DataTables.");
+    } else {
+      // A table whose records come slower than the memory lasts keeps two records.
+      ForEachUserTable([&](TableRecord& t) {
+        if (TableSize(t) >= 0 || !(SecsPerRecord(t) >= held)) return;
+        SetSize(t, 2);
+        LayoutTableMemory(2 + LapseAllowance(t), &t.ring, &t, kLayoutNoPreTriggerCheck);
+        rate -= ByteRate(t);
+        used -= CommittedBytes(t);
+        if (rate > 0.0f) held = secondsHeld();
+      });
+    }
+  }
+
+  uint32_t statusSeconds = LoadAt<uint32_t>(StatusValues() + StatusFields()[kStartTimeField].offset);
+  uint32_t base = (statusSeconds ^ OsGetTicks()) & 0xFFFF;
+  uint32_t previousStamp = 0;
+  ForEachUserTable([&](TableRecord& t) {
+    CheckDuplicateFields(t);
+    if (TableSize(t) < 0 && (t.flags & kTableCalled) != 0 && t.recordBytes != 0) {
+      float secs = SecsPerRecord(t);
+      int32_t size = held > 0.0f && secs > 0.0f ? FloatToLongSaturated(held / secs) : 0;
+      size = std::max(size, 2);
+      SetSize(t, size);
+      int64_t n = t.cardRing.size != 0 ? size : static_cast<int64_t>(size) + LapseAllowance(t);
+      LayoutTableMemory(ClampToInt(n), &t.ring, &t, kLayoutNoPreTriggerCheck);
+      if (TableSize(t) < t.recordsPerFrame) t.ring.size = t.work.size = t.recordsPerFrame;
+    }
+    if ((t.flags & kTableCardOut) != 0) gCardUsed = 1;
+    previousStamp = NextFrameStamp(base, previousStamp);
+    t.stamp = previousStamp << 16;
+  });
+
+  InitWirelessInstances();
+  if (gErrorCount == 0) {
+    const FieldRecord* info = TableInfoFields();
+    int32_t k = 0;
+    ForEachUserTable([&](TableRecord& t) {
+      if ((t.flags & kTableCardOut) != 0 && t.cardRing.bytes != 0 && t.frameBytes > 0) {
+        int64_t frames = t.cardRing.bytes / t.frameBytes -
+                         (2 * kNominalFrameBytes / t.frameBytes + ExtraFrames(t.frameBytes));
+        t.cardRing.size = ClampToInt(frames * t.recordsPerFrame);
+      }
+      if (gTableInfoData != 0) {
+        auto* values = HostPtr<uint8_t>(gTableInfoData);
+        char* name = reinterpret_cast<char*>(values + info[0].offset + 24 * k);
+        std::memset(name, 0, 24);
+        if ((t.flags & kTableHidden) == 0) StrCopyBounded(name, t.name, kTableNameLimit + 1);
+        StoreAt<int32_t>(values + info[1].offset + 4 * k, 0);
+      }
+      if ((t.flags & kTableCalled) == 0) ReportWarning("Table %s, is declared but never called.", t.name);
+      ++k;
+    });
+  }
+  if (gErrorCount != 0) gTableCount = 1;
+
+  WriteAllTableDefinitions();
+  LinkPeerRecordsToTables();
+  MemFree(gMemoryReserve);
+  gMemoryReserve = nullptr;
+  StoreAt<int32_t>(StatusValues() + StatusFields()[kMemoryFreeField].offset, LargestFreeBlock());
+
+  OsFileSystemSync();
+  if (StatusValues()[StatusFields()[kCardStatusField].offset] == 0) SetStatusMessage(0, "");
+  gCurrentMainScan = 0;
+}
