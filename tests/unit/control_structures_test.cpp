@@ -150,6 +150,8 @@ TEST_F(ControlStructuresTest, ForLoopsCountInTheVariablesType) {
            {{"For F = 0 To 1 Step 0.25", "N = N + 1", "Next"}, 5, "F", 1.25},
            {{"For F = 3 To 1 Step -1", "N = N + 1", "Next"}, 3, "F", 0},
            {{"For F = 1 To L", "N = N + 1", "Next"}, 4, "F", 5},
+           {{"For D = 0 To 1 Step 0.5", "N = N + 1", "Next"}, 3, "D", 1.5},
+           {{"For D = 2 To L Step -0.5", "N = N + 1", "Next"}, 0, "D", 2},
            // An empty body still counts.
            {{"For I = 1 To 5", "Next"}, 0, "I", 6},
            // ExitFor leaves behind the Next.
@@ -166,30 +168,30 @@ TEST_F(ControlStructuresTest, ForLoopsCountInTheVariablesType) {
     SetLong("L", 4);
     ASSERT_GT(Run(head), 0);
     EXPECT_EQ(LongOf("N"), c.passes);
-    double after = std::string(c.variable) == "I" ? LongOf("I") : FloatOf(c.variable);
+    std::string v = c.variable;
+    double after = v == "I" ? LongOf("I") : v == "D" ? LoadAt<double>(HostPtr(AddressOf("D"))) : FloatOf("F");
     EXPECT_EQ(after, c.after);
   }
 }
 
 TEST_F(ControlStructuresTest, ForChoosesItsExecutorsByTheVariable) {
-  Compile({"For I = 1 To 2", "Next", "For F = 1 To 2", "Next", "For B = 1 To 300", "Next"});
+  Compile({"For I = 1 To 2", "Next", "For F = 1 To 2", "Next", "For D = 1 To 2", "Next", "For B = 1 To 300",
+           "Next"});
   ASSERT_EQ(Messages(), "");
-  ASSERT_EQ(records.size(), 6u);
-  EXPECT_EQ(HostPtr<uint32_t>(records[0])[0], kExecutorForLong);
-  EXPECT_EQ(HostPtr<uint32_t>(records[1])[0], kExecutorNextLong);
-  EXPECT_EQ(HostPtr<uint32_t>(records[2])[0], kExecutorForFloat);
-  EXPECT_EQ(HostPtr<uint32_t>(records[3])[0], kExecutorNextFloat);
+  ASSERT_EQ(records.size(), 8u);
+  const uint32_t executors[6] = {kExecutorForLong,   kExecutorNextLong,   kExecutorForFloat,
+                                 kExecutorNextFloat, kExecutorForDouble,  kExecutorNextDouble};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(HostPtr<uint32_t>(records[i])[0], executors[i]) << i;
   // The Next resolves the loop variable to its address.
   EXPECT_EQ(HostPtr<ForRecord>(records[0])->node.variable, AddressOf("I"));
+  EXPECT_EQ(HostPtr<ForRecord>(records[4])->node.variable, AddressOf("D"));
 
   // A one-byte loop variable is counted in its byte and its neighbours stay untouched.
-  LoggerAddr b = AddressOf("B");
-  auto* bytes = HostPtr<uint8_t>(b);
-  uint8_t after[3] = {bytes[1], bytes[2], bytes[3]};
-  HostPtr<uint32_t>(records[5])[1] = 0;
-  int steps = Run(records[4], 1000);
-  EXPECT_EQ(steps, -1) << "a byte never passes 300, so the loop runs on";
-  EXPECT_EQ(std::vector<uint8_t>(bytes + 1, bytes + 4), std::vector<uint8_t>(after, after + 3));
+  auto* bytes = HostPtr<uint8_t>(AddressOf("B"));
+  std::vector<uint8_t> neighbours(bytes + 1, bytes + 4);
+  HostPtr<uint32_t>(records[7])[1] = 0;
+  EXPECT_EQ(Run(records[6], 1000), -1) << "a byte never passes 300, so the loop runs on";
+  EXPECT_EQ(std::vector<uint8_t>(bytes + 1, bytes + 4), neighbours);
 }
 
 TEST_F(ControlStructuresTest, BareEndStopsTheProgramAndEndIfClosesAnIf) {
