@@ -19,6 +19,7 @@
 #include "expr/expr_compiler.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "parse_statement.h"
 #include "tables/variables.h"
 
 namespace {
@@ -59,27 +60,7 @@ class StatementParserTest : public ::testing::Test {
   // Parses one statement as the splitter hands it over (first word cut at its separator) and returns the
   // record's words from the line word on.
   std::vector<uint32_t> Parse(const std::string& statement) {
-    text.assign(statement.begin(), statement.end());
-    text.push_back(0);
-    char* word = text.data();
-    while (*word != 0 && std::strchr(kStatementSeparators, *word) != nullptr) ++word;
-    char* end = word;
-    while (*end != 0 && std::strchr(kStatementSeparators, *end) == nullptr) ++end;
-    int paren = *end == '(' ? 0 : 1;
-    char* params = end;
-    if (*end != 0) {
-      *end = 0;
-      params = end + 1;
-    }
-    int index = FindInstruction(word);
-    if (index == 0) {  // an expression statement: the whole text
-      text.assign(statement.begin(), statement.end());
-      text.push_back(0);
-      index = 6;
-      word = params = text.data();
-    }
-    int32_t start = gStatementCursor;
-    CompileParameters(word, params, index, paren);
+    int32_t start = ParseStatementText(text, statement);  // the buffer may move while parsing
     const uint32_t* record = gStatementBuffer + start / 4;
     return std::vector<uint32_t>(record, record + HeaderLength(record[1]));
   }

@@ -24,6 +24,7 @@
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "tables/variables.h"
+#include "parse_statement.h"
 
 class StatementProgramTest : public ::testing::Test {
  protected:
@@ -122,27 +123,7 @@ class StatementProgramTest : public ::testing::Test {
     return steps;
   }
 
-  void ParseStatement(const std::string& statement) {
-    text.assign(statement.begin(), statement.end());
-    text.push_back(0);
-    char* word = text.data();
-    char* end = word;
-    while (*end != 0 && std::strchr(kStatementSeparators, *end) == nullptr) ++end;
-    int paren = *end == '(' ? 0 : 1;
-    char* params = end;
-    if (*end != 0) {
-      *end = 0;
-      params = end + 1;
-    }
-    int index = FindInstruction(word);
-    if (index == 0) {  // an assignment
-      text.assign(statement.begin(), statement.end());
-      text.push_back(0);
-      index = 6;
-      word = params = text.data();
-    }
-    CompileParameters(word, params, index, paren);
-  }
+  void ParseStatement(const std::string& statement) { ParseStatementText(text, statement); }
 
   std::vector<char> text;
   std::vector<LoggerAddr> records;
