@@ -33,7 +33,9 @@ T& At(LoggerAddr addr) {
   return *HostPtr<T>(addr);
 }
 
-IfSelectRecord& IfSelectOfNode(LoggerAddr node) { return At<IfSelectRecord>(node - offsetof(IfSelectRecord, node)); }
+IfSelectRecord& IfSelectOfNode(LoggerAddr node) {
+  return At<IfSelectRecord>(node - offsetof(IfSelectRecord, node));
+}
 
 bool NoParameter(uint32_t word) { return word == 0 || word == kOmittedParam; }
 
@@ -44,12 +46,10 @@ LoggerAddr ConditionParam(uint32_t word, LoggerAddr* code) {
   return GetParam(code, word);
 }
 
-int8_t Deeper(int8_t depth, int by) { return static_cast<int8_t>(depth + by); }
-
 // A closer inside a scan whose block was opened before the Scan.
 void CheckCloserAgainstScan(const char* message) {
   if (gScanDepth == 0 && gOpenScanCount != 0) ReportError("%s", message);
-  gScanDepth = Deeper(gScanDepth, -1);
+  gScanDepth -= 1;
 }
 
 uint32_t ForExecutor(uint32_t variableWord) {
@@ -78,7 +78,7 @@ bool IsOneByteVariable(uint32_t variableWord) {
 
 LoggerAddr OpenIfSelect(uint8_t kind, uint32_t conditionWord) {
   auto* r = NewRecord<IfSelectRecord>(kind == kStructureSelect ? kExecutorSelect : kExecutorIf);
-  gScanDepth = Deeper(gScanDepth, 1);
+  gScanDepth += 1;
   r->sequence = gCurrentSequence;
   r->conditionAddress = ConditionParam(conditionWord, &r->conditionCode);
   r->node.previous = gOpenIfSelect;
@@ -101,7 +101,8 @@ LoggerAddr AddElseCase(uint8_t kind, bool hasCondition, uint32_t conditionWord) 
     return kStopPass2;
   }
   IfSelectRecord& owner = IfSelectOfNode(gOpenIfSelect);
-  if (!hasCondition && (owner.flags & kIfSelectElseSeen) != 0) ReportError("If statement with duplicate Else.");
+  if (!hasCondition && (owner.flags & kIfSelectElseSeen) != 0)
+    ReportError("If statement with duplicate Else.");
   owner.flags |= hasCondition ? kIfSelectCaseSeen : kIfSelectElseSeen;
   if (hasCondition) ConditionParam(conditionWord, &r->conditionCode);
   if (gPendingBranch != 0) At<LoggerAddr>(gPendingBranch) = AddrOf(r);
@@ -130,10 +131,11 @@ LoggerAddr CloseIfSelect() {
 
 LoggerAddr OpenDoWhile(uint32_t kind, uint32_t conditionWord) {
   auto* r = NewRecord<DoRecord>(kExecutorDo);
-  gScanDepth = Deeper(gScanDepth, 1);
+  gScanDepth += 1;
   r->sequence = gCurrentSequence;
   r->node.kind = kind;
-  if (kind != kLoopNoCondition) r->node.conditionAddress = ConditionParam(conditionWord, &r->node.conditionCode);
+  if (kind != kLoopNoCondition)
+    r->node.conditionAddress = ConditionParam(conditionWord, &r->node.conditionCode);
   r->node.bodyLink = NextLinkOf(AddrOf(r));
   r->node.previous = gOpenDo;
   gOpenDo = AddrOf(&r->node);
@@ -175,7 +177,7 @@ LoggerAddr CompileFor(const uint32_t* clause) {
   uint32_t variableWord = clause[0];
   auto* r = NewRecord<ForRecord>(ForExecutor(variableWord));
   r->sequence = gCurrentSequence;
-  gScanDepth = Deeper(gScanDepth, 1);
+  gScanDepth += 1;
   ForNode& n = r->node;
   n.variableWord = variableWord;
   r->oneByteVariable = IsOneByteVariable(variableWord) ? 1 : 0;
@@ -309,7 +311,9 @@ LoggerAddr CompileExitFor(uint32_t*) { return ExitFor(); }
 namespace {
 
 // The record a link (the address of a next field) leads to; `fallback` when there is no link.
-LoggerAddr Follow(LoggerAddr link, LoggerAddr fallback) { return link != 0 ? At<LoggerAddr>(link) : fallback; }
+LoggerAddr Follow(LoggerAddr link, LoggerAddr fallback) {
+  return link != 0 ? At<LoggerAddr>(link) : fallback;
+}
 
 LoggerAddr Value(LoggerAddr address, LoggerAddr code, int32_t reps = 0) {
   if (address != 0) return address;
@@ -388,7 +392,9 @@ bool LoadVariable(LoopType t, LoggerAddr address, bool oneByte, LoopValue* v) {
 void StoreVariable(LoopType t, LoggerAddr address, bool oneByte, const LoopValue& v) {
   void* p = HostPtr(address);
   if (oneByte) {
-    int32_t whole = t == LoopType::kLong ? v.l : t == LoopType::kFloat ? SaturatedLong(v.f) : SaturatedLong(v.d);
+    int32_t whole = t == LoopType::kLong    ? v.l
+                    : t == LoopType::kFloat ? SaturatedLong(v.f)
+                                            : SaturatedLong(v.d);
     StoreAt<uint8_t>(p, static_cast<uint8_t>(whole));
     return;
   }

@@ -14,7 +14,7 @@
 
 // The keyword words that pass 1 stores after End, Exit and NEXT.
 constexpr uint32_t kBlockWordIfSelect = 0;
-constexpr uint32_t kBlockWordSub = 3;  // SUB and FUNCTION
+constexpr uint32_t kBlockWordSub = 3;   // SUB and FUNCTION
 constexpr uint32_t kBlockWordProg = 4;  // also a bare End or Exit
 constexpr uint32_t kBlockWordTable = 5;
 constexpr uint32_t kBlockWordScan = 6;
@@ -31,17 +31,17 @@ constexpr uint32_t kLoopNoCondition = 0x80000000u;
 
 // The loop node, kept inside the For record; the Next record and ExitFor point at it.
 struct ForNode {
-  LoggerAddr variable;     // the loop variable's address (set at Next; 0: evaluate the code)
-  LoggerAddr step;         // step address, or 0
-  LoggerAddr end;          // end address, or 0
-  uint32_t variableWord;   // at For the parameter word, from Next on the variable's code
-  LoggerAddr stepCode;     // 0: no step
+  LoggerAddr variable;    // the loop variable's address (set at Next; 0: evaluate the code)
+  LoggerAddr step;        // step address, or 0
+  LoggerAddr end;         // end address, or 0
+  uint32_t variableWord;  // at For the parameter word, from Next on the variable's code
+  LoggerAddr stepCode;    // 0: no step
   LoggerAddr endCode;
-  uint32_t stepType;       // type classes (LONG, DOUBLE or 0 for FLOAT)
+  uint32_t stepType;  // type classes (LONG, DOUBLE or 0 for FLOAT)
   uint32_t endType;
-  LoggerAddr exitLink;     // the Next record's next field
-  LoggerAddr bodyLink;     // the For record's next field
-  LoggerAddr previous;     // the For node opened before this one
+  LoggerAddr exitLink;  // the Next record's next field
+  LoggerAddr bodyLink;  // the For record's next field
+  LoggerAddr previous;  // the For node opened before this one
 };
 static_assert(sizeof(ForNode) == 44);
 
@@ -145,7 +145,7 @@ struct LoopRecord {
   LoggerAddr zeroLink;     // taken when it does not
   LoggerAddr conditionAddress;
   LoggerAddr conditionCode;
-  uint32_t kind;           // as in DoNode
+  uint32_t kind;  // as in DoNode
   uint8_t sequence;
   uint8_t pad[3];
 };

@@ -23,18 +23,18 @@ constexpr const char* kAlwaysSequential[] = {
 };
 
 // Set 2: only inside a scan and outside any block (Sw12 and Delay with the conditions of
-// Set2ConditionHolds).
+// ScanLevelConditionHolds).
 constexpr const char* kScanLevelOnly[] = {
-    "VoltSe",        "VoltDiff",      "BrHalf",         "BrHalf3W",      "BrHalf4W",     "BrFull6W",
-    "BrFull",        "PanelTemp",     "TCSe",           "TCDiff",        "ExciteV",      "Battery",
-    "PeriodAvg",     "WR830",         "SetDac",         "MX32T",         "Calibrate",    "PortGet",
-    "PortSet",       "QRBTMZ5",       "QRBTrigger",     "Sw12",          "GX640",        "SONX7",
-    "QRBKC5B",       "Delay",         "Therm41",        "LI7200",        "LI7700",       "Therm42",
-    "Therm43",       "PulsePort",     "QRBY62",         "GXA",           "GX520",        "Pulsecount",
+    "VoltSe",        "VoltDiff",       "BrHalf",         "BrHalf3W",     "BrHalf4W",     "BrFull6W",
+    "BrFull",        "PanelTemp",      "TCSe",           "TCDiff",       "ExciteV",      "Battery",
+    "PeriodAvg",     "WR830",          "SetDac",         "MX32T",        "Calibrate",    "PortGet",
+    "PortSet",       "QRBTMZ5",        "QRBTrigger",     "Sw12",         "GX640",        "SONX7",
+    "QRBKC5B",       "Delay",          "Therm41",        "LI7200",       "LI7700",       "Therm42",
+    "Therm43",       "PulsePort",      "QRBY62",         "GXA",          "GX520",        "Pulsecount",
     "MuxSelect",     "SerialInRecord", "SerialOutBlock", "XMD_VoltSe",   "XMD_VoltDiff", "XMD_BrHalf",
-    "XMD_BrHalf3W",  "XMD_MuxSelect", "XMD_PulsePort",  "XMD_BrHalf4W",  "XMD_BrFull6W", "XMD_BrFull",
-    "XMD_PanelTemp", "XMD_TCSe",      "XMD_TCDiff",     "XMD_ExciteV",   "XMD_Battery",  "XMD_PeriodAvg",
-    "XMD_SW12",      "XMD_SW5",       "XMD_Therm41",    "XMD_Therm42",   "XMD_Therm43",  "XMD_CurrentDiff",
+    "XMD_BrHalf3W",  "XMD_MuxSelect",  "XMD_PulsePort",  "XMD_BrHalf4W", "XMD_BrFull6W", "XMD_BrFull",
+    "XMD_PanelTemp", "XMD_TCSe",       "XMD_TCDiff",     "XMD_ExciteV",  "XMD_Battery",  "XMD_PeriodAvg",
+    "XMD_SW12",      "XMD_SW5",        "XMD_Therm41",    "XMD_Therm42",  "XMD_Therm43",  "XMD_CurrentDiff",
     "XMD_SWPower",
 };
 
@@ -45,8 +45,8 @@ struct ParamRule {
 
 // Set 3: the parameter must be a constant in pipeline mode.
 constexpr ParamRule kConstantParams[] = {
-    {"ExciteV", 2},     {"PortSet", 2}, {"MuxSelect", 4},     {"XMD_ExciteV", 4},  {"XMD_ExciteI", 4},
-    {"XMD_SW12", 4},    {"XMD_SW5", 4}, {"XMD_MuxSelect", 6}, {"XMD_SWPower", 3},
+    {"ExciteV", 2},  {"PortSet", 2}, {"MuxSelect", 4},     {"XMD_ExciteV", 4}, {"XMD_ExciteI", 4},
+    {"XMD_SW12", 4}, {"XMD_SW5", 4}, {"XMD_MuxSelect", 6}, {"XMD_SWPower", 3},
 };
 
 // Sets 4 and 5: the blocks that the analysis counts.
@@ -64,7 +64,7 @@ constexpr uint32_t kEndWordIfSelect = 0;
 constexpr int kSetCount = 5;
 
 struct PipeLineSets {
-  uint8_t member[kInstructionCount] = {};       // bit (set - 1) for sets 1, 2, 4 and 5
+  uint8_t member[kInstructionCount] = {};         // bit (set - 1) for sets 1, 2, 4 and 5
   uint8_t constantParam[kInstructionCount] = {};  // set 3: the parameter, 0 for none
   uint8_t switchParam[kInstructionCount] = {};    // the switch-state parameter, 0 for none
   int sizes[kSetCount + 1] = {};
@@ -141,11 +141,11 @@ void CountBlockCloser(const PipeLineSets& s, int index, const uint32_t* header) 
     if (word == kNextWordScan)
       gOpenScanCount -= 1;
     else if (word != kNextWordSubScan)
-      gScanDepth = static_cast<int8_t>(gScanDepth - 1);
+      gScanDepth -= 1;
   } else if (index == s.end) {
-    if (word == kEndWordIfSelect) gScanDepth = static_cast<int8_t>(gScanDepth - 1);
+    if (word == kEndWordIfSelect) gScanDepth -= 1;
   } else {
-    gScanDepth = static_cast<int8_t>(gScanDepth - 1);
+    gScanDepth -= 1;
   }
 }
 
@@ -166,7 +166,7 @@ void PipeLineAnalysis(int index, uint32_t* header) {
     } else if (s.constantParam[index] != 0) {
       if (IsConstParam(ParamWord(header, s.constantParam[index])) == 0) MakeSequential();
     } else if ((member & 8u) != 0) {
-      gScanDepth = static_cast<int8_t>(gScanDepth + 1);
+      gScanDepth += 1;
     } else if ((member & 16u) != 0) {
       CountBlockCloser(s, index, header);
     }

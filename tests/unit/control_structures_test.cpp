@@ -21,8 +21,8 @@ namespace {
 class ControlStructuresTest : public StatementProgramTest {};
 
 TEST_F(ControlStructuresTest, IfTakesTheFirstBranchThatHoldsAndElseOtherwise) {
-  LoggerAddr head = Compile({"If X > 5 Then", "L = 1", "ElseIf X > 2 Then", "L = 2", "ElseIf X > 1 Then", "L = 4",
-                             "Else", "L = 3", "EndIf", "N = N + 1"});
+  LoggerAddr head = Compile({"If X > 5 Then", "L = 1", "ElseIf X > 2 Then", "L = 2", "ElseIf X > 1 Then",
+                             "L = 4", "Else", "L = 3", "EndIf", "N = N + 1"});
   ASSERT_EQ(Messages(), "");
   struct Case {
     float x;
@@ -52,15 +52,16 @@ TEST_F(ControlStructuresTest, IfTakesTheFirstBranchThatHoldsAndElseOtherwise) {
 
 TEST_F(ControlStructuresTest, NestedIfsKeepTheOuterAlternativesApart) {
   // The inner block between the outer If and its Else must not take over the outer Else's slot.
-  LoggerAddr head = Compile({"If X > 0 Then", "If Y > 0 Then", "L = 1", "Else", "L = 2", "EndIf", "N = 5",
-                             "ElseIf X < -5 Then", "L = 4", "Else", "If Y > 0 Then", "L = 3", "EndIf", "EndIf"});
+  LoggerAddr head =
+      Compile({"If X > 0 Then", "If Y > 0 Then", "L = 1", "Else", "L = 2", "EndIf", "N = 5",
+               "ElseIf X < -5 Then", "L = 4", "Else", "If Y > 0 Then", "L = 3", "EndIf", "EndIf"});
   ASSERT_EQ(Messages(), "");
   struct Case {
     float x, y;
     int32_t l, n;
   };
-  for (const Case& c : {Case{1, 1, 1, 5}, Case{1, 0, 2, 5}, Case{-1, 1, 3, 0}, Case{-1, 0, 0, 0},
-                        Case{-6, 1, 4, 0}}) {
+  for (const Case& c :
+       {Case{1, 1, 1, 5}, Case{1, 0, 2, 5}, Case{-1, 1, 3, 0}, Case{-1, 0, 0, 0}, Case{-6, 1, 4, 0}}) {
     SetFloat("X", c.x);
     SetFloat("Y", c.y);
     SetLong("L", 0);
@@ -72,15 +73,16 @@ TEST_F(ControlStructuresTest, NestedIfsKeepTheOuterAlternativesApart) {
 }
 
 TEST_F(ControlStructuresTest, SelectRunsTheFirstMatchingCaseOnly) {
-  LoggerAddr head = Compile({"Select Case L", "Case 1", "X = 10", "Case 2, 3", "X = 20", "Case 4 To 6", "X = 30",
-                             "Case 3", "X = 99", "Case Else", "X = 40", "EndSelect", "N = N + 1"});
+  LoggerAddr head = Compile({"Select Case L", "Case 1", "X = 10", "Case 2, 3", "X = 20", "Case 4 To 6",
+                             "X = 30", "Case 3", "X = 99", "Case Else", "X = 40", "EndSelect", "N = N + 1"});
   ASSERT_EQ(Messages(), "");
   struct Case {
     int32_t l;
     float x;
   };
   // 3 matches "2, 3" and the later "3": only the first runs.
-  for (const Case& c : {Case{1, 10}, Case{2, 20}, Case{3, 20}, Case{5, 30}, Case{6, 30}, Case{7, 40}, Case{0, 40}}) {
+  for (const Case& c :
+       {Case{1, 10}, Case{2, 20}, Case{3, 20}, Case{5, 30}, Case{6, 30}, Case{7, 40}, Case{0, 40}}) {
     SetLong("L", c.l);
     SetFloat("X", 0);
     SetLong("N", 0);
@@ -179,8 +181,8 @@ TEST_F(ControlStructuresTest, ForChoosesItsExecutorsByTheVariable) {
            "Next"});
   ASSERT_EQ(Messages(), "");
   ASSERT_EQ(records.size(), 8u);
-  const uint32_t executors[6] = {kExecutorForLong,   kExecutorNextLong,   kExecutorForFloat,
-                                 kExecutorNextFloat, kExecutorForDouble,  kExecutorNextDouble};
+  const uint32_t executors[6] = {kExecutorForLong,   kExecutorNextLong,  kExecutorForFloat,
+                                 kExecutorNextFloat, kExecutorForDouble, kExecutorNextDouble};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(HostPtr<uint32_t>(records[i])[0], executors[i]) << i;
   // The Next resolves the loop variable to its address.
   EXPECT_EQ(HostPtr<ForRecord>(records[0])->node.variable, AddressOf("I"));
@@ -215,7 +217,8 @@ TEST_F(ControlStructuresTest, MismatchedBlocksAreReported) {
   };
   for (const Case& c : std::vector<Case>{
            {{"If X Then", "Else", "Else", "Else", "EndIf"},
-            "line 3: If statement with duplicate Else.\r\nline 4: If statement with duplicate Else.\r\n", false},
+            "line 3: If statement with duplicate Else.\r\nline 4: If statement with duplicate Else.\r\n",
+            false},
            {{"Else"}, "line 1: Else with no If.\r\n", true},
            {{"ElseIf X Then", "N = 1"}, "line 1: Case with no Select.\r\n", true},
            {{"Case Else"}, "line 1: Else with no If.\r\n", true},
@@ -226,8 +229,12 @@ TEST_F(ControlStructuresTest, MismatchedBlocksAreReported) {
            {{"WEND"}, "line 1: LOOP without DO.\r\n", false},
            {{"Next"}, "line 1: NEXT without FOR.\r\n", false},
            {{"ExitDo", "Exit Do"}, "line 1: Exit Do without DO.\r\nline 2: Exit Do without DO.\r\n", false},
-           {{"ExitFor", "Exit For"}, "line 1: Exit For without FOR.\r\nline 2: Exit For without FOR.\r\n", false},
-           {{"End Scan", "End Do", "End For"}, "line 1: END ???\r\nline 2: END ???\r\nline 3: END ???\r\n", false},
+           {{"ExitFor", "Exit For"},
+            "line 1: Exit For without FOR.\r\nline 2: Exit For without FOR.\r\n",
+            false},
+           {{"End Scan", "End Do", "End For"},
+            "line 1: END ???\r\nline 2: END ???\r\nline 3: END ???\r\n",
+            false},
            {{"Exit If", "Exit Table"}, "line 1: EXIT ???\r\nline 2: EXIT ???\r\n", false},
        }) {
     SCOPED_TRACE(c.program.front());
@@ -248,10 +255,11 @@ TEST_F(ControlStructuresTest, BlocksThatStraddleAScanAreReportedAtTheirCloser) {
     const char* closer;
     const char* message;
   };
-  for (const Case& c : {Case{"For I = 1 To 2", "Next", "FOR NEXT statement illegally has SCAN without NEXT SCAN."},
-                        Case{"If X Then", "EndIf", "IF or SELECT statement illegally has SCAN without NEXT SCAN."},
-                        Case{"Do", "Loop", "LOOP statement illegally has SCAN without NEXT SCAN."},
-                        Case{"WHILE X", "WEND", "LOOP statement illegally has SCAN without NEXT SCAN."}}) {
+  for (const Case& c :
+       {Case{"For I = 1 To 2", "Next", "FOR NEXT statement illegally has SCAN without NEXT SCAN."},
+        Case{"If X Then", "EndIf", "IF or SELECT statement illegally has SCAN without NEXT SCAN."},
+        Case{"Do", "Loop", "LOOP statement illegally has SCAN without NEXT SCAN."},
+        Case{"WHILE X", "WEND", "LOOP statement illegally has SCAN without NEXT SCAN."}}) {
     SCOPED_TRACE(c.opener);
     SetUp();
     records.clear();
@@ -279,6 +287,15 @@ TEST_F(ControlStructuresTest, BlocksThatStraddleAScanAreReportedAtTheirCloser) {
     EXPECT_EQ(Messages(), "");
     EXPECT_EQ(gScanDepth, 0);
   }
+}
+
+TEST_F(ControlStructuresTest, NoDepthOfNestingLooksLikeTheScanLevel) {
+  // 256 blocks inside a scan: the closers still know that their blocks were opened inside it.
+  std::vector<std::string> program(256, "If X Then");
+  program.insert(program.end(), 256, "EndIf");
+  Compile(program, true);
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(gScanDepth, 0);
 }
 
 TEST_F(ControlStructuresTest, DeepNestingIsLinkedWithoutLimit) {

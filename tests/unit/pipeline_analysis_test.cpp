@@ -108,15 +108,17 @@ TEST_F(PipeLineAnalysisTest, PipeLineModeKeepsThePipelineAndStillCountsScans) {
 TEST_F(PipeLineAnalysisTest, ThePlaceCheckOfPassTwo) {
   struct Case {
     int32_t mode, openScans;
-    int8_t depth;
+    int32_t depth;
     int result;
     const char* message;
   };
   for (const Case& c : {
            Case{0, 1, 0, 0, ""},
            Case{0, 0, 0, 1, "line 3: VoltSe not allowed outside of Scan..NextScan in PipeLine Mode.\r\n"},
-           Case{0, 1, 2, 1, "line 3: VoltSe not allowed inside of a conditional statement in PipeLine Mode.\r\n"},
-           Case{0, 1, -1, 1, "line 3: VoltSe not allowed inside of a conditional statement in PipeLine Mode.\r\n"},
+           Case{0, 1, 2, 1,
+                "line 3: VoltSe not allowed inside of a conditional statement in PipeLine Mode.\r\n"},
+           Case{0, 1, -1, 1,
+                "line 3: VoltSe not allowed inside of a conditional statement in PipeLine Mode.\r\n"},
            Case{-1, 0, 2, 0, ""},
        }) {
     ResetDiagnostics();

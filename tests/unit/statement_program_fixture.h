@@ -21,10 +21,10 @@
 #include "core/statement_splitter.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
+#include "parse_statement.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "tables/variables.h"
-#include "parse_statement.h"
 
 class StatementProgramTest : public ::testing::Test {
  protected:
@@ -73,11 +73,11 @@ class StatementProgramTest : public ::testing::Test {
 
   // Pass 1 (each statement parsed, its parse hook run), the reset between the passes, then pass 2: each
   // handler in order, the records linked as the compile driver links them. Returns the first record; the
-  // program's line n is statement n.
-  LoggerAddr Compile(const std::vector<std::string>& program) {
+  // program's line n is statement n. With `inScan` pass 2 compiles as inside an open Scan.
+  LoggerAddr Compile(const std::vector<std::string>& program, bool inScan = false) {
     std::vector<int32_t> starts = Pass1(program);
     gScanDepth = 0;
-    gOpenScanCount = 0;
+    gOpenScanCount = inScan ? 1 : 0;
     gOpenIfSelect = gOpenDo = gOpenFor = 0;
     LoggerAddr head = 0, previous = 0;
     stopped = false;
@@ -129,4 +129,3 @@ class StatementProgramTest : public ::testing::Test {
   std::vector<LoggerAddr> records;
   bool stopped = false;
 };
-
