@@ -10,6 +10,7 @@
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "expr/tokenizer.h"
+#include "core/compile_driver.h"
 
 namespace {
 
@@ -520,3 +521,7 @@ void ResetSelectTypes() {
   selectTypes = nullptr;
   selectCapacity = 0;
 }
+
+namespace {
+CompileStateReset gSelectTypesReset(&ResetSelectTypes);
+}  // namespace
