@@ -30,13 +30,8 @@ class StatementProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetEndProcessThrows(true);
-    // The heap starts afresh: the tables that lived in it are dropped, not freed.
     ResetCompileState();
-    gVariables = nullptr;
-    gStatementBuffer = nullptr;
-    ResetVariables();
     ResetStatementBuffer();
-    ResetCodeBlockTable();
     InitConstTable();
     ResetSelectTypes();
     gCurrentSub = nullptr;
@@ -50,12 +45,8 @@ class StatementProgramTest : public ::testing::Test {
     AllocateDataAreas();
   }
   void TearDown() override {
-    ResetVariables();
     ResetSelectTypes();
     ResetCompileState();
-    gStatementBuffer = nullptr;
-    ResetCodeBlockTable();
-    InitConstTable();
   }
 
   static void Declare(const char* name, DataType type, uint32_t size) {
