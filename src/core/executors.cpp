@@ -5,6 +5,7 @@
 #include "program/control_structures.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
+#include "program/subroutines.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -34,6 +35,11 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    // Subroutines and functions.
+    {kExecutorRoutine, ExecRoutine},
+    {kExecutorCall, ExecCall},
+    {kExecutorRoutineEnd, ExecRoutineEnd},
+    {kExecutorReturn, ExecReturn},
     // The log ring switch.
     {kExecutorMessagesEnable, RunMessagesEnable},
     // Control structures.

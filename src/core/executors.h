@@ -41,6 +41,11 @@ enum ExecutorIndex : uint32_t {
   kExecutorMetaData,
   kExecutorDataTableNames,
   kExecutorEndChain,    // ends the chain it stands in
+  // Subroutines and functions.
+  kExecutorRoutine,     // Sub, Function: goes on with the body
+  kExecutorCall,
+  kExecutorRoutineEnd,  // EndSub, ExitSub, EndFunction, ExitFunction
+  kExecutorReturn,
   // The log ring switch.
   kExecutorMessagesEnable,
   // Control structures.

@@ -12,7 +12,9 @@
 #include "core/text_util.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
+#include "expr/expr_code.h"
 #include "expr/tokenizer.h"
+#include "program/program_services.h"
 #include "tables/variables.h"
 
 namespace {
@@ -213,17 +215,135 @@ bool HasDoubleSlot(int32_t number) {
   return (number >= 1 && number <= 9) || (number >= 15 && number <= 17) || (number >= 19 && number <= 30);
 }
 
+// The default of an omitted parameter as a constant of the parameter's type: a text by its address.
+void EmitParameterDefault(const VariableRecord& parameter) {
+  const auto* value = HostPtr<const uint8_t>(parameter.initialValues);
+  switch (parameter.descriptor.type) {
+    case kTypeString:
+      emitOpcode(291);
+      emitWord(parameter.initialValues);
+      break;
+    case kTypeLong:
+    case kTypeBoolean:
+      emitOpcode(291);
+      emitWord(LoadAt<uint32_t>(value));
+      break;
+    case kTypeUint1:
+      emitOpcode(291);
+      emitWord(*value);
+      break;
+    case kTypeDouble:
+      emitOpcode(547);
+      emitDoubleWords(LoadAt<double>(value));
+      break;
+    default:
+      emitOpcode(35);
+      emitWord(LoadAt<uint32_t>(value));
+      break;
+  }
+}
+
+// How an argument is converted for a parameter: text 1, LONG 2 (a byte parameter takes a LONG, whose low
+// byte it keeps), DOUBLE 4, FLOAT 0 (as convertArgument counts them).
+int32_t ParameterKind(const VariableRecord& parameter) {
+  switch (parameter.descriptor.type) {
+    case kTypeString: return 1;
+    case kTypeLong:
+    case kTypeBoolean:
+    case kTypeUint1: return 2;
+    case kTypeDouble: return 4;
+    default: return 0;
+  }
+}
+
+// A call of a user Function, or (without parentheses) a read of its current result: the arguments one
+// per parameter, an omitted one replaced by the parameter's default, then the 6-word Function record.
+void CompileUserFunction(int32_t token, const TokenValues& fn) {
+  SubRecord* sub = fn.sub;
+  uint32_t context = TopOp();
+  gExprConstFlags |= kConstFlagFunction;
+  int32_t depthBefore = gStackDepth;
+  NextExpressionToken();
+  bool paren = gToken == kTokOpenParen;
+  if (paren) {
+    // The routine whose body is compiled: a Function that calls a Function, never itself.
+    if (gCurrentSub != nullptr && gCurrentSub->returnType != 0) {
+      if (gCurrentSub == sub) expressionError("Cannot recursively call functions.");
+      gCurrentSub->flags |= kSubCallsFunction;
+    }
+    NextExpressionToken();
+    uint32_t savedHistory[5];
+    std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
+    int32_t savedSizes[3];
+    std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
+    for (int32_t i = 0; i < sub->paramCount; ++i) {
+      int32_t index = sub->firstVariable + i;
+      if (sub->firstVariable < 0 || index >= gVariableCount) break;
+      const VariableRecord& parameter = gVariables[index];
+      SetTopOp(kNoOperand);
+      if (gToken == kTokComma || gToken == kTokCloseParen) {
+        if (parameter.initialValues == 0) expressionError("Call argument required.");
+        else EmitParameterDefault(parameter);
+      } else {
+        ParseExpressionLevel(LevelWord(0));
+        convertArgument(gCodePos, ParameterKind(parameter));
+      }
+      if (i < sub->paramCount - 1 && gToken == kTokComma) {
+        NextExpressionToken();
+      } else if (i < sub->paramCount - 1 && gToken != kTokCloseParen) {
+        SetExprError(kExprExpectsComma);
+        break;
+      }
+    }
+    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+    else NextExpressionToken();
+    std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
+    std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
+  }
+  sub->flags |= (1u << gCurrentSequence) & kSubSequenceMask;
+
+  if (token == kTokTextFunction) {
+    ConvertLeftToText();
+    int32_t size = static_cast<int32_t>(fn.functionCode >> 9);
+    if (size < 1) size = 1;
+    int32_t at = gCodePos;
+    gStackDepth = depthBefore;
+    EmitTextTemporary(156, size);
+    if (!gCodeOverflow && gCodePos == at + kFunctionRecordWords) {
+      gCodeBuffer[at + kFnSubRecord] = AddrOf(sub);
+      gCodeBuffer[at + kFnParentheses] = paren ? 1 : 0;
+      gCodeBuffer[at + kFnMarker] = kFunctionRecordMarker;
+    }
+    gStackDepth = depthBefore;
+    AdjustStackDepth(1);
+    PushTextSize(size);
+    return;
+  }
+  uint32_t callOp;
+  if (token == kTokNumericFunction) callOp = OpIsDouble(context) ? 594 : 3;
+  else if (token == kTokGeneralFunction) callOp = OpIsFloat(context) ? 82 : OpIsDouble(context) ? 610 : 259;
+  else callOp = 515;
+  if (OpIsDouble(callOp)) ConvertLeftToDouble();
+  else if (OpIsFloat(callOp)) ConvertLeftToFloat();
+  uint32_t op = fn.functionCode & 0x3FF;
+  if (token == kTokGeneralFunction && OpIsFloat(context)) op = kOpFunctionLongAsFloat;
+  else if (token == kTokNumericFunction && OpIsDouble(context)) op = kOpFunctionLongAsFloat | kOpDouble;
+  gStackDepth = depthBefore;
+  emitOpcode(op);
+  emitWord(0);
+  emitWord(0);
+  emitWord(AddrOf(sub));
+  emitWord(paren ? 1 : 0);
+  emitWord(kFunctionRecordMarker);
+  gStackDepth = depthBefore;
+  AdjustStackDepth(OpIsDouble(op) ? 2 : 1);
+}
+
 void CompileFunction(int32_t token) {
   TokenValues fn = gTokenValues;
   uint32_t context = TopOp();
   if (fn.sub != nullptr) {
-    expressionError("Function %s is not supported yet.", fn.text);
-    NextExpressionToken();
-    if (gToken == kTokOpenParen) {
-      NextExpressionToken();
-      SkipToCloseParen();
-      NextExpressionToken();
-    }
+    CompileUserFunction(token, fn);
     return;
   }
   bool text = token == kTokTextFunction;
