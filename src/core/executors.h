@@ -48,6 +48,22 @@ enum ExecutorIndex : uint32_t {
   kExecutorReturn,
   // The log ring switch.
   kExecutorMessagesEnable,
+  // Control structures.
+  kExecutorIf,
+  kExecutorSelect,
+  kExecutorAlternative,
+  kExecutorEndIf,
+  kExecutorDo,
+  kExecutorLoop,
+  kExecutorForLong,
+  kExecutorForFloat,
+  kExecutorForDouble,
+  kExecutorNextLong,
+  kExecutorNextFloat,
+  kExecutorNextDouble,
+  kExecutorExitDo,
+  kExecutorExitFor,
+  kExecutorStop,
   kExecutorCount
 };
 
