@@ -10,12 +10,12 @@ int32_t gSettleTicks = 0;
 
 namespace {
 
-constexpr int32_t kDefaultSettleMicroseconds = 450;
-constexpr int32_t kMinSettleMicroseconds = 20;
-constexpr int32_t kMaxSettleMicroseconds = 6000000;
-constexpr int32_t kTickMicroseconds = 32;
+inline constexpr int32_t kDefaultSettleMicroseconds = 450;
+inline constexpr int32_t kMinSettleMicroseconds = 20;
+inline constexpr int32_t kMaxSettleMicroseconds = 6000000;
+inline constexpr int32_t kTickMicroseconds = 32;
 constexpr float kDacFullScaleMillivolts = 4096.0f;
-constexpr int32_t kDacFullScaleCode = 32767;
+inline constexpr int32_t kDacFullScaleCode = 32767;
 
 // Truncation toward zero of a double; NaN and values beyond 32 bits give 0x80000000, as the logger's
 // conversion instruction does.
@@ -32,16 +32,16 @@ CompileStateReset gRangeReset(&ResetRangeState);
 int32_t DecodeRangeCode(int32_t code, uint8_t* openCheck) {
   uint8_t open = 0;
   int32_t base = code;
-  if (code >= kRangeMv5000 + kRangeOpenCheck && code <= kRangeAuto + kRangeOpenCheck) {
+  if (code >= kRangeCodeMv5000 + kRangeCodeOpenCheck && code <= kRangeCodeAuto + kRangeCodeOpenCheck) {
     open = 1;
-    base = code - kRangeOpenCheck;
+    base = code - kRangeCodeOpenCheck;
   }
   int32_t index = -1;
   switch (base) {
-    case kRangeMv5000: index = kRangeIndex5000; break;
-    case kRangeMv1000: index = kRangeIndex1000; break;
-    case kRangeMv200: index = kRangeIndex200; break;
-    case kRangeAuto: index = kRangeIndexAuto; break;
+    case kRangeCodeMv5000: index = kRangeIndex5000; break;
+    case kRangeCodeMv1000: index = kRangeIndex1000; break;
+    case kRangeCodeMv200: index = kRangeIndex200; break;
+    case kRangeCodeAuto: index = kRangeIndexAuto; break;
     default: break;
   }
   if (index < 0) {
@@ -88,9 +88,9 @@ int32_t SettleTicksToMicroseconds(int32_t ticks) {
   return static_cast<int32_t>(static_cast<uint32_t>(FloatToLongSaturated(us)) + 5u);
 }
 
-int32_t RangeIndexForExcitation(float millivolts) {
-  if (millivolts > 1000.0f) return kRangeIndex5000;
-  if (millivolts > 200.0f) return kRangeIndex1000;
+int32_t RangeIndexForExcitation(int32_t millivolts) {
+  if (millivolts > 1000) return kRangeIndex5000;
+  if (millivolts > 200) return kRangeIndex1000;
   return kRangeIndex200;
 }
 

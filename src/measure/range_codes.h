@@ -7,17 +7,17 @@
 #include <cstdint>
 
 // Range codes of the language (a code + 20 adds the open-input check before the measurement).
-constexpr int32_t kRangeMv5000 = 800;
-constexpr int32_t kRangeMv1000 = 802;
-constexpr int32_t kRangeMv200 = 804;
-constexpr int32_t kRangeAuto = 810;
-constexpr int32_t kRangeOpenCheck = 20;
+inline constexpr int32_t kRangeCodeMv5000 = 800;
+inline constexpr int32_t kRangeCodeMv1000 = 802;
+inline constexpr int32_t kRangeCodeMv200 = 804;
+inline constexpr int32_t kRangeCodeAuto = 810;
+inline constexpr int32_t kRangeCodeOpenCheck = 20;
 
 // Range indexes carried by records and task words (also the calibration range records' indexes).
-constexpr int32_t kRangeIndex5000 = 0;
-constexpr int32_t kRangeIndex1000 = 1;
-constexpr int32_t kRangeIndex200 = 2;
-constexpr int32_t kRangeIndexAuto = 3;
+inline constexpr int32_t kRangeIndex5000 = 0;
+inline constexpr int32_t kRangeIndex1000 = 1;
+inline constexpr int32_t kRangeIndex200 = 2;
+inline constexpr int32_t kRangeIndexAuto = 3;
 
 // The settling ticks of the analog instruction being compiled, set before it emits its task words.
 extern int32_t gSettleTicks;
@@ -34,6 +34,6 @@ int32_t MicrosecondsToSettleTicks(int32_t microseconds);
 // The time of `ticks` settling ticks in microseconds, with the 5 microseconds the sequencer adds.
 int32_t SettleTicksToMicroseconds(int32_t ticks);
 // Calibration range index for an excitation of `millivolts` (its magnitude).
-int32_t RangeIndexForExcitation(float millivolts);
+int32_t RangeIndexForExcitation(int32_t millivolts);
 // The 16-bit excitation output code: bit 15 the sign, the magnitude in bits 0-14, 4096 mV full scale.
 uint16_t DacCodeForMillivolts(float millivolts);
