@@ -1,6 +1,7 @@
 #include "core/executors.h"
 
 #include "host/entry.h"
+#include "program/control_structures.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "tables/tables_services.h"
@@ -20,6 +21,22 @@ const Executor ExecutorTable[kExecutorCount] = {
     ExecContinueScan,
     ExecExpression,
     ExecExpressionSwath,
+    // control structures
+    ExecIf,
+    ExecSelect,
+    ExecAlternative,
+    ExecEndIf,
+    ExecDo,
+    ExecLoop,
+    ExecForLong,
+    ExecForFloat,
+    ExecForDouble,
+    ExecNextLong,
+    ExecNextFloat,
+    ExecNextDouble,
+    ExecExitDo,
+    ExecExitFor,
+    ExecStop,
 };
 
 LoggerAddr RunExecutor(LoggerAddr record) {

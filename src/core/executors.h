@@ -24,6 +24,22 @@ enum ExecutorIndex : uint32_t {
   kExecutorContinueScan,
   kExecutorExpression,
   kExecutorExpressionSwath,
+  // control structures
+  kExecutorIf,
+  kExecutorSelect,
+  kExecutorAlternative,
+  kExecutorEndIf,
+  kExecutorDo,
+  kExecutorLoop,
+  kExecutorForLong,
+  kExecutorForFloat,
+  kExecutorForDouble,
+  kExecutorNextLong,
+  kExecutorNextFloat,
+  kExecutorNextDouble,
+  kExecutorExitDo,
+  kExecutorExitFor,
+  kExecutorStop,
   kExecutorCount
 };
 

@@ -12,6 +12,7 @@
 #include "core/statement_splitter.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
+#include "program/pipeline_analysis.h"
 
 namespace {
 
@@ -62,13 +63,15 @@ void DeclareInPass1(int index, char*) { NotSupportedYet(index); }
 
 bool Pass1InstructionAction(int index, char*) {
   switch (index) {
+    case 82:  // SequentialMode: the mode word becomes sequential
+    case 84:  // PipeLineMode: the pipeline analysis is switched off
+      Pass1ModeWord(index);
+      return true;
     case 1:    // SlowSequence: counts the sequence
     case 2:    // Scan: counts a scan of the current sequence
     case 5:    // Calibrate: counted
     case 136:  // AbortScan: counted
-    case 82:   // SequentialMode: the mode word becomes sequential
     case 83:   // AllowSpecialComms: the special-comms byte becomes 255
-    case 84:   // PipeLineMode: the pipeline analysis is switched off
     case 192:  // ConstTable
     case 193:  // EndConstTable
     case 204:  // NEXTSCAN: the pending scan interval is cleared
