@@ -2,6 +2,8 @@
 
 #include "host/entry.h"
 #include "program/control_structures.h"
+#include "measure/analog_measurement.h"
+#include "measure/background_sequence.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "tables/tables_services.h"
@@ -37,6 +39,10 @@ const Executor ExecutorTable[kExecutorCount] = {
     ExecExitDo,
     ExecExitFor,
     ExecStop,
+    ExecLocalAnalogMeasurement,
+    ExecBattery,
+    ExecPanelTemp,
+    ExecCalibrate,
 };
 
 LoggerAddr RunExecutor(LoggerAddr record) {

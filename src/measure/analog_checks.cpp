@@ -83,7 +83,8 @@ void CheckChannelRange(int32_t reps, int32_t vxIndex, int32_t firstIndex, int32_
     if (lastVx > kExcitationOutputs - 1) {
       ReportError("Excitation channel exceeds Vx4.");
     } else {
-      for (int64_t vx = vxIndex; vx <= lastVx; ++vx) CheckVxChannel(static_cast<int32_t>(kVx1 + vx), instructionName);
+      for (int64_t vx = vxIndex; vx <= lastVx; ++vx)
+        CheckVxChannel(static_cast<int32_t>(kVx1 + vx), instructionName);
     }
   }
   if (reps <= 1) return;
@@ -101,7 +102,8 @@ void AddResultWords(int32_t words) {
     gResultWordCount += static_cast<uint32_t>(words);
     return;
   }
-  if (words > 0 && static_cast<uint32_t>(words) > gResultWordMax) gResultWordMax = static_cast<uint32_t>(words);
+  if (words > 0 && static_cast<uint32_t>(words) > gResultWordMax)
+    gResultWordMax = static_cast<uint32_t>(words);
   gResultWordCount = 0;
 }
 

@@ -40,8 +40,7 @@ uint32_t PulseCountRule(int32_t t, int32_t p, int32_t option, int32_t& conflicts
 uint32_t ApplyRule(int32_t t, uint32_t kind, int32_t option, int32_t& conflicts) {
   int32_t p = t ^ 1;
   switch (kind) {
-    case kPortUsePulseCount:
-      return PulseCountRule(t, p, option, conflicts);
+    case kPortUsePulseCount: return PulseCountRule(t, p, option, conflicts);
     case kPortUseOutput:
     case kPortUseIo:
       if ((Use(t) & ~(kPortUseOutput | kPortUseIo | kPortUsePortGet)) != 0)
@@ -78,9 +77,7 @@ uint32_t ApplyRule(int32_t t, uint32_t kind, int32_t option, int32_t& conflicts)
         ++conflicts;
       Mark(p) |= kPortUseDigTrig | kPortMarkShared;
       break;
-    case kPortUsePwm:
-      Mark(p) |= kPortUsePwm | kPortMarkShared;
-      break;
+    case kPortUsePwm: Mark(p) |= kPortUsePwm | kPortMarkShared; break;
     case kPortUseTimerInput:
       if ((Use(t) & ~(kPortUseTimerInput | kPortMarkShared)) != 0 || (Mark(p) & ~kPortMarkShared) != 0 ||
           (Use(p) & (kPortUseDigTrig | kPortUseSdi12 | kPortUsePulseCount)) != 0)
@@ -91,12 +88,12 @@ uint32_t ApplyRule(int32_t t, uint32_t kind, int32_t option, int32_t& conflicts)
       if ((Use(t) & kPortUsePortGet) == 0) HwConfigurePin(t, kPinInput);
       break;
     case kPortUseI2c:
-      if ((Use(t) & ~(kPortUseI2c | kPortMarkShared)) != 0 || (Use(p) & ~(kPortUseI2c | kPortMarkShared)) != 0)
+      if ((Use(t) & ~(kPortUseI2c | kPortMarkShared)) != 0 ||
+          (Use(p) & ~(kPortUseI2c | kPortMarkShared)) != 0)
         ++conflicts;
       Use(p) |= kPortUseI2c | kPortMarkShared;
       break;
-    default:
-      break;
+    default: break;
   }
   return kind;
 }
@@ -127,7 +124,8 @@ int32_t AllocPort(int32_t terminal, uint32_t useKind, const char* instructionNam
   if (conflicts == 0) {
     Use(t) |= kind;
   } else if (instructionName != nullptr) {
-    ReportError("%s: channel %c%d already in use or unavailable.", instructionName, 'C', static_cast<int>(t + 1));
+    ReportError("%s: channel %c%d already in use or unavailable.", instructionName, 'C',
+                static_cast<int>(t + 1));
   }
   return conflicts;
 }

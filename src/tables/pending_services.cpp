@@ -1,8 +1,7 @@
-// Services of the data tables and of the background sequence whose own code is not built yet.
+// Services of the data tables whose own code is not built yet.
 // Each answers exactly what the full code answers for a program that has none of the statements it
 // serves; where that cannot be said, it fails loudly instead.
 #include "core/diagnostics.h"
-#include "measure/measure_services.h"
 #include "tables/address_lookup.h"
 #include "tables/tables_services.h"
 
@@ -11,9 +10,6 @@ void InitDataTables() {}
 
 // Reached only by a compile without errors; until tables can be sized and stamped it must not pass.
 void FinishDataTables() { ReportError("Data tables are not supported yet."); }
-
-// The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
-void CompileBackgroundSequence() {}
 
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}

@@ -1,4 +1,4 @@
-#include "measure/range_codes.h"
+#include "measure/analog_ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-class RangeCodesTest : public ::testing::Test {
+class AnalogRangesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetEndProcessThrows(true);
@@ -29,7 +29,7 @@ class RangeCodesTest : public ::testing::Test {
 constexpr const char* kRangeError =
     "Invalid range code, valid options are: mV5000, mV1000, mV200, or AutoRange.\r\n";
 
-TEST_F(RangeCodesTest, DecodeRangeCodeKnowsTheLocalRangesAndTheirOpenInputForms) {
+TEST_F(AnalogRangesTest, DecodeRangeCodeKnowsTheLocalRangesAndTheirOpenInputForms) {
   struct Case {
     int32_t code, index;
     uint8_t open;
@@ -46,7 +46,7 @@ TEST_F(RangeCodesTest, DecodeRangeCodeKnowsTheLocalRangesAndTheirOpenInputForms)
   EXPECT_EQ(DecodeRangeCode(824, nullptr), 2);
 }
 
-TEST_F(RangeCodesTest, NotchFrequencyGivesRoundedIntegrationTicks) {
+TEST_F(AnalogRangesTest, NotchFrequencyGivesRoundedIntegrationTicks) {
   EXPECT_EQ(FnotchToIntegrationTicks(0.0f), 8);
   EXPECT_EQ(FnotchToIntegrationTicks(50.0f), 625);
   EXPECT_EQ(FnotchToIntegrationTicks(60.0f), 521);    // 520.83 rounds up
@@ -56,7 +56,7 @@ TEST_F(RangeCodesTest, NotchFrequencyGivesRoundedIntegrationTicks) {
   EXPECT_EQ(TakeMessages(), "");
 }
 
-TEST_F(RangeCodesTest, NotchBelowHalfAHertzIsReportedAndItsTicksReturned) {
+TEST_F(AnalogRangesTest, NotchBelowHalfAHertzIsReportedAndItsTicksReturned) {
   const std::string error = "Invalid fnotch, minimum allowed is .5 Hz.\r\n";
   EXPECT_EQ(FnotchToIntegrationTicks(0.4f), 78125);
   EXPECT_EQ(TakeMessages(), error);
@@ -69,7 +69,7 @@ TEST_F(RangeCodesTest, NotchBelowHalfAHertzIsReportedAndItsTicksReturned) {
   EXPECT_EQ(TakeMessages(), error);
 }
 
-TEST_F(RangeCodesTest, SettlingTimeLimitsAndTicks) {
+TEST_F(AnalogRangesTest, SettlingTimeLimitsAndTicks) {
   EXPECT_EQ(CheckSettlingTime(0), 450);
   EXPECT_EQ(CheckSettlingTime(20), 20);
   EXPECT_EQ(CheckSettlingTime(6000000), 6000000);
@@ -87,7 +87,7 @@ TEST_F(RangeCodesTest, SettlingTimeLimitsAndTicks) {
   EXPECT_EQ(SettleTicksToMicroseconds(0), 5);
 }
 
-TEST_F(RangeCodesTest, ExcitationRangeIsStrictlyAboveEachLimit) {
+TEST_F(AnalogRangesTest, ExcitationRangeIsStrictlyAboveEachLimit) {
   EXPECT_EQ(RangeIndexForExcitation(2500), 0);
   EXPECT_EQ(RangeIndexForExcitation(1001), 0);
   EXPECT_EQ(RangeIndexForExcitation(1000), 1);
@@ -96,7 +96,7 @@ TEST_F(RangeCodesTest, ExcitationRangeIsStrictlyAboveEachLimit) {
   EXPECT_EQ(RangeIndexForExcitation(20), 2);
 }
 
-TEST_F(RangeCodesTest, DacCodeIsSignAndMagnitudeOfFullScale4096) {
+TEST_F(AnalogRangesTest, DacCodeIsSignAndMagnitudeOfFullScale4096) {
   EXPECT_EQ(DacCodeForMillivolts(4096.0f), 32767);
   EXPECT_EQ(DacCodeForMillivolts(5000.0f), 32767);  // clamped
   EXPECT_EQ(DacCodeForMillivolts(2500.0f), 19999);  // 19999.39 + 0.5
