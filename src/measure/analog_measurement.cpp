@@ -251,25 +251,31 @@ constexpr double kMinValidAverage = 78393.0;
 constexpr double kMaxValidAverage = 16697576.0;
 constexpr uint32_t kSumMask = 0x3FFFFFFF;
 
-float NotANumber() { return BitsToFloat(kNanBits); }
-
 // The value of an operand pair for repetition `rep`: the address known at compile time (stepping with the
 // repetition when `perRep`), or the code evaluated now. `fallback` when there is neither.
 float OperandValue(LoggerAddr address, LoggerAddr code, bool perRep, int32_t rep, float fallback) {
   if (address != 0) return LoadAt<float>(HostPtr(address + (perRep ? static_cast<uint32_t>(rep) * 4u : 0u)));
   if (code == 0) return fallback;
   LoggerAddr value = EvaluateExpression(code, perRep ? rep : 0, 0);
-  return value != 0 ? LoadAt<float>(HostPtr(value)) : NotANumber();
-}
-
-void StoreResult(const LocalAnalogRecord& r, int32_t rep, float value) {
-  LoggerAddr at = r.destination != 0
-                      ? r.destination + static_cast<uint32_t>(rep) * 4u
-                      : (r.destinationCode != 0 ? EvaluateExpression(r.destinationCode, rep, 0) : 0);
-  if (at != 0) StoreAt<float>(HostPtr(at), value);
+  return value != 0 ? LoadAt<float>(HostPtr(value)) : MissingValue();
 }
 
 }  // namespace
+
+float MissingValue() { return BitsToFloat(kNanBits); }
+
+void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value) {
+  LoggerAddr at = destination != 0 ? destination + static_cast<uint32_t>(index) * 4u
+                                   : (code != 0 ? EvaluateExpression(code, index, 0) : 0);
+  if (at != 0) StoreAt<float>(HostPtr(at), value);
+}
+
+const uint32_t* MeasuredRawResults(LoggerAddr firstTaskWord, LoggerAddr resultPointer, uint32_t resultOffset,
+                                   int32_t sequence) {
+  if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
+  LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
+  return base != 0 ? HostPtr<uint32_t>(base + resultOffset * 4u) : nullptr;
+}
 
 float RawReading(const uint32_t* raw, int32_t integration, int32_t* range) {
   uint32_t low = LoadAt<uint32_t>(raw);
@@ -277,7 +283,7 @@ float RawReading(const uint32_t* raw, int32_t integration, int32_t* range) {
   double sum = static_cast<double>(low & kSumMask);
   if (integration > 65) sum += static_cast<double>(LoadAt<uint32_t>(raw + 1)) * 1073741824.0;
   double average = sum / static_cast<double>(integration > 0 ? integration : 1);
-  if (average < kMinValidAverage || average > kMaxValidAverage) return NotANumber();
+  if (average < kMinValidAverage || average > kMaxValidAverage) return MissingValue();
   return static_cast<float>(average);
 }
 
@@ -297,11 +303,8 @@ void RunOwnTaskProgram(LoggerAddr firstTaskWord, LoggerAddr resultPointer, int32
 
 LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
   auto& r = *HostPtr<LocalAnalogRecord>(record);
-  if (gSequentialMode != 0 && r.firstTaskWord != 0)
-    RunOwnTaskProgram(r.firstTaskWord, r.resultPointer, r.sequence);
-  LoggerAddr base = r.resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(r.resultPointer)) : 0;
-  if (base == 0) return r.next;
-  const auto* raw = HostPtr<uint32_t>(base + r.resultOffset * 4u);
+  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  if (raw == nullptr) return r.next;
   int32_t step = WordsPerReading(r.integration);
   const CalibrationRangeRecord* ranges = CalibrationRanges();
 
@@ -356,11 +359,11 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
       value = ((2.0f * v * f * m - w) / (m - w)) * m + o;
     } else if (r.thermocouple != 0) {
       // The thermocouple tables belong to the thermocouple instructions; without them no temperature.
-      value = NotANumber();
+      value = MissingValue();
     } else {
       value = v * f * m + o;
     }
-    StoreResult(r, rep, value);
+    StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
   }
   return r.next;
 }

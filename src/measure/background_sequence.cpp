@@ -242,24 +242,10 @@ constexpr double kThermistorB = 0.00026108371;
 constexpr double kThermistorC = 2.6649227e-06;
 constexpr double kThermistorD = 8.7754678e-08;
 
-float NotANumber() { return BitsToFloat(kNanBits); }
-
-// The raw results of a record: the sequence's current results at the record's offset.
-const uint32_t* RawResults(LoggerAddr resultPointer, uint32_t resultOffset) {
-  LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
-  return base != 0 ? HostPtr<uint32_t>(base + resultOffset * 4u) : nullptr;
-}
-
-void StoreValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value) {
-  LoggerAddr at = destination != 0 ? destination + static_cast<uint32_t>(index) * 4u
-                                   : (code != 0 ? EvaluateExpression(code, index, 0) : 0);
-  if (at != 0) StoreAt<float>(HostPtr(at), value);
-}
-
 }  // namespace
 
 float PanelTemperature(float p, float q) {
-  if (std::isnan(p) || std::isnan(q)) return NotANumber();
+  if (std::isnan(p) || std::isnan(q)) return MissingValue();
   double l = std::log(static_cast<double>(p) / q - 1.0);
   double inverse = kThermistorA + kThermistorB * l + kThermistorC * l * l + kThermistorD * l * l * l;
   return static_cast<float>(1.0 / inverse - kKelvinOffset);
@@ -267,23 +253,19 @@ float PanelTemperature(float p, float q) {
 
 LoggerAddr ExecBattery(LoggerAddr record) {
   auto& r = *HostPtr<BatteryRecord>(record);
-  if (gSequentialMode != 0 && r.firstTaskWord != 0)
-    RunOwnTaskProgram(r.firstTaskWord, r.resultPointer, r.sequence);
-  const uint32_t* raw = RawResults(r.resultPointer, r.resultOffset);
+  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   const CalibrationRangeRecord& c = CalibrationRanges()[kRangeIndex5000];
   float reading = RawReading(raw, r.integration, nullptr);
   auto volts = static_cast<float>((reading - c.offset) * c.gain * r.scale);
   // The background form reports into the status fields Battery and LithiumBattery, kept by the status table.
-  if (r.hasStatement != 0) StoreValue(r.destination, r.destinationCode, 0, volts);
+  if (r.hasStatement != 0) StoreMeasuredValue(r.destination, r.destinationCode, 0, volts);
   return r.next;
 }
 
 LoggerAddr ExecPanelTemp(LoggerAddr record) {
   auto& r = *HostPtr<PanelTempRecord>(record);
-  if (gSequentialMode != 0 && r.firstTaskWord != 0)
-    RunOwnTaskProgram(r.firstTaskWord, r.resultPointer, r.sequence);
-  const uint32_t* raw = RawResults(r.resultPointer, r.resultOffset);
+  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   const CalibrationRangeRecord& c = CalibrationRanges()[kRangeIndex1000];
   int32_t step = WordsPerReading(r.integration);
@@ -291,7 +273,7 @@ LoggerAddr ExecPanelTemp(LoggerAddr record) {
   auto q = static_cast<float>(RawReading(raw + step, r.integration, nullptr) - c.offset);
   float t = PanelTemperature(p, q);
   if (r.hasStatement != 0)
-    StoreValue(r.destination, r.destinationCode, 0, t);
+    StoreMeasuredValue(r.destination, r.destinationCode, 0, t);
   else if (!std::isnan(t))
     gLastPanelTemperature = t;
   return r.next;
@@ -299,23 +281,21 @@ LoggerAddr ExecPanelTemp(LoggerAddr record) {
 
 LoggerAddr ExecCalibrate(LoggerAddr record) {
   auto& r = *HostPtr<CalibrateRecord>(record);
-  if (gSequentialMode != 0 && r.firstTaskWord != 0)
-    RunOwnTaskProgram(r.firstTaskWord, r.resultPointer, r.sequence);
-  const uint32_t* raw = RawResults(r.resultPointer, r.resultOffset);
+  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   CalibrationRangeRecord* ranges = CalibrationRanges();
   int32_t value = 0;
   for (int32_t range = 0; range < kCalibrationRangeCount; ++range) {
     CalibrationRangeRecord& c = ranges[range];
     if (c.flags == 0) {
-      StoreValue(r.destination, r.destinationCode, value++, NotANumber());
-      StoreValue(r.destination, r.destinationCode, value++, NotANumber());
+      StoreMeasuredValue(r.destination, r.destinationCode, value++, MissingValue());
+      StoreMeasuredValue(r.destination, r.destinationCode, value++, MissingValue());
       continue;
     }
     int32_t ticks = std::min<int32_t>(c.integrationTicks, kMaxCalibrationIntegration);
     int32_t step = WordsPerReading(ticks);
     bool hasOffset = (c.flags & (kCalSingleEndedOffset | kCalDifferentialOffset)) != 0;
-    float offsetReading = NotANumber();
+    float offsetReading = MissingValue();
     if (hasOffset) {
       offsetReading = RawReading(raw, ticks, nullptr);
       raw += step;
@@ -333,9 +313,9 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
       float reference = c.referenceBase + c.referenceSlope * gLastPanelTemperature + c.referenceOffset;
       c.gain = r.oldWeight * c.gain + r.newWeight * 2.0f * (reference / difference);
     }
-    StoreValue(r.destination, r.destinationCode, value++,
-               hasOffset ? static_cast<float>(c.offset - kOffsetCentre) : NotANumber());
-    StoreValue(r.destination, r.destinationCode, value++, c.gain);
+    StoreMeasuredValue(r.destination, r.destinationCode, value++,
+               hasOffset ? static_cast<float>(c.offset - kOffsetCentre) : MissingValue());
+    StoreMeasuredValue(r.destination, r.destinationCode, value++, c.gain);
   }
   const ExcitationCalEntry* entries = ExcitationCalList();
   for (int32_t i = 0; i < gExcitationCalCount && entries != nullptr; ++i) {
@@ -356,7 +336,7 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
                           : CalibrationRanges()[e.rangeIndex % kCalibrationRangeCount].gain / v;
     if (gExcitationCalResults != 0)
       StoreAt<float>(HostPtr(gExcitationCalResults + static_cast<uint32_t>(i) * 4u), slotValue);
-    StoreValue(r.destination, r.destinationCode, value++, v);
+    StoreMeasuredValue(r.destination, r.destinationCode, value++, v);
   }
   return r.next;
 }

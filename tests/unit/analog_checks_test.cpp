@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "measure_fixture.h"
+
 #include <string>
 
 #include "core/compile_driver.h"
@@ -13,20 +15,7 @@
 
 namespace {
 
-class AnalogChecksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetCompileState();
-  }
-  void TearDown() override { ResetCompileState(); }
-  std::string TakeMessages() {
-    std::string m = gMessageBuffer;
-    ResetDiagnostics();
-    gMessageBuffer[0] = 0;
-    return m;
-  }
-};
+using AnalogChecksTest = MeasureTest;
 
 TEST_F(AnalogChecksTest, RepsBelowOneAreReported) {
   EXPECT_EQ(CheckReps(1), 1);

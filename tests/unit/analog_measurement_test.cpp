@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "measure_fixture.h"
+
 #include <bit>
 #include <initializer_list>
 #include <string>
@@ -26,27 +28,11 @@ constexpr int kBrHalf = 95, kBrHalf3W = 96, kBrHalf4W = 97, kBrFull = 99, kVoltS
 
 uint32_t F(float v) { return std::bit_cast<uint32_t>(v); }
 
-class AnalogMeasurementTest : public ::testing::Test {
+class AnalogMeasurementTest : public MeasureTest {
  protected:
   void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetCompileState();
+    MeasureTest::SetUp();
     gOpenScanCount = 1;  // inside a main-sequence Scan in pipeline mode
-  }
-  void TearDown() override { ResetCompileState(); }
-  std::string TakeMessages() {
-    std::string m = gMessageBuffer;
-    ResetDiagnostics();
-    gMessageBuffer[0] = 0;
-    return m;
-  }
-  // A statement of `index` with the parameter words given (destination, multiplier and offset as 0).
-  uint32_t* Statement(int index, std::initializer_list<uint32_t> params) {
-    auto* w = static_cast<uint32_t*>(MemAlloc(static_cast<int32_t>((params.size() + 1) * 4)));
-    w[0] = MakeHeader(index, static_cast<int>(params.size()) + 2);
-    int i = 1;
-    for (uint32_t p : params) w[i++] = p;
-    return w;
   }
   LocalAnalogRecord* Compile(LoggerAddr (*handler)(uint32_t*), uint32_t* statement) {
     gCurrentInstruction = HeaderIndex(*statement);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "measure_fixture.h"
+
 #include <limits>
 #include <string>
 
@@ -11,20 +13,7 @@
 
 namespace {
 
-class AnalogRangesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetCompileState();
-  }
-  void TearDown() override { ResetCompileState(); }
-  std::string TakeMessages() {
-    std::string m = gMessageBuffer;
-    ResetDiagnostics();
-    gMessageBuffer[0] = 0;
-    return m;
-  }
-};
+using AnalogRangesTest = MeasureTest;
 
 constexpr const char* kRangeError =
     "Invalid range code, valid options are: mV5000, mV1000, mV200, or AutoRange.\r\n";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "measure_fixture.h"
+
 #include <bit>
 #include <cmath>
 #include <string>
@@ -22,25 +24,8 @@ namespace {
 
 constexpr int kCalibrate = 5, kPanelTemp = 111, kBattery = 112;
 
-class BackgroundSequenceTest : public ::testing::Test {
+class BackgroundSequenceTest : public MeasureTest {
  protected:
-  void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetCompileState();
-  }
-  void TearDown() override { ResetCompileState(); }
-  std::string TakeMessages() {
-    std::string m = gMessageBuffer;
-    ResetDiagnostics();
-    gMessageBuffer[0] = 0;
-    return m;
-  }
-  uint32_t* Statement(int index, std::vector<uint32_t> params) {
-    auto* w = static_cast<uint32_t*>(MemAlloc(static_cast<int32_t>((params.size() + 1) * 4)));
-    w[0] = MakeHeader(index, static_cast<int>(params.size()) + 2);
-    for (size_t i = 0; i < params.size(); ++i) w[i + 1] = params[i];
-    return w;
-  }
   // The executors of the background chain from the sequence record on.
   std::vector<uint32_t> BackgroundChain() {
     std::vector<uint32_t> executors;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "measure_fixture.h"
+
 #include <string>
 
 #include "core/compile_driver.h"
@@ -10,20 +12,7 @@
 
 namespace {
 
-class TerminalUsageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetCompileState();
-  }
-  void TearDown() override { ResetCompileState(); }
-  std::string TakeMessages() {
-    std::string m = gMessageBuffer;
-    ResetDiagnostics();
-    gMessageBuffer[0] = 0;
-    return m;
-  }
-};
+using TerminalUsageTest = MeasureTest;
 
 TEST_F(TerminalUsageTest, OutputThenPulseCountOnOneTerminalConflicts) {
   EXPECT_EQ(AllocPort(0, kPortUseOutput, "PortSet", 0), 0);
