@@ -3,6 +3,8 @@
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
+#include "measure/analog_measurement.h"
+#include "measure/background_sequence.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
@@ -58,6 +60,11 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorExitDo, ExecExitDo},
     {kExecutorExitFor, ExecExitFor},
     {kExecutorStop, ExecStop},
+    // Local analog measurements and the background sequence.
+    {kExecutorLocalAnalog, ExecLocalAnalogMeasurement},
+    {kExecutorBattery, ExecBattery},
+    {kExecutorPanelTemp, ExecPanelTemp},
+    {kExecutorCalibrate, ExecCalibrate},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

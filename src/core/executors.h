@@ -64,6 +64,10 @@ enum ExecutorIndex : uint32_t {
   kExecutorExitDo,
   kExecutorExitFor,
   kExecutorStop,
+  kExecutorLocalAnalog,
+  kExecutorBattery,
+  kExecutorPanelTemp,
+  kExecutorCalibrate,
   kExecutorCount
 };
 

@@ -15,6 +15,7 @@
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "program/pipeline_analysis.h"
+#include "measure/measure_services.h"
 
 namespace {
 
@@ -67,9 +68,11 @@ bool Pass1InstructionAction(int index, char* text) {
     case 84:  // PipeLineMode: the pipeline analysis is switched off
       Pass1ModeWord(index);
       return true;
+    case 5:  // Calibrate: counted
+      gCalibrateStatementCount += 1;
+      return true;
     case 1:    // SlowSequence: counts the sequence
     case 2:    // Scan: counts a scan of the current sequence
-    case 5:    // Calibrate: counted
     case 136:  // AbortScan: counted
     case 192:  // ConstTable
     case 193:  // EndConstTable

@@ -1,10 +1,9 @@
-// Services of the data tables and of the background sequence whose own code is not built yet.
+// Services of the data tables whose own code is not built yet.
 // Each answers exactly what the full code answers for a program that has none of the statements it
 // serves; where that cannot be said, it fails loudly instead.
 #include "comms/comms_services.h"
 #include "core/diagnostics.h"
 #include "host/side_files.h"
-#include "measure/measure_services.h"
 #include "tables/address_lookup.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
@@ -22,9 +21,6 @@ int32_t BuildPublicTable() {
   }
   return 0;
 }
-
-// The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
-void CompileBackgroundSequence() {}
 
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
