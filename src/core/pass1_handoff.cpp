@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "comms/comms_services.h"
+#include "program/program_services.h"
 #include "core/constants.h"
 #include "core/declarations.h"
 #include "core/diagnostics.h"
@@ -78,13 +80,21 @@ bool Pass1InstructionAction(int index, char* text) {
     case 193:  // EndConstTable
     case 279:  // PreserveVariables: counted
       return Pass1DeclarationAction(index, text);
-    case 83:   // AllowSpecialComms: the special-comms byte becomes 255
+    case 83:  // AllowSpecialComms: the special-comms byte becomes 255
+      gAllowSpecialComms = 255;
+      return true;
     case 204:  // NEXTSCAN: the pending scan interval is cleared
     case 214:  // ExitScan: likewise
+      gScanInterval = ScanInterval{};
+      return true;
     case 278:  // AngleDegrees: angles in degrees from now on
+      gAngleDegrees = 1;
+      return true;
+    case 389:  // MQTTPublishConstTable: must stand in a ConstTable
+      if (gConstTableDepth == 0) ReportError("MQTTPublishConstTable instruction must be in a ConstTable");
+      return true;
     case 351:  // ESSVariables: CheckEssVariables
     case 369:  // SnmpVariable: ParseSnmpVariable
-    case 389:  // MQTTPublishConstTable: must stand in a ConstTable
       NotSupportedYet(index);
       return false;
     default:
