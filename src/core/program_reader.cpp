@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/checksums.h"
+#include "core/compile_driver.h"
 #include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/memory.h"
@@ -19,6 +20,8 @@
 #include "core/statement_splitter.h"
 #include "core/text_util.h"
 #include "expr/program_scrambler.h"
+#include "program/program_services.h"
+#include "program/scan_timing.h"
 
 uint16_t gProgSignature = 0;
 char* gLineBuffer = nullptr;
@@ -219,6 +222,8 @@ void ComputeProgramSignature() {
 }
 
 void CompilePass1() {
+  ResetTaskMemory();
+  ResetExcitationCalList();
   // StationNameSetting's text is the station-name setting's own storage.
   const SettingRecord* station = FindSetting("StationName");
   InitConstTable(station != nullptr ? station->offset : 0);
@@ -261,6 +266,7 @@ void CompilePass1() {
   AllocateDataAreas();
   gVariableMemoryPending = false;
   gCurrentLine = 0;
+  AllocateExcitationCalResults();
   if (gErrorCount == 0 && !gFrames.empty()) ReportError("#If with no #Endif");
   gFrames.clear();
 }
@@ -465,3 +471,17 @@ bool HandleDirective(char* word, char* rest) {
 
 void EndReading() { gReadingEnded = true; }
 bool ReadingEnded() { return gReadingEnded; }
+
+namespace {
+// A run that ended inside pass 1 (a failed exit) leaves its files open and its buffers in the old heap.
+void ForgetPass1State() {
+  CloseFile(gInclude);
+  CloseFile(gMain);
+  gInInclude = false;
+  gIncludeName = nullptr;
+  gLineBuffer = gStatementCopy = gRestOfLine = nullptr;
+  gFileBuffer = gIncludeFileBuffer = nullptr;
+  gFrames.clear();
+}
+CompileStateReset gPass1StateReset(&ForgetPass1State);
+}  // namespace

@@ -1,7 +1,6 @@
 #include "expr/builtin_time.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/checksums.h"
 #include "core/compile_driver.h"
@@ -28,21 +27,6 @@ constexpr uint32_t kTickSourceBit = 0x1;
 constexpr int32_t kOneDayMs = 86400000;
 // The settings' own semaphore, below the table semaphores (7 and up).
 constexpr int32_t kSettingsSemaphore = 6;
-// IFTIME record words.
-enum IfTimeWord : int {
-  kIfInto = 0,
-  kIfIntoUsec = 1,
-  kIfInterval = 2,
-  kIfIntervalUsec = 3,
-  kIfNext = 4,
-  kIfLast = 6,
-  kIfIntervalUnits = 8,
-  kIfIntoUnits = 9,
-};
-constexpr uint32_t kIfTimeRunTimeArgs = 0x80000000;
-constexpr uint32_t kIfTimeMonths = 0x80000001;
-
-std::vector<TimerEntry> timers;
 
 struct DstState {
   int32_t lastOffset = -1;
@@ -55,7 +39,6 @@ float clockChangeAccumulator = 0.0f;
 int32_t transmitSlotOffset = -1;
 
 void ResetTimeState() {
-  timers.clear();
   dst = DstState{};
   clockChangeAccumulator = 0.0f;
   gClockChangeTarget = nullptr;
@@ -160,20 +143,20 @@ int64_t InUnits(const SecUsec& v, ScanTimeMode mode) {
 }
 
 uint32_t IfTimeRecord(uint32_t* r) {
-  SecUsec interval{static_cast<int32_t>(r[kIfInterval]), static_cast<int32_t>(r[kIfIntervalUsec])};
+  SecUsec interval{static_cast<int32_t>(r[kIfTimeIntervalSeconds]), static_cast<int32_t>(r[kIfTimeIntervalMicroseconds])};
   if (interval.seconds == 0 && interval.microseconds == 0) return kFloatTrueBits;
   ScanTimeMode mode = ModeOfInterval(interval);
   ScanTimePair now = CurrentScanTime(mode);
-  ScanTimePair next{static_cast<int32_t>(r[kIfNext]), static_cast<int32_t>(r[kIfNext + 1])};
-  ScanTimePair last{static_cast<int32_t>(r[kIfLast]), static_cast<int32_t>(r[kIfLast + 1])};
+  ScanTimePair next{static_cast<int32_t>(r[kIfTimeNextDue]), static_cast<int32_t>(r[kIfTimeNextDue + 1])};
+  ScanTimePair last{static_cast<int32_t>(r[kIfTimeLastTested]), static_cast<int32_t>(r[kIfTimeLastTested + 1])};
   auto store = [](uint32_t* w, const ScanTimePair& p) {
     w[0] = static_cast<uint32_t>(p.high);
     w[1] = static_cast<uint32_t>(p.low);
   };
   if (Compare(now, next) <= 0 && Compare(now, last) > 0) {
     if (Compare(now, next) < 0) return 0;
-    store(r + kIfLast, now);
-    int64_t step = static_cast<int32_t>(r[kIfIntervalUnits]);
+    store(r + kIfTimeLastTested, now);
+    int64_t step = static_cast<int32_t>(r[kIfTimeIntervalUnits]);
     if (mode == kScanTimeSeconds) {
       next.high += step;
     } else {
@@ -181,14 +164,14 @@ uint32_t IfTimeRecord(uint32_t* r) {
       next.high += next.low / kUnitsPerHour;
       next.low %= kUnitsPerHour;
     }
-    store(r + kIfNext, next);
+    store(r + kIfTimeNextDue, next);
     return kFloatTrueBits;
   }
-  store(r + kIfLast, now);
+  store(r + kIfTimeLastTested, now);
   ScanTimePair due{};
-  int64_t d = TimeToIntervalPoint(static_cast<int32_t>(r[kIfIntoUnits]), static_cast<int32_t>(r[kIfIntervalUnits]),
+  int64_t d = TimeToIntervalPoint(static_cast<int32_t>(r[kIfTimeIntoUnits]), static_cast<int32_t>(r[kIfTimeIntervalUnits]),
                                   &due, mode);
-  store(r + kIfNext, due);
+  store(r + kIfTimeNextDue, due);
   return d == 0 ? kFloatTrueBits : 0;
 }
 
@@ -219,18 +202,11 @@ uint32_t FinishDaylightSaving(int32_t set, int32_t offset, LoggerSeconds now) {
 
 // ---------------------------------------------------------------------------------------------------
 
-bool PrepareTimerTable(int32_t count) {
-  if (count < 1 || count > kTimerLimit) return false;
-  if (static_cast<int32_t>(timers.size()) < count) timers.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) timers[static_cast<size_t>(i)] = TimerEntry{};
-  return true;
-}
-
-int32_t TimerCount() { return static_cast<int32_t>(timers.size()); }
+int32_t TimerCount() { return gTimerCount; }
 
 TimerEntry* TimerAt(int32_t number) {
   if (number < 0 || number >= TimerCount()) return nullptr;
-  return &timers[static_cast<size_t>(number)];
+  return &gTimerTable[number];
 }
 
 float TimerReadInUnits(int32_t units, const TimerEntry& entry) {
@@ -417,7 +393,7 @@ uint32_t BuiltinTimerRead(uint32_t*& stk) { return TimerOption(stk, 4); }
 uint32_t BuiltinIfTime(uint32_t*& stk) {
   uint32_t* record = HostPtr<uint32_t>(PopWord(stk));
   if (record == nullptr) return 0;
-  if (record[0] == kIfTimeRunTimeArgs) {
+  if (record[0] == kIfTimeRunTimeArguments) {
     int32_t units = PopLong(stk);
     int32_t interval = PopLong(stk);
     int32_t timeInto = PopLong(stk);

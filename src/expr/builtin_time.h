@@ -8,22 +8,9 @@
 #include <cstdint>
 
 #include "core/clock.h"
+#include "expr/builtin_checks.h"
 
-// ---- timers ----
-struct TimerEntry {
-  uint32_t ticks;           // accumulated raw ticks
-  uint32_t tickBase;        // tick count at the last update
-  int32_t milliseconds;     // accumulated milliseconds
-  uint32_t millisecondBase; // the millisecond clock at the last update
-  uint8_t running;
-};
-
-// The most timers a program can number (0 .. kTimerLimit - 1).
-constexpr int32_t kTimerLimit = 4096;
-// The timer table as the TIMER argument check prepares it: created with `count` entries, or grown to
-// that many when smaller, and its first `count` entries cleared. Returns false (table unchanged) for a
-// count below 1 or above kTimerLimit.
-bool PrepareTimerTable(int32_t count);
+// ---- timers (the table itself, gTimerTable, is sized by the TIMER argument check) ----
 int32_t TimerCount();
 TimerEntry* TimerAt(int32_t number);  // null outside the table
 // The reading of a timer in a unit code: 0 raw ticks x 0.6666667, 1 ms, 2 s, 3 min, 4 h, 5 days.

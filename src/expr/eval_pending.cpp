@@ -1,5 +1,5 @@
 // The operation families whose run-time side is not built yet: IIF, FINDSPA and user Function calls, table
-// fields, pointers and voice phrases. Until each lands, an evaluation that reaches one stops with no
+// fields and voice phrases. Until each lands, an evaluation that reaches one stops with no
 // result, and while compiling it reports "Function %s is not supported yet." so that a constant that
 // needs one fails loudly instead of taking a made-up value.
 #include "core/not_supported.h"
@@ -40,7 +40,5 @@ void RunCallOp(EvalState& s) {
 void RunFunctionResultStore(EvalState& s, uint32_t*) { NotBuilt(s, "user Function"); }
 
 void RunFieldOp(EvalState& s) { NotBuilt(s, "Table.Field"); }
-
-void RunPointerOp(EvalState& s) { NotBuilt(s, "pointer"); }
 
 void RunVoicePhraseOp(EvalState& s) { NotBuilt(s, "voice phrase"); }

@@ -1,4 +1,5 @@
 #include "expr/expr_code.h"
+#include "core/compile_driver.h"
 
 int32_t gExprError = 0;
 
@@ -40,3 +41,7 @@ void ResetCodeBlockTable() {
   codeBlockCount = 0;
   codeBlockCapacity = 0;
 }
+
+namespace {
+CompileStateReset gCodeBlockTableReset(&ResetCodeBlockTable);
+}  // namespace

@@ -10,6 +10,7 @@
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "expr/tokenizer.h"
+#include "core/compile_driver.h"
 
 namespace {
 
@@ -120,6 +121,10 @@ void CompileAssignment(int32_t levelWord) {
   bool charFlag = gLastOperandCharFlag != 0;
   bool literalSeen = gCaseTextLiteral;
   NextExpressionToken();
+  if (dest != kNoOperand && OpBase(dest) == kOpDereference) {
+    CompilePointerStore(levelWord);
+    return;
+  }
   int32_t count = LoadIndexCount(dest);
   bool function = IsFunctionRecord(dest);
   uint32_t* record = LastRecord();
@@ -516,3 +521,7 @@ void ResetSelectTypes() {
   selectTypes = nullptr;
   selectCapacity = 0;
 }
+
+namespace {
+CompileStateReset gSelectTypesReset(&ResetSelectTypes);
+}  // namespace

@@ -79,7 +79,7 @@ TEST_F(BuiltinTimeTest, TimersStartStopContinueAndReadInUnits) {
   EXPECT_TRUE(std::isnan(AsF(CallSlot(14, {F(9.0f), r}))));
   EXPECT_TRUE(std::isnan(AsF(CallSlot(14, {F(-1.0f), r}))));
   EXPECT_FALSE(PrepareTimerTable(0));
-  EXPECT_FALSE(PrepareTimerTable(kTimerLimit + 1));
+  EXPECT_FALSE(PrepareTimerTable(kMaxAllocation / static_cast<int32_t>(sizeof(TimerEntry)) + 1));
   EXPECT_EQ(TimerCount(), 4);
 }
 
