@@ -292,9 +292,10 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
     }
   }
 
-  // The field-name line.
-  bool timeColumn = (options & kHeaderTimeColumn) != 0;
-  bool recordColumn = (options & kHeaderRecordColumn) != 0;
+  // The field-name line. A card file (LYN6) always has both columns: its verification and its rewrite
+  // pass no column switches.
+  bool timeColumn = lyn6 || (options & kHeaderTimeColumn) != 0;
+  bool recordColumn = lyn6 || (options & kHeaderRecordColumn) != 0;
   if (timeColumn) {
     bool ok = lyn2 ? PrintHeaderText(v, sig, stream, "\"SECONDS\",") != 0 &&
                          PrintHeaderText(v, sig, stream, "\"NANOSECONDS\",") != 0
