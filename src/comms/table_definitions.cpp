@@ -67,8 +67,8 @@ bool EmitDimensions(TableDefWriter& w, const FieldRecord& f) {
 }
 
 bool EmitField(TableDefWriter& w, const FieldRecord& f) {
-  uint8_t type = static_cast<uint8_t>((static_cast<uint32_t>(f.type) & 0xFF) +
-                                      (f.access == 1 ? kReadOnlyTypeBit : 0));
+  uint8_t type =
+      static_cast<uint8_t>((static_cast<uint32_t>(f.type) & 0xFF) + (f.access == 1 ? kReadOnlyTypeBit : 0));
   const char* processing = TextAt(f.description);
   uint32_t first = f.firstIndex;
   if (f.type == kTypeString) {

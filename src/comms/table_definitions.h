@@ -58,18 +58,18 @@ struct TableDefWriter {
   uint8_t work[16] = {};        // big-endian form of the number (or dimension list) being written
   const uint8_t* pendingData = nullptr;
   int32_t pendingLength = 0;
-  uint32_t signature = 0;       // running signature, 16 bits
-  int32_t fieldSlot = 0;        // current field slot of the current table
+  uint32_t signature = 0;  // running signature, 16 bits
+  int32_t fieldSlot = 0;   // current field slot of the current table
   uint8_t includeHidden = 0;
   uint32_t visibleCounter = 0;  // 0xFFFF when a single table is listed
   int32_t emptySlots = 0;       // empty slots met so far in the current table
   int16_t listingEnd = 0;
   int32_t messageWords[2] = {0, 0};
-  uint8_t position = 0;         // current table position
+  uint8_t position = 0;  // current table position
   uint8_t mode = kTableDefFull;
   uint8_t flushPending = 0;
   uint8_t resumeState = kResumeStart;
-  uint8_t skipTo = 0;           // while resuming: the state whose write is passed over last
+  uint8_t skipTo = 0;  // while resuming: the state whose write is passed over last
 };
 
 constexpr uint32_t kSingleTableListing = 0xFFFF;

@@ -32,15 +32,12 @@ struct TypeNames {
   const char* lyn2;  // null: no name in the LYN2 and LYM7 set
 };
 constexpr TypeNames kTypeNames[] = {
-    {kTypeUint1, "UINT1", "UINT1"},       {kTypeUint2, "UINT2", "UINT2"},
-    {kTypeUint4, "UINT4", "UINT4"},       {kTypeLong, "INT4", "LONG"},
-    {kTypeFp2, "FP2", "FP2"},             {kTypeFloat, "IEEE4B", "IEEE4"},
-    {kTypeBool, "BOOL", "BOOL"},          {kTypeString, "ASCII", "ASCII"},
-    {kTypeNsec, "NSec", "SecNano"},       {kTypeAsciiz, "ASCIIZ", "ASCIIZ"},
-    {kTypeBool8, "BOOL8", "BOOL8"},       {kTypeDouble, "IEEE8B", "IEEE8"},
-    {kTypeLongL, "LONG", "LONG"},         {kTypeUshort, "USHORT", nullptr},
-    {kTypeUlong, "ULONG", "UINT4"},       {kTypeSecNano, "SecNano", "SecNano"},
-    {kTypeIeee4L, "IEEE4L", "IEEE4"},     {kTypeIeee8L, "IEEE8L", "IEEE8"},
+    {kTypeUint1, "UINT1", "UINT1"},       {kTypeUint2, "UINT2", "UINT2"},   {kTypeUint4, "UINT4", "UINT4"},
+    {kTypeLong, "INT4", "LONG"},          {kTypeFp2, "FP2", "FP2"},         {kTypeFloat, "IEEE4B", "IEEE4"},
+    {kTypeBool, "BOOL", "BOOL"},          {kTypeString, "ASCII", "ASCII"},  {kTypeNsec, "NSec", "SecNano"},
+    {kTypeAsciiz, "ASCIIZ", "ASCIIZ"},    {kTypeBool8, "BOOL8", "BOOL8"},   {kTypeDouble, "IEEE8B", "IEEE8"},
+    {kTypeLongL, "LONG", "LONG"},         {kTypeUshort, "USHORT", nullptr}, {kTypeUlong, "ULONG", "UINT4"},
+    {kTypeSecNano, "SecNano", "SecNano"}, {kTypeIeee4L, "IEEE4L", "IEEE4"}, {kTypeIeee8L, "IEEE8L", "IEEE8"},
     {kTypeBoolean, "BOOL4", "BOOL"},
 };
 
@@ -79,7 +76,8 @@ void ElementName(char* out, int size, const FieldRecord& f, uint32_t i) {
     FormatBounded(out, size, "%s(%d,%d,%d)", name, static_cast<int>(i / (d[1] * d[2]) + 1),
                   static_cast<int>((i / d[2]) % d[1] + 1), static_cast<int>(i % d[2] + 1));
   } else if (d[1] > 1) {
-    FormatBounded(out, size, "%s(%d,%d)", name, static_cast<int>(i / d[1] + 1), static_cast<int>(i % d[1] + 1));
+    FormatBounded(out, size, "%s(%d,%d)", name, static_cast<int>(i / d[1] + 1),
+                  static_cast<int>(i % d[1] + 1));
   } else if (d[0] > 1 || f.type == kTypeBool8) {
     FormatBounded(out, size, "%s(%d)", name, static_cast<int>(i + 1));
   } else {
@@ -105,7 +103,8 @@ int32_t PrintHeaderTextV(int32_t verify, uint32_t* signature, std::FILE* stream,
   char piece[kPieceSize];
   int32_t n = FormatBoundedV(piece, kPieceSize, format, args);
   if (signature != nullptr) *signature = Crc32(piece, n, *signature);
-  if (verify == 0 && std::fwrite(piece, 1, static_cast<size_t>(n), stream) != static_cast<size_t>(n)) return 0;
+  if (verify == 0 && std::fwrite(piece, 1, static_cast<size_t>(n), stream) != static_cast<size_t>(n))
+    return 0;
   return n;
 }
 
@@ -118,8 +117,8 @@ struct Described {
 };
 
 // One text per element of each described field, through the signature printer, commas between.
-bool WriteElementTexts(std::FILE* stream, TableRecord* table, bool verify, uint32_t* signature, bool bitsAreColumns,
-                       const Described& what, LoggerAddr FieldRecord::*text) {
+bool WriteElementTexts(std::FILE* stream, TableRecord* table, bool verify, uint32_t* signature,
+                       bool bitsAreColumns, const Described& what, LoggerAddr FieldRecord::*text) {
   if (what.nothing) return true;
   auto* fields = HostPtr<FieldRecord>(table->fields);
   bool first = true;
@@ -260,7 +259,8 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
     const char* type = lyn6 ? "LYN6" : format == kHeaderLym4 ? "LYM4" : lyn2 ? "LYN2" : "LYM7";
     std::string station = StatusFieldText("StationName");
     if (PrintHeaderText(v, sig, stream, "\"%s\",", type) == 0 ||
-        PrintHeaderText(v, sig, stream, "\"%.*s\",", static_cast<int>(kStationNameLimit), station.c_str()) == 0 ||
+        PrintHeaderText(v, sig, stream, "\"%.*s\",", static_cast<int>(kStationNameLimit), station.c_str()) ==
+            0 ||
         PrintHeaderText(v, sig, stream, "\"%s\",", kModelName) == 0 ||
         PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("SerialNumber").c_str()) == 0)
       return fail();
@@ -268,7 +268,8 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
       return fail();
     if (PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("ProgName").c_str()) == 0) return fail();
     if (!verify) {
-      if (PrintHeaderText(0, nullptr, stream, "\"%d\",", StatusFieldLong("ProgSignature")) == 0) return fail();
+      if (PrintHeaderText(0, nullptr, stream, "\"%d\",", StatusFieldLong("ProgSignature")) == 0)
+        return fail();
       if (!lyn6) {
         if (PrintHeaderText(0, nullptr, stream, "\"%s\"\r\n", table->name) == 0) return fail();
       } else {
@@ -278,9 +279,11 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
                   PrintHeaderText(0, nullptr, stream, "\"%d %s\",", table->declaredInterval,
                                   kIntervalUnitNames[units]) != 0 &&
                   PrintHeaderText(0, nullptr, stream, "\"%d\",", table->frameBytes) != 0 &&
-                  PrintHeaderText(0, nullptr, stream, "\"%d\",", table->cardRing.size) != 0 && WriteRaw(stream, "\"");
+                  PrintHeaderText(0, nullptr, stream, "\"%d\",", table->cardRing.size) != 0 &&
+                  WriteRaw(stream, "\"");
         long stampAt = std::ftell(stream);
-        ok = ok && PrintHeaderText(0, nullptr, stream, "%5u\",", static_cast<unsigned>(table->stamp >> 16)) != 0 &&
+        ok = ok &&
+             PrintHeaderText(0, nullptr, stream, "%5u\",", static_cast<unsigned>(table->stamp >> 16)) != 0 &&
              PrintHeaderText(0, nullptr, stream, "\"Sec100Usec\",") != 0 && WriteRaw(stream, "\"");
         long recordAt = std::ftell(stream);
         ok = ok && PrintHeaderText(0, nullptr, stream, "%12d\",\"%12d\",", 0, 0) != 0 &&
@@ -296,13 +299,17 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
   // pass no column switches.
   bool timeColumn = lyn6 || (options & kHeaderTimeColumn) != 0;
   bool recordColumn = lyn6 || (options & kHeaderRecordColumn) != 0;
-  if (timeColumn) {
-    bool ok = lyn2 ? PrintHeaderText(v, sig, stream, "\"SECONDS\",") != 0 &&
-                         PrintHeaderText(v, sig, stream, "\"NANOSECONDS\",") != 0
-                   : PrintHeaderText(v, sig, stream, "\"TIMESTAMP\",") != 0;
-    if (!ok) return fail();
-  }
-  if (recordColumn && PrintHeaderText(v, sig, stream, "\"RECORD\",") == 0) return fail();
+  // The leading column pieces of the name and units lines: LYN2 names its two time columns.
+  auto columns = [&](const char* time, const char* record) {
+    if (timeColumn) {
+      bool ok = lyn2 ? PrintHeaderText(v, sig, stream, "\"SECONDS\",") != 0 &&
+                           PrintHeaderText(v, sig, stream, "\"NANOSECONDS\",") != 0
+                     : PrintHeaderText(v, sig, stream, "\"%s\",", time) != 0;
+      if (!ok) return false;
+    }
+    return !recordColumn || PrintHeaderText(v, sig, stream, "\"%s\",", record) != 0;
+  };
+  if (!columns("TIMESTAMP", "RECORD")) return fail();
   FieldRecord* only = nullptr;
   int32_t mode = lyn6 || lyn2 ? kFieldListBinary : kFieldListAscii;
   listed = WriteFieldList(filter, &only, v, sig, stream, table, mode);
@@ -325,14 +332,7 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
   };
 
   // Units line.
-  if (timeColumn) {
-    bool ok = lyn2 ? PrintHeaderText(v, sig, stream, "\"SECONDS\",") != 0 &&
-                         PrintHeaderText(v, sig, stream, "\"NANOSECONDS\",") != 0
-                   : PrintHeaderText(v, sig, stream, "\"TS\",") != 0;
-    if (!ok) return fail();
-  }
-  if (recordColumn && PrintHeaderText(v, sig, stream, "\"RN\",") == 0) return fail();
-  if (!elementTexts(&FieldRecord::units)) return fail();
+  if (!columns("TS", "RN") || !elementTexts(&FieldRecord::units)) return fail();
   if (!verify && !WriteRaw(stream, "\r\n")) return fail();
 
   // Processing line.
@@ -360,7 +360,8 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
         first = false;
         typeLine += "\"";
         typeLine += name;
-        if (f.type == kTypeString) typeLine.append("(").append(std::to_string(FieldStringLength(f))).append(")");
+        if (f.type == kTypeString)
+          typeLine.append("(").append(std::to_string(FieldStringLength(f))).append(")");
         typeLine += "\"";
       }
       typeLine += "\r\n";
@@ -399,7 +400,8 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
     crc = Crc32(words, sizeof words, crc);
     if (verify) {
       char digits[12] = {};
-      if (std::fseek(stream, static_cast<long>(cardState[kCardStateRecordFieldOffset]) + kSignatureFieldOffset,
+      if (std::fseek(stream,
+                     static_cast<long>(cardState[kCardStateRecordFieldOffset]) + kSignatureFieldOffset,
                      SEEK_SET) != 0)
         return 0;
       size_t got = std::fread(digits, 1, 11, stream);

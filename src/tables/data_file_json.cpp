@@ -77,7 +77,8 @@ const char* XsdTypeName(uint32_t type) {
   }
 }
 
-int32_t WriteFieldDescription(std::FILE* stream, const FieldRecord& f, const char* name, int32_t mode, bool first) {
+int32_t WriteFieldDescription(std::FILE* stream, const FieldRecord& f, const char* name, int32_t mode,
+                              bool first) {
   std::string quoted = Formatted("\"%s\"", name);
   std::string text;
   const char* units = TextAt(f.units);
@@ -101,7 +102,8 @@ int32_t WriteFieldDescription(std::FILE* stream, const FieldRecord& f, const cha
 }
 
 int32_t WriteXmlHeader(const char* filter, FieldRecord** found, std::FILE* stream, TableRecord* table) {
-  std::string head = "<?xml version=\"1.0\" standalone=\"yes\"?>\n<zqvxml version=\"1.0\">\n<head>\n<environment>\n";
+  std::string head =
+      "<?xml version=\"1.0\" standalone=\"yes\"?>\n<zqvxml version=\"1.0\">\n<head>\n<environment>\n";
   head += Formatted("<station-name>%s</station-name>\n", StatusFieldText("StationName").c_str());
   head += Formatted("<table-name>%s</table-name>\n", table->name);
   head += Formatted("<model>%s</model>\n", "QL2400");
@@ -196,14 +198,14 @@ char* EscapeJsonText(const char* text, std::FILE* stream, char* buffer, char* en
       if (c < 32) {
         AppendCodePoint(stream, cursor, end, c);
       } else if (c >= 128) {
-        int more;
-        uint32_t code;
-        if (c >= 0xFC) { more = 5; code = c & 0x01; }
-        else if (c >= 0xF8) { more = 4; code = c & 0x03; }
-        else if (c >= 0xF0) { more = 3; code = c & 0x07; }
-        else if (c >= 0xE0) { more = 2; code = c & 0x0F; }
-        else if (c >= 0xC0) { more = 1; code = c & 0x1F; }
-        else { more = 0; code = 63; }
+        // A lead byte from 0xC0 on takes 1 to 5 more bytes and keeps 5 down to 1 of its bits; a stray
+        // continuation byte stands for "?".
+        int more = 0;
+        uint32_t code = 63;
+        if (c >= 0xC0) {
+          more = c >= 0xFC ? 5 : c >= 0xF8 ? 4 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+          code = c & (0x3Fu >> more);
+        }
         for (; more > 0 && *s != 0; --more) code = code * 64 + (*s++ & 0x3F);
         AppendCodePoint(stream, cursor, end, code);
       } else {

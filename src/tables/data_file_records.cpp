@@ -44,7 +44,8 @@ std::string Printed(const char* format, ...) {
 std::string TimeText(LoggerSeconds time, const char* prefix, char separator, const char* suffix) {
   LoggerTime t = SecondsToTime({time.seconds, 0});
   std::string text = prefix;
-  text += Printed("%04d-%02d-%02d%c%02d:%02d:%02d", t.year, t.month, t.day, separator, t.hour, t.minute, t.second);
+  text += Printed("%04d-%02d-%02d%c%02d:%02d:%02d", t.year, t.month, t.day, separator, t.hour, t.minute,
+                  t.second);
   if (time.subSecond != 0) {
     std::string fraction = Printed(".%06u", static_cast<unsigned>(time.subSecond));
     while (fraction.back() == '0') fraction.pop_back();
@@ -65,7 +66,8 @@ std::string Special(double value, RecordFormat format) {
 }
 
 bool QuotesSpecials(RecordFormat format) {
-  return format == kRecordLym4 || format == kRecordNamesOnly || format == kRecordJson || format == kRecordGeoJson;
+  return format == kRecordLym4 || format == kRecordNamesOnly || format == kRecordJson ||
+         format == kRecordGeoJson;
 }
 
 bool IsAscii(RecordFormat format) {
@@ -129,8 +131,9 @@ std::string ValueText(const uint8_t* p, const FieldRecord& f, RecordFormat forma
     }
     default: {
       char text[kFp2TextSize];
-      int32_t mode = format == kRecordGeoJson ? kFp2TextJson
-                     : (format == kRecordXml || format == kRecordLym7) ? 0 : 1;
+      int32_t mode = format == kRecordGeoJson                          ? kFp2TextJson
+                     : (format == kRecordXml || format == kRecordLym7) ? 0
+                                                                       : 1;
       Fp2ToText(text, p, mode);
       return text;
     }
@@ -198,7 +201,8 @@ bool WriteLyn2Values(std::FILE* stream, TableRecord* table, const FieldRecord* o
 
 LoggerSeconds StampPlus(LoggerSeconds first, const TableRecord& t, int32_t k) {
   int64_t usec = static_cast<int64_t>(first.subSecond) * 100 + static_cast<int64_t>(k) * t.intervalUsec;
-  int64_t sec = static_cast<int64_t>(first.seconds) + static_cast<int64_t>(k) * t.intervalSec + usec / 1000000;
+  int64_t sec =
+      static_cast<int64_t>(first.seconds) + static_cast<int64_t>(k) * t.intervalSec + usec / 1000000;
   return {static_cast<uint32_t>(sec), static_cast<uint32_t>(usec % 1000000)};
 }
 
@@ -247,13 +251,17 @@ int32_t WriteRecordValues(int32_t selector, FieldRecord* field, std::FILE* strea
     for (int32_t k = 0; k < table->fieldCount; ++k)
       if (fields[k].count != 0) FieldValues(out, column, fields[k], record + fields[k].offset, 0, format);
   }
-  out += format == kRecordXml ? "</r>" : format == kRecordJson ? "]}" : format == kRecordGeoJson ? "]" : "\r\n";
+  out += format == kRecordXml       ? "</r>"
+         : format == kRecordJson    ? "]}"
+         : format == kRecordGeoJson ? "]"
+                                    : "\r\n";
   return Put(stream, out) ? static_cast<int32_t>(out.size()) : -1;
 }
 
-int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t knownSignature, LoggerAddr workBuffer,
-                           const char* filter, uint32_t* recordNumber, uint32_t tableNumber, std::FILE* stream,
-                           uint32_t notOptions, uint32_t firstRecord, int32_t count, LoggerSeconds timeLimit) {
+int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t knownSignature,
+                           LoggerAddr workBuffer, const char* filter, uint32_t* recordNumber,
+                           uint32_t tableNumber, std::FILE* stream, uint32_t notOptions, uint32_t firstRecord,
+                           int32_t count, LoggerSeconds timeLimit) {
   uint32_t o = ~notOptions;
   RecordFormat format = RecordFormatOf(o);
   bool timeColumn = (o & kOptionNoTimeColumn) == 0;
@@ -288,8 +296,10 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
     } else if (format == kRecordGeoJson) {
       selector = WriteGeoJsonHeader(filter, &field, stream, table);
     } else if ((o & kOptionNoHeader) == 0) {
-      uint32_t header = format == kRecordLyn2 ? kHeaderLyn2 : format == kRecordLym4 ? kHeaderLym4
-                        : format == kRecordLym7 ? kHeaderLym7 : kHeaderNamesOnly;
+      uint32_t header = format == kRecordLyn2   ? kHeaderLyn2
+                        : format == kRecordLym4 ? kHeaderLym4
+                        : format == kRecordLym7 ? kHeaderLym7
+                                                : kHeaderNamesOnly;
       if (timeColumn) header |= kHeaderTimeColumn;
       if (recordColumn) header |= kHeaderRecordColumn;
       selector = WriteTableHeader(filter, &field, stream, table, header, 0);
@@ -377,8 +387,10 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
     if (stop || system) break;
   }
 
-  const char* closing = format == kRecordXml ? "</data>\n</zqvxml>\n" : format == kRecordJson ? "]}"
-                        : format == kRecordGeoJson ? "}}}" : "";
+  const char* closing = format == kRecordXml       ? "</data>\n</zqvxml>\n"
+                        : format == kRecordJson    ? "]}"
+                        : format == kRecordGeoJson ? "}}}"
+                                                   : "";
   if (!Put(stream, closing)) return -1;
   return 0;
 }

@@ -15,8 +15,15 @@ struct TableRecord;
 struct FieldRecord;
 
 // The formats, chosen by the bits of the TableFile option value O.
-enum RecordFormat : uint8_t { kRecordXml, kRecordJson, kRecordGeoJson, kRecordLyn2, kRecordLym4, kRecordLym7,
-                              kRecordNamesOnly };
+enum RecordFormat : uint8_t {
+  kRecordXml,
+  kRecordJson,
+  kRecordGeoJson,
+  kRecordLyn2,
+  kRecordLym4,
+  kRecordLym7,
+  kRecordNamesOnly
+};
 RecordFormat RecordFormatOf(uint32_t options);
 
 // Start modes of FormatTableRecords.
@@ -29,23 +36,24 @@ constexpr uint32_t kLocateFromWorkBuffer = 0x40000000;
 
 // A run of consecutive stored records, as the record finder hands it over.
 struct RecordRun {
-  LoggerAddr data;          // the first record's values
-  LoggerSeconds firstStamp; // sub-second in 100-microsecond units
+  LoggerAddr data;           // the first record's values
+  LoggerSeconds firstStamp;  // sub-second in 100-microsecond units
   uint32_t firstRecord;
   int32_t count;
 };
 // Finds the records from `wanted` on: answers false when none is available. Kept by the stored-record
 // finder; while it is not set, only system tables (read directly) have records to format.
-using RecordRunLocator = bool (*)(TableRecord* table, uint32_t wanted, int32_t searchBytes, LoggerAddr workBuffer,
-                                  bool fromWorkPosition, RecordRun* run);
+using RecordRunLocator = bool (*)(TableRecord* table, uint32_t wanted, int32_t searchBytes,
+                                  LoggerAddr workBuffer, bool fromWorkPosition, RecordRun* run);
 extern RecordRunLocator gRecordRunLocator;
 
 // Writes `count` records (or those up to `timeLimit` with kRecordsUntilTime) of table `tableNumber`
 // from `firstRecord` on. Answers 0, -1 when writing failed, -2 when a first call on the TableFile work
 // buffer found no record. `notOptions` is NOT O.
-int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t knownSignature, LoggerAddr workBuffer,
-                           const char* filter, uint32_t* recordNumber, uint32_t tableNumber, std::FILE* stream,
-                           uint32_t notOptions, uint32_t firstRecord, int32_t count, LoggerSeconds timeLimit);
+int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t knownSignature,
+                           LoggerAddr workBuffer, const char* filter, uint32_t* recordNumber,
+                           uint32_t tableNumber, std::FILE* stream, uint32_t notOptions, uint32_t firstRecord,
+                           int32_t count, LoggerSeconds timeLimit);
 
 // Writes the values of one record: every non-empty field (selector 0), the whole of `field` (selector
 // -1), or only element k of it (selector k > 0). Answers the result of the last write, negative on a
@@ -53,6 +61,8 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
 int32_t WriteRecordValues(int32_t selector, FieldRecord* field, std::FILE* stream, TableRecord* table,
                           const uint8_t* record, uint32_t notOptions);
 
-// Writes (time: seconds and microseconds) prefix, "yyyy-mm-dd", the separator, "hh:mm:ss", ".ffffff" without trailing zeros when the
-// microseconds are not zero, and the suffix, in one write. Answers the bytes written (0 on a failure).
-int32_t WriteTimeStamp(std::FILE* stream, LoggerSeconds time, const char* prefix, char separator, const char* suffix);
+// Writes (time: seconds and microseconds) prefix, "yyyy-mm-dd", the separator, "hh:mm:ss", ".ffffff" without
+// trailing zeros when the microseconds are not zero, and the suffix, in one write. Answers the bytes written
+// (0 on a failure).
+int32_t WriteTimeStamp(std::FILE* stream, LoggerSeconds time, const char* prefix, char separator,
+                       const char* suffix);

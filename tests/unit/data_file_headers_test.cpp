@@ -36,15 +36,22 @@ TEST_F(DataFileHeadersTest, AsciiHeaderCountsBitsStringsAndColumns) {
                                    {"S", kTypeString, 72, 3, 24},
                                    {"", kTypeLong, 0},
                                    {"X", kTypeFloat, 1, 1, 1, 1, "V", "Avg"}});
-  ASSERT_EQ(WriteTableHeader(nullptr, nullptr, stream_, t, kHeaderLym4 | kHeaderTimeColumn | kHeaderRecordColumn, 0),
+  ASSERT_EQ(WriteTableHeader(nullptr, nullptr, stream_, t,
+                             kHeaderLym4 | kHeaderTimeColumn | kHeaderRecordColumn, 0),
             0);
   std::string names;
   for (int i = 1; i <= 16; ++i) names += "\"B(" + std::to_string(i) + ")\",";
   names += "\"S(1)\",\"S(2)\",\"S(3)\",\"X\"";
-  std::string expected = "\"LYM4\",\"Home\",\"QL2400\",\"1234\",\"OS1\",\"CPU:P.ORL\",\"4321\",\"T\"\r\n"
-                         "\"TIMESTAMP\",\"RECORD\"," + names + "\r\n"
-                         "\"TS\",\"RN\"," + Repeat("\"\"", 19) + ",\"V\"\r\n"
-                         "\"\",\"\"," + Repeat("\"\"", 19) + ",\"Avg\"\r\n";
+  std::string expected =
+      "\"LYM4\",\"Home\",\"QL2400\",\"1234\",\"OS1\",\"CPU:P.ORL\",\"4321\",\"T\"\r\n"
+      "\"TIMESTAMP\",\"RECORD\"," +
+      names +
+      "\r\n"
+      "\"TS\",\"RN\"," +
+      Repeat("\"\"", 19) +
+      ",\"V\"\r\n"
+      "\"\",\"\"," +
+      Repeat("\"\"", 19) + ",\"Avg\"\r\n";
   EXPECT_EQ(Written(), expected);
 }
 
@@ -71,12 +78,15 @@ TEST_F(DataFileHeadersTest, Lyn6HeaderSignatureAndVerify) {
   t->frameBytes = 32;
   t->cardRing.size = 100;
   t->stamp = 0x002A0000;
-  ASSERT_EQ(WriteTableHeader(nullptr, nullptr, stream_, t, kHeaderLyn6 | kHeaderTimeColumn | kHeaderRecordColumn, 0),
+  ASSERT_EQ(WriteTableHeader(nullptr, nullptr, stream_, t,
+                             kHeaderLyn6 | kHeaderTimeColumn | kHeaderRecordColumn, 0),
             0);
   std::string got = Written();
-  std::string line2 = "\"Card\",\"5 MIN\",\"32\",\"100\",\"   42\",\"Sec100Usec\",\"           0\",\"           0\","
-                      "\"1000000000\"\r\n";
-  std::string head = "\"LYN6\",\"Home\",\"QL2400\",\"1234\",\"OS1\",\"CPU:P.ORL\",\"4321\",\"2008-8-23 8:00:00\"\r\n";
+  std::string line2 =
+      "\"Card\",\"5 MIN\",\"32\",\"100\",\"   42\",\"Sec100Usec\",\"           0\",\"           0\","
+      "\"1000000000\"\r\n";
+  std::string head =
+      "\"LYN6\",\"Home\",\"QL2400\",\"1234\",\"OS1\",\"CPU:P.ORL\",\"4321\",\"2008-8-23 8:00:00\"\r\n";
   ASSERT_EQ(got.substr(0, head.size() + line2.size()), head + line2);
   uint32_t recordAt = t->cardState[kCardStateRecordFieldOffset];
   EXPECT_EQ(got.substr(recordAt, 12), "           0");
@@ -86,9 +96,12 @@ TEST_F(DataFileHeadersTest, Lyn6HeaderSignatureAndVerify) {
 
   // The signed pieces: line 1 without the OS version and the program signature, then the names, units,
   // processing texts and types, with the commas between elements left out; then three words.
-  std::string signedText = "\"LYN6\",\"Home\",\"QL2400\",\"1234\",\"CPU:P.ORL\","
-                           "\"TIMESTAMP\",\"RECORD\",\"X\"\"S\"" "\"TS\",\"RN\",\"V\"\"\"" "\"Smp\"\"\""
-                           "\"ULONG\",\"ULONG\",\"ULONG\",\"IEEE4B\"\"ASCII(8)\"";
+  std::string signedText =
+      "\"LYN6\",\"Home\",\"QL2400\",\"1234\",\"CPU:P.ORL\","
+      "\"TIMESTAMP\",\"RECORD\",\"X\"\"S\""
+      "\"TS\",\"RN\",\"V\"\"\""
+      "\"Smp\"\"\""
+      "\"ULONG\",\"ULONG\",\"ULONG\",\"IEEE4B\"\"ASCII(8)\"";
   uint32_t crc = Crc32(signedText.data(), static_cast<int32_t>(signedText.size()), 0);
   int32_t words[3] = {5, 3, 32};
   crc = Crc32(words, sizeof words, crc);
@@ -126,11 +139,16 @@ TEST_F(DataFileHeadersTest, TypeNamesSizeEstimateAndBool8Text) {
     uint32_t type, format;
     const char* name;
   };
-  const Case cases[] = {{kTypeLong, kHeaderLyn6, "INT4"},  {kTypeLong, kHeaderLyn2, "LONG"},
-                        {kTypeFloat, kHeaderLyn6, "IEEE4B"}, {kTypeFloat, kHeaderLym7, "IEEE4"},
-                        {kTypeNsec, kHeaderLyn6, "NSec"},  {kTypeNsec, kHeaderLym7, "SecNano"},
-                        {kTypeUlong, kHeaderLyn2, "UINT4"}, {kTypeBoolean, kHeaderLyn6, "BOOL4"},
-                        {kTypeUshort, kHeaderLyn2, "keep"}, {kTypeLong, kHeaderLym4, "keep"},
+  const Case cases[] = {{kTypeLong, kHeaderLyn6, "INT4"},
+                        {kTypeLong, kHeaderLyn2, "LONG"},
+                        {kTypeFloat, kHeaderLyn6, "IEEE4B"},
+                        {kTypeFloat, kHeaderLym7, "IEEE4"},
+                        {kTypeNsec, kHeaderLyn6, "NSec"},
+                        {kTypeNsec, kHeaderLym7, "SecNano"},
+                        {kTypeUlong, kHeaderLyn2, "UINT4"},
+                        {kTypeBoolean, kHeaderLyn6, "BOOL4"},
+                        {kTypeUshort, kHeaderLyn2, "keep"},
+                        {kTypeLong, kHeaderLym4, "keep"},
                         {99, kHeaderLyn6, "keep"}};
   for (const Case& c : cases) {
     char text[16] = "keep";

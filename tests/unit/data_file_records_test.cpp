@@ -21,8 +21,8 @@ class DataFileRecordsTest : public DataFileTest {
   }
   // B: BOOL8 0x05; S: STRING*8 holding a"b<LF>c; X: FLOAT; L: LONG -5.
   TableRecord* MixedTable(float x) {
-    TableRecord* t = MakeTable("T", {{"B", kTypeBool8, 1}, {"S", kTypeString, 8, 8}, {"X", kTypeFloat, 1},
-                                     {"L", kTypeLong, 1}});
+    TableRecord* t = MakeTable(
+        "T", {{"B", kTypeBool8, 1}, {"S", kTypeString, 8, 8}, {"X", kTypeFloat, 1}, {"L", kTypeLong, 1}});
     uint8_t* r = Record(t);
     r[0] = 0x05;
     std::memcpy(r + 1, "a\"b\nc", 5);
@@ -66,16 +66,15 @@ TEST_F(DataFileRecordsTest, ValueFormsOfEachFormat) {
 }
 
 TEST_F(DataFileRecordsTest, SpecialValuesAndSelectedElement) {
-  TableRecord* t = MakeTable("T", {{"U", kTypeUint4, 4, 4}, {"N", kTypeLong, 1}, {"D", kTypeDouble, 1},
-                                   {"G", kTypeBoolean, 1}});
+  TableRecord* t = MakeTable(
+      "T", {{"U", kTypeUint4, 4, 4}, {"N", kTypeLong, 1}, {"D", kTypeDouble, 1}, {"G", kTypeBoolean, 1}});
   uint8_t* r = Record(t);
   for (uint32_t i = 0; i < 4; ++i) StoreAt<uint32_t>(r + 4 * i, 4000000000u + i);
   StoreAt<int32_t>(r + 16, INT32_MIN);
   StoreAt<double>(r + 20, -HUGE_VAL);
   StoreAt<int32_t>(r + 28, -1);
   EXPECT_EQ(Values(t, 8, 3, HostPtr<FieldRecord>(t->fields)), "4000000002\r\n");
-  EXPECT_EQ(Values(t, 32),
-            "\"vals\":[4000000000,4000000001,4000000002,4000000003,\"NAN\",\"-INF\",true]}");
+  EXPECT_EQ(Values(t, 32), "\"vals\":[4000000000,4000000001,4000000002,4000000003,\"NAN\",\"-INF\",true]}");
   EXPECT_EQ(Values(t, 0x400), ":[4000000000,4000000001,4000000002,4000000003,null,null,true]");
   EXPECT_EQ(Values(t, 8), "4000000000,4000000001,4000000002,4000000003,-2147483648,\"-INF\",-1\r\n");
 }
@@ -101,8 +100,8 @@ TEST_F(DataFileRecordsTest, Lyn2PacksFieldsAndStopsWhenRecordsRunOut) {
   uint32_t number = 0;
   uint32_t last = 0;
   // No record-number column, no time-stamp column, no header: the packed field bytes only.
-  EXPECT_EQ(FormatTableRecords(&last, kStartWithHeader, 0, 0, nullptr, &number, static_cast<uint32_t>(gTableCount - 1),
-                               stream_, ~7u, 10, 5, {}),
+  EXPECT_EQ(FormatTableRecords(&last, kStartWithHeader, 0, 0, nullptr, &number,
+                               static_cast<uint32_t>(gTableCount - 1), stream_, ~7u, 10, 5, {}),
             0);
   EXPECT_EQ(Written(), std::string("\x01\x07\x00\x08\x01\x09", 6));
   EXPECT_EQ(number, 13u);
@@ -116,7 +115,8 @@ TEST_F(DataFileRecordsTest, JsonRecordsUpToATimeLimit) {
   for (int k = 0; k < 3; ++k) Record(t, k)[0] = static_cast<uint8_t>(k);
   gRecordRunLocator = &ThreeRecords;
   EXPECT_EQ(FormatTableRecords(nullptr, kStartWithHeader, 7, 0, nullptr, nullptr,
-                               static_cast<uint32_t>(gTableCount - 1), stream_, ~32u, 10, kRecordsUntilTime, {101, 0}),
+                               static_cast<uint32_t>(gTableCount - 1), stream_, ~32u, 10, kRecordsUntilTime,
+                               {101, 0}),
             0);
   EXPECT_EQ(Written(),
             "\"signature\": 7},\"data\": [{\"time\":  \"1990-01-01T00:01:40\",\"no\":  10,\"vals\":[0]},"

@@ -25,9 +25,13 @@ struct Field {
 
 inline uint32_t ElementSize(const Field& f) {
   switch (f.type) {
-    case kTypeUint1: case kTypeBool8: case kTypeString: return 1;
-    case kTypeUint2: case kTypeFp2: return 2;
-    case kTypeNsec: case kTypeDouble: return 8;
+    case kTypeUint1:
+    case kTypeBool8:
+    case kTypeString: return 1;
+    case kTypeUint2:
+    case kTypeFp2: return 2;
+    case kTypeNsec:
+    case kTypeDouble: return 8;
     default: return 4;
   }
 }
@@ -48,7 +52,8 @@ class DataFileTest : public table_test::TablesTest {
   TableRecord* MakeTable(const char* name, const std::vector<Field>& specs, int32_t records = 1) {
     auto* t = static_cast<TableRecord*>(MemAlloc(sizeof(TableRecord)));
     std::strcpy(t->name, name);
-    auto* fields = static_cast<FieldRecord*>(MemAlloc(static_cast<int32_t>(sizeof(FieldRecord) * specs.size())));
+    auto* fields =
+        static_cast<FieldRecord*>(MemAlloc(static_cast<int32_t>(sizeof(FieldRecord) * specs.size())));
     uint32_t offset = 0;
     for (size_t i = 0; i < specs.size(); ++i) {
       const Field& s = specs[i];
@@ -77,7 +82,9 @@ class DataFileTest : public table_test::TablesTest {
     gTables[gTableCount++] = AddrOf(t);
     return t;
   }
-  uint8_t* Record(TableRecord* t, int32_t k = 0) { return HostPtr<uint8_t>(t->ring.start) + k * t->recordBytes; }
+  uint8_t* Record(TableRecord* t, int32_t k = 0) {
+    return HostPtr<uint8_t>(t->ring.start) + k * t->recordBytes;
+  }
 
   // Everything written to the stream so far.
   std::string Written() {

@@ -101,15 +101,22 @@ Bytes TableHead(const char* name, uint32_t size) {
   return b;
 }
 
+// Table T of 100 records without a time base, one read-only scalar LONG field N processed as P:
+// 54 00 | 00 00 00 64 | 0E | sixteen 00 | 86 | 4E 00 | 00 | 50 00 | 00 | 50 00 | 1 | 1 | 0 | 00
+const FieldSpec kExampleField{"N", kTypeLong, 1, 1, 1, 1, 1, 1, "P", ""};
+Bytes ExampleListing() {
+  Bytes b = TableHead("T", 100);
+  Append(b, {0x86, 'N', 0, 0, 'P', 0, 0, 'P', 0});
+  AppendWord(b, 1);
+  AppendWord(b, 1);
+  AppendWord(b, 0);
+  Append(b, {0});
+  return b;
+}
+
 TEST_F(TableDefinitionsTest, OneTableAsTheByteListingShows) {
-  TableRecord* t = AddTable("T", 100, {{"N", kTypeLong, 1, 1, 1, 1, 1, 1, "P", ""}});
-  // 54 00 | 00 00 00 64 | 0E | sixteen 00 | 86 | 4E 00 | 00 | 50 00 | 00 | 50 00 | 1 | 1 | 0 | 00
-  Bytes expected = TableHead("T", 100);
-  Append(expected, {0x86, 'N', 0, 0, 'P', 0, 0, 'P', 0});
-  AppendWord(expected, 1);
-  AppendWord(expected, 1);
-  AppendWord(expected, 0);
-  Append(expected, {0});
+  TableRecord* t = AddTable("T", 100, {kExampleField});
+  Bytes expected = ExampleListing();
   EXPECT_EQ(ListAll(), expected);
   EXPECT_EQ(t->definitionSignature,
             CalcSignature(kSignatureSeed, expected.data(), expected.data() + expected.size()));
@@ -182,8 +189,13 @@ TEST_F(TableDefinitionsTest, FieldTypesIndexesAndDimensions) {
 TEST_F(TableDefinitionsTest, EmptySlotsWriteNothingAndAreCounted) {
   FieldSpec none{"", kTypeLong, 0, 0, 0, 0};
   TableRecord* t = AddTable("E", 1,
-                            {{"A", kTypeLong, 1, 1, 1, 1}, none, none, {"B", kTypeLong, 1, 1, 1, 1}, none,
-                             {"C", kTypeLong, 1, 1, 1, 1}, none});
+                            {{"A", kTypeLong, 1, 1, 1, 1},
+                             none,
+                             none,
+                             {"B", kTypeLong, 1, 1, 1, 1},
+                             none,
+                             {"C", kTypeLong, 1, 1, 1, 1},
+                             none});
   Bytes listing = ListAll();
   Bytes expected = TableHead("E", 1);
   for (const char* name : {"A", "B", "C"}) {
@@ -319,15 +331,10 @@ TEST_F(TableDefinitionsTest, SignatureOnlyFormCarriesTheStoredSignatures) {
 }
 
 TEST_F(TableDefinitionsTest, SignaturesWithoutAFile) {
-  TableRecord* t = AddTable("T", 100, {{"N", kTypeLong, 1, 1, 1, 1, 1, 1, "P", ""}});
+  TableRecord* t = AddTable("T", 100, {kExampleField});
   SetRecordDumpFile(nullptr);
   WriteAllTableDefinitions();
-  Bytes b = TableHead("T", 100);
-  Append(b, {0x86, 'N', 0, 0, 'P', 0, 0, 'P', 0});
-  AppendWord(b, 1);
-  AppendWord(b, 1);
-  AppendWord(b, 0);
-  Append(b, {0});
+  Bytes b = ExampleListing();
   EXPECT_EQ(t->definitionSignature, CalcSignature(kSignatureSeed, b.data(), b.data() + b.size()));
 }
 
