@@ -3,7 +3,6 @@
 // serves; where that cannot be said, it fails loudly instead.
 #include "comms/comms_services.h"
 #include "core/diagnostics.h"
-#include "host/side_files.h"
 #include "tables/address_lookup.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
@@ -27,11 +26,6 @@ void FlushTablesToCard(int32_t) {}
 
 // Only records of structure-variable tables are stamped; no program can declare a structure type yet.
 void StampTableRecord(LoggerAddr, LoggerAddr) {}
-
-// Without a -z stream there is nothing to write; with one, the definitions cannot be written yet.
-void WriteAllTableDefinitions() {
-  if (GetRecordDumpFile() != nullptr) ReportError("Table definitions (-z) are not supported yet.");
-}
 
 // Only the peer-network and wireless instructions make records to link or instances to start, and
 // those are refused until built.
