@@ -14,6 +14,7 @@
 #include "core/statement_splitter.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
+#include "tables/variables.h"
 
 namespace {
 
@@ -44,13 +45,12 @@ int EvaluateCondition(const char* text, uint32_t* bits) {
   ReleaseParamCode(words[0]);
   return result;
 }
-// StructureType statements are refused until structure types are built, so none is ever open.
-bool NoStructureTypeOpen() { return false; }
+bool StructureTypeOpen() { return gCurrentStructureType != 0; }
 
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, StructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 

@@ -32,9 +32,6 @@ void CompileBackgroundSequence() {}
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
 
-// Only records of structure-variable tables are stamped; no program can declare a structure type yet.
-void StampTableRecord(LoggerAddr, LoggerAddr) {}
-
 // Without a -z stream there is nothing to write; with one, the definitions cannot be written yet.
 void WriteAllTableDefinitions() {
   if (GetRecordDumpFile() != nullptr) ReportError("Table definitions (-z) are not supported yet.");
