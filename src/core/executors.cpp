@@ -4,6 +4,7 @@
 #include "host/entry.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
+#include "tables/table_references.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -35,6 +36,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorEndChain, RunEndChain},
     // The log ring switch.
     {kExecutorMessagesEnable, RunMessagesEnable},
+    // Table references.
+    {kExecutorGetRecord, RunGetRecord},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

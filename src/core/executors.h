@@ -43,6 +43,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorEndChain,    // ends the chain it stands in
   // The log ring switch.
   kExecutorMessagesEnable,
+  // Table references.
+  kExecutorGetRecord,
   kExecutorCount
 };
 
