@@ -306,7 +306,7 @@ LoggerAddr CompileGetRecord(uint32_t* header) {
   record->destination = GetParam(&record->destinationCode, destinationWord);
   record->recsBack = GetParamType(&record->recsBackCode, recsBackWord, &record->recsBackClass);
 
-  if (fourthWord != kOmittedParam) {
+  if (fourthWord != kOmittedParam && fourthWord != 0) {
     LoggerAddr code = 0;
     LoggerAddr value = GetParam(&code, fourthWord);
     // A record read through the peer network is made by its table reader.
