@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/checksums.h"
+#include "core/compile_driver.h"
 #include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/memory.h"
@@ -15,10 +16,13 @@
 #include "tables/settings.h"
 #include "tables/variables.h"
 #include "host/side_files.h"
+#include "measure/measure_services.h"
 #include "core/statement_record.h"
 #include "core/statement_splitter.h"
 #include "core/text_util.h"
 #include "expr/program_scrambler.h"
+#include "program/program_services.h"
+#include "program/scan_timing.h"
 
 uint16_t gProgSignature = 0;
 char* gLineBuffer = nullptr;
@@ -186,6 +190,7 @@ int OpenConditionalFrame(char* word, char* rest) {
 
 void ResetPass1State() {
   gCurrentLine = 0;
+  gCalibrateStatementCount = 0;
   gMain = SourceFile{};
   gInclude = SourceFile{};
   gInInclude = false;
@@ -219,6 +224,8 @@ void ComputeProgramSignature() {
 }
 
 void CompilePass1() {
+  ResetTaskMemory();
+  ResetExcitationCalList();
   // StationNameSetting's text is the station-name setting's own storage.
   const SettingRecord* station = FindSetting("StationName");
   InitConstTable(station != nullptr ? station->offset : 0);
@@ -261,6 +268,11 @@ void CompilePass1() {
   AllocateDataAreas();
   gVariableMemoryPending = false;
   gCurrentLine = 0;
+  AllocateExcitationCalResults();
+  // The logger's start-up measurements: laid down in the main sequence, their records not kept.
+  CompileCalibrate(nullptr);
+  CompilePanelTemp(nullptr);
+  CompileBattery(nullptr);
   if (gErrorCount == 0 && !gFrames.empty()) ReportError("#If with no #Endif");
   gFrames.clear();
 }
@@ -465,3 +477,17 @@ bool HandleDirective(char* word, char* rest) {
 
 void EndReading() { gReadingEnded = true; }
 bool ReadingEnded() { return gReadingEnded; }
+
+namespace {
+// A run that ended inside pass 1 (a failed exit) leaves its files open and its buffers in the old heap.
+void ForgetPass1State() {
+  CloseFile(gInclude);
+  CloseFile(gMain);
+  gInInclude = false;
+  gIncludeName = nullptr;
+  gLineBuffer = gStatementCopy = gRestOfLine = nullptr;
+  gFileBuffer = gIncludeFileBuffer = nullptr;
+  gFrames.clear();
+}
+CompileStateReset gPass1StateReset(&ForgetPass1State);
+}  // namespace

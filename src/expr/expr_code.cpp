@@ -44,6 +44,5 @@ void ResetCodeBlockTable() {
 }
 
 namespace {
-// The table lives in the heap that a reset starts afresh.
-CompileStateReset gCodeBlockReset(&ResetCodeBlockTable);
+CompileStateReset gCodeBlockTableReset(&ResetCodeBlockTable);
 }  // namespace

@@ -1,10 +1,9 @@
-// Services of the data tables and of the background sequence whose own code is not built yet.
+// Services of the data tables whose own code is not built yet.
 // Each answers exactly what the full code answers for a program that has none of the statements it
 // serves; where that cannot be said, it fails loudly instead.
 #include "comms/comms_services.h"
 #include "core/diagnostics.h"
 #include "host/side_files.h"
-#include "measure/measure_services.h"
 #include "tables/address_lookup.h"
 #include "tables/data_table.h"
 #include "tables/structure_types.h"
@@ -12,9 +11,6 @@
 #include "tables/variables.h"
 
 LoggerAddr gPublicFieldArray = 0;
-
-// Pass 1 refuses ConstTable until its declarations are built, so no program has one.
-void BuildConstTable(int32_t) {}
 
 // The Public table's fields come from the field naming of the output instructions.
 int32_t BuildPublicTable() {
@@ -27,9 +23,6 @@ int32_t BuildPublicTable() {
   }
   return 0;
 }
-
-// The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
-void CompileBackgroundSequence() {}
 
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
