@@ -11,6 +11,7 @@
 #include "host/host_platform.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
+#include "tables/structure_types.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
@@ -424,6 +425,7 @@ void InitDataTables() {
   LayOutStatusFields();
   RegisterTable(1, s.status, kStatusFieldCount, s.statusBuffer, kStatusRecordBytes, "Status",
                 AddrOf(s.statusFields), 1);
+  RegisterStructureTables();
   BuildConstTable(0);
   gOpenFieldCount = 0;
 }
