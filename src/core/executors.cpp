@@ -3,6 +3,7 @@
 #include "host/entry.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
+#include "tables/sample.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -32,6 +33,16 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    // Sample and SampleFieldCal.
+    {kExecutorSampleCopy, RunSampleCopy},
+    {kExecutorSampleConvert, RunSampleConvert},
+    {kExecutorSampleUint2, RunSampleUint2},
+    {kExecutorSampleTableInfo, RunSampleTableInfo},
+    {kExecutorSampleEvaluate, RunSampleEvaluate},
+    {kExecutorSampleLongToNsec, RunSampleLongToNsec},
+    {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
+    {kExecutorSampleRecord, RunSampleRecord},
+    {kExecutorSampleFieldCal, RunSampleFieldCal},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

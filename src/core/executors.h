@@ -41,6 +41,16 @@ enum ExecutorIndex : uint32_t {
   kExecutorMetaData,
   kExecutorDataTableNames,
   kExecutorEndChain,    // ends the chain it stands in
+  // Sample and SampleFieldCal.
+  kExecutorSampleCopy,
+  kExecutorSampleConvert,
+  kExecutorSampleUint2,
+  kExecutorSampleTableInfo,
+  kExecutorSampleEvaluate,
+  kExecutorSampleLongToNsec,
+  kExecutorSampleFloatToNsec,
+  kExecutorSampleRecord,
+  kExecutorSampleFieldCal,
   kExecutorCount
 };
 

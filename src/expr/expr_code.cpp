@@ -1,5 +1,7 @@
 #include "expr/expr_code.h"
 
+#include "core/compile_driver.h"
+
 int32_t gExprError = 0;
 
 namespace {
@@ -40,3 +42,8 @@ void ResetCodeBlockTable() {
   codeBlockCount = 0;
   codeBlockCapacity = 0;
 }
+
+namespace {
+// The table lives in the heap that a new compile starts afresh.
+CompileStateReset gCodeBlockTableReset(&ResetCodeBlockTable);
+}  // namespace
