@@ -1,5 +1,6 @@
 #include "core/executors.h"
 
+#include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
@@ -33,6 +34,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    // The log ring switch.
+    {kExecutorMessagesEnable, RunMessagesEnable},
     // Sample and SampleFieldCal.
     {kExecutorSampleCopy, RunSampleCopy},
     {kExecutorSampleConvert, RunSampleConvert},

@@ -41,6 +41,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorMetaData,
   kExecutorDataTableNames,
   kExecutorEndChain,    // ends the chain it stands in
+  // The log ring switch.
+  kExecutorMessagesEnable,
   // Sample and SampleFieldCal.
   kExecutorSampleCopy,
   kExecutorSampleConvert,

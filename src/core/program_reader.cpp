@@ -19,6 +19,8 @@
 #include "core/statement_splitter.h"
 #include "core/text_util.h"
 #include "expr/program_scrambler.h"
+#include "program/program_services.h"
+#include "program/scan_timing.h"
 
 uint16_t gProgSignature = 0;
 char* gLineBuffer = nullptr;
@@ -219,6 +221,8 @@ void ComputeProgramSignature() {
 }
 
 void CompilePass1() {
+  ResetTaskMemory();
+  ResetExcitationCalList();
   // StationNameSetting's text is the station-name setting's own storage.
   const SettingRecord* station = FindSetting("StationName");
   InitConstTable(station != nullptr ? station->offset : 0);
@@ -261,6 +265,7 @@ void CompilePass1() {
   AllocateDataAreas();
   gVariableMemoryPending = false;
   gCurrentLine = 0;
+  AllocateExcitationCalResults();
   if (gErrorCount == 0 && !gFrames.empty()) ReportError("#If with no #Endif");
   gFrames.clear();
 }

@@ -1,6 +1,7 @@
 #include "core/statement_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,9 @@
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
+#include "measure/measure_services.h"
 #include "program/program_services.h"
+#include "program/scan_timing.h"
 #include "tables/data_types.h"
 #include "tables/variables.h"
 
@@ -44,6 +47,8 @@ char* cursor = nullptr;
 int parenAfterName = 0;
 // Set once a parameter was stored as omitted: a missing word then no longer means too few parameters.
 bool omittedSeen = false;
+// Set once the statement's reverse-excitation parameter made an excitation calibration entry.
+bool excitationMarked = false;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool IsWordSeparator(char c) {
@@ -153,7 +158,10 @@ Outcome NotSupportedYet() {
 // ---------------------------------------------------------------------------------------------------
 // Parameter kinds.
 
-Outcome ConstantParam(int32_t kind, bool optional) {
+// The word of the parameter being stored; valid until the next word is written.
+uint32_t* CurrentParamWord() { return OpenStatementHeader() + (position - 1); }
+
+Outcome ConstantParam(int index, int32_t kind, bool optional) {
   char* text = GetRestOfLine();
   if (IsEmptyText(text)) return EmptyParameter(optional, kOmittedParam);
   if (kind == kParamConstant || kind == kParamIntervalUnit) {
@@ -177,8 +185,14 @@ Outcome ConstantParam(int32_t kind, bool optional) {
   int ok = ParseConstFloat(text, &value);
   Put(std::bit_cast<uint32_t>(value));
   if (!ok) return kEndStatement;
-  // The analog range code of kinds 20 and 38 marks calibration ranges of the measurement subsystem.
-  if (kind == kParamRangeCode || kind == kParamSignalMillivolts) return NotSupportedYet();
+  if (kind == kParamRangeCode) {
+    MarkCalibrationRangesForRangeCode(index, CurrentParamWord(), excitationMarked);
+  } else if (kind == kParamSignalMillivolts) {
+    // The expected signal over the preceding value (both floats) chooses the range; the code replaces it.
+    float previous = std::bit_cast<float>(StatementWord(position - 1));
+    float millivolts = static_cast<float>(1.5554 * value / previous);
+    Put(static_cast<uint32_t>(RangeCodeForMillivolts(millivolts)));
+  }
   return kGoOn;
 }
 
@@ -467,7 +481,7 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
     case kParamRangeCode:
     case kParamSignalMillivolts:
     case kParamIntervalUnit:
-      return ConstantParam(kind, optional);
+      return ConstantParam(index, kind, optional);
     case kParamExpression:
       return ExpressionParam(0, optional, false, 1);
     case kParamLongAccepted:
@@ -546,8 +560,9 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
       int32_t value = 0;
       if (word != nullptr && ParseNumber(word, &value, kNumberLong) != 0) {
         Put(static_cast<uint32_t>(value));
-        // The excitation calibration entries belong to the measurement side, not built yet.
-        return NotSupportedYet();
+        AddExcitationCalEntry(CurrentParamWord());
+        excitationMarked = true;
+        return kGoOn;
       }
       Put(static_cast<uint32_t>(value));
       return kGoOn;
@@ -562,8 +577,8 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
         return kEndStatement;
       }
       Put(static_cast<uint32_t>(value));
-      // A Calibrate that runs resets the calibration range flags of the measurement side, not built yet.
-      if (index == kCalibrateIndex && value != 0) return NotSupportedYet();
+      // A Calibrate that runs calibrates every range and both offsets.
+      if (index == kCalibrateIndex && value != 0) ResetCalibrationRangeFlags();
       return kGoOn;
     }
     case kParamEndRoutine:
@@ -685,6 +700,7 @@ char* CompileParameters(char* statement, char* params, int index, int parenAfter
   specCount = ParseParamSpec(InstructionTable[index].spec, codes);
   extraWords = 0;
   omittedSeen = false;
+  excitationMarked = false;
   // The line end that a statement read last on its line keeps is no part of any parameter.
   if (params != nullptr) {
     size_t length = std::strlen(params);

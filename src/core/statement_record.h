@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "expr/expr_code.h"
+
 #include "core/memory.h"
 
 extern uint32_t* gStatementBuffer;
@@ -117,13 +119,13 @@ int ParamKindWords(int32_t kind);
 inline bool IsParamKind(int32_t kind) { return ParamKindWords(kind) >= 0; }
 
 // ParameterWord bits (for a compiled expression the word is its ExprHandle).
-constexpr uint32_t kParamBlockIndexMask = 0x003FFFFFu;  // index into the CodeBlockTable
-constexpr uint32_t kParamByteElement = 1u << 22;
-constexpr uint32_t kParamDouble = 1u << 23;
-constexpr uint32_t kParamDirectValue = 1u << 24;  // the table entry is the value's address itself
-constexpr uint32_t kParamBoolean = 1u << 25;      // only together with kParamLong
-constexpr uint32_t kParamString = 1u << 26;
-constexpr uint32_t kParamLong = 1u << 27;
+constexpr uint32_t kParamBlockIndexMask = kHandleIndexMask;  // index into the CodeBlockTable
+constexpr uint32_t kParamByteElement = kHandleByte;
+constexpr uint32_t kParamDouble = kHandleDouble;
+constexpr uint32_t kParamDirectValue = kHandleData;  // the table entry is the value's address itself
+constexpr uint32_t kParamBoolean = kHandleBoolean;   // only together with kParamLong
+constexpr uint32_t kParamString = kHandleText;
+constexpr uint32_t kParamLong = kHandleLong;
 constexpr uint32_t kParamNotConstant = 1u << 28;
 constexpr uint32_t kParamDeferred = 1u << 29;     // with kParamNotConstant: not compiled yet
 constexpr uint32_t kParamMultiElement = 1u << 30;

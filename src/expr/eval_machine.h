@@ -101,12 +101,12 @@ void RunArithmeticOp(EvalState& s);  // arithmetic, logic, comparisons, Select C
 void RunAccessOp(EvalState& s);      // loads, element addresses, stores, compound assignment, repetition
 void RunByteAccessOp(EvalState& s);  // the byte-element forms of the access operations
 void RunConversionOp(EvalState& s);  // numeric and text conversions, text operations
+void RunPointerOp(EvalState& s);     // address-of, pointer name texts, loads and stores through pointers
 
-// Families that are not built yet: built-in and user Function calls, table fields, pointers and the
-// voice phrases. Each reports "Function %s is not supported yet." while compiling and ends with null.
+// Families that are not built yet: built-in and user Function calls, table fields and the voice
+// phrases. Each reports "Function %s is not supported yet." while compiling and ends with null.
 void RunCallOp(EvalState& s);
 void RunFieldOp(EvalState& s);
-void RunPointerOp(EvalState& s);
 void RunVoicePhraseOp(EvalState& s);
 // The store into a user Function's result that a compound assignment reaches.
 void RunFunctionResultStore(EvalState& s, uint32_t* record);

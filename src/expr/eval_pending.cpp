@@ -1,10 +1,9 @@
-// The operation families whose run-time side is not built yet: built-in and user Function calls, table
-// fields, pointers and voice phrases. Until each lands, an evaluation that reaches one stops with no
+// The operation families whose run-time side is not built yet: IIF, FINDSPA and user Function calls, table
+// fields and voice phrases. Until each lands, an evaluation that reaches one stops with no
 // result, and while compiling it reports "Function %s is not supported yet." so that a constant that
 // needs one fails loudly instead of taking a made-up value.
-#include <cstdio>
-
 #include "core/not_supported.h"
+#include "expr/builtin_run_tables.h"
 #include "expr/eval_machine.h"
 
 namespace {
@@ -26,17 +25,13 @@ void RunCallOp(EvalState& s) {
     case kOpFindSpa + 2:
       return NotBuilt(s, "FINDSPA");
     case kOpFileCall:
-      return NotBuilt(s, "FILESIZE");
     case kOpCall:
     case kOpCall | kOpLong:
     case kOpCall | kOpDouble:
     case kOpCallIntegerAsFloat:
     case kOpCallFloatAsDouble:
-    case kOpCallIntegerAsDouble: {
-      char name[40];
-      std::snprintf(name, sizeof name, "in run-time slot %u", *s.pc);
-      return NotBuilt(s, name);
-    }
+    case kOpCallIntegerAsDouble:
+      return RunBuiltinCallOp(s);
     default:
       return NotBuilt(s, "user Function");
   }
@@ -45,7 +40,5 @@ void RunCallOp(EvalState& s) {
 void RunFunctionResultStore(EvalState& s, uint32_t*) { NotBuilt(s, "user Function"); }
 
 void RunFieldOp(EvalState& s) { NotBuilt(s, "Table.Field"); }
-
-void RunPointerOp(EvalState& s) { NotBuilt(s, "pointer"); }
 
 void RunVoicePhraseOp(EvalState& s) { NotBuilt(s, "voice phrase"); }

@@ -95,6 +95,9 @@ void CompileOperand();
 void PassByReference();
 // The value just compiled must be a LONG or BOOLEAN variable access; it becomes its address form.
 void RequireLongVariable();
+// The assignment to a pointer dereference (the operand just compiled): the value, then the store
+// through the pointer.
+void CompilePointerStore(int32_t levelWord);
 // Resets the operand compiler's per-expression state; the nesting count alone at every level-2 entry.
 void ResetOperandState();
 void ResetOperandNesting();

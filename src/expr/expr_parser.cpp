@@ -120,6 +120,10 @@ void CompileAssignment(int32_t levelWord) {
   bool charFlag = gLastOperandCharFlag != 0;
   bool literalSeen = gCaseTextLiteral;
   NextExpressionToken();
+  if (dest != kNoOperand && OpBase(dest) == kOpDereference) {
+    CompilePointerStore(levelWord);
+    return;
+  }
   int32_t count = LoadIndexCount(dest);
   bool function = IsFunctionRecord(dest);
   uint32_t* record = LastRecord();

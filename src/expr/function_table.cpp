@@ -5,7 +5,6 @@
 
 #include "core/checksums.h"
 #include "core/text_util.h"
-#include "core/not_supported.h"
 
 namespace {
 
@@ -217,40 +216,3 @@ int32_t LookupFunction(const char* name, bool textOnTop) {
                       function.name};
   return static_cast<int32_t>(function.tokenClass);
 }
-
-int32_t CheckAbsArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckAveArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckTimerArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckIfTimeArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckSerialOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckDialModemArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckDialVoiceArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckTimeUntilTransmitArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckCheckPortArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckCheckSumArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckIPTraceArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckTCPOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckFTPClientArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckNTPArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckEmailSendArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckEmailRecvArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckPPPOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckUDPDatagramArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckUDPOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckPingIPArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckHTTPGetArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckHTTPPostArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckXMLParseArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckSignatureArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckArrayLengthArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckEncryptionArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckHTTPPutArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckSprintfArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckLineNumArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckCTypeArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckEmailRelayArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckTypeOfArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckMQTTPublishArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckGZipArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckJsonParseArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckJsonValueArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }

@@ -377,6 +377,221 @@ void CompileQualifiedName() {
   }
 }
 
+
+// ---- pointers ----
+
+bool IsVariableToken(int32_t token) {
+  return token == kTokFloatVariable || token == kTokTextVariable || token == kTokLongVariable ||
+         token == kTokBooleanVariable || token == kTokDoubleVariable || token == kTokByteVariable;
+}
+
+// A plain variable access (36, 46, 51 or 53 with any type flags): its index count, else -1.
+int32_t AccessIndexCount(uint32_t op) {
+  if (op == kNoOperand) return -1;
+  switch (op & ~(kOpTypeMask | kOpByte | kOpBooleanMark)) {
+    case 36: return 0;
+    case 46: return 1;
+    case 51: return 2;
+    case 53: return 3;
+    default: return -1;
+  }
+}
+
+// Compiles the variable at the current token without the context's conversions (the pointer forms
+// replace its access); returns its access operation, or kNoOperand when there is no record to rewrite.
+// The caller's opcode history is put back.
+uint32_t CompileBareVariable() {
+  uint32_t saved[5];
+  std::memcpy(saved, gOpHistory, sizeof saved);
+  SetTopOp(kNoOperand);
+  CompileVariable(gToken);
+  uint32_t load = TopOp();
+  std::memcpy(gOpHistory, saved, sizeof saved);
+  if (gCodeOverflow || gCodePos < 8 || AccessIndexCount(load) < 0) return kNoOperand;
+  return load;
+}
+
+// The variable operand of a pointer form, then the ) that closes it when `closed`; ExprError 21 when it
+// left no record.
+uint32_t CompilePointerVariable(bool closed) {
+  uint32_t load = CompileBareVariable();
+  if (closed) {
+    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+    else NextExpressionToken();
+  }
+  if (load == kNoOperand) SetExprError(kExprPtr);
+  return load;
+}
+
+// The first variable that lives at the record's word offset in its area.
+int32_t VariableAt(const uint32_t* record) {
+  int32_t area = RecordArea(record[0]);
+  for (int32_t i = 0; i < gVariableCount; ++i)
+    if (gVariables[i].wordOffset == record[1] && gVariables[i].area == area) return i;
+  return -1;
+}
+
+void SkipOperandToken() {
+  if (gToken != kTokEnd && gToken != kTokCloseParen && gToken != kTokComma) NextExpressionToken();
+}
+
+// The at sign: the pointer value of a variable element (346), or of the variable whose name a text
+// variable written in parentheses holds (349).
+void CompileAddressOf() {
+  NextExpressionToken();
+  bool named = gToken == kTokOpenParen;
+  if (named) NextExpressionToken();
+  if (!IsVariableToken(gToken)) {
+    if (gToken == kTokQualifiedName && !named) {
+      CompileQualifiedName();
+      return;
+    }
+    if (!gVariableMemoryPending) expressionError("@ operator must operate on a variable or on tablename.fieldname");
+    SkipOperandToken();
+    return;
+  }
+  bool text = gToken == kTokTextVariable;
+  int32_t depth = gStackDepth;
+  uint32_t load = CompilePointerVariable(named);
+  if (load == kNoOperand) return;
+  uint32_t* record = &gCodeBuffer[gCodePos - 6];
+  uint32_t base = load & 0x7F;
+  uint32_t op;
+  if (named) {
+    if (!text) {
+      expressionError("Variable must be of type STRING");
+      return;
+    }
+    int32_t bytes = static_cast<int32_t>(record[2]);
+    op = kOpAddressOfIndexed;
+    record[0] = RecordWord0(op, RecordArea(record[0]));
+    record[2] = base;
+    // A table-field record follows: its name buffer holds the name while it is looked up.
+    if (EnsureCodeRoom(kFieldRecordWords)) {
+      for (int i = 0; i < kFieldRecordWords; ++i)
+        emitWord(i == kFieldText ? AddrOf(MemAlloc(bytes > 0 ? bytes : 1)) : 0);
+    }
+  } else {
+    int32_t variable = VariableAt(record);
+    // The number + 1 must fit 12 bits without being the field-pointer mark, the offset 20 bits.
+    if (variable < 0 || variable + 1 >= 0x800 || record[2] > 0x100000u) SetExprError(kExprPtr);
+    op = kOpAddressOf;
+    record[0] = RecordWord0(op, RecordArea(record[0]));
+    record[2] = base + (static_cast<uint32_t>(variable + 1) << 20);
+  }
+  SetTopOp(op);
+  gStackDepth = depth;
+  AdjustStackDepth(1);
+}
+
+// The dereference operation of a pointer token: a cast, the member's or the pointer's own form, or 91
+// with the pointer's type flags.
+uint32_t DereferenceOp(int32_t castToken, const TokenValues& pointer, int32_t variableToken) {
+  switch (castToken) {
+    case kTokCastFloat: return kOpDereference;
+    case kTokCastString: return kOpDereference | kOpText;
+    case kTokCastLong: return kOpDereference | kOpLong;
+    case kTokCastDouble: return kOpDereference | kOpDouble;
+    case kTokCastUint1: return kOpDereference | kOpLong | kOpByte;
+    default: break;
+  }
+  if (pointer.memberOp != 0) return pointer.memberOp;
+  // The form given at the declaration: a dereference opcode with its type flags.
+  uint32_t form = pointer.record[0] & 0x7FFF;
+  if (form != 0 && (form & 0x7F) == kOpDereference && (form >> 10) == 0) return form;
+  switch (variableToken) {
+    case kTokTextVariable: return kOpDereference | kOpText;
+    case kTokLongVariable:
+    case kTokBooleanVariable:
+    case kTokByteVariable: return kOpDereference | kOpLong;
+    case kTokDoubleVariable: return kOpDereference | kOpDouble;
+    default: return kOpDereference;
+  }
+}
+
+// !(p): the name of what the pointer variable p designates, as a text.
+void CompilePointerNameText() {
+  NextExpressionToken();
+  if (!IsVariableToken(gToken)) {
+    SetExprError(kExprPtr);
+    SkipToCloseParen();
+    NextExpressionToken();
+    return;
+  }
+  int32_t variable = gTokenValues.variableIndex;
+  ConvertLeftToText();
+  int32_t depth = gStackDepth;
+  uint32_t load = CompilePointerVariable(true);
+  if (load == kNoOperand) return;
+  uint32_t* record = &gCodeBuffer[gCodePos - 6];
+  record[0] = RecordWord0(kOpPointerNameText, RecordArea(record[0]));
+  record[2] = load & 0x7F;
+  constexpr int32_t kNameTextBytes = 88;
+  if (EnsureCodeRoom(2)) {
+    emitWord(AddrOf(MemAlloc(kNameTextBytes)));
+    emitWord(static_cast<uint32_t>(variable));
+  }
+  SetTopOp(kOpPointerNameText);
+  gStackDepth = depth;
+  AdjustStackDepth(1);
+  PushTextSize(kNameTextBytes);
+}
+
+// ! and the casts: the value that the pointer variable designates.
+void CompileDereference(int32_t token) {
+  NextExpressionToken();
+  if (token == kTokBang && gToken == kTokOpenParen) {
+    CompilePointerNameText();
+    return;
+  }
+  if (!IsVariableToken(gToken)) {
+    SetExprError(kExprPtr);
+    SkipOperandToken();
+    return;
+  }
+  TokenValues pointer = gTokenValues;
+  uint32_t op = DereferenceOp(token, pointer, gToken);
+  // A pointer bound to a user Function calls it.
+  if (pointer.variableIndex >= 0 && pointer.variableIndex < gVariableCount &&
+      gVariables[pointer.variableIndex].option != 0) {
+    expressionError("%s is not supported yet.", "Function pointer call");
+    SetExprError(kExprInvalid);
+    SkipOperandToken();
+    return;
+  }
+  // The context converts as it does for a variable of the result's type.
+  uint32_t context = TopOp();
+  if (OpIsText(op)) ConvertLeftToText();
+  else if (OpIsDouble(op)) ConvertLeftToDouble();
+  else if (OpIsFloat(op) && OpIsLong(context)) ConvertLeftToFloat();
+  int32_t depth = gStackDepth;
+  bool savedCast = gPointerCast;
+  gPointerCast = true;
+  uint32_t load = CompilePointerVariable(false);
+  gPointerCast = savedCast;
+  if (load == kNoOperand) return;
+  // The pointer's record is taken off; its indices stay below the dereference.
+  int32_t count = AccessIndexCount(load);
+  std::memset(&gCodeBuffer[gCodePos - 6], 0, 6 * sizeof(uint32_t));
+  gCodePos -= 6;
+  LoggerAddr member = 0;
+  if (pointer.memberName[0] != '\0') {
+    size_t length = std::strlen(pointer.memberName);
+    auto* copy = static_cast<char*>(MemAlloc(static_cast<int32_t>(length) + 1));
+    std::memcpy(copy, pointer.memberName, length + 1);
+    member = AddrOf(copy);
+  }
+  int32_t indexDepth = depth + count;
+  emitOpcode(op);
+  emitWord(static_cast<uint32_t>(pointer.variableIndex));
+  emitWord(member);
+  emitWord(kLoadOps[count]);
+  gStackDepth = indexDepth - count;
+  AdjustStackDepth(OpIsDouble(op) ? 2 : 1);
+  // The designated text's size is known only at run time.
+  if (OpIsText(op)) PushTextSize(0);
+  gLastOperandCharFlag = 0;
+}
 }  // namespace
 
 uint8_t gLastOperandCharFlag = 0;
@@ -400,17 +615,19 @@ void CompileOperand() {
   switch (token) {
     case kTokOpenParen: {
       NextExpressionToken();
-      if (gToken == kTokBang || (gToken >= kTokCastFloat && gToken <= kTokCastUint1)) {
-        expressionError("%s is not supported yet.", "Function pointer call");
-        SetExprError(kExprInvalid);
-        SkipToCloseParen();
-        NextExpressionToken();
-        break;
-      }
+      bool pointer = gToken == kTokBang || (gToken >= kTokCastFloat && gToken <= kTokCastUint1);
       ParseExpressionLevel(LevelWord(2));
       if (gExprDeferred) break;
       if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
       else NextExpressionToken();
+      // (!p)(arguments) calls the user Function that p is bound to.
+      if (pointer && gToken == kTokOpenParen) {
+        expressionError("%s is not supported yet.", "Function pointer call");
+        SetExprError(kExprInvalid);
+        NextExpressionToken();
+        SkipToCloseParen();
+        NextExpressionToken();
+      }
       break;
     }
     case kTokPlus:
@@ -444,16 +661,15 @@ void CompileOperand() {
       CompileQualifiedName();
       break;
     case kTokAt:
+      CompileAddressOf();
+      break;
     case kTokBang:
     case kTokCastFloat:
     case kTokCastLong:
     case kTokCastString:
     case kTokCastDouble:
     case kTokCastUint1:
-      expressionError("%s is not supported yet.",
-                      token == kTokAt ? "Address operator" : "Pointer dereference");
-      SetExprError(kExprInvalid);
-      NextExpressionToken();
+      CompileDereference(token);
       break;
     case kTokIs:
       if (SelectTypeCount() == 0) {
@@ -555,4 +771,37 @@ void PassByReference() {
 
 void RequireLongVariable() {
   if (!MakeAddressForm(true)) expressionError("Parameter must be a variable of type long");
+}
+
+void CompilePointerStore(int32_t levelWord) {
+  uint32_t dest = TopOp();
+  if (gCodeOverflow || gCodePos < 6) {
+    SetExprError(kExprInvalidAssignment);
+    return;
+  }
+  // The dereference words move behind the value.
+  uint32_t words[kPointerRecordWords];
+  std::memcpy(words, &gCodeBuffer[gCodePos - kPointerRecordWords], sizeof words);
+  std::memset(&gCodeBuffer[gCodePos - kPointerRecordWords], 0, sizeof words);
+  gCodePos -= kPointerRecordWords;
+  gStackDepth -= OpIsDouble(dest) ? 2 : 1;
+  if (gStackDepth < 0) gStackDepth = 0;
+  SetTopOp(dest);
+  int32_t kind = levelWord >> 3;
+  uint32_t storeOp;
+  if (OpIsText(dest)) {
+    ParseExpressionLevel(kind * 8 + 3);
+    ConvertTopToText();
+    storeOp = kOpPointerStore | kOpText;
+  } else {
+    uint32_t flags = dest & (kOpLong | kOpDouble);
+    ParseExpressionLevel(kind * 8);
+    ConvertTopToNumber(flags);
+    ConvertTopToType(flags);
+    storeOp = kOpPointerStore | flags | (dest & kOpByte);
+  }
+  int32_t depth = gStackDepth;
+  emitOpcode(storeOp);
+  for (int i = 1; i < kPointerRecordWords; ++i) emitWord(words[i]);
+  gStackDepth = depth;
 }

@@ -167,6 +167,12 @@ int32_t OsComWrite(int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t, 
 int32_t OsComFlush() { return 0; }
 void OsComSetBreak(int32_t, int32_t) {}
 int32_t OsFileOpen(const char*, const char*) { return 1; }
+int32_t OsFileRead(int32_t, void*, int32_t) { return 0; }
+int32_t OsFileWrite(int32_t, const void*, int32_t) { return 0; }
+int32_t OsFileSeek(int32_t, int32_t) { return 0; }
+int32_t OsFileClose(int32_t) { return 0; }
+int32_t OsFileRename(const char*, const char*) { return -1; }
+int32_t OsFileCopy(const char*, const char*) { return -1; }
 double OsDeviceFreeSpace(int32_t) { return 0.0; }
 int32_t OsCardBusy() { return 0; }
 int32_t HwCardPresent() { return 1; }

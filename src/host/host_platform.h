@@ -143,6 +143,14 @@ int32_t OsComFlush();
 void OsComSetBreak(int32_t port, int32_t value);
 // A logger file open: answers the valid handle 1 and opens nothing on the host.
 int32_t OsFileOpen(const char* name, const char* mode);
+// The operations on an opened logger file. Nothing is read or written on the host: a read gives no bytes
+// (the end of the file), a write stores nothing, a seek and a close succeed, a rename or copy fails (-1).
+int32_t OsFileRead(int32_t handle, void* buffer, int32_t size);
+int32_t OsFileWrite(int32_t handle, const void* data, int32_t size);
+int32_t OsFileSeek(int32_t handle, int32_t offset);
+int32_t OsFileClose(int32_t handle);
+int32_t OsFileRename(const char* from, const char* to);
+int32_t OsFileCopy(const char* from, const char* to);
 double OsDeviceFreeSpace(int32_t handle);
 int32_t OsCardBusy();
 int32_t HwCardPresent();

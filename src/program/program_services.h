@@ -24,10 +24,7 @@ void PipeLineAnalysis(int index, uint32_t* header);
 LoggerAddr CompileSlowSequence(uint32_t* header);
 // Resolves a Settings or Status field named by SetSetting or a setting assignment.
 LoggerAddr CompileStatusSettingAssign(uint32_t* header);
-// Parameter kinds 19 and 20 and Calibrate in pass 1.
-void AddExcitationCalEntry(float* millivolts);
-void MarkCalibrationRangesForRangeCode(int index, int32_t* rangeCode, int32_t excitationMark);
-void ResetCalibrationRangeFlags();
+// Parameter kinds 19 and 20 and Calibrate in pass 1: program/scan_timing.h.
 // Angle conversions of the built-in library while AngleDegrees is in force.
 float ToDegreesIfEnabled(float radians);
 float FromDegreesIfEnabled(float degrees);

@@ -173,7 +173,7 @@ TEST_F(ConvertTest, FormatLongLongPrintsTheEightByteValue) {
 
 TEST_F(ConvertTest, OperationsOfFamiliesNotBuiltFailLoudlyWhileCompiling) {
   Code call;
-  call.Float(1.0f).Op(kOpCall).Word(12).Op(kOpEnd);
+  call.Float(1.0f).Float(2.0f).Float(3.0f).Op(kOpIif).Word(0).Op(kOpEnd);
   EXPECT_EQ(Run(call), 0u);
   EXPECT_NE(Messages().find("is not supported yet."), std::string::npos);
   Code field;

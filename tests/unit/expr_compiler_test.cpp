@@ -16,6 +16,7 @@
 #include "expr/expr_compiler.h"
 #include "expr/expr_services.h"
 #include "tables/variables.h"
+#include "expr_test_setup.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ uint32_t L(int32_t v) { return static_cast<uint32_t>(v); }
 class ExprCompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetDiagnostics();
-    ResetVariables();
-    gCurrentSub = nullptr;
-    InitConstTable();
-    ResetSelectTypes();
-    gVariableMemoryPending = false;
-    gRepsCompile = 0;
-    gMultiElementAllowed = false;
+    ResetExpressionTestState();
     Declare("X", kTypeFloat, 4);
     Declare("L", kTypeLong, 4);
     Declare("D", kTypeDouble, 4);
@@ -375,8 +368,8 @@ TEST_F(ExprCompilerTest, BuiltInCallsConvertTheirArguments) {
   EXPECT_EQ(CountOp(code, 579), 1u);
   EXPECT_EQ(code[6], 579u);
   // A built-in whose argument check is not built yet is reported.
-  Compile("ABS(X)", 0);
-  EXPECT_NE(Messages().find("Function ABS is not supported yet."), std::string::npos);
+  Compile("XMLPARSE(S, S, S, S, S, S, 1, 2)", 0);
+  EXPECT_NE(Messages().find("Function XMLPARSE is not supported yet."), std::string::npos);
 }
 
 }  // namespace

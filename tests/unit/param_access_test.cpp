@@ -14,20 +14,14 @@
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "tables/variables.h"
+#include "expr_test_setup.h"
 
 namespace {
 
 class ParamAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetDiagnostics();
-    ResetVariables();
-    gCurrentSub = nullptr;
-    InitConstTable();
-    ResetSelectTypes();
-    gVariableMemoryPending = false;
-    gRepsCompile = 0;
+    ResetExpressionTestState();
     uint32_t one[3] = {1, 1, 1};
     ASSERT_NE(CreateVariable(one, "X", nullptr, kKindDim, 4, 0, kTypeFloat, -1, 0), nullptr);
     ASSERT_NE(CreateVariable(one, "L", nullptr, kKindDim, 4, 0, kTypeLong, -1, 0), nullptr);
