@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,7 +62,10 @@ class ProgramTest : public ::testing::Test {
   // Compiles the program through both passes (not the end of the run); the messages are returned.
   std::string CompileProgram(const std::string& text) {
     ResetCompileState();
-    path_ = ::testing::TempDir() + "output_test.ORL";
+    // Tests run in parallel processes: each has a file of its own.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = ::testing::TempDir() + "output_test_" + test->test_suite_name() + "_" + test->name() + "_" +
+            std::to_string(getpid()) + ".ORL";
     std::FILE* f = std::fopen(path_.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
