@@ -12,6 +12,7 @@
 #include "core/checksums.h"
 #include "core/diagnostics.h"
 #include "core/text_util.h"
+#include "core/compile_driver.h"
 
 ConstRecord* gConstTable = nullptr;
 int32_t gConstCount = 0;
@@ -435,3 +436,14 @@ const char* SubstituteFrom(const char* name, int32_t firstIndex) {
 
 const char* ConstSubstitute(const char* name) { return SubstituteFrom(name, 0); }
 const char* ConstSubstituteUser(const char* name) { return SubstituteFrom(name, gBuiltinConstCount); }
+
+namespace {
+void ForgetConstTable() {
+  gConstTable = nullptr;
+  gConstCount = 0;
+  gConstCapacity = 0;
+  gFirstOfName.clear();
+  gNextOfName.clear();
+}
+CompileStateReset gConstTableReset(&ForgetConstTable);
+}  // namespace

@@ -2,8 +2,10 @@
 
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
+#include "program/control_structures.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
+#include "program/subroutines.h"
 #include "tables/sample.h"
 #include "tables/tables_services.h"
 
@@ -34,8 +36,29 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    // Subroutines and functions.
+    {kExecutorRoutine, ExecRoutine},
+    {kExecutorCall, ExecCall},
+    {kExecutorRoutineEnd, ExecRoutineEnd},
+    {kExecutorReturn, ExecReturn},
     // The log ring switch.
     {kExecutorMessagesEnable, RunMessagesEnable},
+    // Control structures.
+    {kExecutorIf, ExecIf},
+    {kExecutorSelect, ExecSelect},
+    {kExecutorAlternative, ExecAlternative},
+    {kExecutorEndIf, ExecEndIf},
+    {kExecutorDo, ExecDo},
+    {kExecutorLoop, ExecLoop},
+    {kExecutorForLong, ExecForLong},
+    {kExecutorForFloat, ExecForFloat},
+    {kExecutorForDouble, ExecForDouble},
+    {kExecutorNextLong, ExecNextLong},
+    {kExecutorNextFloat, ExecNextFloat},
+    {kExecutorNextDouble, ExecNextDouble},
+    {kExecutorExitDo, ExecExitDo},
+    {kExecutorExitFor, ExecExitFor},
+    {kExecutorStop, ExecStop},
     // Sample and SampleFieldCal.
     {kExecutorSampleCopy, RunSampleCopy},
     {kExecutorSampleConvert, RunSampleConvert},

@@ -41,8 +41,29 @@ enum ExecutorIndex : uint32_t {
   kExecutorMetaData,
   kExecutorDataTableNames,
   kExecutorEndChain,    // ends the chain it stands in
+  // Subroutines and functions.
+  kExecutorRoutine,     // Sub, Function: goes on with the body
+  kExecutorCall,
+  kExecutorRoutineEnd,  // EndSub, ExitSub, EndFunction, ExitFunction
+  kExecutorReturn,
   // The log ring switch.
   kExecutorMessagesEnable,
+  // Control structures.
+  kExecutorIf,
+  kExecutorSelect,
+  kExecutorAlternative,
+  kExecutorEndIf,
+  kExecutorDo,
+  kExecutorLoop,
+  kExecutorForLong,
+  kExecutorForFloat,
+  kExecutorForDouble,
+  kExecutorNextLong,
+  kExecutorNextFloat,
+  kExecutorNextDouble,
+  kExecutorExitDo,
+  kExecutorExitFor,
+  kExecutorStop,
   // Sample and SampleFieldCal.
   kExecutorSampleCopy,
   kExecutorSampleConvert,

@@ -14,6 +14,7 @@
 #include "core/statement_splitter.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
+#include "program/pipeline_analysis.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ void DeclareInPass1(int index, char* text) { DeclareInPass1Statement(index, text
 
 bool Pass1InstructionAction(int index, char* text) {
   switch (index) {
+    case 82:  // SequentialMode: the mode word becomes sequential
+    case 84:  // PipeLineMode: the pipeline analysis is switched off
+      Pass1ModeWord(index);
+      return true;
     case 1:    // SlowSequence: counts the sequence
     case 2:    // Scan: counts a scan of the current sequence
     case 5:    // Calibrate: counted
@@ -70,9 +75,7 @@ bool Pass1InstructionAction(int index, char* text) {
     case 193:  // EndConstTable
     case 279:  // PreserveVariables: counted
       return Pass1DeclarationAction(index, text);
-    case 82:   // SequentialMode: the mode word becomes sequential
     case 83:   // AllowSpecialComms: the special-comms byte becomes 255
-    case 84:   // PipeLineMode: the pipeline analysis is switched off
     case 204:  // NEXTSCAN: the pending scan interval is cleared
     case 214:  // ExitScan: likewise
     case 278:  // AngleDegrees: angles in degrees from now on

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/checksums.h"
+#include "core/compile_driver.h"
 #include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/memory.h"
@@ -470,3 +471,17 @@ bool HandleDirective(char* word, char* rest) {
 
 void EndReading() { gReadingEnded = true; }
 bool ReadingEnded() { return gReadingEnded; }
+
+namespace {
+// A run that ended inside pass 1 (a failed exit) leaves its files open and its buffers in the old heap.
+void ForgetPass1State() {
+  CloseFile(gInclude);
+  CloseFile(gMain);
+  gInInclude = false;
+  gIncludeName = nullptr;
+  gLineBuffer = gStatementCopy = gRestOfLine = nullptr;
+  gFileBuffer = gIncludeFileBuffer = nullptr;
+  gFrames.clear();
+}
+CompileStateReset gPass1StateReset(&ForgetPass1State);
+}  // namespace

@@ -1,6 +1,7 @@
 #include "core/statement_record.h"
 
 #include <cstring>
+#include "core/compile_driver.h"
 
 uint32_t* gStatementBuffer = nullptr;
 int32_t gStatementCursor = 0;
@@ -181,3 +182,14 @@ int ParamKindWords(int32_t kind) {
       return -1;
   }
 }
+
+namespace {
+void ForgetStatementBuffer() {
+  gStatementBuffer = nullptr;
+  gBufferSize = 0;
+  gStatementCursor = 0;
+  gStatementCount = 0;
+  gOpenLength = 0;
+}
+CompileStateReset gStatementBufferReset(&ForgetStatementBuffer);
+}  // namespace

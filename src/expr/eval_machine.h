@@ -103,10 +103,13 @@ void RunByteAccessOp(EvalState& s);  // the byte-element forms of the access ope
 void RunConversionOp(EvalState& s);  // numeric and text conversions, text operations
 void RunPointerOp(EvalState& s);     // address-of, pointer name texts, loads and stores through pointers
 
-// Families that are not built yet: built-in and user Function calls, table fields and the voice
-// phrases. Each reports "Function %s is not supported yet." while compiling and ends with null.
+// Built-in and user Function calls, IIF, FINDSPA and the file built-ins (eval_calls.cpp).
 void RunCallOp(EvalState& s);
+// Table fields: reads, the field destination and the stores (eval_fields.cpp).
 void RunFieldOp(EvalState& s);
+// The family that is not built yet: the voice phrases. It reports "Function %s is not supported yet."
+// while compiling and ends with null.
+void RunCallOp(EvalState& s);
 void RunVoicePhraseOp(EvalState& s);
 // The store into a user Function's result that a compound assignment reaches.
 void RunFunctionResultStore(EvalState& s, uint32_t* record);

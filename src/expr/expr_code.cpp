@@ -1,5 +1,4 @@
 #include "expr/expr_code.h"
-
 #include "core/compile_driver.h"
 
 int32_t gExprError = 0;
@@ -44,6 +43,5 @@ void ResetCodeBlockTable() {
 }
 
 namespace {
-// The table lives in the heap that a new compile starts afresh.
 CompileStateReset gCodeBlockTableReset(&ResetCodeBlockTable);
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/constants.h"
+#include "core/declarations.h"
 #include "core/diagnostics.h"
 #include "core/numeric.h"
 #include "core/text_util.h"
@@ -467,9 +468,8 @@ int32_t NextExpressionToken() {
 }
 
 int32_t ResolveUserFunction(const char* name, SubRecord** sub) {
-  // The Sub table is kept by the routine declarations; until it is searched here no name resolves.
-  if (name != nullptr) return kTokInvalid;
-  SubRecord* record = *sub;
+  SubRecord* record = name != nullptr ? FindSub(name) : *sub;
+  if (name != nullptr) *sub = record;
   if (record == nullptr || record->returnType == 0) return kTokInvalid;
   uint32_t code = static_cast<uint32_t>(record->paramCount) & 0xF;
   for (int32_t i = 0; i < record->paramCount && i < 14; ++i) {

@@ -31,8 +31,11 @@ float FromDegreesIfEnabled(float degrees);
 
 // ---- run time (the compiler never runs these) ----
 
-// A user Function called by the evaluator; while compiling it answers the static zero result word.
-LoggerAddr RunUserFunction(LoggerAddr* stackTop, LoggerAddr subRecord, uint32_t previousOperation);
+// A user Function called by the evaluator: stores the arguments from the value stack into the parameter
+// variables (`lastArgument` is the first slot of the last argument; nothing below `stackFloor` is read),
+// runs the body and returns the address of the result. The stack itself is left as it is. While
+// compiling it runs nothing and answers the static zero result word.
+LoggerAddr RunUserFunction(uint32_t* lastArgument, const uint32_t* stackFloor, LoggerAddr subRecord);
 // Runs the record chain of slow-sequence slot `slot` from gSequenceFirstRecord[slot + 1].
 void RunRecordList(int slot);
 
@@ -122,15 +125,3 @@ void ResetScanCompileState();
 
 // The first compiled record of each slow sequence (slot 0, the main sequence, is not set).
 extern LoggerAddr gSequenceFirstRecord[6];
-
-// Calls of Subs not declared when the Call was compiled: the Call handler appends one entry per call,
-// the Sub declaration removes the entries it resolves, ReportUnresolvedCalls reports what is left.
-struct PendingCall {
-  LoggerAddr next;
-  LoggerAddr name;  // text of the Sub's name
-};
-static_assert(sizeof(PendingCall) == 8);
-extern LoggerAddr gPendingCalls;
-// Appends a pending call of `name` (copied into the region).
-void AddPendingCall(const char* name);
-

@@ -1,7 +1,4 @@
-// The program-structure state that the core, the tables and the expressions read or set, and the list
-// of calls of Subs that were not declared when the Call was compiled.
-#include <cstring>
-
+// The program-structure state that the core, the tables and the expressions read or set.
 #include "core/diagnostics.h"
 #include "core/compile_driver.h"
 #include "program/program_services.h"
@@ -32,27 +29,6 @@ LoggerAddr gSequenceFirstRecord[6] = {};
 uint32_t gResultWordMax = 0;
 uint32_t gShortResultWordMax = 0;
 uint32_t gSerialResultWordMax[6] = {};
-LoggerAddr gPendingCalls = 0;
-
-namespace {
-LoggerAddr* gPendingCallsTail = &gPendingCalls;  // the link word that the next call goes into
-}  // namespace
-
-void AddPendingCall(const char* name) {
-  int32_t n = static_cast<int32_t>(std::strlen(name));
-  auto* call = static_cast<PendingCall*>(MemAlloc(sizeof(PendingCall)));
-  char* text = static_cast<char*>(MemAlloc(n + 1));
-  std::memcpy(text, name, static_cast<size_t>(n) + 1);
-  call->name = AddrOf(text);
-  // Appended at the end, so the report follows the order of the calls.
-  *gPendingCallsTail = AddrOf(call);
-  gPendingCallsTail = &call->next;
-}
-
-void ReportUnresolvedCalls() {
-  for (LoggerAddr c = gPendingCalls; c != 0; c = HostPtr<PendingCall>(c)->next)
-    ReportError("%s is not declared as a Subroutine.", HostPtr<const char>(HostPtr<PendingCall>(c)->name));
-}
 
 namespace {
 void ResetProgramState() {
@@ -73,8 +49,6 @@ void ResetProgramState() {
   for (LoggerAddr& r : gSequenceFirstRecord) r = 0;
   gResultWordMax = gShortResultWordMax = 0;
   for (uint32_t& m : gSerialResultWordMax) m = 0;
-  gPendingCalls = 0;
-  gPendingCallsTail = &gPendingCalls;
 }
 CompileStateReset gProgramReset(&ResetProgramState);
 }  // namespace

@@ -11,9 +11,6 @@
 
 LoggerAddr gPublicFieldArray = 0;
 
-// Pass 1 refuses ConstTable until its declarations are built, so no program has one.
-void BuildConstTable(int32_t) {}
-
 // The Public table's fields come from the field naming of the output instructions.
 int32_t BuildPublicTable() {
   gPublicFieldArray = 0;

@@ -10,6 +10,7 @@
 
 #include "core/diagnostics.h"
 #include "core/text_util.h"
+#include "core/compile_driver.h"
 
 // Of the constant table: 0 when a new name may be taken, -1 after reporting that a constant has it.
 
@@ -289,3 +290,13 @@ const char* VariableNameAt(uint32_t wordOffset, uint32_t area) {
   }
   return " ";
 }
+
+namespace {
+// A new run starts with no variables; the heap they lived in is started afresh by the reset itself.
+void ForgetVariables() {
+  gVariables = nullptr;
+  ResetVariables();
+  gCurrentSub = nullptr;
+}
+CompileStateReset gVariablesReset(&ForgetVariables);
+}  // namespace

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "program/end_of_program.h"
 #include "program/program_services.h"
+#include "program/subroutines.h"
 #include "program/scan.h"
 #include "program/task_memory.h"
 
@@ -70,12 +71,12 @@ TEST_F(EndOfProgramTest, SignatureFoldsTheUsedStatementBuffer) {
   EXPECT_EQ(gErrorCount, 0u);
 }
 
-TEST_F(EndOfProgramTest, UnresolvedCallsAreReportedInCallOrder) {
-  AddPendingCall("Alpha");
-  AddPendingCall("Beta");
+TEST_F(EndOfProgramTest, UnresolvedCallsAreReportedNewestFirst) {
+  AddPendingCall(0, "Alpha");
+  AddPendingCall(0, "Beta");
   ReportUnresolvedCalls();
   EXPECT_STREQ(gMessageBuffer,
-               "Alpha is not declared as a Subroutine.\r\nBeta is not declared as a Subroutine.\r\n");
+               "Beta is not declared as a Subroutine.\r\nAlpha is not declared as a Subroutine.\r\n");
 }
 
 // Programs built through the scan handlers: a main scan of 1 s charged `measured` units with task words of

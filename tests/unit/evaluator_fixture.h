@@ -89,7 +89,10 @@ class EvaluatorTest : public ::testing::Test {
     gDataAreaEnd[1] = gDataAreaEnd[0];
     for (int32_t& r : gRepetitionNumber) r = 0;
   }
-  void TearDown() override { gRunState = kRunStateCompiling; }
+  void TearDown() override {
+    gRunState = kRunStateCompiling;
+    ResetVariables();  // the data areas pointed into this test's own block
+  }
 
   static LoggerAddr Run(const Code& code, int32_t reps = 0) {
     return EvaluateExpression(code.Block(), reps, 0);

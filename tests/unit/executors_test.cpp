@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/compile_driver.h"
 #include "host/entry.h"
 
 namespace {
@@ -21,6 +22,7 @@ TEST(ExecutorsTest, InvalidAndReservedIndexesEndTheChain) {
 }
 
 TEST(ExecutorsTest, EndOfProgramEndsTheRunAndRunningSetsTheRunState) {
+  ResetCompileState();
   LoggerAddr end = MakeRecord(kExecutorEndOfProgram);
   EXPECT_EQ(RunRecordChain(end), 0u);
   EXPECT_EQ(gRunState, 0);

@@ -1,0 +1,228 @@
+// The evaluator's calls: the built-in functions through the run-time tables, the user Functions of the
+// program with the stores into a Function's result, and the operations with their own argument handling
+// (IIF, FINDSPA and the file built-ins).
+#include <cstring>
+#include <string>
+
+#include "core/declarations.h"
+#include "core/not_supported.h"
+#include "core/numeric.h"
+#include "expr/builtin_run_tables.h"
+#include "expr/eval_machine.h"
+#include "program/subroutines.h"
+
+namespace {
+
+void NotBuilt(EvalState& s, const char* what) {
+  if (gRunState == kRunStateCompiling) ReportNotSupportedYet(what);
+  End(s, 0);
+}
+
+uint32_t LongAsFloat(uint32_t v) {
+  return v == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(v)));
+}
+
+// The last slot that holds a value: after a DOUBLE operation followed by a DOUBLE one the top is the
+// first slot of that DOUBLE.
+uint32_t* LastOccupied(const EvalState& s) {
+  return s.stk + ((s.previousOp & kOpDouble) != 0 && (s.op & kOpDouble) != 0 ? 1 : 0);
+}
+
+// 28, 284, 540, 156, 30 and 542: runs the Function when the call was written with parentheses, takes
+// its arguments off the stack and puts its result (or, without parentheses, its current result) where
+// the first argument began.
+void RunFunctionOp(EvalState& s) {
+  uint32_t* rec = s.pc - 1;
+  s.pc += kFunctionRecordWords - 1;
+  auto* sub = HostPtr<SubRecord>(rec[kFnSubRecord]);
+  if (sub == nullptr) return End(s, 0);
+  uint32_t op = s.op;
+  bool paren = (rec[kFnParentheses] & 1) != 0;
+  if ((rec[kFnParentheses] & 2) != 0) return NotBuilt(s, "pointer");
+  s.fp = rec[kFnSubRecord];
+  uint32_t* last = LastOccupied(s);
+  int32_t slots = paren ? FunctionArgumentSlots(sub) : 0;
+  uint32_t* base = last + 1 - slots;
+  if (base < s.stackBase + 1) return End(s, 0);
+  LoggerAddr result = sub->result;
+  if (paren) {
+    int32_t lastSize = 1;
+    if (sub->paramCount > 0) {
+      int32_t index = sub->firstVariable + sub->paramCount - 1;
+      if (index >= 0 && index < gVariableCount && gVariables[index].descriptor.type == kTypeDouble)
+        lastSize = 2;
+    }
+    result = RunUserFunction(last + 1 - lastSize, s.stackBase + 1, rec[kFnSubRecord]);
+  }
+  if (result == 0) return End(s, 0);
+  s.f = result;
+  bool callsFunction = (sub->flags & kSubCallsFunction) != 0;
+  const auto* value = HostPtr<const uint8_t>(result);
+  s.stk = base;
+  switch (op) {
+    case kOpFunctionCall:
+      *s.stk = callsFunction && IsStructureType(static_cast<DataType>(sub->returnType))
+                   ? result
+                   : LoadAt<uint32_t>(value);
+      return;
+    case kOpFunctionCall | kOpLong:
+      *s.stk = LoadAt<uint32_t>(value);
+      return;
+    case kOpFunctionLongAsFloat:
+      *s.stk = LongAsFloat(LoadAt<uint32_t>(value));
+      return;
+    case kOpFunctionCall | kOpDouble:
+      std::memcpy(s.stk, value, 8);
+      if (callsFunction) sub->result = result;
+      return FinishDouble(s);
+    case kOpFunctionLongAsFloat | kOpDouble: {
+      uint32_t bits = LoadAt<uint32_t>(value);
+      StoreDouble(s.stk, IsNan(bits) ? DoubleNan() : static_cast<double>(AsFloat(bits)));
+      return FinishDouble(s);
+    }
+    default: {  // 156, text
+      auto* buffer = HostPtr<char>(rec[kFnBuffer]);
+      auto size = static_cast<int32_t>(rec[kFnBufferSize]);
+      if (buffer != nullptr && size > 0) {
+        CopyStringBounded(buffer, TextAt(result), size - 1);
+        if (callsFunction) sub->result = rec[kFnBuffer];
+      }
+      *s.stk = sub->result;
+      return TextEnd(s);
+    }
+  }
+}
+
+// IIF (88 and the text form 216): the condition and the addresses of the two candidates.
+void RunIif(EvalState& s) {
+  uint32_t* condition = s.stk - 2;
+  int32_t truth = TruncateToLong(AsFloat(*condition));
+  bool second = truth != 0 && static_cast<uint32_t>(truth) != kLongNan;
+  LoggerAddr chosen = second ? s.stk[-1] : s.stk[0];
+  if (s.op == kOpIif) {
+    uint32_t flags = *s.pc++;
+    bool isLong = ((second ? flags >> 16 : flags) & kOpLong) != 0;
+    const auto* value = HostPtr<const uint8_t>(chosen);
+    uint32_t v = value != nullptr ? LoadAt<uint32_t>(value) : 0;
+    *condition = isLong ? LongAsFloat(v) : v;
+    s.stk = condition;
+    return;
+  }
+  *condition = chosen;
+  s.stk = condition;
+  TextEnd(s);
+}
+
+// FINDSPA (280 FLOAT, 281 LONG, 282 text): from the deepest slot the addresses of the sought low and high
+// values, the step and the address of the first element; the search ends with the variable whose access
+// pushed that address.
+void RunFindSpa(EvalState& s) {
+  uint32_t* slots = s.stk - 3;
+  s.stk = slots;
+  const uint32_t* rec = s.element;
+  int32_t step = static_cast<int32_t>(slots[2]);
+  if (step < 1) step = 1;
+  LoggerAddr first = slots[3];
+  LoggerAddr lowAddress = slots[0];
+  LoggerAddr highAddress = slots[1];
+  *slots = 0;
+  if (rec == nullptr || lowAddress == 0 || highAddress == 0) return;
+  int32_t area = RecordArea(rec[kVarOp]);
+  if (area < 0 || area > 1) return;
+  uint64_t base = gDataAreaBase[area] + 4ull * rec[kVarOffset];
+  bool text = s.op == kOpFindSpa + 2;
+  uint64_t size = text ? static_cast<uint64_t>(std::max(LastDimension(static_cast<int32_t>(rec[kVarD1]),
+                                                                      static_cast<int32_t>(rec[kVarD2]),
+                                                                      static_cast<int32_t>(rec[kVarD3])),
+                                                        1))
+                       : 4;
+  uint64_t end = base + (text ? rec[kVarCount] : 4ull * rec[kVarCount]);
+  if (end > gDataAreaEnd[area]) end = gDataAreaEnd[area];
+  uint64_t stride = size * static_cast<uint64_t>(step);
+  for (uint64_t at = first; at >= base && at + size <= end; at += stride) {
+    const auto* element = HostPtr<const uint8_t>(static_cast<LoggerAddr>(at));
+    bool match;
+    if (text) {
+      auto textOf = [size](const uint8_t* p) {
+        const char* c = reinterpret_cast<const char*>(p);
+        return std::string(c, strnlen(c, size));
+      };
+      std::string e = textOf(element);
+      std::string low = TextAt(lowAddress);
+      std::string high = TextAt(highAddress);
+      match = e == low || (low != high && e >= low && e <= high);
+    } else if (s.op == kOpFindSpa + 1) {
+      auto e = LoadAt<int32_t>(element);
+      auto low = LoadAt<int32_t>(HostPtr<const uint8_t>(lowAddress));
+      auto high = LoadAt<int32_t>(HostPtr<const uint8_t>(highAddress));
+      match = low == high ? e == low : low <= e && e <= high;
+    } else {
+      auto e = LoadAt<float>(element);
+      auto low = LoadAt<float>(HostPtr<const uint8_t>(lowAddress));
+      auto high = LoadAt<float>(HostPtr<const uint8_t>(highAddress));
+      match = low == high ? e == low : low <= e && e <= high;
+    }
+    if (match) {
+      *slots = static_cast<uint32_t>((at - base) / stride + 1);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void RunCallOp(EvalState& s) {
+  switch (s.op & ~kOpByte) {
+    case kOpFunctionStore:
+    case kOpFunctionStore | kOpLong:
+    case kOpFunctionStore | kOpDouble:
+    case kOpFunctionStore | kOpText:
+      return RunFunctionResultStore(s, s.pc - 1);
+    case kOpFunctionCall:
+    case kOpFunctionCall | kOpLong:
+    case kOpFunctionCall | kOpDouble:
+    case kOpFunctionCall | kOpText:
+    case kOpFunctionLongAsFloat:
+    case kOpFunctionLongAsFloat | kOpDouble:
+      return RunFunctionOp(s);
+    case kOpIif:
+    case kOpIif | kOpText:
+      return RunIif(s);
+    case kOpFindSpa:
+    case kOpFindSpa + 1:
+    case kOpFindSpa + 2:
+      return RunFindSpa(s);
+    default:  // the built-in calls and the file built-ins
+      return RunBuiltinCallOp(s);
+  }
+}
+
+void RunFunctionResultStore(EvalState& s, uint32_t* record) {
+  auto* sub = HostPtr<SubRecord>(record[kFnSubRecord]);
+  if (sub == nullptr) return End(s, 0);
+  // A compound assignment reaches here with its store operation and the Function's read record.
+  uint32_t kind = s.op & ~kOpByte;
+  if ((kind & kOpBaseMask) == kOpCompoundStore) kind = (OpOf(record[kFnOp]) & ~kOpByte) + 1;
+  uint32_t* block = s.entry - kBlockHeaderWords;
+  switch (kind) {
+    case kOpFunctionStore | kOpDouble:
+      block[0] = s.stk[0];
+      block[1] = s.stk[1];
+      sub->result = AddrOf(block);
+      break;
+    case kOpFunctionStore | kOpText: {
+      auto* buffer = HostPtr<char>(record[kFnBuffer]);
+      auto size = static_cast<int32_t>(record[kFnBufferSize]);
+      if (buffer == nullptr || size < 1) return End(s, 0);
+      CopyStringBounded(buffer, TextAt(*s.stk), size - 1);
+      sub->result = record[kFnBuffer];
+      break;
+    }
+    default:  // 29 and 285; the byte form keeps the low byte
+      block[1] = (s.op & kOpByte) != 0 ? (*s.stk & 0xFF) : *s.stk;
+      sub->result = AddrOf(block + 1);
+      break;
+  }
+  s.f = sub->result;
+  End(s, sub->result);
+}
