@@ -142,18 +142,15 @@ LoggerAddr CreateAnonymousSource(uint32_t typeClass) {
 
 // The table and field of the last table name the source compiled, when it named one.
 struct TableReference {
-  int32_t table = 0;
+  int32_t table = -1;  // none
   LoggerAddr field = 0;
 };
 
 TableReference SourceTableReference() {
   TableReference r;
-  const uint32_t* operand = HostPtr<const uint32_t>(gExprFieldRecord);
-  if (operand == nullptr) return r;
-  auto table = static_cast<int32_t>(operand[kFieldTable]);
-  if (table < 1 || table >= gTableCount) return r;
-  r.table = table;
-  r.field = operand[kFieldField];
+  if (gExprLastFieldTable < 0 || gExprLastFieldTable >= gTableCount) return r;
+  r.table = gExprLastFieldTable;
+  r.field = gExprLastFieldWord;
   return r;
 }
 
@@ -235,7 +232,7 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
     if (common->sourceCode == 0) return -1;
 
     bool dotted = std::strchr(text, '.') != nullptr;
-    if (reference.table != 0 && !dotted) {
+    if (reference.table >= 0 && !dotted) {
       // A whole table or structure record.
       if (common->kind > kKindSample) {
         ReportError("Illegal source variable, can only sample a structure or table record");
@@ -252,7 +249,7 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
     }
 
     common->firstIndex = kUnsetIndex;
-    if (reference.table != 0) {
+    if (reference.table >= 0) {
       common->source = 0;
       common->sourceField = reference.field;
       if (IsTableInfoCode(reference.field) && common->fieldNames == 0) {
