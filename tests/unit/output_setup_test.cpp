@@ -56,6 +56,22 @@ TEST_F(OutputSetupTest, RecordBytesAndFieldsAddUp) {
   EXPECT_EQ(Table()->recordBytes, 20);
 }
 
+TEST_F(OutputSetupTest, TableFieldSources) {
+  const char* tables =
+      "Dim T\r\nDataTable (One,1,10)\r\nSample (1,T,FP2)\r\nEndTable\r\nDataTable (Two,1,10)\r\n";
+  EXPECT_EQ(CompileProgram(std::string(tables) + "Sample (1,One.Record,IEEE4)\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
+            "line 6: Must use FieldNames with reserved field .Record.\r\n");
+  ASSERT_EQ(CompileProgram(std::string(tables) +
+                           "Sample (1,One.T,IEEE4)\r\nSample (1,One.TimeStamp,NSEC)\r\nFieldNames \"Stamp\"\r\n"
+                           "EndTable\r\nBeginProg\r\nEndProg\r\n"),
+            "");
+  TableRecord* two = TableAt(2);
+  ASSERT_EQ(two->fieldCount, 2);
+  const auto* f = HostPtr<const FieldRecord>(two->fields);
+  ExpectField(f[0], {"T", kTypeFloat, 1, 1, 1, 1, 1, 4, 0});
+  ExpectField(f[1], {"Stamp", kTypeNsec, 1, 1, 1, 1, 1, 8, 4});
+}
+
 // The common part serves every output instruction: a Maximum with its times of occurrence adds 4 + 8
 // bytes a rep and a second field.
 TEST_F(OutputSetupTest, SetupServesInstructionsWithTimesOfOccurrence) {
