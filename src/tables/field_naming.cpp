@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/param_access.h"
 #include "core/pass1_declarations.h"
@@ -75,6 +78,37 @@ int64_t EvaluateEntryCount(const std::string& text) {
   return IntegerPart(count);
 }
 
+// The Units entries by name, in declaration order. The list is complete once pass 1 has read the
+// program, so the index is made once; it is made again whenever the list has changed.
+struct UnitsIndex {
+  const UnitsRecord* list = nullptr;
+  int32_t count = -1;
+  std::unordered_map<std::string, std::vector<int32_t>> byName;
+};
+UnitsIndex gUnitsIndex;
+
+void ResetUnitsIndex() { gUnitsIndex = UnitsIndex{}; }
+CompileStateReset gUnitsIndexReset(&ResetUnitsIndex);
+
+// Names compare without case and end at a blank or tab.
+std::string UnitsKey(const char* name) {
+  std::string key;
+  for (const char* p = name; *p != 0 && *p != ' ' && *p != '\t'; ++p) key += ToLower(*p);
+  return key;
+}
+
+// The entries declared for `name`, in declaration order.
+const std::vector<int32_t>& UnitsEntries(const char* name) {
+  static const std::vector<int32_t> kNone;
+  if (name == nullptr || name[0] == 0 || gUnitsList == nullptr) return kNone;
+  if (gUnitsIndex.list != gUnitsList || gUnitsIndex.count != gUnitsCount) {
+    gUnitsIndex = UnitsIndex{gUnitsList, gUnitsCount, {}};
+    for (int32_t i = 0; i < gUnitsCount; ++i) gUnitsIndex.byName[UnitsKey(gUnitsList[i].name)].push_back(i);
+  }
+  auto found = gUnitsIndex.byName.find(UnitsKey(name));
+  return found != gUnitsIndex.byName.end() ? found->second : kNone;
+}
+
 // How a field got its name.
 enum class NamedBy { kSource, kAlias, kEntry, kNothing };
 
@@ -132,25 +166,24 @@ class FieldMaker {
     return EntryResult::kEntry;
   }
 
-  // The first alias of the source variable that starts in [from, limit).
-  const VariableRecord* AliasFrom(int64_t from, int64_t limit) const {
+  // The first alias of the source variable that starts in [from, limit). The chain is sorted by address
+  // and `from` never goes back within a pass, so the walk resumes where it stopped.
+  const VariableRecord* AliasFrom(int64_t from, int64_t limit) {
     if (!sourceIsVariable_ || source_->aliasLink >= 0) return nullptr;
-    int32_t i = -source_->aliasLink;
-    for (int32_t steps = 0; i > 0 && i < gVariableCount && steps < gVariableCount; ++steps) {
-      const VariableRecord& alias = gVariables[i];
+    if (aliasNext_ < 0) aliasNext_ = -source_->aliasLink;
+    for (int32_t steps = 0; aliasNext_ > 0 && aliasNext_ < gVariableCount && steps < gVariableCount; ++steps) {
+      const VariableRecord& alias = gVariables[aliasNext_];
       int64_t at = VariableValueAddress(alias);
-      if (at >= from && at < limit) return &alias;
-      i = alias.descriptor.aliasLink;
+      if (at >= from) return at < limit ? &alias : nullptr;
+      aliasNext_ = alias.descriptor.aliasLink;
     }
     return nullptr;
   }
 
   // The first Units entry of `name` whose element number is 0 or `element` (any element with anyElement).
   static int32_t FindUnits(const char* name, bool anyElement, int64_t element) {
-    if (name == nullptr || name[0] == 0) return -1;
-    for (int32_t i = 0; gUnitsList != nullptr && i < gUnitsCount; ++i) {
+    for (int32_t i : UnitsEntries(name)) {
       const UnitsRecord& u = gUnitsList[i];
-      if (StrCmpNoCase(u.name, name) != 0) continue;
       if (anyElement || u.element == 0 || u.element == element) return i;
     }
     return -1;
@@ -188,9 +221,9 @@ class FieldMaker {
     if (pastFirstOfPair) return units;
     // Units declared for the field's own name override; SampleFieldCal marks every such entry.
     bool overridden = false;
-    for (int32_t i = 0; gUnitsList != nullptr && i < gUnitsCount; ++i) {
+    for (int32_t i : UnitsEntries(base.c_str())) {
       UnitsRecord& u = gUnitsList[i];
-      if (StrCmpNoCase(u.name, base.c_str()) != 0 || (u.element != 0 && u.element != c)) continue;
+      if (u.element != 0 && u.element != c) continue;
       u.assigned = 1;
       if (!overridden) units = u.units;
       overridden = true;
@@ -209,6 +242,7 @@ class FieldMaker {
     int64_t groups = v == 0 ? 1 : values / absV - 1;
     int64_t c = 1;
     fieldInPass_ = 0;
+    aliasNext_ = -1;
     for (int64_t cursor = start; cursor < end;) {
       int64_t valuesLeft = (end - cursor) / elementSize_;
       if (valuesLeft < 1) break;
@@ -380,6 +414,7 @@ class FieldMaker {
   int64_t offset_ = 0;
   int32_t taken_ = 0;
   int32_t fieldInPass_ = 0;
+  int32_t aliasNext_ = -1;  // where the walk of the alias chain goes on; -1 before it starts
 };
 
 }  // namespace
