@@ -157,9 +157,12 @@ class FieldMaker {
     size_t q = p;
     for (; q < names_.size(); ++q) {
       char ch = names_[q];
-      if (ch == '(') ++depth;
-      else if (ch == ')') --depth;
-      else if (ch == ',' && depth <= 0) break;
+      if (ch == '(')
+        ++depth;
+      else if (ch == ')')
+        --depth;
+      else if (ch == ',' && depth <= 0)
+        break;
     }
     *entry = names_.substr(p, q - p);
     namesPos_ = q < names_.size() ? q + 1 : names_.size();
@@ -171,7 +174,8 @@ class FieldMaker {
   const VariableRecord* AliasFrom(int64_t from, int64_t limit) {
     if (!sourceIsVariable_ || source_->aliasLink >= 0) return nullptr;
     if (aliasNext_ < 0) aliasNext_ = -source_->aliasLink;
-    for (int32_t steps = 0; aliasNext_ > 0 && aliasNext_ < gVariableCount && steps < gVariableCount; ++steps) {
+    for (int32_t steps = 0; aliasNext_ > 0 && aliasNext_ < gVariableCount && steps < gVariableCount;
+         ++steps) {
       const VariableRecord& alias = gVariables[aliasNext_];
       int64_t at = VariableValueAddress(alias);
       if (at >= from) return at < limit ? &alias : nullptr;
@@ -271,7 +275,8 @@ class FieldMaker {
           base = head.substr(0, head.find_first_of(",:() =\n\t>"));
           if (base.size() > static_cast<size_t>(kFieldNameLimit)) {
             base.resize(kFieldNameLimit);
-            ReportError("Field Name %s... is too long, limit is %d characters.", base.c_str(), kFieldNameLimit);
+            ReportError("Field Name %s... is too long, limit is %d characters.", base.c_str(),
+                        kFieldNameLimit);
             lastOfPass = true;
           }
         }
@@ -322,7 +327,8 @@ class FieldMaker {
         }
         std::string units = FieldUnits(kind, by, alias, base, cursor, firstIndex_, c);
         if (writing && taken_ < slotLimit_)
-          WriteField(slot_[taken_], kind, type, by, alias, base, indexText, processName, units, count, absV, c);
+          WriteField(slot_[taken_], kind, type, by, alias, base, indexText, processName, units, count, absV,
+                     c);
         if (absV < 2 && source_ != nullptr) firstIndex_ = ClampToInt(firstIndex_ + count);
       }
       c = std::abs(c) + count;
@@ -336,11 +342,11 @@ class FieldMaker {
 
   void WriteField(FieldRecord& f, int32_t kind, int32_t type, NamedBy by, const VariableRecord* alias,
                   const std::string& base, const std::string& indexText, const std::string& processName,
-                  const std::string& units,
-                  int64_t count, int64_t absV, int64_t c) {
+                  const std::string& units, int64_t count, int64_t absV, int64_t c) {
     std::string suffixText;
     const char* suffix = TextAt(ProcessSuffixText(kind));
-    if (kind != kKindSample && by != NamedBy::kEntry && suffix[0] != 0) suffixText = std::string("_") + suffix;
+    if (kind != kKindSample && by != NamedBy::kEntry && suffix[0] != 0)
+      suffixText = std::string("_") + suffix;
     std::string name = base + indexText + suffixText;
     if (name.size() > static_cast<size_t>(kFieldNameLimit)) {
       ReportError("Field name %s%s%s is too large; max is %d characters", base.c_str(), indexText.c_str(),
@@ -348,14 +354,15 @@ class FieldMaker {
       name.resize(kFieldNameLimit);
     }
     for (const char* predefined : kPredefinedFieldNames)
-      if (StrEqualNoCase(name.c_str(), predefined) == 0) ReportError("%s is a predefined field name.", name.c_str());
+      if (StrEqualNoCase(name.c_str(), predefined) == 0)
+        ReportError("%s is a predefined field name.", name.c_str());
 
     f = FieldRecord{};
     bool ownName = by == NamedBy::kSource && indexText.empty() && suffixText.empty();
     f.name = ownName ? source_->name : CopyText(name);
     f.units = units.empty() ? EmptyText() : CopyText(units);
-    f.description = processName == TextAt(ProcessSuffixText(kind)) ? ProcessSuffixText(kind)
-                                                                   : CopyText(processName);
+    f.description =
+        processName == TextAt(ProcessSuffixText(kind)) ? ProcessSuffixText(kind) : CopyText(processName);
     if (kind == kKindSampleFieldCal) {
       const FieldRecord* named = alias != nullptr ? &alias->descriptor : source_;
       f.access = named != nullptr ? named->access : 1;
@@ -368,7 +375,7 @@ class FieldMaker {
     int64_t total = count;
     if (type == static_cast<int32_t>(kTypeString))
       total = count * (source_ != nullptr && source_->type == kTypeString ? InnermostDimension(source_)
-                                                                         : kNumberTextWidth);
+                                                                          : kNumberTextWidth);
     f.count = static_cast<uint32_t>(ClampToInt(total));
 
     uint32_t d[3] = {defaultDims_[0], defaultDims_[1], defaultDims_[2]};
@@ -379,14 +386,21 @@ class FieldMaker {
       bool toText = type == static_cast<int32_t>(kTypeString);
       bool fromText = source_->type == kTypeString;
       if (toText && !fromText) {
-        if (d[2] != 1) ReportError("Cannot convert 3 dim variable to string in Sample()");
-        else if (d[1] != 1) d[2] = kNumberTextWidth;
-        else if (d[0] != 1) d[1] = kNumberTextWidth;
-        else d[0] = kNumberTextWidth;
+        if (d[2] != 1)
+          ReportError("Cannot convert 3 dim variable to string in Sample()");
+        else if (d[1] != 1)
+          d[2] = kNumberTextWidth;
+        else if (d[0] != 1)
+          d[1] = kNumberTextWidth;
+        else
+          d[0] = kNumberTextWidth;
       } else if (!toText && fromText) {
-        if (d[2] != 1) d[2] = 1;
-        else if (d[1] != 1) d[1] = 1;
-        else d[0] = 1;
+        if (d[2] != 1)
+          d[2] = 1;
+        else if (d[1] != 1)
+          d[1] = 1;
+        else
+          d[0] = 1;
       }
     }
     if ((by == NamedBy::kEntry || by == NamedBy::kAlias) && count == 1) {
@@ -474,8 +488,10 @@ int32_t CopyRecordSourceFields(OutputCommon* common, TableRecord* output) {
       f = fields[j];
       f.description = processName;
       std::string fieldName = TextAt(fields[j].name);
-      if (hasPrefix) f.name = CopyText(prefix + "." + fieldName + (sample ? "" : process));
-      else if (!sample) f.name = CopyText(fieldName + process);
+      if (hasPrefix)
+        f.name = CopyText(prefix + "." + fieldName + (sample ? "" : process));
+      else if (!sample)
+        f.name = CopyText(fieldName + process);
       f.offset = static_cast<uint32_t>(ClampToInt(offset));
       offset += f.bytes;
       elements += ElementsOf(f);
@@ -497,7 +513,8 @@ int32_t BuildProcessFields(OutputCommon* common, int32_t tableIndex, uint32_t ki
   if (CopyRecordSourceFields(common, table) != 0) return 0;
   auto* cursor = HostPtr<FieldRecord>(table->fieldCursor);
   const auto* fields = HostPtr<const FieldRecord>(table->fields);
-  int32_t room = cursor == nullptr ? 0 : std::max(0, table->fieldCount - static_cast<int32_t>(cursor - fields));
+  int32_t room =
+      cursor == nullptr ? 0 : std::max(0, table->fieldCount - static_cast<int32_t>(cursor - fields));
   int32_t n = CreateProcessFields(cursor, ProcessFieldRequestOf(*common, kindWord), room);
   if (n < 0) return -1;
   table->fieldCursor += static_cast<LoggerAddr>(std::min(n, room)) * sizeof(FieldRecord);

@@ -18,15 +18,15 @@ constexpr uint32_t kKindWritableFields = 0x80000000u;
 constexpr int32_t kFieldNameLimit = 39;
 
 struct ProcessFieldRequest {
-  LoggerAddr sourceField;   // the variable or field the source lies in; 0, or a table-information code
-  LoggerAddr sourceStart;   // the range of source values the fields cover
+  LoggerAddr sourceField;  // the variable or field the source lies in; 0, or a table-information code
+  LoggerAddr sourceStart;  // the range of source values the fields cover
   LoggerAddr sourceEnd;
-  int32_t outputType;       // DataType of the fields; a negative type names the fields while counting
-  int32_t recordOffset;     // of the first field in the record
+  int32_t outputType;    // DataType of the fields; a negative type names the fields while counting
+  int32_t recordOffset;  // of the first field in the record
   int32_t firstIndex;
-  uint32_t kindWord;        // kind, with kKindWritableFields
+  uint32_t kindWord;  // kind, with kKindWritableFields
   int32_t valuesPerElement;
-  LoggerAddr fieldNames;    // FieldNames text and its end, 0 for none
+  LoggerAddr fieldNames;  // FieldNames text and its end, 0 for none
   LoggerAddr fieldNamesEnd;
   LoggerAddr processSuffix;  // appended to every field's process name, 0 for none
 };

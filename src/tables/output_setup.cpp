@@ -22,8 +22,8 @@
 #include "tables/tables_services.h"
 
 const char* const ProcessSuffixTable[kProcessSuffixCount] = {
-    "Tot", "Avg", "Max", "Min", "SMM", "Std", "MMT", "Smp", "Hst", "H4D", "FFT",
-    "Cov", "RFH", "LCr", "WVc", "Med", "RFs", "ETXs", "Rso", "", "TMx", "TMn",
+    "Tot", "Avg", "Max", "Min", "SMM", "Std", "MMT",  "Smp", "Hst", "H4D", "FFT",
+    "Cov", "RFH", "LCr", "WVc", "Med", "RFs", "ETXs", "Rso", "",    "TMx", "TMn",
 };
 
 namespace {
@@ -48,9 +48,20 @@ int DataAreaOf(LoggerAddr address) {
 
 bool AcceptedOutputType(int32_t type) {
   switch (type) {
-    case kTypeUint1: case kTypeUint2: case kTypeUint4: case kTypeLong: case kTypeFp2: case kTypeFloat:
-    case kTypeString: case kTypeNsec: case kTypeBool8: case kTypeDouble: case kTypeLongL: case kTypeIeee4L:
-    case kTypeIeee8L: case kTypeBoolean:
+    case kTypeUint1:
+    case kTypeUint2:
+    case kTypeUint4:
+    case kTypeLong:
+    case kTypeFp2:
+    case kTypeFloat:
+    case kTypeString:
+    case kTypeNsec:
+    case kTypeBool8:
+    case kTypeDouble:
+    case kTypeLongL:
+    case kTypeIeee4L:
+    case kTypeIeee8L:
+    case kTypeBoolean:
       return true;
     default:
       // Structure instances: bit 7 of the code, or the structure mark of a declared type.
@@ -206,8 +217,10 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
     common->statement = AddrOf(statement);
     common->dataType = static_cast<int32_t>(statement[2]);
     if ((common->dataType == static_cast<int32_t>(kTypeBool8) ||
-         common->dataType == static_cast<int32_t>(kTypeUint1)) && reps % 2 != 0)
-      ReportError("Reps %d illegal; with BOOL8 and UINT1 data types, reps must be evenly divisible by 2", reps);
+         common->dataType == static_cast<int32_t>(kTypeUint1)) &&
+        reps % 2 != 0)
+      ReportError("Reps %d illegal; with BOOL8 and UINT1 data types, reps must be evenly divisible by 2",
+                  reps);
 
     uint32_t flags = 0;
     if (common->kind >= 0 && common->kind <= kKindSample)
@@ -300,7 +313,8 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
 
   int64_t perElement = std::abs(static_cast<int64_t>(common->valuesPerElement));
   int64_t bytes = (perElement * OutputElementSize(common->dataType, common->sourceField) +
-                   (common->valuesPerElement < 0 ? 8 : 0)) * common->reps;
+                   (common->valuesPerElement < 0 ? 8 : 0)) *
+                  common->reps;
   common->outputBytes = ClampToInt(bytes);
   common->recordOffset = GrowOpenRecord(bytes);
   common->sourceStart = common->source;

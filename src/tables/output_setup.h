@@ -24,12 +24,12 @@ static_assert(sizeof(ProcessHead) == 24);
 
 // Words 6-27 of every process record.
 struct OutputCommon {
-  int32_t reps;              // source elements processed; for a whole-record source the total elements
-  int32_t dataType;          // output DataType
-  int32_t outputBytes;       // bytes added to each table record
-  LoggerAddr source;         // first source element; 0 for a table field reached by name or none
-  LoggerAddr disable;        // DisableVar value, 0 when none
-  LoggerAddr sourceCode;     // evaluated at run time when source is 0
+  int32_t reps;           // source elements processed; for a whole-record source the total elements
+  int32_t dataType;       // output DataType
+  int32_t outputBytes;    // bytes added to each table record
+  LoggerAddr source;      // first source element; 0 for a table field reached by name or none
+  LoggerAddr disable;     // DisableVar value, 0 when none
+  LoggerAddr sourceCode;  // evaluated at run time when source is 0
   LoggerAddr disableCode;
   LoggerAddr work;           // workBytes x reps bytes
   LoggerAddr statement;      // the statement's header word; past the source text after setup, so that
@@ -44,10 +44,10 @@ struct OutputCommon {
                              // table-information name
   LoggerAddr sourceStart;    // the source range that names the fields
   LoggerAddr sourceEnd;
-  LoggerAddr fieldNames;     // text of the FieldNames statement that follows, 0 when none
+  LoggerAddr fieldNames;  // text of the FieldNames statement that follows, 0 when none
   LoggerAddr fieldNamesEnd;
-  LoggerAddr recordSource;   // TableRecord whose whole record is the source, else 0
-  uint8_t disablePerRep;     // DisableVar written with empty parentheses
+  LoggerAddr recordSource;  // TableRecord whose whole record is the source, else 0
+  uint8_t disablePerRep;    // DisableVar written with empty parentheses
   uint8_t pad[3];
 };
 static_assert(sizeof(OutputCommon) == 22 * 4);

@@ -29,7 +29,8 @@ namespace {
 uint32_t ChooseSampleExecutor(const OutputCommon& c) {
   auto d = static_cast<DataType>(c.dataType);
   if (IsTableInfoCode(c.sourceField)) {
-    if (c.sourceField == kTableInfoTimeStamp && (d == kTypeNsec || d == kTypeString)) return kExecutorSampleEvaluate;
+    if (c.sourceField == kTableInfoTimeStamp && (d == kTypeNsec || d == kTypeString))
+      return kExecutorSampleEvaluate;
     return kExecutorSampleTableInfo;
   }
   const auto* field = HostPtr<const FieldRecord>(c.sourceField);
@@ -46,7 +47,8 @@ uint32_t ChooseSampleExecutor(const OutputCommon& c) {
     case kTypeNsec:
       if (s == kTypeLong) return kExecutorSampleLongToNsec;
       if (s == kTypeFloat) {
-        if (field->count / static_cast<uint32_t>(c.reps) < 7) ReportError("Float to NSEC expects source array size >= 7");
+        if (field->count / static_cast<uint32_t>(c.reps) < 7)
+          ReportError("Float to NSEC expects source array size >= 7");
         return kExecutorSampleFloatToNsec;
       }
       if (s == kTypeNsec) return kExecutorSampleEvaluate;
@@ -143,6 +145,16 @@ void AdvanceOutput(int32_t tableIndex, int64_t bytes) {
   t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + bytes);
 }
 
+// The frame of every Sample executor: nothing happens unless the table outputs in this call; `store`
+// writes the values at the output position and answers the bytes the position moves on by.
+template <typename Store>
+LoggerAddr SampleInto(LoggerAddr record, Store store) {
+  SampleRecord* r = Sample(record);
+  uint8_t* out = OutputTarget(r->tableIndex);
+  if (out != nullptr) AdvanceOutput(r->tableIndex, store(r->common, out));
+  return r->head.next;
+}
+
 LoggerAddr SourceAddress(const OutputCommon& c) {
   if (c.source != 0) return c.source;
   return c.sourceCode != 0 ? EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0) : 0;
@@ -225,7 +237,8 @@ LoggerAddr CompileSampleFieldCal(uint32_t*) {
   }
 
   int32_t groupCount = r->count + 1;
-  auto* groups = static_cast<OutputCommon*>(MemAlloc(groupCount * static_cast<int32_t>(sizeof(OutputCommon))));
+  auto* groups =
+      static_cast<OutputCommon*>(MemAlloc(groupCount * static_cast<int32_t>(sizeof(OutputCommon))));
   r->groups = AddrOf(groups);
   const auto* variables = HostPtr<const LoggerAddr>(r->variables);
   for (int32_t i = 0; i < groupCount; ++i) {
@@ -250,8 +263,9 @@ LoggerAddr CompileSampleFieldCal(uint32_t*) {
 
 void AddFieldCalVariable(SampleFieldCalRecord* record, LoggerAddr descriptor) {
   if (Listed(record, descriptor)) return;
-  auto* list = static_cast<LoggerAddr*>(
-      MemGrow(HostPtr<LoggerAddr>(record->variables), (record->count + 1) * static_cast<int32_t>(sizeof(LoggerAddr))));
+  auto* list =
+      static_cast<LoggerAddr*>(MemGrow(HostPtr<LoggerAddr>(record->variables),
+                                       (record->count + 1) * static_cast<int32_t>(sizeof(LoggerAddr))));
   list[record->count++] = descriptor;
   record->variables = AddrOf(list);
 }
@@ -278,23 +292,17 @@ LoggerAddr BuildSampleFieldCalFields(LoggerAddr record) {
 // ---- executors ----
 
 LoggerAddr RunSampleCopy(LoggerAddr record) {
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  LoggerAddr source = SourceAddress(c);
-  if (source != 0) std::memmove(out, HostPtr(source), static_cast<size_t>(std::max(c.outputBytes, 0)));
-  AdvanceOutput(r->tableIndex, c.outputBytes);
-  return r->head.next;
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c))
+      std::memmove(out, HostPtr(source), static_cast<size_t>(std::max(c.outputBytes, 0)));
+    return c.outputBytes;
+  });
 }
 
 LoggerAddr RunSampleConvert(LoggerAddr record) {
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  const auto* source = HostPtr<const uint8_t>(SourceAddress(c));
-  if (source != nullptr) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    const auto* source = HostPtr<const uint8_t>(SourceAddress(c));
+    if (source == nullptr) return c.outputBytes;
     switch (SourceType(c)) {
       case kTypeLong:
       case kTypeBoolean:
@@ -319,101 +327,84 @@ LoggerAddr RunSampleConvert(LoggerAddr record) {
       default:
         break;  // no store for this source type: the record keeps what it held
     }
-  }
-  AdvanceOutput(r->tableIndex, c.outputBytes);
-  return r->head.next;
+    return c.outputBytes;
+  });
 }
 
 LoggerAddr RunSampleUint2(LoggerAddr record) {
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  if (LoggerAddr source = SourceAddress(c)) StoreUint2AsType(HostPtr(source), Destination(c), out);
-  AdvanceOutput(r->tableIndex, c.outputBytes);
-  return r->head.next;
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c)) StoreUint2AsType(HostPtr(source), Destination(c), out);
+    return c.outputBytes;
+  });
 }
 
 LoggerAddr RunSampleTableInfo(LoggerAddr record) {
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  if (LoggerAddr source = SourceAddress(c))
-    StoreLongsAsType(HostPtr<const int32_t>(source), Destination(c), out);
-  AdvanceOutput(r->tableIndex, c.outputBytes);
-  return r->head.next;
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c))
+      StoreLongsAsType(HostPtr<const int32_t>(source), Destination(c), out);
+    return c.outputBytes;
+  });
 }
 
 LoggerAddr RunSampleEvaluate(LoggerAddr record) {
-  // The evaluator writes the value straight into the record: it takes {data type, destination}.
-  static auto* destination = static_cast<uint32_t*>(StaticAlloc(8));
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  destination[0] = static_cast<uint32_t>(c.dataType);
-  destination[1] = AddrOf(out);
-  if (c.sourceCode != 0) EvaluateExpression(c.sourceCode, 0, AddrOf(destination));
-  AdvanceOutput(r->tableIndex, c.outputBytes);
-  return r->head.next;
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    // The evaluator writes the value straight into the record: it takes {data type, destination}.
+    static auto* destination = static_cast<uint32_t*>(StaticAlloc(8));
+    destination[0] = static_cast<uint32_t>(c.dataType);
+    destination[1] = AddrOf(out);
+    if (c.sourceCode != 0) EvaluateExpression(c.sourceCode, 0, AddrOf(destination));
+    return c.outputBytes;
+  });
 }
 
 LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  int32_t values = std::max(c.outputBytes / 8, 1);
-  auto w = static_cast<int32_t>(HostPtr<const FieldRecord>(c.sourceField)->count / static_cast<uint32_t>(values));
-  if (LoggerAddr source = SourceAddress(c))
-    TimeArrayFromLongs(HostPtr<const int32_t>(source), SourceValuesAvailable(c), out, c.outputBytes, w);
-  AdvanceOutput(r->tableIndex, c.outputBytes);
-  return r->head.next;
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    int32_t values = std::max(c.outputBytes / 8, 1);
+    auto w = static_cast<int32_t>(HostPtr<const FieldRecord>(c.sourceField)->count /
+                                  static_cast<uint32_t>(values));
+    if (LoggerAddr source = SourceAddress(c))
+      TimeArrayFromLongs(HostPtr<const int32_t>(source), SourceValuesAvailable(c), out, c.outputBytes, w);
+    return c.outputBytes;
+  });
 }
 
 LoggerAddr RunSampleFloatToNsec(LoggerAddr record) {
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  if (LoggerAddr source = SourceAddress(c))
-    TimeArrayFromFloats(HostPtr<const float>(source), SourceValuesAvailable(c), out, c.outputBytes);
-  AdvanceOutput(r->tableIndex, c.outputBytes);
-  return r->head.next;
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c))
+      TimeArrayFromFloats(HostPtr<const float>(source), SourceValuesAvailable(c), out, c.outputBytes);
+    return c.outputBytes;
+  });
 }
 
 LoggerAddr RunSampleRecord(LoggerAddr record) {
-  SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out == nullptr) return r->head.next;
-  const OutputCommon& c = r->common;
-  const auto* table = HostPtr<const TableRecord>(c.recordSource);
-  const auto* fields = table != nullptr ? HostPtr<const FieldRecord>(table->fields) : nullptr;
-  LoggerAddr from = SourceAddress(c);
-  int64_t n = c.reps;
-  int64_t written = 0;
-  while (n > 0 && fields != nullptr && from != 0) {
-    int64_t before = n;
-    LoggerAddr recordStart = from;
-    for (int32_t i = 0; i < table->fieldCount && n > 0; ++i) {
-      const FieldRecord& f = fields[i];
-      if (written + f.bytes > c.outputBytes) {
-        n = 0;
-        break;
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    const auto* table = HostPtr<const TableRecord>(c.recordSource);
+    const auto* fields = table != nullptr ? HostPtr<const FieldRecord>(table->fields) : nullptr;
+    LoggerAddr from = SourceAddress(c);
+    int64_t n = c.reps;
+    int32_t written = 0;
+    while (n > 0 && fields != nullptr && from != 0) {
+      int64_t before = n;
+      LoggerAddr recordStart = from;
+      for (int32_t i = 0; i < table->fieldCount && n > 0; ++i) {
+        const FieldRecord& f = fields[i];
+        if (static_cast<int64_t>(written) + f.bytes > c.outputBytes) {
+          n = 0;
+          break;
+        }
+        std::memmove(out + written, HostPtr(from), f.bytes);
+        from += f.bytes;
+        written += static_cast<int32_t>(f.bytes);
+        n -= f.type == kTypeString ? f.count / static_cast<uint32_t>(std::max(1, InnermostDimension(&f)))
+                                   : f.count;
       }
-      std::memmove(out + written, HostPtr(from), f.bytes);
-      from += f.bytes;
-      written += f.bytes;
-      n -= f.type == kTypeString ? f.count / static_cast<uint32_t>(std::max(1, InnermostDimension(&f))) : f.count;
+      if (n == before) break;
+      // The record before the one just copied, never below the start of the ring.
+      int64_t previous = static_cast<int64_t>(recordStart) - table->frameBytes;
+      from = static_cast<LoggerAddr>(std::max<int64_t>(previous, table->ring.start));
     }
-    if (n == before) break;
-    // The record before the one just copied, never below the start of the ring.
-    int64_t previous = static_cast<int64_t>(recordStart) - table->frameBytes;
-    from = static_cast<LoggerAddr>(std::max<int64_t>(previous, table->ring.start));
-  }
-  AdvanceOutput(r->tableIndex, written);
-  return r->head.next;
+    return written;
+  });
 }
 
 LoggerAddr RunSampleFieldCal(LoggerAddr record) {

@@ -67,7 +67,8 @@ TEST_F(FieldNamingTest, FieldNamesAndNameMessages) {
       {"Sample (3,A(1),FP2)\r\nFieldNames \"a, ,\"", "line 3: FieldNames array sizes out of bounds.\r\n"},
       {"Sample (1,T,FP2)\r\nFieldNames \"record\"", "line 5: record is a predefined field name.\r\n"},
       {"Sample (1,T,FP2)\r\nFieldNames \"abcdefghijabcdefghijabcdefghijabcdefghijk\"",
-       "line 5: Field Name abcdefghijabcdefghijabcdefghijabcdefghi... is too long, limit is 39 characters.\r\n"},
+       "line 5: Field Name abcdefghijabcdefghijabcdefghijabcdefghi... is too long, limit is 39 "
+       "characters.\r\n"},
       {"Sample (1,T,FP2)\r\nFieldNames N", "line 3: FieldNames cannot be a variable.\r\n"},
       {"Sample (1,T,FP2)\r\nFieldNames \"\"", "line 3: FieldNames canot be NULL\r\n"},
   };
@@ -83,7 +84,8 @@ TEST_F(FieldNamingTest, FieldNamesAndNameMessages) {
 class CreateProcessFieldsTest : public ProgramTest {
  protected:
   void Declare(const std::string& program) { ASSERT_EQ(CompileProgram(program), ""); }
-  static ProcessFieldRequest Request(const char* source, int32_t values, int32_t type, int32_t kind, int32_t v) {
+  static ProcessFieldRequest Request(const char* source, int32_t values, int32_t type, int32_t kind,
+                                     int32_t v) {
     FieldRecord* f = FindVariable(source, nullptr, nullptr);
     VariableRecord* r = VariableRecordOf(f);
     ProcessFieldRequest q{};

@@ -17,7 +17,8 @@ namespace {
 using OutputSetupTest = ProgramTest;
 
 std::string InTable(const std::string& lines) {
-  return "Dim T, A(4), U(4) As UINT1\r\nDataTable (Test,1,10)\r\n" + lines + "\r\nEndTable\r\nBeginProg\r\nEndProg\r\n";
+  return "Dim T, A(4), U(4) As UINT1\r\nDataTable (Test,1,10)\r\n" + lines +
+         "\r\nEndTable\r\nBeginProg\r\nEndProg\r\n";
 }
 
 TEST_F(OutputSetupTest, SetupMessages) {
@@ -59,12 +60,14 @@ TEST_F(OutputSetupTest, RecordBytesAndFieldsAddUp) {
 TEST_F(OutputSetupTest, TableFieldSources) {
   const char* tables =
       "Dim T\r\nDataTable (One,1,10)\r\nSample (1,T,FP2)\r\nEndTable\r\nDataTable (Two,1,10)\r\n";
-  EXPECT_EQ(CompileProgram(std::string(tables) + "Sample (1,One.Record,IEEE4)\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
+  EXPECT_EQ(CompileProgram(std::string(tables) +
+                           "Sample (1,One.Record,IEEE4)\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
             "line 6: Must use FieldNames with reserved field .Record.\r\n");
-  ASSERT_EQ(CompileProgram(std::string(tables) +
-                           "Sample (1,One.T,IEEE4)\r\nSample (1,One.TimeStamp,NSEC)\r\nFieldNames \"Stamp\"\r\n"
-                           "EndTable\r\nBeginProg\r\nEndProg\r\n"),
-            "");
+  ASSERT_EQ(
+      CompileProgram(std::string(tables) +
+                     "Sample (1,One.T,IEEE4)\r\nSample (1,One.TimeStamp,NSEC)\r\nFieldNames \"Stamp\"\r\n"
+                     "EndTable\r\nBeginProg\r\nEndProg\r\n"),
+      "");
   TableRecord* two = TableAt(2);
   ASSERT_EQ(two->fieldCount, 2);
   const auto* f = HostPtr<const FieldRecord>(two->fields);

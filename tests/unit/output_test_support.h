@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,7 +77,9 @@ class ProgramTest : public ::testing::Test {
   }
   // The table declared first and its fields.
   static TableRecord* Table() { return gTableCount > 1 ? TableAt(1) : nullptr; }
-  static const FieldRecord* Fields() { return Table() != nullptr ? HostPtr<FieldRecord>(Table()->fields) : nullptr; }
+  static const FieldRecord* Fields() {
+    return Table() != nullptr ? HostPtr<FieldRecord>(Table()->fields) : nullptr;
+  }
   void ExpectFields(std::initializer_list<Field> expected) {
     ASSERT_NE(Table(), nullptr);
     ASSERT_EQ(Table()->fieldCount, static_cast<int32_t>(expected.size()));

@@ -45,7 +45,8 @@ class SampleCompileTest : public ProgramTest {
   // Gives a declared variable a type that no declaration makes.
   static void Retype(const char* name, DataType type) { FindVariable(name, nullptr, nullptr)->type = type; }
   static LoggerAddr Sample(int32_t reps, const std::string& source, uint32_t type) {
-    return CompileSample(StatementOf(kSampleIndex, {source}, {static_cast<uint32_t>(reps)}, {type, kOmittedParam}));
+    return CompileSample(
+        StatementOf(kSampleIndex, {source}, {static_cast<uint32_t>(reps)}, {type, kOmittedParam}));
   }
 };
 
@@ -68,13 +69,15 @@ TEST_F(SampleCompileTest, ExecutorBySourceAndOutputType) {
       {"F", kTypeNsec, kExecutorSampleFloatToNsec, ""},
       {"G", kTypeNsec, kExecutorSampleFloatToNsec, "Float to NSEC expects source array size >= 7\r\n"},
       {"N", kTypeNsec, kExecutorSampleEvaluate, ""},
-      {"S", kTypeNsec, kExecutorSampleCopy, "Source type must be either LONG or FLOAT or NSEC for data type NSEC\r\n"},
+      {"S", kTypeNsec, kExecutorSampleCopy,
+       "Source type must be either LONG or FLOAT or NSEC for data type NSEC\r\n"},
       {"K", kTypeBool8, kExecutorSampleConvert,
        "Reps 1 illegal; with BOOL8 and UINT1 data types, reps must be evenly divisible by 2\r\n"
        "Cannot Sample Bool8 type into Bool8 type directly\r\n"},
       {"W", kTypeFp2, kExecutorSampleUint2, ""},
       {"W", kTypeUint2, kExecutorSampleUint2, ""},
-      {"F", kTypeUint1, kExecutorSampleCopy, "Sample type UINT1 can only sample a variable of type UINT1.\r\n", 2},
+      {"F", kTypeUint1, kExecutorSampleCopy,
+       "Sample type UINT1 can only sample a variable of type UINT1.\r\n", 2},
       {"F", kTypeUint2, kExecutorSampleConvert, ""},
       {"P", kTypeFp2, kExecutorSampleCopy, ""},
       {"B", kTypeFloat, kExecutorSampleConvert, ""},
@@ -118,7 +121,8 @@ TEST_F(SampleCompileTest, FieldCalVariablesBecomeFieldsAfterTheTime) {
 
   // At run time: the time, then each variable's current values.
   float* off = HostPtr<float>(VariableValueAddress(*VariableRecordOf(FindVariable("Off", nullptr, nullptr))));
-  float* mult = HostPtr<float>(VariableValueAddress(*VariableRecordOf(FindVariable("Mult", nullptr, nullptr))));
+  float* mult =
+      HostPtr<float>(VariableValueAddress(*VariableRecordOf(FindVariable("Mult", nullptr, nullptr))));
   off[0] = 1.5f;
   mult[0] = 2.0f;
   mult[1] = 3.0f;
@@ -137,9 +141,10 @@ TEST_F(SampleCompileTest, FieldCalVariablesMustBeVariables) {
                            "BeginProg\r\nFieldCal (0,X,1,0,5,Mode,Known,1,10)\r\nEndProg\r\n"),
             "line 6: FieldCal Offset must be a declared variable that can be resolved during compilation.\r\n"
             "line 4: Table Cal declared with no output fields.\r\n");
-  EXPECT_EQ(CompileProgram("Dim X\r\nDataTable (Cal,1,10)\r\nSampleFieldCal\r\nSample (1,X,FP2)\r\nEndTable\r\n"
-                           "BeginProg\r\nEndProg\r\n"),
-            "line 3: SampleFieldCal with no FieldCal in program.\r\n");
+  EXPECT_EQ(
+      CompileProgram("Dim X\r\nDataTable (Cal,1,10)\r\nSampleFieldCal\r\nSample (1,X,FP2)\r\nEndTable\r\n"
+                     "BeginProg\r\nEndProg\r\n"),
+      "line 3: SampleFieldCal with no FieldCal in program.\r\n");
 }
 
 // The executors on a record made by hand: table 1 outputs into `out`.
