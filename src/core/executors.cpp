@@ -3,10 +3,13 @@
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
+#include "measure/analog_measurement.h"
+#include "measure/background_sequence.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
 #include "tables/sample.h"
+#include "tables/table_references.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -59,6 +62,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorExitDo, ExecExitDo},
     {kExecutorExitFor, ExecExitFor},
     {kExecutorStop, ExecStop},
+    // Local analog measurements and the background sequence.
+    {kExecutorLocalAnalog, ExecLocalAnalogMeasurement},
+    {kExecutorBattery, ExecBattery},
+    {kExecutorPanelTemp, ExecPanelTemp},
+    {kExecutorCalibrate, ExecCalibrate},
+    // Table references.
+    {kExecutorGetRecord, RunGetRecord},
     // Sample and SampleFieldCal.
     {kExecutorSampleCopy, RunSampleCopy},
     {kExecutorSampleConvert, RunSampleConvert},

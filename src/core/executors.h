@@ -64,6 +64,12 @@ enum ExecutorIndex : uint32_t {
   kExecutorExitDo,
   kExecutorExitFor,
   kExecutorStop,
+  kExecutorLocalAnalog,
+  kExecutorBattery,
+  kExecutorPanelTemp,
+  kExecutorCalibrate,
+  // Table references.
+  kExecutorGetRecord,
   // Sample and SampleFieldCal.
   kExecutorSampleCopy,
   kExecutorSampleConvert,
