@@ -75,6 +75,27 @@ TEST_F(OutputSetupTest, TableFieldSources) {
   ExpectField(f[1], {"Stamp", kTypeNsec, 1, 1, 1, 1, 1, 8, 4});
 }
 
+TEST_F(OutputSetupTest, WholeStructureRecordsAsSource) {
+  ASSERT_EQ(
+      CompileProgram("StructureType Pt\r\n  X As Float\r\n  Y As Long\r\nEndStructureType\r\n"
+                     "Dim P(2) As Pt\r\nDataTable (T,1,10)\r\nSample (2,P(1),IEEE4)\r\nFieldNames \"a,b\"\r\n"
+                     "Sample (1,P(2).Y,FP2)\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
+      "");
+  // Each record's fields keep their types, named after the FieldNames entry of their record.
+  TableRecord* t = TableAt(FindTableByName("T"));
+  ASSERT_EQ(t->fieldCount, 5);
+  ASSERT_EQ(t->recordBytes, 18);
+  const auto* f = HostPtr<const FieldRecord>(t->fields);
+  const char* names[] = {"a.X", "a.Y", "b.X", "b.Y", "Y"};
+  const DataType types[] = {kTypeFloat, kTypeLong, kTypeFloat, kTypeLong, kTypeFp2};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Text(f[i].name), names[i]);
+    EXPECT_EQ(f[i].type, types[i]) << names[i];
+    EXPECT_EQ(f[i].offset, 4u * i) << names[i];
+    EXPECT_EQ(Text(f[i].description), "Smp") << names[i];
+  }
+}
+
 // The common part serves every output instruction: a Maximum with its times of occurrence adds 4 + 8
 // bytes a rep and a second field.
 TEST_F(OutputSetupTest, SetupServesInstructionsWithTimesOfOccurrence) {
