@@ -8,6 +8,7 @@
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/sample.h"
 #include "tables/table_references.h"
 #include "tables/tables_services.h"
 
@@ -68,6 +69,16 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorCalibrate, ExecCalibrate},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
+    // Sample and SampleFieldCal.
+    {kExecutorSampleCopy, RunSampleCopy},
+    {kExecutorSampleConvert, RunSampleConvert},
+    {kExecutorSampleUint2, RunSampleUint2},
+    {kExecutorSampleTableInfo, RunSampleTableInfo},
+    {kExecutorSampleEvaluate, RunSampleEvaluate},
+    {kExecutorSampleLongToNsec, RunSampleLongToNsec},
+    {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
+    {kExecutorSampleRecord, RunSampleRecord},
+    {kExecutorSampleFieldCal, RunSampleFieldCal},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

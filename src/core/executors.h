@@ -70,6 +70,16 @@ enum ExecutorIndex : uint32_t {
   kExecutorCalibrate,
   // Table references.
   kExecutorGetRecord,
+  // Sample and SampleFieldCal.
+  kExecutorSampleCopy,
+  kExecutorSampleConvert,
+  kExecutorSampleUint2,
+  kExecutorSampleTableInfo,
+  kExecutorSampleEvaluate,
+  kExecutorSampleLongToNsec,
+  kExecutorSampleFloatToNsec,
+  kExecutorSampleRecord,
+  kExecutorSampleFieldCal,
   kExecutorCount
 };
 

@@ -11,6 +11,7 @@
 #include "host/host_platform.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
+#include "tables/sample.h"
 #include "tables/structure_types.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
@@ -34,6 +35,8 @@ const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
     FinishDataTableNode,  // the DataTable node
     FinishTableFields,    // EndTable: the table's fields
     FinishDataEvent,      // DataEvent: its pre-trigger ring
+    BuildSampleFields,
+    BuildSampleFieldCalFields,
 };
 
 namespace {
