@@ -2,6 +2,9 @@
 
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
+#include "program/control_structures.h"
+#include "measure/analog_measurement.h"
+#include "measure/background_sequence.h"
 #include "program/move.h"
 #include "program/running_statistics.h"
 #include "program/scan_executors.h"
@@ -46,6 +49,27 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorReturn, ExecReturn},
     // The log ring switch.
     {kExecutorMessagesEnable, RunMessagesEnable},
+    // Control structures.
+    {kExecutorIf, ExecIf},
+    {kExecutorSelect, ExecSelect},
+    {kExecutorAlternative, ExecAlternative},
+    {kExecutorEndIf, ExecEndIf},
+    {kExecutorDo, ExecDo},
+    {kExecutorLoop, ExecLoop},
+    {kExecutorForLong, ExecForLong},
+    {kExecutorForFloat, ExecForFloat},
+    {kExecutorForDouble, ExecForDouble},
+    {kExecutorNextLong, ExecNextLong},
+    {kExecutorNextFloat, ExecNextFloat},
+    {kExecutorNextDouble, ExecNextDouble},
+    {kExecutorExitDo, ExecExitDo},
+    {kExecutorExitFor, ExecExitFor},
+    {kExecutorStop, ExecStop},
+    // Local analog measurements and the background sequence.
+    {kExecutorLocalAnalog, ExecLocalAnalogMeasurement},
+    {kExecutorBattery, ExecBattery},
+    {kExecutorPanelTemp, ExecPanelTemp},
+    {kExecutorCalibrate, ExecCalibrate},
     // Move, MoveBytes and Erase.
     {kExecutorMoveMixed, ExecMoveMixed},
     {kExecutorMoveStringToString, ExecMoveStringToString},

@@ -1,5 +1,6 @@
 #include "core/param_access.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -11,7 +12,9 @@
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
-#include "core/not_supported.h"
+#include "core/qualified_names.h"
+#include "tables/address_lookup.h"
+#include "tables/data_table.h"
 #include "tables/variables.h"
 
 uint32_t ParamTypeFlags = 0;
@@ -49,7 +52,7 @@ int32_t OperandWords(uint32_t word) {
     case kOpPushInline:
       return 2;
     case kOpFieldRead:
-      return 1 + kFieldRecordWords;
+      return kFieldRecordWords;
     default:
       return 1 + kVarRecordWords;  // the variable accesses
   }
@@ -57,6 +60,9 @@ int32_t OperandWords(uint32_t word) {
 
 // Element short forms by number of constant indices.
 constexpr uint32_t kElementShortOps[4] = {kOpShort0, kOpShort1, kOpShort2, kOpShort3};
+
+// Where ShapeOf found the table-field record.
+int32_t fieldRecordAt = 0;
 
 // What can be evaluated now: returns the kind of code, or kRunTime.
 enum CodeShape { kRunTime, kValueNow, kTableField };
@@ -73,19 +79,43 @@ CodeShape ShapeOf(const uint32_t* code) {
   if (constants == 0) return kRunTime;
   if (BaseOp(code[pos]) == kElementShortOps[constants]) return kValueNow;
   if (constants == 2 && BaseOp(code[pos]) == kOpFieldRead &&
-      BaseOp(code[pos + 1 + kFieldRecordWords]) == kOpEnd) {
+      BaseOp(code[pos + kFieldRecordWords]) == kOpEnd) {
+    fieldRecordAt = pos;
     return kTableField;
   }
   return kRunTime;
 }
 
-// A table-field code that evaluated to an address: the field's type class and the repetition check need
-// the lookup of table fields by address, which the structure types complete; until they land the
-// parameter is refused for the instruction being compiled.
-LoggerAddr TableFieldResult() {
-  uint32_t header = MakeHeader(gCurrentInstruction, 2);
-  ReportNotSupportedYet(&header);
-  return 0;
+// A table-field code that evaluated to an address: a real field gives the type class of its data and
+// must hold the repetitions from that address on; a table-information word answers only for a structure
+// table.
+LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t reps) {
+  uint32_t field = record[kFieldField];
+  if (TableInfoFieldWords(field) == 0) {
+    gParamField = field;
+    LoggerAddr fieldEnd = 0;
+    LoggerAddr runEnd = 0;
+    const auto* f = HostPtr<const FieldRecord>(FindTableFieldByAddress(address, &fieldEnd, &runEnd));
+    if (f == nullptr) return 0;
+    int64_t unit = 4;
+    switch (f->type) {
+      case kTypeUint1: ParamTypeFlags = kParamLong | kParamByteElement; unit = 1; break;
+      case kTypeLong: ParamTypeFlags = kParamLong; break;
+      case kTypeString: ParamTypeFlags = kParamString; unit = std::max(1, InnermostDimension(f)); break;
+      case kTypeDouble: ParamTypeFlags = kParamDouble; unit = 8; break;
+      case kTypeBoolean: ParamTypeFlags = kParamLong | kParamBoolean; break;
+      default: ParamTypeFlags = 0; break;
+    }
+    int64_t available = runEnd > address ? (static_cast<int64_t>(runEnd) - address) / unit : 0;
+    if (runEnd != 0 && reps > available)
+      ReportError("%d reps is too large; %d are availabe in %s", static_cast<int>(reps),
+                  static_cast<int>(available), FieldName(f));
+    return address;
+  }
+  TableRecord* table = SelectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
+  if (table == nullptr || (table->flags & kTableStructure) == 0) return 0;
+  gParamTable = AddrOf(table);
+  return address;
 }
 
 // Compiles a deferred expression on its first use and gives the word that stands for its code; later
@@ -138,7 +168,7 @@ LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps) {
   if (shape == kRunTime) return 0;
   LoggerAddr address = EvaluateExpression(*code, reps, 0);
   if (address == 0) return 0;
-  if (shape == kTableField) return TableFieldResult();
+  if (shape == kTableField) return TableFieldResult(ops + fieldRecordAt, address, reps);
   return address;
 }
 

@@ -445,7 +445,8 @@ void emitBinaryOperator(uint32_t leftOp, int32_t position, uint32_t op, int32_t 
     return;
   }
   if (OpIsNumeric(l) && OpIsText(r) && OpBase(r) == 57) {
-    emitOpcode(op);
+    // The field read has turned the number into text: both sides compare as texts.
+    emitOpcode(comparison && textOpOrLevel > 0 ? static_cast<uint32_t>(textOpOrLevel) : op);
     return;
   }
   if (comparison && OpIsText(l) && OpIsNumeric(r)) {

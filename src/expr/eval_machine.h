@@ -105,9 +105,11 @@ void RunPointerOp(EvalState& s);     // address-of, pointer name texts, loads an
 
 // Built-in and user Function calls, IIF, FINDSPA and the file built-ins (eval_calls.cpp).
 void RunCallOp(EvalState& s);
-// Families that are not built yet: table fields and the voice phrases. Each reports
-// "Function %s is not supported yet." while compiling and ends with null.
+// Table fields: reads, the field destination and the stores (eval_fields.cpp).
 void RunFieldOp(EvalState& s);
+// The family that is not built yet: the voice phrases. It reports "Function %s is not supported yet."
+// while compiling and ends with null.
+void RunCallOp(EvalState& s);
 void RunVoicePhraseOp(EvalState& s);
 // The store into a user Function's result that a compound assignment reaches.
 void RunFunctionResultStore(EvalState& s, uint32_t* record);

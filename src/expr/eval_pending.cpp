@@ -1,7 +1,6 @@
-// The operation families whose run-time side is not built yet: table fields and voice phrases.
-// Until each lands, an evaluation that reaches one stops with no result, and while compiling it reports
-// "Function %s is not supported yet." so that a constant that needs one fails loudly instead of taking a
-// made-up value.
+// The operation family whose run-time side is not built yet: voice phrases. Until it lands, an evaluation
+// that reaches one stops with no result, and while compiling it reports "Function %s is not supported
+// yet." so that a constant that needs one fails loudly instead of taking a made-up value.
 #include "core/not_supported.h"
 #include "expr/eval_machine.h"
 
@@ -13,7 +12,5 @@ void NotBuilt(EvalState& s, const char* what) {
 }
 
 }  // namespace
-
-void RunFieldOp(EvalState& s) { NotBuilt(s, "Table.Field"); }
 
 void RunVoicePhraseOp(EvalState& s) { NotBuilt(s, "voice phrase"); }

@@ -12,6 +12,9 @@
 #include "expr/tokenizer.h"
 #include "tables/address_lookup.h"
 #include "core/statement_record.h"
+#include "core/qualified_names.h"
+#include "tables/data_table.h"
+#include "tables/system_tables.h"
 
 const char* const ExprErrorText[kExprErrorCount] = {
     "NO ERROR",
@@ -119,6 +122,35 @@ void ConvertResult() {
   }
 }
 
+// Where the table-field record that ends the expression starts in the buffer, -1 when none.
+int32_t fieldRecordAt = -1;
+
+// A field compiled for several repetitions must hold them all.
+void CheckFieldReps(const uint32_t* record) {
+  uint32_t field = record[kFieldField];
+  auto selector = static_cast<int32_t>(record[kFieldTable]);
+  if (field < kFieldCodeLimit) return;
+  const TableRecord* table = nullptr;
+  const char* tableName = "";
+  if (selector == kSelectorSettings) {
+    tableName = "Settings";
+  } else if (selector == kSelectorConstTable) {
+    tableName = ConstTableName() != nullptr ? ConstTableName() : "";
+  } else if (selector == kSelectorPublic) {
+    tableName = "Public";
+  } else if (selector > 0) {
+    tableName = "DataTableInfo";
+  } else {
+    table = SelectedTable(selector);
+    if (table != nullptr) tableName = table->name;
+  }
+  if (table != nullptr && (table->flags & kTableStructure) != 0) return;
+  const auto* f = HostPtr<const FieldRecord>(field);
+  if (static_cast<int64_t>(gRepsCount) * ElementSize(f) > f->bytes)
+    expressionError("%d reps is larger than size of %s.%s", static_cast<int>(gRepsCount), tableName,
+                    FieldName(f));
+}
+
 // Step 10: a lone constant or variable element ends in its short form; anything else in the end operation.
 bool FinishCode() {
   uint32_t top = TopOp();
@@ -139,9 +171,20 @@ bool FinishCode() {
     record[0] = (record[0] & 0xFFFF0000u) | static_cast<uint32_t>(shortForm) | flags;
     return true;
   }
+  bool fieldShortForm = false;
+  uint32_t base = OpBase(top);
+  if ((base == kOpFieldRead || base == kOpLongBelowToFloatField) && gCodePos >= 2 + kFieldRecordWords) {
+    uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
+    fieldRecordAt = gCodePos - kFieldRecordWords;
+    if (gRepsCompile != 0 || ExprKind() == static_cast<int32_t>(kKindDestination)) {
+      CheckFieldReps(record);
+      AllocFieldValueBuffer(record);
+      fieldShortForm = true;
+    }
+  }
   // The end operation has no text form: after a text the plain one hands back the text's address.
   emitOpcode(OpIsText(top) ? 39u : 39u | (top & (kOpLong | kOpDouble)));
-  return false;
+  return fieldShortForm;
 }
 
 }  // namespace
@@ -158,6 +201,7 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   gExprOutFlags = 0;
   gExprFieldRecord = 0;
   gExprStructureType = 0;
+  fieldRecordAt = -1;
   gCaseComparison = gCaseRange = gCaseTextLiteral = false;
   ResetEmitter();
   ResetOperandState();
@@ -218,6 +262,7 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   uint32_t* block = static_cast<uint32_t*>(MemAlloc(gCodePos * 4));
   std::memcpy(block, gCodeBuffer, gCodePos * sizeof(uint32_t));
   gCodeSignature = CalcSignature(static_cast<uint16_t>(gCodeSignature), block + 2, block + gCodePos);
+  if (fieldRecordAt >= 0) gExprFieldRecord = AddrOf(block + fieldRecordAt);
   uint32_t index = static_cast<uint32_t>(RegisterCodeBlock(AddrOf(block + 2)));
   result[0] = index;
   // 13. Out flags and type bits.

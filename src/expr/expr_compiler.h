@@ -91,6 +91,8 @@ void ParseLevel2(int32_t levelWord);
 void ParseLevel3(int32_t levelWord);
 void ParseLevel4(int32_t levelWord);
 void CompileOperand();
+// Gives a table-field record its value buffer (words 3 and 4); a record that has one keeps it.
+void AllocFieldValueBuffer(uint32_t* record);
 // Makes the value just compiled an argument by reference.
 void PassByReference();
 // The value just compiled must be a LONG or BOOLEAN variable access; it becomes its address form.

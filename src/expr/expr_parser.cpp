@@ -114,6 +114,24 @@ void StoreCompound(int32_t compound) {
   emitOpcode((compound == 1 ? 34u : 37u) | type);
 }
 
+// A table field or structure as the destination: its read becomes the destination 100, and the store
+// takes the right side's type.
+void CompileFieldAssignment(int32_t levelWord, uint32_t dest) {
+  uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
+  record[kFieldOp] = kOpFieldDestination;
+  gStackDepth += StackChange(kOpFieldDestination) - StackChange(dest);
+  SetTopOp(kOpFieldDestination);
+  ParseExpressionLevel(Kind(levelWord) * 8);
+  uint32_t right = TopOp();
+  if (right == kNoOperand) return;
+  // A table's time stamp into a text field is stored as text.
+  const uint32_t* last =
+      gCodePos >= 2 + kFieldRecordWords ? &gCodeBuffer[gCodePos - kFieldRecordWords] : nullptr;
+  bool timeStamp =
+      last != nullptr && OpIsLong(right) && OpBase(right) == kOpFieldRead && last[kFieldField] == 3;
+  emitOpcode(kOpFieldStore | (OpIsText(dest) && timeStamp ? kOpText : OpType(right)));
+}
+
 // The statement-level assignment: the destination is the operand just compiled.
 void CompileAssignment(int32_t levelWord) {
   gAssignmentMade = true;
@@ -128,9 +146,13 @@ void CompileAssignment(int32_t levelWord) {
   int32_t count = LoadIndexCount(dest);
   bool function = IsFunctionRecord(dest);
   uint32_t* record = LastRecord();
+  uint32_t destBase = dest == kNoOperand ? 0 : dest & 0x7F;
+  if ((destBase == kOpLongBelowToFloatField || destBase == kOpFieldRead) && !gCodeOverflow &&
+      gCodePos >= 2 + kFieldRecordWords) {
+    CompileFieldAssignment(levelWord, dest);
+    return;
+  }
   if ((count < 0 && !function) || record == nullptr || gCodeOverflow) {
-    uint32_t base = dest == kNoOperand ? 0 : dest & 0x7F;
-    if (base == 57 || base == 75) expressionError("%s is not supported yet.", "Table field assignment");
     SetExprError(kExprInvalidAssignment);
     return;
   }

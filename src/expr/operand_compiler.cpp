@@ -3,10 +3,13 @@
 // minus, NOT and plus, the Is of a Case, and calls of built-in functions. An operand wider than its
 // context converts the left operand; one narrower is loaded converted, so that the binary operator that
 // follows finds both sides of one type.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/constants.h"
+#include "core/qualified_names.h"
 #include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/text_util.h"
@@ -15,11 +18,15 @@
 #include "expr/expr_code.h"
 #include "expr/tokenizer.h"
 #include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/data_table.h"
 #include "tables/variables.h"
 
 namespace {
 
 constexpr int kMaxOperandNesting = 10;
+// The part of a qualified name that the field record keeps.
+constexpr int32_t kQualifiedNameLimit = 60;
 int operandNesting = 0;
 bool insideIndex = false;
 
@@ -477,6 +484,85 @@ void CompileFunction(int32_t token) {
   AdjustStackDepth(OpIsDouble(callOp) ? 2 : 1);
 }
 
+// The buffer word 5 holds for a field: the qualified name while compiling (at least 32 bytes, so that a
+// FLOAT field read as text finds room for its digits there), or a text buffer; word 7 keeps its size.
+void SetFieldText(uint32_t* record, const char* text, int32_t size) {
+  auto length = static_cast<int32_t>(std::strlen(text));
+  size = std::max({size, length + 1, 32});
+  auto* buffer = static_cast<char*>(MemAlloc(size));
+  std::memcpy(buffer, text, static_cast<size_t>(length));
+  record[kFieldText] = AddrOf(buffer);
+  record[kFieldSpare] = static_cast<uint32_t>(size);
+}
+
+// Emits the table-field record of the qualified name `name`, whose two index values are on the stack;
+// `context` is the type of the left operand. Returns false when nothing was emitted.
+bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name) {
+  uint32_t record[kFieldRecordWords] = {};
+  SetFieldText(record, name, 0);
+  uint32_t op;
+  if (int32_t table = FindStructureVariable(name); table != 0) {
+    record[kFieldTable] = static_cast<uint32_t>(table);
+    record[kFieldField] = 0;
+    op = kOpLongFieldRead;
+    AllocFieldValueBuffer(record);
+  } else {
+    int32_t type = FindRecordParam(record, firstIndex, kFindCompile);
+    if (type < 1) return false;
+    uint32_t field = record[kFieldField];
+    const FieldRecord* f = field >= kFieldCodeLimit ? HostPtr<const FieldRecord>(field) : nullptr;
+    if (f == nullptr) {
+      if (field == kInfoTimeStamp) SetFieldText(record, "", kTimeStampSize);
+      op = kOpLongFieldRead;
+    } else {
+      switch (f->type) {
+        case kTypeUint1: case kTypeUint2: case kTypeUint4: case kTypeLong: case kTypeBool8: case kTypeBoolean:
+          op = kOpLongFieldRead;
+          break;
+        case kTypeNsec:
+          SetFieldText(record, "", kTimeStampSize);
+          op = kOpLongFieldRead;
+          break;
+        case kTypeString: {
+          PushTextSize(InnermostDimension(f));
+          auto bytes = static_cast<int32_t>(std::min<uint32_t>(f->bytes, kMaxAllocation - 1));
+          SetFieldText(record, "", bytes + 1);
+          record[kFieldText2] = AddrOf(MemAlloc(20));
+          // A number on the left compares as text with the field (185, 441); a DOUBLE reads the text.
+          bool numeric = OpIsFloat(context) || OpIsLong(context);
+          op = numeric ? (kOpLongBelowToFloatField | kOpText | OpType(context)) : kOpTextFieldRead;
+          break;
+        }
+        case kTypeDouble:
+          op = kOpFieldRead | kOpDouble;
+          break;
+        default:
+          op = kOpFieldRead;
+          break;
+      }
+    }
+  }
+  if (!EnsureCodeRoom(kFieldRecordWords)) return false;
+  emitOpcode(op);
+  for (int i = 1; i < kFieldRecordWords; ++i) emitWord(record[i]);
+  if (OpIsText(op)) return true;
+  if (OpIsLong(op)) {
+    if (OpIsText(context)) ConvertTopToText();
+    else if (OpIsDouble(context)) ConvertTopLongToDouble();
+    else if (OpIsFloat(context)) ConvertTopLongToFloat();
+  } else if (OpIsDouble(op)) {
+    if (OpIsText(context)) ConvertTopToText();
+    else ConvertLeftToDouble();
+  } else {
+    if (OpIsText(context)) ConvertTopToText();
+    else if (OpIsLong(context)) ConvertLeftToFloat();
+    else if (OpIsDouble(context)) ConvertTopFloatToDouble();
+  }
+  return true;
+}
+
+// Table.Field, Public.x, Settings.x and the like, with up to two indices: the element index and the
+// records-back number, both 1 when not written.
 void CompileQualifiedName() {
   const char* name = gTokenValues.text;
   const char* dot = std::strchr(name, '.');
@@ -487,13 +573,51 @@ void CompileQualifiedName() {
     gToken = kTokEnd;
     return;
   }
-  expressionError("%s is not supported yet.", "Table field operand");
-  SetExprError(kExprInvalid);
+  char text[kQualifiedNameLimit + 1];
+  StrCopyBounded(text, name, sizeof text);
+  uint32_t context = TopOp();
+  int32_t startPos = gCodePos;
+  int32_t startDepth = gStackDepth;
+  uint32_t startHistory[5];
+  std::memcpy(startHistory, gOpHistory, sizeof startHistory);
+  int32_t firstIndex = kNoElementIndex;
   NextExpressionToken();
-  if (gToken == kTokOpenParen) {
-    NextExpressionToken();
-    SkipToCloseParen();
-    NextExpressionToken();
+  bool open = gToken == kTokOpenParen;
+  if (open) NextExpressionToken();
+  if (!open || gToken == kTokCloseParen) {
+    if (open) NextExpressionToken();
+    emitLongConstant(1);
+    emitLongConstant(1);
+  } else {
+    for (int i = 0; i < 2; ++i) {
+      int32_t indexStart = gCodePos;
+      ParseExpressionLevel(LevelWord(0));
+      uint32_t top = TopOp();
+      bool lone = gCodePos == indexStart + 2 && !gCodeOverflow;
+      ConvertTopToNumber(kOpLong);
+      ConvertTopToType(kOpLong);
+      if (i == 0 && lone && (top == 291 || top == 35) && TopOp() == 291)
+        firstIndex = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
+      if (i == 0 && gToken == kTokCloseParen) {
+        emitLongConstant(1);
+        break;
+      }
+      if (i == 0 && gToken != kTokComma) {
+        SetExprError(kExprExpectsComma);
+        break;
+      }
+      if (i == 0) NextExpressionToken();
+    }
+    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+    else NextExpressionToken();
+  }
+  if (gExprError != 0 || gExprDeferred) return;
+  if (!CompileFieldOperand(context, firstIndex, text)) {
+    // Nothing of the operand stays: its message has been given.
+    for (int32_t i = startPos; i < gCodePos; ++i) gCodeBuffer[i] = 0;
+    gCodePos = startPos;
+    gStackDepth = startDepth;
+    std::memcpy(gOpHistory, startHistory, sizeof startHistory);
   }
 }
 
@@ -563,7 +687,14 @@ void CompileAddressOf() {
   if (named) NextExpressionToken();
   if (!IsVariableToken(gToken)) {
     if (gToken == kTokQualifiedName && !named) {
-      CompileQualifiedName();
+      // The address of a table field (355) has no run-time side yet: refused rather than read as a value.
+      if (gVariableMemoryPending) {
+        CompileQualifiedName();
+        return;
+      }
+      expressionError("%s is not supported yet.", "Table.Field pointer");
+      SetExprError(kExprInvalid);
+      SkipOperandToken();
       return;
     }
     if (!gVariableMemoryPending) expressionError("@ operator must operate on a variable or on tablename.fieldname");
@@ -880,6 +1011,11 @@ void PassByReference() {
   uint32_t top = TopOp();
   if (top == kNoOperand || OpIsText(top)) return;
   if (MakeAddressForm(false)) return;
+  if (OpBase(top) == kOpFieldRead && gCodePos >= 2 + kFieldRecordWords && !gCodeOverflow) {
+    // A numeric field passes the address of its value buffer.
+    AllocFieldValueBuffer(&gCodeBuffer[gCodePos - kFieldRecordWords]);
+    return;
+  }
   if (OpIsDouble(top)) {
     // The evaluator keeps a value passed by reference in one word: a DOUBLE does not fit.
     expressionError("type mismatch");
@@ -924,4 +1060,24 @@ void CompilePointerStore(int32_t levelWord) {
   emitOpcode(storeOp);
   for (int i = 1; i < kPointerRecordWords; ++i) emitWord(words[i]);
   gStackDepth = depth;
+}
+
+void AllocFieldValueBuffer(uint32_t* record) {
+  if (record[kFieldBuffer] != 0) return;
+  int32_t size = 30;
+  uint32_t field = record[kFieldField];
+  if (gRepsCompile >= 2) {
+    size = gRepsCompile;
+  } else if (field >= kFieldCodeLimit) {
+    uint32_t bytes = HostPtr<const FieldRecord>(field)->bytes;
+    size = static_cast<int32_t>(std::clamp<uint32_t>(bytes, 30, kMaxAllocation));
+  } else if (field == 0) {
+    const TableRecord* t = TableAt(static_cast<int32_t>(record[kFieldTable] & 0x7FFFFFFF));
+    int64_t bytes = t != nullptr ? std::max(0, t->recordBytes) : 0;
+    if (t != nullptr && (t->flags & kTableStructure) != 0) bytes *= std::max(1, t->ring.size);
+    size = static_cast<int32_t>(std::min<int64_t>(bytes, kMaxAllocation));
+  }
+  size = std::max(size, 4);
+  record[kFieldBuffer] = AddrOf(MemAlloc(size));
+  record[kFieldBufferSize] = static_cast<uint32_t>(size);
 }

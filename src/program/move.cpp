@@ -1,5 +1,6 @@
 #include "program/move.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 

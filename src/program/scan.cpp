@@ -15,7 +15,7 @@
 #include "program/task_memory.h"
 
 uint32_t gSequenceScanCount = 0;
-int8_t gScanDepth = 0;
+int32_t gScanDepth = 0;
 uint8_t gInSubScan = 0;
 ScanRecord* gScanRecords = nullptr;
 SlowScanRecord* gSlowScanRecords[kSlowSlots] = {};

@@ -141,7 +141,7 @@ inline LoggerAddr RecordOfLink(LoggerAddr link) { return link - offsetof(RecordH
 // ---- compile state (reset between the passes) ----
 
 extern uint32_t gSequenceScanCount;  // Scans closed by NextScan in the current sequence
-extern int8_t gScanDepth;            // blocks opened since the last Scan and not closed yet
+extern int32_t gScanDepth;           // blocks opened since the last Scan and not closed yet (never wraps)
 extern uint8_t gInSubScan;           // 1 inside SubScan
 extern ScanRecord* gScanRecords;     // the main sequence's scans (null before the first main Scan)
 extern SlowScanRecord* gSlowScanRecords[kSlowSlots];

@@ -1,18 +1,13 @@
-// Services of the data tables and of the background sequence whose own code is not built yet.
+// Services of the data tables whose own code is not built yet.
 // Each answers exactly what the full code answers for a program that has none of the statements it
 // serves; where that cannot be said, it fails loudly instead.
 #include "comms/comms_services.h"
 #include "core/diagnostics.h"
-#include "host/side_files.h"
-#include "measure/measure_services.h"
 #include "tables/address_lookup.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
 
 LoggerAddr gPublicFieldArray = 0;
-
-// Pass 1 refuses ConstTable until its declarations are built, so no program has one.
-void BuildConstTable(int32_t) {}
 
 // The Public table's fields come from the field naming of the output instructions.
 int32_t BuildPublicTable() {
@@ -26,19 +21,11 @@ int32_t BuildPublicTable() {
   return 0;
 }
 
-// The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
-void CompileBackgroundSequence() {}
-
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
 
 // Only records of structure-variable tables are stamped; no program can declare a structure type yet.
 void StampTableRecord(LoggerAddr, LoggerAddr) {}
-
-// Without a -z stream there is nothing to write; with one, the definitions cannot be written yet.
-void WriteAllTableDefinitions() {
-  if (GetRecordDumpFile() != nullptr) ReportError("Table definitions (-z) are not supported yet.");
-}
 
 // Only the peer-network and wireless instructions make records to link or instances to start, and
 // those are refused until built.

@@ -13,6 +13,7 @@
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
+#include "tables/system_tables.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
 
@@ -326,6 +327,7 @@ void FinishDataTables() {
 
   InitWirelessInstances();
   if (gErrorCount == 0) {
+    FormatFilledTexts();
     const FieldRecord* info = TableInfoFields();
     int32_t k = 0;
     ForEachUserTable([&](TableRecord& t) {
@@ -344,10 +346,11 @@ void FinishDataTables() {
       if ((t.flags & kTableCalled) == 0) ReportWarning("Table %s, is declared but never called.", t.name);
       ++k;
     });
+    for (int32_t i = 1; i < std::min(gUserTableLimit, gTableCount); ++i) UpdateTableInfoEntry(i);
   }
   if (gErrorCount != 0) gTableCount = 1;
 
-  WriteAllTableDefinitions();
+  AnnounceTables();
   LinkPeerRecordsToTables();
   MemFree(gMemoryReserve);
   gMemoryReserve = nullptr;

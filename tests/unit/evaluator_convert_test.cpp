@@ -176,10 +176,7 @@ TEST_F(ConvertTest, OperationsOfFamiliesNotBuiltFailLoudlyWhileCompiling) {
   voice.Float(1.0f).Op(kOpFloatToVoice).Op(kOpEnd);
   EXPECT_EQ(Run(voice), 0u);
   EXPECT_NE(Messages().find("is not supported yet."), std::string::npos);
-  Code field;
-  field.Long(1).Long(1).Op(kOpFieldRead).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0).Op(kOpEnd);
-  EXPECT_EQ(Run(field), 0u);
-  EXPECT_EQ(gErrorCount, 2u);
+  EXPECT_EQ(gErrorCount, 1u);
 }
 
 }  // namespace

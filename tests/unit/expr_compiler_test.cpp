@@ -347,12 +347,10 @@ TEST_F(ExprCompilerTest, QualifiedNamesAreDeferredInPassOne) {
   EXPECT_EQ(LoadAt<uint32_t>(block), kKindStatement);
   EXPECT_STREQ(reinterpret_cast<const char*>(block + 4), "X += T.F");
   EXPECT_STREQ(gMessageBuffer, "");
-  // Once variable memory exists a table field is reported, never compiled silently.
+  // Once variable memory exists the name is resolved: here there is no table T.
   gVariableMemoryPending = false;
-  int32_t error = 0;
-  Compile("T.F + 1", 0, &error);
-  EXPECT_NE(error, 0);
-  EXPECT_NE(Messages().find("is not supported yet."), std::string::npos);
+  Compile("T.F + 1", 0);
+  EXPECT_NE(Messages().find("Could not find T."), std::string::npos);
 }
 
 TEST_F(ExprCompilerTest, BuiltInCallsConvertTheirArguments) {

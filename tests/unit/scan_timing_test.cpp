@@ -29,6 +29,7 @@
 #include "measure/analog_ranges.h"
 #include "program/scan.h"
 #include "tables/variables.h"
+#include "parse_statement.h"
 
 namespace {
 
@@ -416,22 +417,9 @@ class CalibrationParseTest : public ::testing::Test {
   // Parses one statement as the splitter hands it over; returns its parameter words.
   std::vector<uint32_t> Parse(const std::string& statement) {
     ResetDiagnostics();
-    text_.assign(statement.begin(), statement.end());
-    text_.push_back(0);
-    char* word = text_.data();
-    char* end = word;
-    while (*end != 0 && std::strchr(kStatementSeparators, *end) == nullptr) ++end;
-    int paren = *end == '(' ? 0 : 1;
-    char* params = end;
-    if (*end != 0) {
-      *end = 0;
-      params = end + 1;
-    }
-    int index = FindInstruction(word);
-    EXPECT_NE(index, 0) << word;
-    int32_t start = gStatementCursor;
-    CompileParameters(word, params, index, paren);
+    int32_t start = ParseStatementText(text_, statement);  // the buffer may move while parsing
     const uint32_t* record = gStatementBuffer + start / 4;
+    EXPECT_NE(HeaderIndex(record[1]), 6) << "no instruction: " << statement;
     return std::vector<uint32_t>(record + 2, record + HeaderLength(record[1]));
   }
   // No message of the calibration bookkeeping (the instruction's own hook may still report).
@@ -600,10 +588,17 @@ TEST(ScanTimingPass1Test, PassOneResetsTheTaskMemoryAndAllocatesTheExcitationRes
     out << "BrHalf (X,1,mV200,1,Vx1,1,2500,1,0,250,1,0)\r\n"
            "BrHalf (X,1,mV200,1,Vx1,1,-5000,0,0,60,1,0)\r\n";
   }
+  // The end of pass 1 compiles the start-up Calibrate, PanelTemp and Battery, whose words follow the
+  // reset: whatever the task memory held before, the same program leaves the same count.
+  std::snprintf(gProgramPath, sizeof gProgramPath, "%s", file.string().c_str());
+  gTaskIndex = 0;
+  CompilePass1();
+  int32_t fromEmpty = gTaskIndex;
+  ResetAll();
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s", file.string().c_str());
   gTaskIndex = 77;
   CompilePass1();
-  EXPECT_EQ(gTaskIndex, 0);
+  EXPECT_EQ(gTaskIndex, fromEmpty);
   EXPECT_NE(std::string(gMessageBuffer).find("line 2: Excitation exceeds 4096.\r\n"), std::string::npos)
       << gMessageBuffer;
   EXPECT_EQ(gExcitationCalCount, 2);

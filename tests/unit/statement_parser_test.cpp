@@ -18,6 +18,8 @@
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "program/program_services.h"
+#include "program/scan.h"
+#include "parse_statement.h"
 #include "tables/variables.h"
 
 namespace {
@@ -58,33 +60,11 @@ class StatementParserTest : public ::testing::Test {
   // Parses one statement as the splitter hands it over (first word cut at its separator) and returns the
   // record's words from the line word on.
   std::vector<uint32_t> Parse(const std::string& statement) {
-    text.assign(statement.begin(), statement.end());
-    text.push_back(0);
-    char* word = text.data();
-    while (*word != 0 && std::strchr(kStatementSeparators, *word) != nullptr) ++word;
-    char* end = word;
-    while (*end != 0 && std::strchr(kStatementSeparators, *end) == nullptr) ++end;
-    int paren = *end == '(' ? 0 : 1;
-    char* params = end;
-    if (*end != 0) {
-      *end = 0;
-      params = end + 1;
-    }
-    int index = FindInstruction(word);
-    if (index == 0) {  // an expression statement: the whole text
-      text.assign(statement.begin(), statement.end());
-      text.push_back(0);
-      index = 6;
-      word = params = text.data();
-    }
-    int32_t start = gStatementCursor;
-    CompileParameters(word, params, index, paren);
+    int32_t start = ParseStatementText(text, statement);  // the buffer may move while parsing
     const uint32_t* record = gStatementBuffer + start / 4;
     return std::vector<uint32_t>(record, record + HeaderLength(record[1]));
   }
   static std::string Messages() { return gMessageBuffer; }
-  // What the parse hook of an instruction whose family is not built yet reports.
-  static std::string Hook(const char* name) { return std::string("line 7: ") + name + " is not supported yet.\r\n"; }
   // The text stored in place at word `pos` of a record.
   static std::string TextAt(const std::vector<uint32_t>& record, size_t pos) {
     return reinterpret_cast<const char*>(record.data() + pos);
@@ -111,7 +91,7 @@ TEST_F(StatementParserTest, ConstantParametersAreEvaluatedWhateverTheSpacing) {
     SCOPED_TRACE(c.statement);
     ResetDiagnostics();
     std::vector<uint32_t> r = Parse(c.statement);
-    EXPECT_EQ(Messages(), Hook("Scan"));
+    EXPECT_EQ(Messages(), "");
     ASSERT_EQ(r.size(), 6u);
     EXPECT_EQ(r[0], 7u);
     EXPECT_EQ(HeaderIndex(r[1]), 2);
@@ -173,7 +153,7 @@ TEST_F(StatementParserTest, OmittedParametersReadAsTheirKindWants) {
   // A missing keyword leaves it and everything after it omitted.
   r = Parse("Do");
   EXPECT_EQ(std::vector<uint32_t>(r.begin() + 2, r.end()), (std::vector<uint32_t>{kOmitted, kOmitted}));
-  EXPECT_EQ(Messages(), Hook("Do"));
+  EXPECT_EQ(Messages(), "");
 }
 
 TEST_F(StatementParserTest, KeywordWordsOfStructures) {
@@ -194,9 +174,7 @@ TEST_F(StatementParserTest, KeywordWordsOfStructures) {
     std::vector<uint32_t> r = Parse(c.statement);
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[2], c.word);
-    std::string name = c.statement;
-    name = name.substr(0, name.find(' '));
-    EXPECT_EQ(Messages(), name == "Exit" ? "" : Hook(name.c_str()));
+    EXPECT_EQ(Messages(), "");
   }
 
   // End Sub closes the routine; End alone does not.
@@ -213,6 +191,7 @@ TEST_F(StatementParserTest, KeywordWordsOfStructures) {
 
 TEST_F(StatementParserTest, ConditionsAndTheDoKeyword) {
   int32_t before = CodeBlockCount();
+  gScanDepth = 0;
   std::vector<uint32_t> r = Parse("Do While X > 1");
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(r[2], 1u);
@@ -220,13 +199,16 @@ TEST_F(StatementParserTest, ConditionsAndTheDoKeyword) {
   // The condition is compiled twice; the record keeps the second block.
   EXPECT_EQ(CodeBlockCount(), before + 2);
   EXPECT_EQ(HandleIndex(r[3]), before + 2);
-  // The hook of Do sees the finished record while no error exists.
-  EXPECT_EQ(Messages(), "line 7: Do is not supported yet.\r\n");
+  // The hook of Do (the pipeline analysis) sees the finished record while no error exists: it counts the
+  // block.
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(gScanDepth, 1);
 
   ResetDiagnostics();
   r = Parse("If X > 1 Then");
   EXPECT_NE(HandleIndex(r[2]), 0);
-  EXPECT_EQ(Messages(), "line 7: If is not supported yet.\r\n");
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(gScanDepth, 2);
   ResetDiagnostics();
   r = Parse("If (X > 1)Then");  // THEN after ")" is cut too
   EXPECT_NE(HandleIndex(r[2]), 0);
@@ -236,6 +218,8 @@ TEST_F(StatementParserTest, ConditionsAndTheDoKeyword) {
   ReportError("earlier");
   Parse("If X > 1 Then");
   EXPECT_EQ(Messages(), "line 7: earlier\r\n");
+  EXPECT_EQ(gScanDepth, 3);
+  gScanDepth = 0;
 
   ResetDiagnostics();
   EXPECT_EQ(Parse("CASE ELSE")[2], 0u);
@@ -248,7 +232,7 @@ TEST_F(StatementParserTest, ConditionsAndTheDoKeyword) {
 
 TEST_F(StatementParserTest, ForClauseTakesFourWords) {
   std::vector<uint32_t> r = Parse("FOR L = 1 TO 10");
-  EXPECT_EQ(Messages(), "line 7: FOR is not supported yet.\r\n");  // the hook
+  EXPECT_EQ(Messages(), "");
   ASSERT_EQ(r.size(), 6u);
   EXPECT_NE(r[2] & kParamLong, 0u);
   EXPECT_NE(HandleIndex(r[3]), 0);

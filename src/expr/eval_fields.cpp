@@ -1,0 +1,224 @@
+// Table-field operands in the evaluator: reads of Table.Field, Public, Settings and table-information
+// words, the fused conversions that compare a number with a text field, the destination of a field
+// assignment and the stores into a field. Every field access has pushed two LONG values before its
+// 8-word record: the element index and the records-back number.
+#include "expr/eval_fields.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/qualified_names.h"
+#include "expr/eval_machine.h"
+#include "tables/data_table.h"
+#include "tables/settings.h"
+#include "tables/system_tables.h"
+#include "tables/value_conversions.h"
+
+namespace {
+
+// An operation word ends the evaluation (39 with any numeric type flags).
+bool IsEndOp(uint32_t op) { return (op & ~(kOpLong | kOpDouble | kOpByte)) == kOpEnd; }
+
+// The number two slots below the top (below the index and records-back slots) as text in the record's
+// 20-byte buffer, whose address takes its place.
+void NumberBelowToText(EvalState& s, uint32_t* record, bool isLong) {
+  char* buffer = HostPtr<char>(record[kFieldText2]);
+  if (buffer == nullptr) return;
+  uint32_t value = s.stk[-2];
+  if (!isLong)
+    std::snprintf(buffer, 20, "%.7g", static_cast<double>(AsFloat(value)));
+  else if (value == kLongNan)
+    std::snprintf(buffer, 20, "NAN");
+  else
+    std::snprintf(buffer, 20, "%d", static_cast<int32_t>(value));
+  s.stk[-2] = record[kFieldText2];
+}
+
+void ReadField(EvalState& s) {
+  uint32_t* record = s.pc - 1;
+  uint32_t base = s.op & ~(kOpText | kOpLong | kOpDouble);
+  if (base == kOpLongBelowToFloatField) {
+    if ((s.op & kOpText) == 0)
+      s.stk[-2] = FloatWord(static_cast<float>(static_cast<int32_t>(s.stk[-2])));
+    else
+      NumberBelowToText(s, record, (s.op & kOpLong) != 0);
+  }
+  // The index slot on top, the records-back number just above it.
+  --s.stk;
+  if (OpOf(record[kFieldRecordWords]) == kOpFieldCompoundSave) {
+    // The compound store at the end of the statement finds the record and the indices below the value.
+    uint32_t index = s.stk[0];
+    uint32_t back = s.stk[1];
+    s.stk[2] = AddrOf(record);
+    s.stk[3] = index;
+    s.stk[4] = back;
+    s.stk += 3;
+  }
+  ReadTableFieldOperand(record, s.stk);
+  s.pc = record + kFieldRecordWords;
+  if (s.timeStampDestination != 0) {
+    const uint32_t* pair = HostPtr<const uint32_t>(s.timeStampDestination);
+    const void* value = HostPtr<const void>(record[kFieldBuffer]);
+    if (value != nullptr) StoreTimeStampValue(pair[0], HostPtr<uint8_t>(pair[1]), value);
+    End(s, 0);
+    return;
+  }
+  if (record[kFieldBuffer] != 0) {
+    if (IsEndOp(NextOp(s))) {
+      End(s, record[kFieldBuffer]);
+      return;
+    }
+    *s.stk = record[kFieldBuffer];
+    return;
+  }
+  if ((s.op & kOpText) != 0)
+    TextEnd(s);
+  else if ((s.op & kOpDouble) != 0)
+    FinishDouble(s);
+}
+
+// ---- stores ----
+
+// One value of the source type into the element at `at` (room bytes up to the field's end) of a field
+// of type `type` and element length `length`.
+void StoreElement(DataType type, int32_t length, uint8_t* at, int64_t room, DataType source,
+                  const void* value) {
+  if (room <= 0) return;
+  if (type == kTypeString) {
+    char text[kTextSlotSize + 8] = {};
+    const char* from = text;
+    if (source == kTypeString)
+      from = TextAt(LoadAt<LoggerAddr>(value));
+    else if (source == kTypeLong)
+      FloatsToText(value, 1, text, true);
+    else if (source == kTypeDouble)
+      DoublesToText(value, 1, text);
+    else
+      FloatsToText(value, 1, text, false);
+    int64_t n = std::min<int64_t>(length, room);
+    std::memset(at, 0, static_cast<size_t>(n));
+    int64_t copy = std::min<int64_t>(static_cast<int64_t>(std::strlen(from)), n - 1);
+    if (copy > 0) std::memcpy(at, from, static_cast<size_t>(copy));
+    return;
+  }
+  alignas(8) uint8_t converted[32] = {};
+  uint32_t descriptor[3] = {1, type, static_cast<uint32_t>(std::max(1, TypeSize(type)))};
+  if (source == kTypeString) {
+    std::string text = TextAt(LoadAt<LoggerAddr>(value));
+    text.resize(std::max<size_t>(text.size() + 1, 32), '\0');
+    StoreTextAsType(text.c_str(), static_cast<int32_t>(text.size()), descriptor, converted);
+  } else if (source == kTypeLong) {
+    StoreLongsAsType(static_cast<const int32_t*>(value), descriptor, converted);
+  } else if (source == kTypeDouble) {
+    StoreDoublesAsType(value, descriptor, converted);
+  } else {
+    StoreValuesAsType(static_cast<const float*>(value), descriptor, converted);
+  }
+  std::memcpy(at, converted, static_cast<size_t>(std::min<int64_t>(descriptor[2], room)));
+}
+
+// The element `offset` (in bytes) of a field whose storage runs from `start` to `end`.
+void StoreIntoStorage(const FieldRecord& f, int64_t start, int64_t end, int64_t offset, DataType source,
+                      const void* value) {
+  int32_t length =
+      f.type == kTypeString ? std::max(1, InnermostDimension(&f)) : std::max(1, TypeSize(f.type));
+  int64_t fieldEnd = std::min<int64_t>(end, start + f.bytes);
+  if (offset < 0 || start + offset >= fieldEnd) return;
+  StoreElement(f.type, length, HostPtr<uint8_t>(static_cast<LoggerAddr>(start + offset)),
+               fieldEnd - start - offset, source, value);
+}
+
+}  // namespace
+
+void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair, const uint32_t* value) {
+  auto selector = static_cast<int32_t>(record[kFieldTable]);
+  uint32_t fieldWord = record[kFieldField];
+  // Table-information words are never stored; the bus status table has no record to store into.
+  if ((fieldWord != 0 && fieldWord < kFieldCodeLimit) || selector == kSelectorBusStatus) return;
+  auto index = static_cast<int32_t>(pair[0]);
+  auto back = static_cast<int32_t>(pair[1]);
+  DataType source = (op & kOpLong) != 0     ? kTypeLong
+                    : (op & kOpText) != 0   ? kTypeString
+                    : (op & kOpDouble) != 0 ? kTypeDouble
+                                            : kTypeFloat;
+  const FieldRecord* field = HostPtr<const FieldRecord>(fieldWord);
+
+  if (selector == kSelectorSettings) {
+    if (field == nullptr || field->access == kAccessorNone || field->offset == 0) return;
+    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
+                                                : std::max(1, TypeSize(field->type));
+    StoreIntoStorage(*field, field->offset, static_cast<int64_t>(field->offset) + field->bytes,
+                     (static_cast<int64_t>(index) - 1) * length, source, value);
+    return;
+  }
+  if (selector == kSelectorPublic) {
+    // A Public variable is stored where it lives.
+    if (field == nullptr) return;
+    int64_t start = VariableValueAddress(*VariableRecordOf(field));
+    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
+                                                : std::max(1, TypeSize(field->type));
+    StoreIntoStorage(*field, start, start + field->bytes, (static_cast<int64_t>(index) - 1) * length, source,
+                     value);
+    return;
+  }
+  TableRecord* table = SelectedTable(selector);
+  if (table == nullptr) return;
+  bool structure = (table->flags & kTableStructure) != 0;
+  if (structure) {
+    if (back > table->ring.size || static_cast<int64_t>(table->frameBytes) * back < 1) return;
+    int64_t frame = static_cast<int64_t>(table->ring.end) - static_cast<int64_t>(table->frameBytes) * back;
+    if (frame < table->ring.start) return;
+    if (fieldWord == 0) {
+      // A whole structure: the record's values from the address in the value slot.
+      const uint8_t* from = HostPtr<const uint8_t>(value[0]);
+      if (from != nullptr && table->recordBytes > 0)
+        std::memmove(HostPtr<uint8_t>(static_cast<LoggerAddr>(frame + 12)), from,
+                     static_cast<size_t>(table->recordBytes));
+      StampTableRecord(AddrOf(table), static_cast<LoggerAddr>(frame));
+      return;
+    }
+  }
+  if (field == nullptr) return;
+  uint32_t time[2];
+  LoggerAddr values = TableRecordValues(table, back, time);
+  if (values == 0) return;
+  int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
+                                              : std::max(1, TypeSize(field->type));
+  int64_t start = static_cast<int64_t>(values) + field->offset;
+  StoreIntoStorage(*field, start, static_cast<int64_t>(values) + std::max(0, table->recordBytes),
+                   (static_cast<int64_t>(index) - 1) * length, source, value);
+  if (structure) StampTableRecord(AddrOf(table), values - 12);
+  // Setting ApplyAndRestart brings the ConstTable's texts up to date.
+  if (table == ConstTableRecord() && ConstTableFieldCount() > 0 &&
+      field == &ConstTableFields()[ConstTableFieldCount() - 1] &&
+      LoadAt<int32_t>(HostPtr<uint8_t>(static_cast<LoggerAddr>(start))) != 0)
+    RefreshConstTableText();
+}
+
+void RunFieldOp(EvalState& s) {
+  switch (s.op) {
+    case kOpFieldDestination: {
+      uint32_t* record = s.pc - 1;
+      --s.stk;
+      s.stk[2] = AddrOf(record);
+      s.stk += 2;
+      s.pc = record + kFieldRecordWords;
+      return;
+    }
+    case kOpFieldStore:
+    case kOpFieldStore | kOpLong:
+    case kOpFieldStore | kOpDouble:
+    case kOpFieldStore | kOpText: {
+      // From the top down: the value, the record's address, the records-back number and the index.
+      uint32_t* record = HostPtr<uint32_t>(s.stk[-1]);
+      if (record != nullptr) StoreTableFieldOperand(record, s.op, s.stk - 3, s.stk);
+      End(s, 0);
+      return;
+    }
+    default:
+      ReadField(s);
+      return;
+  }
+}
