@@ -1,6 +1,7 @@
 #include "program/move.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -258,8 +259,8 @@ struct Converter {
 };
 
 // The bytes of one evaluated source value kept for the per-element form: texts up to their terminator
-// (bounded), numbers 8 bytes.
-constexpr int32_t kKeptTextBytes = 1024;
+// (at most this or the destination element size), numbers 8 bytes.
+constexpr int32_t kKeptTextBytes = 256;
 
 LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   auto* r = HostPtr<MoveRecord>(record);
@@ -278,29 +279,32 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   if (r->perElement != 0) {
     int32_t n = 0;
     if (!ReadCount(r->source.repsAddress, r->source.repsCode, &n)) return r->head.next;
+    // A source count of 0 or less gives no value: the destination is left as it is.
+    if (n <= 0) return r->head.next;
+    int64_t elements = dStep > 0 ? (dst.last - dst.start) / dStep + 1 : 1;
+    int64_t values = std::min<int64_t>(n, elements);
+    bool text = (r->sourceClass & kClassString) != 0 || SourceIsText(kind);
+    size_t keep = text ? static_cast<size_t>(std::max(dst.size, kKeptTextBytes)) + 1 : 8;
+    // The values are gathered before anything is stored, so that a source that reads the destination (a
+    // move within one array) never sees an element it has overwritten.
+    std::vector<uint8_t> kept(static_cast<size_t>(values) * keep, 0);
     int32_t& index = gRepetitionNumber[CurrentSequence()];
     index = 0;
-    std::vector<uint8_t> value(kKeptTextBytes + 1, 0);
-    bool have = false;
+    for (int64_t v = 0; v < values; ++v) {
+      index += 1;
+      LoggerAddr at = EvaluateExpression(r->source.code, 0, 0);
+      if (at == 0) return r->head.next;
+      const uint8_t* src = HostPtr<const uint8_t>(at);
+      uint8_t* slot = kept.data() + v * static_cast<int64_t>(keep);
+      if (text)
+        CopyStringBounded(reinterpret_cast<char*>(slot), reinterpret_cast<const char*>(src), static_cast<int32_t>(keep - 1));
+      else
+        std::memcpy(slot, src, (r->sourceClass & kClassDouble) != 0 ? 8 : 4);
+    }
+    int64_t v = 0;
     for (uint8_t* d = dst.start; d <= dst.last; d += dStep) {
-      if (n > 0) {
-        index += 1;
-        LoggerAddr v = EvaluateExpression(r->source.code, 0, 0);
-        if (v == 0) return r->head.next;
-        const uint8_t* src = HostPtr<const uint8_t>(v);
-        if ((r->sourceClass & kClassString) != 0 || SourceIsText(kind)) {
-          std::memset(value.data(), 0, value.size());
-          CopyStringBounded(reinterpret_cast<char*>(value.data()), reinterpret_cast<const char*>(src),
-                            kKeptTextBytes);
-        } else {
-          std::memcpy(value.data(), src, (r->sourceClass & kClassDouble) != 0 ? 8 : 4);
-        }
-        have = true;
-      }
-      n -= 1;
-      // A source count of 0 or less gives no value: the destination is left as it is.
-      if (!have) return r->head.next;
-      convert(d, dst.size, value.data(), kKeptTextBytes);
+      convert(d, dst.size, kept.data() + v * static_cast<int64_t>(keep), static_cast<int32_t>(keep - 1));
+      if (v + 1 < values) ++v;
       if (dStep == 0) break;
     }
     return r->head.next;

@@ -306,13 +306,16 @@ LoggerAddr CompileSortSpa(uint32_t* header) {
   r->source = GetParamRepsType(&r->sourceCode, header[3], r->count, &sourceClass);
   r->destinationClass &= ~kClassBoolean;
   if ((sourceClass & ~kClassBoolean) != r->destinationClass) ReportError("Source and Dest types must be the same.");
-  uint32_t dimension = header[4];
-  if (dimension == kOmittedParam) return AddrOf(r);
+  uint32_t word = header[4];
+  if (word == 0 || word == kOmittedParam) return AddrOf(r);
+  LoggerAddr code = 0;
+  LoggerAddr at = GetParam(&code, word);
+  int32_t dimension = at != 0 && IsConstParam(&header[4]) != 0 ? IntAt(at) : 0;
   if (dimension < 1 || dimension > 3) {
     ReportError("Dimension must be a constant 1,2 or 3");
     return AddrOf(r);
   }
-  r->dimension = dimension == 1 ? 0 : static_cast<int32_t>(dimension);
+  r->dimension = dimension == 1 ? 0 : dimension;
   if (r->dimension == 0) return AddrOf(r);
   int32_t rows = CheckSortShape(r, &r->rowLength, &r->keyColumn, r->destination, &r->source);
   if (rows == kSortShapeFailed)
