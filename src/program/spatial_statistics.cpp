@@ -32,6 +32,13 @@ LoggerAddr Evaluated(LoggerAddr fixed, LoggerAddr code, int32_t reps) {
   return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
 }
 
+// True when n 4-byte values from `address` lie inside one variable or field. A source whose code converts
+// its values gives a single result value, never a run to read.
+bool HoldsValues(LoggerAddr address, int64_t n) {
+  int64_t end = VariableEndAddress(address);
+  return end != 0 && int64_t{address} + 4 * n <= end;
+}
+
 // The swath and the source of a run; false when nothing is to be done.
 bool SwathAndSource(const SpatialStatRecord& r, int32_t* n, uint8_t** source) {
   LoggerAddr swath = Evaluated(r.swath, r.swathCode, 0);
@@ -39,7 +46,7 @@ bool SwathAndSource(const SpatialStatRecord& r, int32_t* n, uint8_t** source) {
   *n = IntAt(swath);
   if (*n < 1) return false;
   LoggerAddr s = r.swathDynamic != 0 ? EvaluateExpression(r.sourceCode, *n, 0) : Evaluated(r.source, r.sourceCode, *n);
-  if (s == 0) return false;
+  if (s == 0 || !HoldsValues(s, *n)) return false;
   *source = HostPtr<uint8_t>(s);
   return true;
 }
@@ -207,7 +214,7 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
       } else {
         second = Evaluated(r->secondSource, r->secondSourceCode, static_cast<int32_t>(std::min<int64_t>(m, INT32_MAX)));
       }
-      if (second == 0) return r->head.next;
+      if (second == 0 || !HoldsValues(second, m)) return r->head.next;
       const auto* x = reinterpret_cast<const float*>(src);
       const auto* y = HostPtr<const float>(second);
       for (int32_t k = 0; k < r->resultCount; ++k)
