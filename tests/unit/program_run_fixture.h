@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include "program/scan.h"
 #include "tables/variables.h"
 
+// Each process compiles in a directory of its own: the same test may run alone and in the all-in-one run
+// at once.
 class ProgramRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,7 +34,8 @@ class ProgramRunTest : public ::testing::Test {
     InitConstTable();
     gCurrentSub = nullptr;
     dir_ = std::filesystem::temp_directory_path() /
-           ("orlc_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("orlc_run_" + std::to_string(getpid()) + "_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
