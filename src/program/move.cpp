@@ -297,7 +297,8 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
       const uint8_t* src = HostPtr<const uint8_t>(at);
       uint8_t* slot = kept.data() + v * static_cast<int64_t>(keep);
       if (text)
-        CopyStringBounded(reinterpret_cast<char*>(slot), reinterpret_cast<const char*>(src), static_cast<int32_t>(keep - 1));
+        CopyStringBounded(reinterpret_cast<char*>(slot), reinterpret_cast<const char*>(src),
+                          static_cast<int32_t>(keep - 1));
       else
         std::memcpy(slot, src, (r->sourceClass & kClassDouble) != 0 ? 8 : 4);
     }
@@ -417,7 +418,8 @@ bool ResolveStringRange(uint8_t* warned, MoveOperand* op, LoggerAddr* start, Log
   if (first == 0) return false;
   *start = *last = first;
   if (op->refers == 0) {
-    if (op->elementSize == 0) op->elementSize = static_cast<int32_t>(std::strlen(HostPtr<const char>(first))) + 1;
+    if (op->elementSize == 0)
+      op->elementSize = static_cast<int32_t>(std::strlen(HostPtr<const char>(first))) + 1;
     return true;
   }
   if (op->descriptor == 0) op->descriptor = FindVariableByAddress(first);

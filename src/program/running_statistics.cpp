@@ -52,22 +52,45 @@ bool ResetRequested(LoggerAddr reset, LoggerAddr code) {
 
 }  // namespace
 
-LoggerAddr CompileRunningAvg(uint32_t* header, int option) {
-  auto* r = static_cast<RunningAvgRecord*>(MemAlloc(sizeof(RunningAvgRecord)));
-  r->head.executor = kExecutorRunningAvg;
+namespace {
+
+// The parameters both forms share: destination, reps, source, N and the optional reset (an omitted reset
+// reads the static zero word). True when a reset was given.
+template <typename Record>
+bool ResolveCommon(Record* r, uint32_t executor, const uint32_t* header) {
+  r->head.executor = executor;
   r->reps = static_cast<int32_t>(header[2]);
   r->windowLength = static_cast<int32_t>(header[4]);
   r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
   r->source = GetParam(&r->sourceCode, header[3]);
-  if (!Omitted(header[5])) {
-    r->reset = GetParam(&r->resetCode, header[5]);
-    if (!Omitted(header[6])) {
-      uint32_t typeClass = 0;
-      r->countOutput = GetParamRepsType(&r->countOutputCode, header[6], r->reps, &typeClass);
-      if ((typeClass & ~kClassBoolean) != kClassLong) ReportError("Optional Count parameter must be type long.");
-    }
-  } else {
+  if (Omitted(header[5])) {
     r->reset = StaticZeroWord();
+    return false;
+  }
+  r->reset = GetParam(&r->resetCode, header[5]);
+  return true;
+}
+
+// The window length (as its magnitude), the source and the destination of a run; false when there is no
+// window or an evaluation failed.
+template <typename Record>
+bool BeginRun(const Record& r, int32_t* n, LoggerAddr* s, LoggerAddr* d) {
+  if (r.block == 0) return false;
+  *n = std::abs(r.windowLength);
+  *s = Evaluated(r.source, r.sourceCode, r.reps);
+  *d = Evaluated(r.destination, r.destinationCode, r.reps);
+  return *s != 0 && *d != 0;
+}
+
+}  // namespace
+
+LoggerAddr CompileRunningAvg(uint32_t* header, int option) {
+  auto* r = static_cast<RunningAvgRecord*>(MemAlloc(sizeof(RunningAvgRecord)));
+  if (ResolveCommon(r, kExecutorRunningAvg, header) && !Omitted(header[6])) {
+    uint32_t typeClass = 0;
+    r->countOutput = GetParamRepsType(&r->countOutputCode, header[6], r->reps, &typeClass);
+    if ((typeClass & ~kClassBoolean) != kClassLong)
+      ReportError("Optional Count parameter must be type long.");
   }
   if (AllocateWindows(r->reps, r->windowLength, &r->block, &r->ringStart, &r->blockSize))
     r->option = static_cast<uint8_t>(option);
@@ -76,15 +99,7 @@ LoggerAddr CompileRunningAvg(uint32_t* header, int option) {
 
 LoggerAddr CompileRunningMax(uint32_t* header, int option) {
   auto* r = static_cast<RunningMaxRecord*>(MemAlloc(sizeof(RunningMaxRecord)));
-  r->head.executor = kExecutorRunningMax;
-  r->reps = static_cast<int32_t>(header[2]);
-  r->windowLength = static_cast<int32_t>(header[4]);
-  r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
-  r->source = GetParam(&r->sourceCode, header[3]);
-  if (!Omitted(header[5]))
-    r->reset = GetParam(&r->resetCode, header[5]);
-  else
-    r->reset = StaticZeroWord();
+  ResolveCommon(r, kExecutorRunningMax, header);
   if (AllocateWindows(r->reps, r->windowLength, &r->block, &r->ringStart, &r->blockSize))
     r->option = static_cast<uint8_t>(option + kRunningFirstRun);
   return AddrOf(r);
@@ -97,12 +112,11 @@ LoggerAddr CompileMinRun(uint32_t* header) { return CompileRunningMax(header, 0)
 
 LoggerAddr ExecRunningAvg(LoggerAddr record) {
   auto* r = HostPtr<RunningAvgRecord>(record);
-  if (r->block == 0) return r->head.next;
-  int32_t n = std::abs(r->windowLength);
-  LoggerAddr s = Evaluated(r->source, r->sourceCode, r->reps);
-  LoggerAddr d = Evaluated(r->destination, r->destinationCode, r->reps);
-  if (s == 0 || d == 0) return r->head.next;
-  if (ResetRequested(r->reset, r->resetCode)) std::memset(HostPtr<void>(r->block), 0, static_cast<size_t>(r->blockSize));
+  int32_t n = 0;
+  LoggerAddr s = 0, d = 0;
+  if (!BeginRun(*r, &n, &s, &d)) return r->head.next;
+  if (ResetRequested(r->reset, r->resetCode))
+    std::memset(HostPtr<void>(r->block), 0, static_cast<size_t>(r->blockSize));
   LoggerAddr c = r->countOutputCode != 0 ? Evaluated(r->countOutput, r->countOutputCode, r->reps) : 0;
   auto* states = HostPtr<RunningState>(r->block);
   auto* rings = HostPtr<uint32_t>(r->ringStart);
@@ -143,11 +157,9 @@ LoggerAddr ExecRunningAvg(LoggerAddr record) {
 
 LoggerAddr ExecRunningMax(LoggerAddr record) {
   auto* r = HostPtr<RunningMaxRecord>(record);
-  if (r->block == 0) return r->head.next;
-  int32_t n = std::abs(r->windowLength);
-  LoggerAddr s = Evaluated(r->source, r->sourceCode, r->reps);
-  LoggerAddr d = Evaluated(r->destination, r->destinationCode, r->reps);
-  if (s == 0 || d == 0) return r->head.next;
+  int32_t n = 0;
+  LoggerAddr s = 0, d = 0;
+  if (!BeginRun(*r, &n, &s, &d)) return r->head.next;
   bool restart = (r->option & kRunningFirstRun) != 0;
   r->option &= static_cast<uint8_t>(~kRunningFirstRun);
   if (ResetRequested(r->reset, r->resetCode)) {

@@ -40,8 +40,8 @@ constexpr int32_t kWaitForEver = -1;
 constexpr int32_t kEndProcHiPriTime = 2;
 
 const char* InstructionName() {
-  return gCurrentInstruction >= 0 && gCurrentInstruction < kInstructionCount ? InstructionTable[gCurrentInstruction].name
-                                                                              : "";
+  bool known = gCurrentInstruction >= 0 && gCurrentInstruction < kInstructionCount;
+  return known ? InstructionTable[gCurrentInstruction].name : "";
 }
 
 template <typename Record>
@@ -156,8 +156,11 @@ LoggerAddr CompileMuxSelect(uint32_t* header) {
     ReportError("Mux chan must be a constant in PipeLine Mode.");
   r->resetMode = static_cast<uint8_t>(header[5]);
   if (gInSubScan != 0) ReportError("%s not allowed in Subscan.", InstructionName());
-  r->clockPort = static_cast<uint8_t>(CheckPortC(static_cast<int32_t>(header[1]), InstructionName(), kPortUseOutput, 1));
-  r->resetPort = static_cast<uint8_t>(CheckPortC(static_cast<int32_t>(header[2]), InstructionName(), kPortUseOutput, 1));
+  auto port = [](uint32_t word) {
+    return static_cast<uint8_t>(CheckPortC(static_cast<int32_t>(word), InstructionName(), kPortUseOutput, 1));
+  };
+  r->clockPort = port(header[1]);
+  r->resetPort = port(header[2]);
   if (withRecord) r->firstTaskWord = TaskWordAddr(gTaskIndex);
 
   auto width = static_cast<int32_t>(r->pulseWidth);
@@ -255,8 +258,10 @@ LoggerAddr ExecProcHiPri(LoggerAddr record) {
     uint32_t index = s->previousIndex != 0 ? s->previousIndex - 1 : (s->buffers != 0 ? s->buffers - 1 : 0);
     ResultBuffers& b = ResultBufferState();
     gPreviousScanBuffers.result = b.result.base + index * s->resultBytes;
-    if (s->shortResultBytes != 0) gPreviousScanBuffers.shortResult = b.shortResult.base + index * s->shortResultBytes;
-    if (s->serialChain != kEmptySerialChain) gPreviousScanBuffers.serial = b.serial.base + index * s->serialResultBytes;
+    if (s->shortResultBytes != 0)
+      gPreviousScanBuffers.shortResult = b.shortResult.base + index * s->shortResultBytes;
+    if (s->serialChain != kEmptySerialChain)
+      gPreviousScanBuffers.serial = b.serial.base + index * s->serialResultBytes;
   }
   return r->head.next;
 }

@@ -45,7 +45,8 @@ bool SwathAndSource(const SpatialStatRecord& r, int32_t* n, uint8_t** source) {
   if (swath == 0) return false;
   *n = IntAt(swath);
   if (*n < 1) return false;
-  LoggerAddr s = r.swathDynamic != 0 ? EvaluateExpression(r.sourceCode, *n, 0) : Evaluated(r.source, r.sourceCode, *n);
+  LoggerAddr s = r.swathDynamic != 0 ? EvaluateExpression(r.sourceCode, *n, 0)
+                                      : Evaluated(r.source, r.sourceCode, *n);
   if (s == 0 || !HoldsValues(s, *n)) return false;
   *source = HostPtr<uint8_t>(s);
   return true;
@@ -74,9 +75,9 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
       r->reciprocal = 1.0f / static_cast<float>(swath);
       r->reciprocalSquared = r->reciprocal * r->reciprocal;
       r->source = GetParamRepsType(&r->sourceCode, header[4], swath, &sourceClass);
-      int64_t further = int64_t{r->resultCount} * swath;
-      r->secondSource = GetParamReps(&r->secondSourceCode, header[5],
-                                     static_cast<int32_t>(std::clamp<int64_t>(further, INT32_MIN, INT32_MAX)));
+      int64_t values = int64_t{r->resultCount} * swath;
+      auto further = static_cast<int32_t>(std::clamp<int64_t>(values, INT32_MIN, INT32_MAX));
+      r->secondSource = GetParamReps(&r->secondSourceCode, header[5], further);
     } else {
       r->source = GetParamType(&r->sourceCode, header[4], &sourceClass);
       r->secondSource = GetParam(&r->secondSourceCode, header[5]);
@@ -204,15 +205,16 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
     }
     case kSpatialCov: {
       int64_t m = int64_t{n} * r->resultCount;
+      auto reps = static_cast<int32_t>(std::min<int64_t>(m, INT32_MAX));
       float a = r->reciprocal;
       float b = r->reciprocalSquared;
       LoggerAddr second = 0;
       if (r->swathDynamic != 0) {
-        second = EvaluateExpression(r->secondSourceCode, static_cast<int32_t>(std::min<int64_t>(m, INT32_MAX)), 0);
+        second = EvaluateExpression(r->secondSourceCode, reps, 0);
         a = 1.0f / static_cast<float>(n);
         b = a * a;
       } else {
-        second = Evaluated(r->secondSource, r->secondSourceCode, static_cast<int32_t>(std::min<int64_t>(m, INT32_MAX)));
+        second = Evaluated(r->secondSource, r->secondSourceCode, reps);
       }
       if (second == 0 || !HoldsValues(second, m)) return r->head.next;
       const auto* x = reinterpret_cast<const float*>(src);
@@ -282,7 +284,8 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
         s2 += dv * dv;
       }
       auto diff = static_cast<int64_t>(static_cast<uint64_t>(n) * s2 - s1 * s1);
-      float result = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(diff)))) / static_cast<float>(n);
+      float root = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(diff))));
+      float result = root / static_cast<float>(n);
       put(0, result);
       break;
     }
@@ -312,7 +315,8 @@ LoggerAddr CompileSortSpa(uint32_t* header) {
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->count, &r->destinationClass);
   r->source = GetParamRepsType(&r->sourceCode, header[3], r->count, &sourceClass);
   r->destinationClass &= ~kClassBoolean;
-  if ((sourceClass & ~kClassBoolean) != r->destinationClass) ReportError("Source and Dest types must be the same.");
+  if ((sourceClass & ~kClassBoolean) != r->destinationClass)
+    ReportError("Source and Dest types must be the same.");
   uint32_t word = header[4];
   if (word == 0 || word == kOmittedParam) return AddrOf(r);
   LoggerAddr code = 0;

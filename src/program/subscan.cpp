@@ -27,7 +27,8 @@ constexpr int32_t kMaxJump = 511;
 constexpr int kModuleUseNextWord = 3;
 
 SubScanRecord* OpenSubScan() {
-  return gOpenSubScan != 0 ? HostPtr<SubScanRecord>(gOpenSubScan - offsetof(SubScanRecord, loopLink)) : nullptr;
+  if (gOpenSubScan == 0) return nullptr;
+  return HostPtr<SubScanRecord>(gOpenSubScan - offsetof(SubScanRecord, loopLink));
 }
 
 SubScanRecord* SubScanOf(LoggerAddr loopLinkField) {
@@ -53,7 +54,9 @@ LoggerAddr LastModuleUse(LoggerAddr use) {
   return use;
 }
 
-int64_t IntervalUnits(int32_t seconds, int32_t microseconds) { return int64_t{seconds} * 10000 + microseconds / 100; }
+int64_t IntervalUnits(int32_t seconds, int32_t microseconds) {
+  return int64_t{seconds} * 10000 + microseconds / 100;
+}
 
 // The loop-count word(s) written by CompileSubScan just before the body, when they were stored: the Load
 // Loop word of the SubScan's loop register, and for a long count the count word after it.
@@ -73,7 +76,8 @@ bool AppendRawSlot(int32_t value) {
   auto* slots = HostPtr<int32_t>(s->slots);
   if (gSlowTimeSlotCount != 0 && gSlowTimeSlotCount % kSlowSlotStep == 0) {
     int64_t bytes = (int64_t{gSlowTimeSlotCount} + kSlowSlotStep) * 4;
-    slots = static_cast<int32_t*>(MemGrow(slots, bytes > kMaxAllocation ? kMaxAllocation + 1 : static_cast<int32_t>(bytes)));
+    int32_t size = bytes > kMaxAllocation ? kMaxAllocation + 1 : static_cast<int32_t>(bytes);
+    slots = static_cast<int32_t*>(MemGrow(slots, size));
     s->slots = AddrOf(slots);
   }
   slots[gSlowTimeSlotCount++] = value;
@@ -97,7 +101,8 @@ void JumpBackToBody(const SubScanRecord& r) {
 bool CloseMainSubScan(SubScanRecord& r, ScanRecord* scan) {
   uint32_t measured = scan != nullptr ? scan->measurementTime : 0;
   r.bodyTime = static_cast<int32_t>(measured - static_cast<uint32_t>(r.bodyTime));
-  if (r.bodyTime == 0 && (scan == nullptr || scan->moduleUses == 0)) ReportError("No Measurements in SubScan.");
+  if (r.bodyTime == 0 && (scan == nullptr || scan->moduleUses == 0))
+    ReportError("No Measurements in SubScan.");
   int32_t loop = r.sequence + 2;
   if (r.count > 1 && r.interval != 0 && r.bodyTime != 0) {
     if (r.bodyTime > r.interval) {
@@ -114,8 +119,8 @@ bool CloseMainSubScan(SubScanRecord& r, ScanRecord* scan) {
         if (r.count >= kLongLoopCount)
           words[r.bodyTaskIndex - 1] = static_cast<uint16_t>(r.count - 1);
         else
-          words[r.bodyTaskIndex - 1] =
-              static_cast<uint16_t>((words[r.bodyTaskIndex - 1] & ~0x1F8u) | ((static_cast<uint32_t>(r.count - 1) & 63u) << 3));
+          words[r.bodyTaskIndex - 1] = static_cast<uint16_t>(
+              (words[r.bodyTaskIndex - 1] & ~0x1F8u) | ((static_cast<uint32_t>(r.count - 1) & 63u) << 3));
       }
       if (scan != nullptr)
         scan->measurementTime += static_cast<uint32_t>(r.count - 1) * static_cast<uint32_t>(r.bodyTime) -
@@ -137,10 +142,12 @@ bool CloseMainSubScan(SubScanRecord& r, ScanRecord* scan) {
 
 void SaveClocks(SubScanRecord& r) {
   static_assert(sizeof(ScanClock) >= sizeof r.startTime);
-  if (r.sequence >= 0 && r.sequence < 6) std::memcpy(r.startTime, &gScanClocks[r.sequence], sizeof r.startTime);
+  if (r.sequence >= 0 && r.sequence < 6)
+    std::memcpy(r.startTime, &gScanClocks[r.sequence], sizeof r.startTime);
 }
 void RestoreClocks(const SubScanRecord& r) {
-  if (r.sequence >= 0 && r.sequence < 6) std::memcpy(&gScanClocks[r.sequence], r.startTime, sizeof r.startTime);
+  if (r.sequence >= 0 && r.sequence < 6)
+    std::memcpy(&gScanClocks[r.sequence], r.startTime, sizeof r.startTime);
 }
 LoggerAddr* Slot(LoggerAddr address) { return HostPtr<LoggerAddr>(address); }
 void SaveBuffers(SubScanRecord& r) {
@@ -153,7 +160,9 @@ void RestoreBuffers(const SubScanRecord& r) {
 }
 LoggerAddr Follow(LoggerAddr link) { return link != 0 ? *HostPtr<LoggerAddr>(link) : 0; }
 // The main scan running at run time.
-ScanRecord* RunningMainScan(const SubScanRecord& r) { return r.sequence == 0 ? CurrentScanRecord() : nullptr; }
+ScanRecord* RunningMainScan(const SubScanRecord& r) {
+  return r.sequence == 0 ? CurrentScanRecord() : nullptr;
+}
 
 void ResetSubScanState() {
   gOpenSubScan = 0;
@@ -203,7 +212,8 @@ LoggerAddr CompileSubScan(uint32_t* header) {
     ReportWarning("Interval resolution is 100 usec, sub scan interval is %d usec",
                   static_cast<int32_t>(static_cast<uint32_t>(r->interval) * 100u));
   if (value != 0 && r->interval == 0) ReportError("SubScan interval must be at least 100 usec.");
-  if (r->interval != 0 && IntervalUnits(r->outerSeconds, r->outerMicroseconds) < int64_t{r->count} * r->interval)
+  int64_t outer = IntervalUnits(r->outerSeconds, r->outerMicroseconds);
+  if (r->interval != 0 && outer < int64_t{r->count} * r->interval)
     ReportError("Product of SubScan interval and iterations must be less than Main Scan interval.");
 
   r->sequence = gCurrentSequence;
@@ -216,8 +226,10 @@ LoggerAddr CompileSubScan(uint32_t* header) {
   }
   if (gSequentialMode != 0) {
     r->head.executor = kExecutorSubScanSequential;
-    if (r->interval != 0 && r->interval <= 10) ReportError("SequentialMode SubScan interval must be > %d mS.", 1);
-    if (r->interval != 0 && r->interval % 10 != 0) ReportError("SubScan interval must be a multiple of %d mS.", 1);
+    if (r->interval != 0 && r->interval <= 10)
+      ReportError("SequentialMode SubScan interval must be > %d mS.", 1);
+    if (r->interval != 0 && r->interval % 10 != 0)
+      ReportError("SubScan interval must be a multiple of %d mS.", 1);
   } else if (r->count > 1) {
     EmitLoadLoopCount(gCurrentSequence + 2, r->count);
   }
@@ -259,7 +271,8 @@ LoggerAddr CompileNextSubScan(uint32_t*) {
     r->bodyTime = r->interval / 10;
   } else {
     r->resultWords = static_cast<int32_t>(gResultWordCount - static_cast<uint32_t>(r->resultWords));
-    r->shortResultWords = static_cast<int32_t>(gShortResultWordCount - static_cast<uint32_t>(r->shortResultWords));
+    r->shortResultWords =
+        static_cast<int32_t>(gShortResultWordCount - static_cast<uint32_t>(r->shortResultWords));
     uint32_t more = static_cast<uint32_t>(r->count - 1);
     gResultWordCount += more * static_cast<uint32_t>(r->resultWords);
     gShortResultWordCount += more * static_cast<uint32_t>(r->shortResultWords);
@@ -332,7 +345,8 @@ LoggerAddr ExecSubScanSequential(LoggerAddr record) {
   r->passesLeft = r->count;
   if (ScanRecord* scan = RunningMainScan(*r)) scan->subScanState = 1;
   // The next deadline, in ms ticks, is kept in the result-words field.
-  if (r->interval != 0) r->resultWords = static_cast<int32_t>(OsGetTicks() + static_cast<uint32_t>(r->bodyTime));
+  if (r->interval != 0)
+    r->resultWords = static_cast<int32_t>(OsGetTicks() + static_cast<uint32_t>(r->bodyTime));
   return r->head.next;
 }
 
@@ -344,7 +358,8 @@ LoggerAddr ExecNextSubScanSequential(LoggerAddr record) {
   if (r->passesLeft > 0) {
     if (scan != nullptr) scan->subScanState += 1;
     if (r->interval != 0) {
-      if (r->sequence >= 0 && r->sequence < 6) AdvanceScanClock(r->sequence, static_cast<uint32_t>(r->interval));
+      if (r->sequence >= 0 && r->sequence < 6)
+        AdvanceScanClock(r->sequence, static_cast<uint32_t>(r->interval));
       uint32_t now = OsGetTicks();
       auto deadline = static_cast<uint32_t>(r->resultWords);
       auto step = static_cast<uint32_t>(r->bodyTime);

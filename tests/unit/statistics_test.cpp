@@ -75,7 +75,8 @@ TEST_F(SpatialTest, CompileErrors) {
     const char* messages;
   } cases[] = {
       {"Dim F(3), D As Long", "AvgSpa (D, 3, F(1))", "line 3: Dest type must be Float.\r\n"},
-      {"Dim F(3), L(3) As Long", "SortSpa (L(1), 3, F(1))", "line 3: Source and Dest types must be the same.\r\n"},
+      {"Dim F(3), L(3) As Long", "SortSpa (L(1), 3, F(1))",
+       "line 3: Source and Dest types must be the same.\r\n"},
       {"Dim F(3), G(3)", "SortSpa (G(1), 3, F(1), 4)", "line 3: Dimension must be a constant 1,2 or 3\r\n"},
       {"Dim F(3, 2), G(3, 3)", "SortSpa (G(1, 1), 3, F(1, 1), 2)", "line 3: Illegal N parameter\r\n"},
   };
@@ -97,7 +98,8 @@ TEST_F(SpatialTest, ARunThatIsNoVariableIsNotRead) {
 
 TEST_F(SpatialTest, SortSpaSortsElementsOrRowsByTheKeyColumn) {
   ASSERT_EQ(CompileBody("Dim A(5, 3), B(5, 3), F(4), G(4), L(3) As Long",
-                        "SortSpa (B(1, 1), 5, A(1, 2), 2)\r\nSortSpa (G(1), 4, F(1))\r\nSortSpa (L(1), 3, L(1))"),
+                        "SortSpa (B(1, 1), 5, A(1, 2), 2)\r\nSortSpa (G(1), 4, F(1))\r\n"
+                        "SortSpa (L(1), 3, L(1))"),
             "");
   std::vector<LoggerAddr> records = Records(kExecutorSortSpa);
   ASSERT_EQ(records.size(), 3u);
@@ -145,7 +147,8 @@ TEST_F(RunningTest, AverageAndTotalOverTheWindow) {
 }
 
 TEST_F(RunningTest, NanValuesAreKeptButNeverCounted) {
-  ASSERT_EQ(CompileBody("Dim X(1), D(1), E(1)", "AvgRun (D(1), 1, X(1), 2)\r\nTotalRun (E(1), 1, X(1), 2)"), "");
+  ASSERT_EQ(CompileBody("Dim X(1), D(1), E(1)", "AvgRun (D(1), 1, X(1), 2)\r\nTotalRun (E(1), 1, X(1), 2)"),
+            "");
   std::vector<float> avg = Feed(kExecutorRunningAvg, {kNan, kNan});
   EXPECT_EQ(FloatBits(avg[0]), kNanBits);
   EXPECT_EQ(FloatBits(avg[1]), kNanBits);
@@ -156,7 +159,8 @@ TEST_F(RunningTest, NanValuesAreKeptButNeverCounted) {
 }
 
 TEST_F(RunningTest, ExtremeLeavingTheWindowIsSearchedAgain) {
-  ASSERT_EQ(CompileBody("Dim X(1), D(1), E(1)", "MaxRun (D(1), 1, X(1), 3)\r\nMinRun (E(1), 1, X(1), 3)"), "");
+  ASSERT_EQ(CompileBody("Dim X(1), D(1), E(1)", "MaxRun (D(1), 1, X(1), 3)\r\nMinRun (E(1), 1, X(1), 3)"),
+            "");
   std::vector<float> max;
   std::vector<float> min;
   for (float v : {5.0f, 1.0f, 1.0f, 1.0f, 0.0f, 9.0f}) {

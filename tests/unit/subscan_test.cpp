@@ -43,8 +43,9 @@ class SubScanTest : public ::testing::Test {
   }
   static void OpenScan(int32_t value, int32_t units) {
     CompileBeginProg(Statement(9, {}));
-    ASSERT_NE(CompileScan(Statement(instr::kScan, {static_cast<uint32_t>(value), static_cast<uint32_t>(units), 3, 0})),
-              kStopPass2);
+    auto v = static_cast<uint32_t>(value);
+    auto u = static_cast<uint32_t>(units);
+    ASSERT_NE(CompileScan(Statement(instr::kScan, {v, u, 3, 0})), kStopPass2);
   }
   static std::vector<uint16_t> Words(int32_t from, int32_t to) {
     return std::vector<uint16_t>(TaskMemory() + from, TaskMemory() + to);
@@ -97,12 +98,14 @@ TEST_F(SubScanTest, IntervalRulesAndTheOuterIntervalComesBack) {
     uint32_t value, units, count;
     const char* messages;
   } cases[] = {
-      {250, kUnitMicroseconds, 2, "Warning: Interval resolution is 100 usec, sub scan interval is 200 usec\r\n"},
+      {250, kUnitMicroseconds, 2,
+       "Warning: Interval resolution is 100 usec, sub scan interval is 200 usec\r\n"},
       {50, kUnitMicroseconds, 2,
        "Warning: Interval resolution is 100 usec, sub scan interval is 0 usec\r\n"
        "SubScan interval must be at least 100 usec.\r\n"},
       {100, kUnitMilliseconds, 10, ""},
-      {100, kUnitMilliseconds, 11, "Product of SubScan interval and iterations must be less than Main Scan interval.\r\n"},
+      {100, kUnitMilliseconds, 11,
+       "Product of SubScan interval and iterations must be less than Main Scan interval.\r\n"},
       {0, kUnitMilliseconds, 70000, "Maximum number of scans for SubScan is 65535.\r\n"},
   };
   ScanInterval outer = gScanInterval;
@@ -210,7 +213,8 @@ TEST_F(TriggerTest, PlacementErrors) {
                     "EndProcHiPri\r\nSequentialMode\r\nScan (1, Sec, 3, 0)\r\nProcHiPri\r\nEndProcHiPri\r\n"
                     "NextScan\r\nEndProg\r\n"),
             "line 3: Illegal EVT, 1..4 are legal\r\n"
-            "line 4: WaitSequenceTrigger() must be in a SlowSequence and cannot be inside Scan()/NextScan.\r\n"
+            "line 4: WaitSequenceTrigger() must be in a SlowSequence and cannot be inside "
+            "Scan()/NextScan.\r\n"
             "line 5: EndProcHiPri with no ProcHiPri.\r\n"
             "line 8: ProcHiPri only allowed inside main Scan..NextScan in PipeLine Mode.\r\n");
 }
@@ -231,7 +235,8 @@ TEST_F(TriggerTest, ProcHiPriHandsTheBlockToTheHighPriorityTask) {
 }
 
 TEST_F(TriggerTest, MuxSelectInAPipeLineScanIsTaskCodeOnly) {
-  EXPECT_EQ(Compile("BeginProg\r\nScan (1, Sec, 3, 0)\r\nMuxSelect (C1, C2, 1, 5, 0)\r\nNextScan\r\nEndProg\r\n"),
+  EXPECT_EQ(Compile("BeginProg\r\nScan (1, Sec, 3, 0)\r\nMuxSelect (C1, C2, 1, 5, 0)\r\nNextScan\r\n"
+                    "EndProg\r\n"),
             "");
   EXPECT_TRUE(Records(kExecutorMuxSelect).empty());
   // (5 x 50 + 100 + 5 x 1000 x 2) / 100 = 103 charged: the spare time after NextScan.
