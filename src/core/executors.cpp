@@ -13,6 +13,8 @@
 #include "program/subscan.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/sample.h"
+#include "tables/table_references.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -70,6 +72,18 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorBattery, ExecBattery},
     {kExecutorPanelTemp, ExecPanelTemp},
     {kExecutorCalibrate, ExecCalibrate},
+    // Table references.
+    {kExecutorGetRecord, RunGetRecord},
+    // Sample and SampleFieldCal.
+    {kExecutorSampleCopy, RunSampleCopy},
+    {kExecutorSampleConvert, RunSampleConvert},
+    {kExecutorSampleUint2, RunSampleUint2},
+    {kExecutorSampleTableInfo, RunSampleTableInfo},
+    {kExecutorSampleEvaluate, RunSampleEvaluate},
+    {kExecutorSampleLongToNsec, RunSampleLongToNsec},
+    {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
+    {kExecutorSampleRecord, RunSampleRecord},
+    {kExecutorSampleFieldCal, RunSampleFieldCal},
     // Move, MoveBytes and Erase.
     {kExecutorMoveMixed, ExecMoveMixed},
     {kExecutorMoveStringToString, ExecMoveStringToString},
