@@ -5,7 +5,12 @@
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "program/move.h"
+#include "program/running_statistics.h"
 #include "program/scan_executors.h"
+#include "program/scan_triggers.h"
+#include "program/spatial_statistics.h"
+#include "program/subscan.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
 #include "tables/sample.h"
@@ -79,6 +84,42 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
     {kExecutorSampleRecord, RunSampleRecord},
     {kExecutorSampleFieldCal, RunSampleFieldCal},
+    // Move, MoveBytes and Erase.
+    {kExecutorMoveMixed, ExecMoveMixed},
+    {kExecutorMoveStringToString, ExecMoveStringToString},
+    {kExecutorMoveLongToString, ExecMoveLongToString},
+    {kExecutorMoveBooleanToString, ExecMoveBooleanToString},
+    {kExecutorMoveFloatToString, ExecMoveFloatToString},
+    {kExecutorMoveSameType, ExecMoveSameType},
+    {kExecutorMoveToBoolean, ExecMoveToBoolean},
+    {kExecutorMoveStringToBoolean, ExecMoveStringToBoolean},
+    {kExecutorMoveLongToFloat, ExecMoveLongToFloat},
+    {kExecutorMoveStringToFloat, ExecMoveStringToFloat},
+    {kExecutorMoveFloatToLong, ExecMoveFloatToLong},
+    {kExecutorMoveStringToLong, ExecMoveStringToLong},
+    {kExecutorMoveBytesFirst, ExecMoveBytesFirst},
+    {kExecutorMoveBytes, ExecMoveBytes},
+    {kExecutorErase, ExecErase},
+    // Spatial and running statistics.
+    {kExecutorSpatialStatFloat, ExecSpatialStatFloat},
+    {kExecutorSpatialStatLong, ExecSpatialStatLong},
+    {kExecutorSortSpa, ExecSortSpa},
+    {kExecutorRunningAvg, ExecRunningAvg},
+    {kExecutorRunningMax, ExecRunningMax},
+    // SubScans.
+    {kExecutorSubScanPipeLine, ExecSubScanPipeLine},
+    {kExecutorSubScanSequential, ExecSubScanSequential},
+    {kExecutorNextSubScanPipeLine, ExecNextSubScanPipeLine},
+    {kExecutorNextSubScanSequential, ExecNextSubScanSequential},
+    // Scan triggers, priority blocks and multiplexer selection.
+    {kExecutorWaitDigTrig, ExecWaitDigTrig},
+    {kExecutorWaitDigTrigSetMode, ExecWaitDigTrigSetMode},
+    {kExecutorWaitDigTrigWait, ExecWaitDigTrigWait},
+    {kExecutorTriggerSequence, ExecTriggerSequence},
+    {kExecutorWaitTriggerSequence, ExecWaitTriggerSequence},
+    {kExecutorProcHiPri, ExecProcHiPri},
+    {kExecutorEndProcHiPri, ExecEndProcHiPri},
+    {kExecutorMuxSelect, ExecMuxSelect},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

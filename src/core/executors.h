@@ -80,6 +80,42 @@ enum ExecutorIndex : uint32_t {
   kExecutorSampleFloatToNsec,
   kExecutorSampleRecord,
   kExecutorSampleFieldCal,
+  // Move, MoveBytes and Erase.
+  kExecutorMoveMixed,
+  kExecutorMoveStringToString,
+  kExecutorMoveLongToString,
+  kExecutorMoveBooleanToString,
+  kExecutorMoveFloatToString,
+  kExecutorMoveSameType,
+  kExecutorMoveToBoolean,
+  kExecutorMoveStringToBoolean,
+  kExecutorMoveLongToFloat,
+  kExecutorMoveStringToFloat,
+  kExecutorMoveFloatToLong,
+  kExecutorMoveStringToLong,
+  kExecutorMoveBytesFirst,
+  kExecutorMoveBytes,
+  kExecutorErase,
+  // Spatial and running statistics.
+  kExecutorSpatialStatFloat,
+  kExecutorSpatialStatLong,
+  kExecutorSortSpa,
+  kExecutorRunningAvg,
+  kExecutorRunningMax,
+  // SubScans.
+  kExecutorSubScanPipeLine,
+  kExecutorSubScanSequential,
+  kExecutorNextSubScanPipeLine,
+  kExecutorNextSubScanSequential,
+  // Scan triggers, priority blocks and multiplexer selection.
+  kExecutorWaitDigTrig,
+  kExecutorWaitDigTrigSetMode,
+  kExecutorWaitDigTrigWait,
+  kExecutorTriggerSequence,
+  kExecutorWaitTriggerSequence,
+  kExecutorProcHiPri,
+  kExecutorEndProcHiPri,
+  kExecutorMuxSelect,
   kExecutorCount
 };
 
