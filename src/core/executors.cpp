@@ -6,6 +6,8 @@
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/table_runtime.h"
+#include "tables/table_storage.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -35,6 +37,19 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    {kExecutorDataTableNode, RunDataTableNode},
+    {kExecutorTableNode, RunTableNode},
+    {kExecutorEndTable, RunEndTable},
+    {kExecutorCardOut, RunCardOut},
+    {kExecutorCallTable, RunCallTable},
+    {kExecutorEditTable, RunEditTable},
+    {kExecutorEndEditTable, EndEditTable},
+    {kExecutorResetTable, RunResetTable},
+    {kExecutorFileMark, RunFileMark},
+    {kExecutorDataEvent, RunDataEvent},
+    {kExecutorWorstCase, RunWorstCase},
+    {kExecutorMetaData, RunMetaData},
+    {kExecutorDataTableNames, RunDataTableNames},
     // Subroutines and functions.
     {kExecutorRoutine, ExecRoutine},
     {kExecutorCall, ExecCall},

@@ -28,6 +28,11 @@ void CompileBackgroundSequence() {}
 
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
+// Only a table with a card file reaches these, and no table has one yet.
+void RestartCardFile(TableRecord*) {}
+int32_t LocateCardRecords(uint32_t*, uint8_t*, int32_t, TableRecord*, int32_t, int32_t) { return 0; }
+// Run-time announcements of changed tables go to the peer network, which is not built.
+void WriteTableDefinitions(int32_t, int32_t, int32_t) {}
 
 // Only records of structure-variable tables are stamped; no program can declare a structure type yet.
 void StampTableRecord(LoggerAddr, LoggerAddr) {}
