@@ -3,9 +3,13 @@
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
+#include "measure/analog_measurement.h"
+#include "measure/background_sequence.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/sample.h"
+#include "tables/table_references.h"
 #include "tables/table_runtime.h"
 #include "tables/table_storage.h"
 #include "tables/tables_services.h"
@@ -73,6 +77,23 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorExitDo, ExecExitDo},
     {kExecutorExitFor, ExecExitFor},
     {kExecutorStop, ExecStop},
+    // Local analog measurements and the background sequence.
+    {kExecutorLocalAnalog, ExecLocalAnalogMeasurement},
+    {kExecutorBattery, ExecBattery},
+    {kExecutorPanelTemp, ExecPanelTemp},
+    {kExecutorCalibrate, ExecCalibrate},
+    // Table references.
+    {kExecutorGetRecord, RunGetRecord},
+    // Sample and SampleFieldCal.
+    {kExecutorSampleCopy, RunSampleCopy},
+    {kExecutorSampleConvert, RunSampleConvert},
+    {kExecutorSampleUint2, RunSampleUint2},
+    {kExecutorSampleTableInfo, RunSampleTableInfo},
+    {kExecutorSampleEvaluate, RunSampleEvaluate},
+    {kExecutorSampleLongToNsec, RunSampleLongToNsec},
+    {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
+    {kExecutorSampleRecord, RunSampleRecord},
+    {kExecutorSampleFieldCal, RunSampleFieldCal},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

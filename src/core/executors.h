@@ -64,6 +64,22 @@ enum ExecutorIndex : uint32_t {
   kExecutorExitDo,
   kExecutorExitFor,
   kExecutorStop,
+  kExecutorLocalAnalog,
+  kExecutorBattery,
+  kExecutorPanelTemp,
+  kExecutorCalibrate,
+  // Table references.
+  kExecutorGetRecord,
+  // Sample and SampleFieldCal.
+  kExecutorSampleCopy,
+  kExecutorSampleConvert,
+  kExecutorSampleUint2,
+  kExecutorSampleTableInfo,
+  kExecutorSampleEvaluate,
+  kExecutorSampleLongToNsec,
+  kExecutorSampleFloatToNsec,
+  kExecutorSampleRecord,
+  kExecutorSampleFieldCal,
   kExecutorCount
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "comms/comms_services.h"
+#include "program/program_services.h"
 #include "core/constants.h"
 #include "core/declarations.h"
 #include "core/diagnostics.h"
@@ -15,6 +17,8 @@
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "program/pipeline_analysis.h"
+#include "measure/measure_services.h"
+#include "tables/variables.h"
 
 namespace {
 
@@ -45,13 +49,12 @@ int EvaluateCondition(const char* text, uint32_t* bits) {
   ReleaseParamCode(words[0]);
   return result;
 }
-// StructureType statements are refused until structure types are built, so none is ever open.
-bool NoStructureTypeOpen() { return false; }
+bool StructureTypeOpen() { return gCurrentStructureType != 0; }
 
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, StructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 
@@ -67,21 +70,31 @@ bool Pass1InstructionAction(int index, char* text) {
     case 84:  // PipeLineMode: the pipeline analysis is switched off
       Pass1ModeWord(index);
       return true;
+    case 5:  // Calibrate: counted
+      gCalibrateStatementCount += 1;
+      return true;
     case 1:    // SlowSequence: counts the sequence
     case 2:    // Scan: counts a scan of the current sequence
-    case 5:    // Calibrate: counted
     case 136:  // AbortScan: counted
     case 192:  // ConstTable
     case 193:  // EndConstTable
     case 279:  // PreserveVariables: counted
       return Pass1DeclarationAction(index, text);
-    case 83:   // AllowSpecialComms: the special-comms byte becomes 255
+    case 83:  // AllowSpecialComms: the special-comms byte becomes 255
+      gAllowSpecialComms = 255;
+      return true;
     case 204:  // NEXTSCAN: the pending scan interval is cleared
     case 214:  // ExitScan: likewise
+      gScanInterval = ScanInterval{};
+      return true;
     case 278:  // AngleDegrees: angles in degrees from now on
+      gAngleDegrees = 1;
+      return true;
+    case 389:  // MQTTPublishConstTable: must stand in a ConstTable
+      if (gConstTableDepth == 0) ReportError("MQTTPublishConstTable instruction must be in a ConstTable");
+      return true;
     case 351:  // ESSVariables: CheckEssVariables
     case 369:  // SnmpVariable: ParseSnmpVariable
-    case 389:  // MQTTPublishConstTable: must stand in a ConstTable
       NotSupportedYet(index);
       return false;
     default:

@@ -16,6 +16,7 @@
 #include "tables/settings.h"
 #include "tables/variables.h"
 #include "host/side_files.h"
+#include "measure/measure_services.h"
 #include "core/statement_record.h"
 #include "core/statement_splitter.h"
 #include "core/text_util.h"
@@ -189,6 +190,7 @@ int OpenConditionalFrame(char* word, char* rest) {
 
 void ResetPass1State() {
   gCurrentLine = 0;
+  gCalibrateStatementCount = 0;
   gMain = SourceFile{};
   gInclude = SourceFile{};
   gInInclude = false;
@@ -267,6 +269,10 @@ void CompilePass1() {
   gVariableMemoryPending = false;
   gCurrentLine = 0;
   AllocateExcitationCalResults();
+  // The logger's start-up measurements: laid down in the main sequence, their records not kept.
+  CompileCalibrate(nullptr);
+  CompilePanelTemp(nullptr);
+  CompileBattery(nullptr);
   if (gErrorCount == 0 && !gFrames.empty()) ReportError("#If with no #Endif");
   gFrames.clear();
 }

@@ -31,6 +31,8 @@ inline constexpr uint32_t kBusAddressMask = 0x7F;
 // Name of a module type code, or null when the code is not in the module type table.
 const char* ModuleTypeName(int32_t typeCode);
 
+// The Calibrate statements that pass 1 counted; the background sequence calibrates only without one.
+extern int32_t gCalibrateStatementCount;
 // Compiles the built-in background slow sequence; called by the compile driver between the passes.
 void CompileBackgroundSequence();
 // Handlers of Calibrate, PanelTemp and Battery; pass 1 calls each once with a null statement.
@@ -44,9 +46,11 @@ void BuildPq900StatusTable(int index, uint32_t* header);
 void CheckQrbBeginPort(int index, uint32_t* header);
 // Run time: 1 when the charger answered a valid 64-byte record into `buffer`.
 int32_t ReadChargerRecord(uint8_t* buffer);
-// Reserves a terminal for a use kind (4 serial port); reports a conflict.
-void AllocPort(int32_t terminal, int32_t useKind, const char* instructionName, int32_t extra);
-inline constexpr int32_t kPortUseCom = 4;
+// Books a terminal (0..7; a serial port index for kind 4) for a use kind, with the pulse-count option
+// for pulse counting (else 0); reports a conflict when the name is given. Returns 0 when the use was
+// granted, otherwise the number of conflicts (1 for an invalid terminal or port).
+int32_t AllocPort(int32_t terminal, uint32_t useKind, const char* instructionName, int32_t option);
+inline constexpr uint32_t kPortUseCom = 4;
 // Returns the port constant; reports "Port must be C1..C8." unless it lies in 101..108.
 int32_t RequirePortC(int32_t port);
 // "%s %s must be a declared %svariable that can be resolved during compilation."; returns the error count.

@@ -1,11 +1,11 @@
-// Services of the data tables and of the background sequence whose own code is not built yet.
+// Services of the data tables whose own code is not built yet.
 // Each answers exactly what the full code answers for a program that has none of the statements it
 // serves; where that cannot be said, it fails loudly instead.
 #include "comms/comms_services.h"
 #include "core/diagnostics.h"
-#include "host/side_files.h"
-#include "measure/measure_services.h"
 #include "tables/address_lookup.h"
+#include "tables/data_table.h"
+#include "tables/structure_types.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
 
@@ -23,24 +23,11 @@ int32_t BuildPublicTable() {
   return 0;
 }
 
-// The background sequence only feeds the scan bookkeeping, which no statement can reach yet.
-void CompileBackgroundSequence() {}
-
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
 // Only a table with a card file reaches these, and no table has one yet.
 void RestartCardFile(TableRecord*) {}
 int32_t LocateCardRecords(uint32_t*, uint8_t*, int32_t, TableRecord*, int32_t, int32_t) { return 0; }
-// Run-time announcements of changed tables go to the peer network, which is not built.
-void WriteTableDefinitions(int32_t, int32_t, int32_t) {}
-
-// Only records of structure-variable tables are stamped; no program can declare a structure type yet.
-void StampTableRecord(LoggerAddr, LoggerAddr) {}
-
-// Without a -z stream there is nothing to write; with one, the definitions cannot be written yet.
-void WriteAllTableDefinitions() {
-  if (GetRecordDumpFile() != nullptr) ReportError("Table definitions (-z) are not supported yet.");
-}
 
 // Only the peer-network and wireless instructions make records to link or instances to start, and
 // those are refused until built.

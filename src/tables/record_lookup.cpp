@@ -14,6 +14,7 @@
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
 #include "tables/settings.h"
+#include "tables/structure_types.h"
 #include "tables/table_storage.h"
 #include "tables/tables_services.h"
 #include "tables/value_conversions.h"
@@ -196,15 +197,22 @@ bool CardPossible(const TableRecord& t, uint32_t argument) {
 
 }  // namespace
 
-void LocateTableRecord(uint32_t result[4], uint8_t* destination, int32_t number, uint32_t argument,
+void LocateTableRecord(int32_t answer[4], uint8_t* destination, uint32_t asked, uint32_t argument,
                        int32_t startOffset, int32_t byteCount, int32_t systemFlag) {
+  auto* result = reinterpret_cast<uint32_t*>(answer);
   std::memset(result, 0, 4 * sizeof(uint32_t));
+  const auto number = static_cast<int32_t>(asked);
   int32_t tableNumber = static_cast<int32_t>(argument & kLocateTableMask);
   if (tableNumber >= gTableCount) return;
   TableRecord* table = TableAt(tableNumber);
   if (table == nullptr) return;
   TableRecord& t = *table;
   const bool oldest = (argument & kLocateOldest) != 0;
+  if ((t.flags & kTableStructure) != 0) {
+    auto back = static_cast<int32_t>(t.ring.recordNumber - asked);
+    ReadStructureRecords(result, table, destination, back, argument & kLocateOldest, startOffset, byteCount);
+    return;
+  }
   const bool card = CardPossible(t, argument);
   if (card && oldest && LocateCardRecords(result, destination, number, table, startOffset, byteCount) != 0)
     return;
@@ -622,11 +630,12 @@ void MonitorNewRecords(std::FILE* stream, int32_t* last) {
     if (t == nullptr || (t->flags & kTableSystem) != 0 || t->frameBytes <= 0) continue;
     while (t->shownRecord != t->ring.recordNumber) {
       buffer.assign(static_cast<size_t>(t->frameBytes), 0);
-      uint32_t result[4];
+      int32_t answer[4];
       uint32_t argument = static_cast<uint32_t>(i);
       if (t->shownRecord == 0 && t->ring.wrapped == 0) argument |= kLocateOldest;
-      LocateTableRecord(result, buffer.data(), static_cast<int32_t>(t->shownRecord), argument, 0, t->frameBytes, 0);
-      if (static_cast<int32_t>(result[kLocateCount]) <= 0) {
+      LocateTableRecord(answer, buffer.data(), t->shownRecord, argument, 0, t->frameBytes, 0);
+      const auto* result = reinterpret_cast<const uint32_t*>(answer);
+      if (answer[kLocateCount] <= 0) {
         t->shownRecord = result[kLocateFirstNumber];
         break;
       }

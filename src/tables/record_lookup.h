@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/memory.h"
 #include "tables/data_table.h"
+#include "tables/tables_services.h"
 
 // The address of the newest record's values, 0 when the table is empty; its time into *time when given.
 LoggerAddr FindNewestRecord(int32_t tableNumber, LoggerSeconds* time);
@@ -23,14 +24,11 @@ constexpr int kLocateSubSecond = 1;
 constexpr int kLocateFirstNumber = 2;
 constexpr int kLocateCount = 3;  // 0 nothing found, -2 the card file could not be positioned
 
-// Finds record `number` (record numbers count every record the table took, from 0) and copies it and the
-// records after it into `destination`, at most byteCount bytes (see below), starting `startOffset` bytes
-// into the first record. With a byte count of 0 nothing is copied; with the working ring the first
-// destination word then receives the record's place (its values begin 12 bytes after it). Without lapses
-// consecutive records are copied with the footer and header between them (frameBytes apart). The
-// system flag is set for a system table that is not a structure table.
-void LocateTableRecord(uint32_t result[4], uint8_t* destination, int32_t number, uint32_t tableArgument,
-                       int32_t startOffset, int32_t byteCount, int32_t systemFlag);
+// LocateTableRecord (declared with the table services) finds a record by its number, counting every
+// record the table took from 0, and copies it and the records after it: at most byteCount bytes from
+// `startOffset` into the first record. With a byte count of 0 nothing is copied; with the working ring the
+// first destination word then receives the record's place (its values begin 12 bytes after it). Without
+// lapses consecutive records are copied with the footer and header between them (frameBytes apart).
 
 // Lists the records that user tables stored since the last call (at most 21); *last is the table whose
 // header line was printed last.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comms/comms_services.h"
+#include "comms/table_definitions.h"
 #include "core/clock.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
@@ -101,11 +102,12 @@ void CopyPreTrigger(DataEventRecord& r, TableRecord& t) {
   if (wanted > 0 && t.recordBytes > 0) {
     std::vector<uint8_t> buffer(static_cast<size_t>(t.recordBytes));
     for (int64_t number = stored - wanted; number < stored; ++number) {
-      uint32_t result[4];
-      LocateTableRecord(result, buffer.data(), static_cast<int32_t>(number),
+      int32_t result[4];
+      LocateTableRecord(result, buffer.data(), static_cast<uint32_t>(number),
                         static_cast<uint32_t>(r.tableNumber) | kLocateWorkingRing, 0, t.recordBytes, 0);
-      if (static_cast<int32_t>(result[kLocateCount]) <= 0 || result[kLocateFirstNumber] != number) continue;
-      records.push_back({{result[kLocateSeconds], result[kLocateSubSecond]}, buffer});
+      if (result[kLocateCount] <= 0 || result[kLocateFirstNumber] != number) continue;
+      records.push_back({{static_cast<uint32_t>(result[kLocateSeconds]), static_cast<uint32_t>(result[kLocateSubSecond])},
+                         buffer});
     }
   }
   ReturnToOwnRing(r, t);
@@ -319,7 +321,7 @@ LoggerAddr RunResetTable(LoggerAddr record) {
     if (n > 0 && static_cast<int64_t>(t.frameBytes) * n < static_cast<int64_t>(t.ring.end - t.ring.start)) {
       t.ring.size = n;
       t.ring.recordNumber = static_cast<uint32_t>(n + 1);
-      WriteTableDefinitions(r->tableNumber + 1, 0, 0);
+      WriteTableDefinitions(static_cast<uint8_t>(r->tableNumber + 1), nullptr, 0);
     }
   } else {
     ResetTableByNumber(r->tableNumber);
@@ -520,7 +522,7 @@ LoggerAddr RunDataTableNames(LoggerAddr record) {
         if (static_cast<uint32_t>(position) < names.d1)
           StrCopyBounded(HostPtr<char>(gTableInfoData) + names.offset + slot * position, name, slot);
       }
-      WriteTableDefinitions(i + 1, 0, 1);
+      WriteTableDefinitions(static_cast<uint8_t>(i + 1), nullptr, 1);
     }
     ++position;
     at += static_cast<uint32_t>(bytes);

@@ -4,6 +4,7 @@
 
 #include "core/compile_driver.h"
 #include "comms/comms_services.h"
+#include "comms/table_definitions.h"
 #include "core/clock.h"
 #include "core/executors.h"
 #include "expr/builtin_time.h"
@@ -386,7 +387,7 @@ void NoteTableChanged(TableRecord* table) {
   if (table == StatusTable()) return;
   int32_t number = TableNumberOf(table);
   if (number < 0) return;
-  WriteTableDefinitions(number + 1, 0, 1);
+  WriteTableDefinitions(static_cast<uint8_t>(number + 1), nullptr, 1);
   if (UpdateTableInfoEntry(number) != 0) StampTableInfo();
 }
 

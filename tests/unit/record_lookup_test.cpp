@@ -22,10 +22,11 @@ struct Located {
 };
 
 Located Locate(int32_t table, int32_t number, int32_t bytes, std::vector<uint8_t>* buffer, uint32_t flags = 0) {
-  uint32_t r[4];
+  int32_t r[4];
   buffer->assign(static_cast<size_t>(std::max(bytes, 4)), 0);
-  LocateTableRecord(r, buffer->data(), number, static_cast<uint32_t>(table) | flags, 0, bytes, 0);
-  return {r[0], r[1], r[2], static_cast<int32_t>(r[3])};
+  LocateTableRecord(r, buffer->data(), static_cast<uint32_t>(number), static_cast<uint32_t>(table) | flags, 0,
+                    bytes, 0);
+  return {static_cast<uint32_t>(r[0]), static_cast<uint32_t>(r[1]), static_cast<uint32_t>(r[2]), r[3]};
 }
 
 TEST_F(LookupTest, TheNewestRecordOfAnEmptyTableIsNone) {

@@ -588,10 +588,17 @@ TEST(ScanTimingPass1Test, PassOneResetsTheTaskMemoryAndAllocatesTheExcitationRes
     out << "BrHalf (X,1,mV200,1,Vx1,1,2500,1,0,250,1,0)\r\n"
            "BrHalf (X,1,mV200,1,Vx1,1,-5000,0,0,60,1,0)\r\n";
   }
+  // The end of pass 1 compiles the start-up Calibrate, PanelTemp and Battery, whose words follow the
+  // reset: whatever the task memory held before, the same program leaves the same count.
+  std::snprintf(gProgramPath, sizeof gProgramPath, "%s", file.string().c_str());
+  gTaskIndex = 0;
+  CompilePass1();
+  int32_t fromEmpty = gTaskIndex;
+  ResetAll();
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s", file.string().c_str());
   gTaskIndex = 77;
   CompilePass1();
-  EXPECT_EQ(gTaskIndex, 0);
+  EXPECT_EQ(gTaskIndex, fromEmpty);
   EXPECT_NE(std::string(gMessageBuffer).find("line 2: Excitation exceeds 4096.\r\n"), std::string::npos)
       << gMessageBuffer;
   EXPECT_EQ(gExcitationCalCount, 2);

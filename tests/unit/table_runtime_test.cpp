@@ -125,11 +125,11 @@ TEST_F(RuntimeTest, ADataEventKeepsItsPreTriggerRecordsAndMarksTheEndOfTheEvent)
   EXPECT_EQ(e->state, kEventDone);
   ASSERT_EQ(s.table->ring.recordNumber, 3u);
   std::vector<uint8_t> b(4);
-  uint32_t result[4];
+  int32_t result[4];
   for (int32_t n = 0; n < 3; ++n) {
-    LocateTableRecord(result, b.data(), n, static_cast<uint32_t>(Number(s)), 0, 4, 0);
+    LocateTableRecord(result, b.data(), static_cast<uint32_t>(n), static_cast<uint32_t>(Number(s)), 0, 4, 0);
     EXPECT_EQ(LoadAt<int32_t>(b.data()), n + 2);
-    EXPECT_EQ(result[kLocateSeconds], static_cast<uint32_t>(n + 2));
+    EXPECT_EQ(result[kLocateSeconds], n + 2);
   }
   EXPECT_EQ(ReadFooter(s.table->ring.start + 2 * 20 + 16), kStamp | kFooterFileMark);
   EXPECT_NE(s.table->flags & kTableEventWaits, 0u);

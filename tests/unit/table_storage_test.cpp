@@ -55,15 +55,15 @@ TEST_F(StorageTest, ALapseClosesTheMinorFrameAndOpensAnotherInTheSameFrame) {
   EXPECT_EQ(h.seconds, 100u);
   EXPECT_EQ(h.firstRecord, 3u);
 
-  uint32_t result[4];
+  int32_t result[4];
   std::vector<uint8_t> buffer(20);
   LocateTableRecord(result, buffer.data(), 1, Number(s), 0, 20, 0);
-  EXPECT_EQ(result[kLocateFirstNumber], 1u);
-  EXPECT_EQ(result[kLocateCount], 1u);
-  EXPECT_EQ(result[kLocateSeconds], 10u);  // header time + one 10-second interval
+  EXPECT_EQ(result[kLocateFirstNumber], 1);
+  EXPECT_EQ(result[kLocateCount], 1);
+  EXPECT_EQ(result[kLocateSeconds], 10);  // header time + one 10-second interval
   EXPECT_EQ(LoadAt<int32_t>(buffer.data()), 1);
   LocateTableRecord(result, buffer.data(), 3, Number(s), 0, 20, 0);
-  EXPECT_EQ(result[kLocateSeconds], 100u);
+  EXPECT_EQ(result[kLocateSeconds], 100);
   EXPECT_EQ(LoadAt<int32_t>(buffer.data()), 3);
 }
 
@@ -82,11 +82,11 @@ TEST_F(StorageTest, AFullFrameAfterALapseEndsWithAMinorFooterAndTheNextFrameIsFo
   EXPECT_EQ(ReadFooter(start + 1008), kStamp | kFooterMinor | (1012 - 36));
   EXPECT_EQ(ReadFooter(start + 1012), kStamp | kFooterMinor | kFooterEmptyRest | 4);
   EXPECT_EQ(ReadFrameHeader(start + 1016).firstRecord, 49u);
-  uint32_t result[4];
+  int32_t result[4];
   std::vector<uint8_t> buffer(20);
   for (int number : {0, 30, 48, 49, 60}) {
     LocateTableRecord(result, buffer.data(), number, Number(s), 0, 20, 0);
-    EXPECT_EQ(result[kLocateFirstNumber], static_cast<uint32_t>(number));
+    EXPECT_EQ(result[kLocateFirstNumber], number);
     EXPECT_EQ(LoadAt<int32_t>(buffer.data()), number);
   }
 }

@@ -1,0 +1,10 @@
+// Compile state of the communications side that pass 1 sets.
+#include "comms/comms_services.h"
+#include "core/compile_driver.h"
+
+uint8_t gAllowSpecialComms = 0;
+
+namespace {
+void ResetCommsState() { gAllowSpecialComms = 0; }
+CompileStateReset gCommsStateReset(&ResetCommsState);
+}  // namespace

@@ -1,0 +1,369 @@
+#include "measure/analog_measurement.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_table.h"
+#include "core/numeric.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "host/host_platform.h"
+#include "measure/analog_checks.h"
+#include "measure/analog_ranges.h"
+#include "program/pipeline_analysis.h"
+#include "program/program_services.h"
+#include "program/scan.h"
+#include "program/scan_timing.h"
+#include "program/task_code.h"
+
+namespace {
+
+constexpr int32_t kMaxSameChannelReps = 65535;
+constexpr int32_t kOpenCheckSettleMicroseconds = 50;
+constexpr uint32_t kThreeWireSecondChannel = 0x1000000;
+constexpr uint32_t kBridgeDualRange = 0x4000000;
+constexpr float kFullBridgeScale = 1000.0f;
+constexpr int kTcFrontWords = 2;  // type and reference temperature
+constexpr int kTcMovedWords = 5;
+
+// Instruction indexes of the variants whose records differ.
+constexpr int kBrHalf3WIndex = 96;
+constexpr int kBrFullIndex = 99;
+constexpr int kBrFull6WIndex = 98;
+
+// Parameter positions of one variant, counted from 1 (0: the variant has no such parameter).
+struct Layout {
+  int reps = 2, range = 3, secondRange = 0, channel = 4;
+  int excitationOutput = 0;  // then measurements per excitation, mV, reverse excitation
+  int offsetMeasurement = 0, reverseDifferential = 0;
+  int settle = 0, fnotch = 0, multiplier = 0, offset = 0;
+};
+
+Layout LayoutOf(int32_t excitationMode, int32_t singleEnded) {
+  Layout l;
+  int p = 4;
+  if (excitationMode == 2 && singleEnded == 0) {
+    l.secondRange = 4;
+    l.channel = 5;
+    p = 5;
+  }
+  if (excitationMode != 0) {
+    l.excitationOutput = p + 1;
+    p += 4;
+  }
+  if (singleEnded != 0 && excitationMode == 0) l.offsetMeasurement = ++p;
+  if (singleEnded == 0) l.reverseDifferential = ++p;
+  l.settle = ++p;
+  l.fnotch = ++p;
+  l.multiplier = ++p;
+  l.offset = ++p;
+  return l;
+}
+
+int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
+
+// Raw words of one record: per repetition one reading, or two for two channels per excitation, each
+// doubled by a reversal; one more for the offset measurement; two words per reading above 65 ticks.
+int32_t RawWordCount(int32_t reps, int32_t excitationMode, bool reverseDifferential, bool reverseExcitation,
+                     bool offsetMeasurement, int32_t integration) {
+  int64_t n = reps;
+  if (excitationMode == 2) n *= 2;
+  if (reverseDifferential) n *= 2;
+  if (reverseExcitation) n *= 2;
+  if (offsetMeasurement) n += 1;
+  n *= WordsPerReading(integration);
+  return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
+}  // namespace
+
+LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMode, int32_t singleEnded,
+                                         LoggerAddr thermocouple) {
+  int index = HeaderIndex(*header);
+  const char* name = InstructionTable[index].name;
+  Layout l = LayoutOf(excitationMode, singleEnded);
+  bool threeWire = index == kBrHalf3WIndex;
+
+  auto* r = static_cast<LocalAnalogRecord*>(MemAlloc(sizeof(LocalAnalogRecord)));
+  r->executor = kExecutorLocalAnalog;
+  if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
+  r->thermocouple = thermocouple;
+  r->singleEnded = static_cast<uint8_t>(singleEnded != 0);
+  CheckPipeLineContext(name);
+
+  int32_t reps = CheckReps(Param(header, l.reps));
+  r->reps = reps;
+  r->destination = GetParamReps(&r->destinationCode, header[1], reps);
+
+  uint8_t open = 0;
+  int32_t range = DecodeRangeCode(Param(header, l.range), &open);
+  int32_t firstRange = range;
+  uint8_t openFlags = open;
+  if (l.secondRange != 0) {
+    openFlags = static_cast<uint8_t>(open << 1);
+    range = DecodeRangeCode(Param(header, l.secondRange), &open);
+    openFlags |= open;
+  }
+
+  int32_t channelParam = Param(header, l.channel);
+  int32_t channel = CheckAnalogChannel(channelParam, singleEnded, name, 1);
+
+  ExcitationSpec excitation{};
+  int32_t measPerExcitation = 0;
+  int32_t vxIndex = 0;
+  bool reverseExcitation = false;
+  if (excitationMode != 0) {
+    int p = l.excitationOutput;
+    vxIndex = CheckVxChannel(Param(header, p), name);
+    measPerExcitation = Param(header, p + 1);
+    if (measPerExcitation < 1) {
+      ReportError("Invalid measurements per excitation %d", static_cast<int>(measPerExcitation));
+      measPerExcitation = 1;
+    }
+    int32_t millivolts = Param(header, p + 2);
+    int64_t magnitude = std::llabs(int64_t{millivolts});
+    if (magnitude > kMaxExcitationMillivolts)
+      ReportError("Excitation exceeds %d.", static_cast<int>(kMaxExcitationMillivolts));
+    else if (magnitude < kMinExcitationMillivolts)
+      ReportError("Minimum Excitation is %dmV.", static_cast<int>(kMinExcitationMillivolts));
+    if (channelParam < 0 && measPerExcitation != reps)
+      ReportError("When channel < 0, measurements per excitation must equal reps.");
+    reverseExcitation = Param(header, p + 3) != 0;
+    excitation = ExcitationSpec{DacCodeForMillivolts(static_cast<float>(millivolts)),
+                                static_cast<uint8_t>(vxIndex), 1};
+  }
+  bool offsetMeasurement = l.offsetMeasurement != 0 && Param(header, l.offsetMeasurement) != 0;
+  bool reverseDifferential = l.reverseDifferential != 0 && Param(header, l.reverseDifferential) != 0;
+
+  r->autorange = range == kRangeIndexAuto;
+  r->autorangeOther = excitationMode == 2 && (firstRange == kRangeIndexAuto || (threeWire && r->autorange));
+
+  float fnotch = BitsToFloat(header[l.fnotch]);
+  r->integration = FnotchToIntegrationTicks(fnotch);
+  gSettleTicks = MicrosecondsToSettleTicks(CheckSettlingTime(Param(header, l.settle)));
+
+  int32_t several = 0;
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[l.multiplier], &several);
+  r->multiplierPerRep = static_cast<uint8_t>(several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[l.offset], &several);
+  r->offsetPerRep = static_cast<uint8_t>(several);
+
+  if (offsetMeasurement && r->autorange) ReportError("Cannot Autorange with MeasOffset.");
+
+  // The four- and six-wire bridges measure their excitation themselves and calibrate nothing.
+  if (excitationMode != 0 && !(excitationMode == 2 && singleEnded == 0))
+    r->excitationResult = NextExcitationResultSlot();
+  r->resultOffset = gResultWordCount;
+  r->resultPointer = ResultBufferSlot(gCurrentSequence);
+
+  int32_t firstIndex = std::abs(channel) - 1;
+  if (channel > 0) {
+    CheckChannelRange(reps, vxIndex, firstIndex, excitationMode, measPerExcitation, singleEnded, name);
+  } else if (channel < 0 && reps > kMaxSameChannelReps) {
+    ReportError("Too many reps on same channel, max = 65535.");
+  }
+  if (openFlags != 0) gSettleTicks += MicrosecondsToSettleTicks(kOpenCheckSettleMicroseconds);
+
+  MeasurementOptions options{};
+  if (excitationMode == 2)
+    options.flags =
+        static_cast<uint32_t>(firstRange & 0xFF) + (threeWire ? kThreeWireSecondChannel : kBridgeDualRange);
+  options.option = openFlags;
+  options.accountTime = 1;
+  options.reverseInput = reverseDifferential;
+  options.reverseExcitation = reverseExcitation;
+  options.referenceFirst = offsetMeasurement;
+
+  if (measPerExcitation == 0 || measPerExcitation == reps) {
+    EmitTimedMeasurement(channel < 0 ? -reps : reps, range, r->integration, firstIndex, singleEnded,
+                         gSettleTicks, &excitation, &options);
+  } else {
+    int32_t channelStep = measPerExcitation * (excitationMode == 2 ? 2 : 1) * (singleEnded != 0 ? 1 : 2);
+    int32_t groups = (reps + measPerExcitation - 1) / measPerExcitation;
+    int32_t groupIndex = firstIndex;
+    for (int32_t g = 0; g < groups; ++g) {
+      int32_t groupReps = g + 1 < groups ? measPerExcitation : reps - measPerExcitation * (groups - 1);
+      EmitTimedMeasurement(groupReps, range, r->integration, groupIndex, singleEnded, gSettleTicks,
+                           &excitation, &options);
+      groupIndex += channelStep;
+      excitation.output = static_cast<uint8_t>(excitation.output + 1);
+    }
+  }
+
+  float scale = index == kBrFullIndex || index == kBrFull6WIndex ? kFullBridgeScale : 1.0f;
+  if (singleEnded != 0 && !offsetMeasurement) r->offsetSource = kOffsetSourceSingleEnded;
+  if (singleEnded == 0 && !reverseDifferential) {
+    r->singleReading = 1;
+    r->offsetSource = kOffsetSourceDifferential;
+  } else if (singleEnded == 0 && excitationMode != 2) {
+    scale *= 0.5f;
+  }
+  r->resultScale = scale;
+  AddResultWords(RawWordCount(reps, excitationMode, singleEnded == 0 && reverseDifferential,
+                              reverseExcitation, offsetMeasurement, r->integration));
+
+  r->range = range % 3;
+  r->firstRange = firstRange % 3;
+  r->offsetMeasurement = offsetMeasurement;
+  r->threeWire = threeWire;
+  r->excitationMode = static_cast<uint8_t>(excitationMode);
+  r->reverseExcitation = reverseExcitation;
+  if (r->reverseExcitation && r->singleReading) r->reverseExcitation = r->singleReading = 0;
+  r->sequence = gCurrentSequence;
+  if (gSequentialMode != 0) EmitEndScan(kEndSequence, 0);
+  return AddrOf(r);
+}
+
+LoggerAddr CompileThermocouple(uint32_t* header, int32_t singleEnded) {
+  auto* block = static_cast<ThermocoupleBlock*>(MemAlloc(sizeof(ThermocoupleBlock)));
+  block->type = static_cast<int32_t>(header[5]);
+  int32_t several = 0;
+  block->referenceAddress = GetParamCheckReps(&block->referenceCode, header[6], &several);
+  block->referencePerRepetition = static_cast<uint8_t>(several);
+  std::memmove(header + 5, header + 5 + kTcFrontWords, kTcMovedWords * sizeof(uint32_t));
+  return CompileLocalAnalogMeasurement(header, 0, singleEnded, AddrOf(block));
+}
+
+LoggerAddr CompileVoltSe(uint32_t* header) { return CompileLocalAnalogMeasurement(header, 0, 1, 0); }
+LoggerAddr CompileVoltDiff(uint32_t* header) { return CompileLocalAnalogMeasurement(header, 0, 0, 0); }
+LoggerAddr CompileBrHalf(uint32_t* header) { return CompileLocalAnalogMeasurement(header, 1, 1, 0); }
+LoggerAddr CompileBrHalf3W(uint32_t* header) { return CompileLocalAnalogMeasurement(header, 2, 1, 0); }
+LoggerAddr CompileBrHalf4W(uint32_t* header) { return CompileLocalAnalogMeasurement(header, 2, 0, 0); }
+LoggerAddr CompileBrFull(uint32_t* header) { return CompileLocalAnalogMeasurement(header, 1, 0, 0); }
+LoggerAddr CompileTCSe(uint32_t* header) { return CompileThermocouple(header, 1); }
+LoggerAddr CompileTCDiff(uint32_t* header) { return CompileThermocouple(header, 0); }
+
+// ---- run time ----
+
+namespace {
+
+constexpr int32_t kMeasurementPriority = 219;
+constexpr int32_t kIdlePriority = 200;
+constexpr int32_t kMeasurementSemaphore = 24;
+constexpr int32_t kMeasurementEvent = 35;
+constexpr int32_t kMeasurementTimeout = 1800000;
+constexpr int32_t kTimedOut = -20;
+constexpr double kMinValidAverage = 78393.0;
+constexpr double kMaxValidAverage = 16697576.0;
+constexpr uint32_t kSumMask = 0x3FFFFFFF;
+
+// The value of an operand pair for repetition `rep`: the address known at compile time (stepping with the
+// repetition when `perRep`), or the code evaluated now. `fallback` when there is neither.
+float OperandValue(LoggerAddr address, LoggerAddr code, bool perRep, int32_t rep, float fallback) {
+  if (address != 0) return LoadAt<float>(HostPtr(address + (perRep ? static_cast<uint32_t>(rep) * 4u : 0u)));
+  if (code == 0) return fallback;
+  LoggerAddr value = EvaluateExpression(code, perRep ? rep : 0, 0);
+  return value != 0 ? LoadAt<float>(HostPtr(value)) : MissingValue();
+}
+
+}  // namespace
+
+float MissingValue() { return BitsToFloat(kNanBits); }
+
+void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value) {
+  LoggerAddr at = destination != 0 ? destination + static_cast<uint32_t>(index) * 4u
+                                   : (code != 0 ? EvaluateExpression(code, index, 0) : 0);
+  if (at != 0) StoreAt<float>(HostPtr(at), value);
+}
+
+const uint32_t* MeasuredRawResults(LoggerAddr firstTaskWord, LoggerAddr resultPointer, uint32_t resultOffset,
+                                   int32_t sequence) {
+  if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
+  LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
+  return base != 0 ? HostPtr<uint32_t>(base + resultOffset * 4u) : nullptr;
+}
+
+float RawReading(const uint32_t* raw, int32_t integration, int32_t* range) {
+  uint32_t low = LoadAt<uint32_t>(raw);
+  if (range != nullptr) *range = static_cast<int32_t>(((low >> 30) ^ 3u) & 3u);
+  double sum = static_cast<double>(low & kSumMask);
+  if (integration > 65) sum += static_cast<double>(LoadAt<uint32_t>(raw + 1)) * 1073741824.0;
+  double average = sum / static_cast<double>(integration > 0 ? integration : 1);
+  if (average < kMinValidAverage || average > kMaxValidAverage) return MissingValue();
+  return static_cast<float>(average);
+}
+
+void RunOwnTaskProgram(LoggerAddr firstTaskWord, LoggerAddr resultPointer, int32_t sequence) {
+  (void)firstTaskWord;
+  (void)resultPointer;
+  OsSetTaskPriority(0, kMeasurementPriority - sequence);
+  OsTakeSemaphore(kMeasurementSemaphore, 0);
+  bool powered = (HwStatusRegister() & (1u << sequence)) != 0;
+  if (!powered) HwAnalogPower(1, sequence);
+  OsClearEvent(kMeasurementEvent);
+  HwStartMeasurement();
+  if (OsWaitEvent(kMeasurementEvent, kMeasurementTimeout) == kTimedOut) HwAbortMeasurement();
+  if (!powered) HwAnalogPowerOff(0, sequence);
+  OsSetTaskPriority(0, kIdlePriority);
+}
+
+LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
+  auto& r = *HostPtr<LocalAnalogRecord>(record);
+  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  if (raw == nullptr) return r.next;
+  int32_t step = WordsPerReading(r.integration);
+  const CalibrationRangeRecord* ranges = CalibrationRanges();
+
+  double offset = 0;
+  if (r.offsetMeasurement != 0) {
+    offset = RawReading(raw, r.integration, nullptr);
+    raw += step;
+  }
+  int32_t readings =
+      (r.singleEnded != 0 || r.singleReading != 0 ? 1 : 2) * (r.reverseExcitation != 0 ? 2 : 1);
+  int32_t channelsPerRep = r.excitationMode == 2 ? 2 : 1;
+  // One value of `readings` readings; its range (the first reading's under autorange) into `range`.
+  auto readValue = [&](int32_t defaultRange, int32_t* range) {
+    float v[4];
+    *range = defaultRange;
+    for (int32_t i = 0; i < readings; ++i) {
+      int32_t autoRange = defaultRange;
+      v[i] = RawReading(raw, r.integration, &autoRange);
+      if (i == 0 && r.autorange != 0) *range = autoRange % 3;
+      raw += step;
+    }
+    if (readings == 1) {
+      double subtract = r.offsetMeasurement != 0 ? offset : r.offsetSource != 0 ? ranges[*range].offset : 0.0;
+      return static_cast<float>(v[0] - subtract);
+    }
+    if (readings == 2) return v[0] - v[1];
+    return (v[0] - v[1]) - v[2] + v[3];
+  };
+
+  bool bridge46 = r.excitationMode == 2 && r.threeWire == 0;
+  float slot = r.excitationResult != 0 ? LoadAt<float>(HostPtr(r.excitationResult)) : 0.0f;
+  for (int32_t rep = 0; rep < std::abs(r.reps); ++rep) {
+    float v1 = 0;
+    int32_t range = r.range;
+    if (channelsPerRep == 2) v1 = readValue(r.firstRange, &range);
+    float v = readValue(r.range, &range);
+    float f = r.resultScale;
+    if (r.excitationResult == 0) {
+      f *= ranges[range].gain;
+      if (bridge46) f /= ranges[r.firstRange].gain;
+    } else {
+      f *= slot;
+      if (r.autorange != 0) f *= ranges[range].gain;
+    }
+    float m = OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f);
+    float o = OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
+    float value;
+    if (bridge46) {
+      value = v * f * m / v1 + o;
+    } else if (r.threeWire != 0) {
+      float w = v1 * f * m;
+      value = ((2.0f * v * f * m - w) / (m - w)) * m + o;
+    } else if (r.thermocouple != 0) {
+      // The thermocouple tables belong to the thermocouple instructions; without them no temperature.
+      value = MissingValue();
+    } else {
+      value = v * f * m + o;
+    }
+    StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
+  }
+  return r.next;
+}
