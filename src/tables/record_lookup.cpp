@@ -111,7 +111,8 @@ class RingReader {
       if ((footer & kFooterEmptyRest) == 0) {
         LoggerAddr start = pos - length;
         uint32_t records = length >= 16 ? (length - 16) / rb : 0;
-        if (records >= 1) reversed.push_back({start, Header(start).firstRecord, static_cast<int32_t>(records)});
+        if (records >= 1)
+          reversed.push_back({start, Header(start).firstRecord, static_cast<int32_t>(records)});
       }
       pos -= length;
     }
@@ -246,7 +247,8 @@ void LocateTableRecord(int32_t answer[4], uint8_t* destination, uint32_t asked, 
   }
   RingReader reader(t, ring, systemFlag != 0);
   Found found{};
-  bool hit = n > 0 && wanted >= 0 && reader.Usable() && FindInRing(reader, static_cast<uint32_t>(wanted), &found);
+  bool hit =
+      n > 0 && wanted >= 0 && reader.Usable() && FindInRing(reader, static_cast<uint32_t>(wanted), &found);
   if (!hit) {
     if (card) LocateCardRecords(result, destination, number, table, startOffset, byteCount);
     return;
@@ -427,8 +429,8 @@ int32_t TableElementName(char* output, char* end, const FieldRecord* field, int3
     ElementDims(field, d);
     auto e = static_cast<uint32_t>(std::max(i, 0));
     if (d[2] >= 2)
-      AppendF(out, end, "(%d,%d,%d)", static_cast<int>(e / (d[1] * d[2]) + 1), static_cast<int>((e / d[2]) % d[1] + 1),
-              static_cast<int>(e % d[2] + 1));
+      AppendF(out, end, "(%d,%d,%d)", static_cast<int>(e / (d[1] * d[2]) + 1),
+              static_cast<int>((e / d[2]) % d[1] + 1), static_cast<int>(e % d[2] + 1));
     else if (d[1] >= 2)
       AppendF(out, end, "(%d,%d)", static_cast<int>(e / d[1] + 1), static_cast<int>(e % d[1] + 1));
     else if (d[0] >= 2 || field->type == kTypeBool8)
@@ -494,7 +496,8 @@ int32_t RecordToText(std::FILE* stream, int32_t tableNumber, const FieldRecord* 
         if (!settings && f->access != 1)
           OsAppendRecordText(hostArgument, tableNumber, static_cast<int32_t>(f - first), e, 0, 0, 0);
       }
-      if (base != nullptr) AppendValue(out, outputEnd, f, base + e * ElementBytes(f), settings, separator, secret);
+      if (base != nullptr)
+        AppendValue(out, outputEnd, f, base + e * ElementBytes(f), settings, separator, secret);
     }
   }
   AppendText(out, outputEnd, "\r\n", 2);
@@ -541,8 +544,8 @@ int32_t WriteRecordText(std::FILE* stream, const TableRecord* table, const uint8
           break;
         case kTypeNsec: {
           LoggerTime t = SecondsToTime({LoadAt<uint32_t>(p), 0});
-          AppendF(out, end, "%02d/%02d/%02d %02d:%02d:%02d.%06d ", t.year % 100, t.month, t.day, t.hour, t.minute,
-                  t.second, static_cast<int>(LoadAt<uint32_t>(p + 4) / 1000));
+          AppendF(out, end, "%02d/%02d/%02d %02d:%02d:%02d.%06d ", t.year % 100, t.month, t.day, t.hour,
+                  t.minute, t.second, static_cast<int>(LoadAt<uint32_t>(p + 4) / 1000));
           break;
         }
         case kTypeBool8:
@@ -663,9 +666,9 @@ void MonitorNewRecords(std::FILE* stream, int32_t* last) {
         std::fputs("\r\n", stream);
       }
       LoggerTime time = SecondsToTime({result[kLocateSeconds], 0});
-      std::fprintf(stream, "%02d/%02d/%02d %02d:%02d:%02d.%06d record %u  ", time.year % 100, time.month, time.day,
-                   time.hour, time.minute, time.second, static_cast<int>(result[kLocateSubSecond] * 100),
-                   result[kLocateFirstNumber]);
+      std::fprintf(stream, "%02d/%02d/%02d %02d:%02d:%02d.%06d record %u  ", time.year % 100, time.month,
+                   time.day, time.hour, time.minute, time.second,
+                   static_cast<int>(result[kLocateSubSecond] * 100), result[kLocateFirstNumber]);
       WriteRecordText(stream, t, buffer.data(), nullptr);
       std::fputs("\r\n", stream);
       if (budget-- == 0) return;

@@ -15,7 +15,7 @@
 LoggerAddr FindNewestRecord(int32_t tableNumber, LoggerSeconds* time);
 
 // The table argument of LocateTableRecord: the table number in the low 30 bits.
-constexpr uint32_t kLocateOldest = 0x40000000;       // the oldest record held instead of the number
+constexpr uint32_t kLocateOldest = 0x40000000;        // the oldest record held instead of the number
 constexpr uint32_t kLocateWorkingRing = 0x80000000u;  // the working ring (a DataEvent's pre-trigger ring)
 constexpr uint32_t kLocateTableMask = 0x3FFFFFFF;
 // Result words.

@@ -106,8 +106,9 @@ void CopyPreTrigger(DataEventRecord& r, TableRecord& t) {
       LocateTableRecord(result, buffer.data(), static_cast<uint32_t>(number),
                         static_cast<uint32_t>(r.tableNumber) | kLocateWorkingRing, 0, t.recordBytes, 0);
       if (result[kLocateCount] <= 0 || result[kLocateFirstNumber] != number) continue;
-      records.push_back({{static_cast<uint32_t>(result[kLocateSeconds]), static_cast<uint32_t>(result[kLocateSubSecond])},
-                         buffer});
+      records.push_back(
+          {{static_cast<uint32_t>(result[kLocateSeconds]), static_cast<uint32_t>(result[kLocateSubSecond])},
+           buffer});
     }
   }
   ReturnToOwnRing(r, t);
@@ -268,7 +269,8 @@ LoggerAddr RunEditTable(LoggerAddr record) {
   if (n >= 0 && n <= count && n < t.work.size && count <= t.work.size && t.frameBytes > 0) {
     t.work = t.ring;
     t.work.recordNumber = static_cast<uint32_t>(n);
-    t.work.write = t.work.frameStart = t.work.frameEnd = t.ring.start + static_cast<uint32_t>(n * t.frameBytes);
+    t.work.write = t.work.frameStart = t.work.frameEnd =
+        t.ring.start + static_cast<uint32_t>(n * t.frameBytes);
     // A working ring that ends elsewhere is never committed: the edit rewrites the record in place.
     t.work.end = t.ring.end + 1;
     t.flags |= kTableNewFrame;
@@ -375,7 +377,8 @@ LoggerAddr RunDataEvent(LoggerAddr record) {
         r->state = kEventStopSeen;
         continue;
       case kEventStopSeen:
-        r->runState[0] = static_cast<uint32_t>(std::abs(static_cast<int64_t>(r->postTrigger)) + t.work.recordNumber);
+        r->runState[0] =
+            static_cast<uint32_t>(std::abs(static_cast<int64_t>(r->postTrigger)) + t.work.recordNumber);
         r->state = kEventPostTrigger;
         continue;
       case kEventPostTrigger: {
@@ -405,8 +408,8 @@ LoggerAddr RunWorstCase(LoggerAddr record) {
   if (r->sourceTable <= 0 || r->sourceTable >= gTableCount || r->slotStart == 0) return r->next;
   if (r->currentCase != 0) HostPtr<TableRecord>(r->currentCase)->lastRecord = kNoOutput;
   TableRecord& source = *TableAt(r->sourceTable);
-  TableRecord* index = r->firstCaseTable + r->numCases < gTableCount ? TableAt(r->firstCaseTable + r->numCases)
-                                                                      : nullptr;
+  TableRecord* index =
+      r->firstCaseTable + r->numCases < gTableCount ? TableAt(r->firstCaseTable + r->numCases) : nullptr;
   if ((source.flags & kTableRestartRanking) != 0) {
     r->slotFree = r->slotHighest = r->slotLowest = r->slotStart;
     source.flags &= ~kTableRestartRanking;
@@ -561,11 +564,21 @@ int32_t WriteMetaDataValue(TableRecord*, int32_t, const char* value, std::FILE* 
   std::string text;
   for (const char* p = value != nullptr ? value : ""; *p != '\0'; ++p) {
     switch (*p) {
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      default: text += *p; break;
+      case '"':
+        text += "\\\"";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      default:
+        text += *p;
+        break;
     }
   }
   text += "\"\r\n";

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/compile_driver.h"
 #include "comms/comms_services.h"
 #include "comms/table_definitions.h"
 #include "core/clock.h"
+#include "core/compile_driver.h"
 #include "core/executors.h"
 #include "expr/builtin_time.h"
 #include "expr/evaluator.h"
@@ -149,7 +149,8 @@ void StartRecord(DataTableNode* node, TableRecord& t, const LoggerSeconds& time)
   if (w.write != w.frameEnd) {
     if (w.write == w.frameStart && (t.flags & kTableCloseFrame) == 0) {
       header = true;
-    } else if (w.write + t.recordBytes + 4 <= w.frameEnd && (t.flags & (kTableLapsed | kTableCallTime)) == 0) {
+    } else if (w.write + t.recordBytes + 4 <= w.frameEnd &&
+               (t.flags & (kTableLapsed | kTableCallTime)) == 0) {
       t.outputPosition = w.write;
       ++w.recordNumber;
       return;
@@ -403,7 +404,8 @@ DataTableNode* TableNodeOf(const TableRecord* table) {
   if (table == nullptr || (table->flags & (kTableSystem | kTableStructure)) != 0) return nullptr;
   for (LoggerAddr r = table->head; r != 0; r = LoadAt<uint32_t>(HostPtr<uint32_t>(r) + 1)) {
     uint32_t executor = LoadAt<uint32_t>(HostPtr<uint32_t>(r));
-    if (executor == kExecutorDataTableNode || executor == kExecutorTableNode) return HostPtr<DataTableNode>(r);
+    if (executor == kExecutorDataTableNode || executor == kExecutorTableNode)
+      return HostPtr<DataTableNode>(r);
   }
   return nullptr;
 }

@@ -35,7 +35,9 @@ constexpr int32_t kHourTimedSeconds = 3600;
 // codes with the sequence slot (0 main, 1..5 slow) in the low bits.
 constexpr uint32_t kSecondClockSource = 0x100;
 constexpr uint32_t kHourClockSource = 0x200;
-constexpr uint32_t SecondClockSource(int32_t slot) { return kSecondClockSource + static_cast<uint32_t>(slot); }
+constexpr uint32_t SecondClockSource(int32_t slot) {
+  return kSecondClockSource + static_cast<uint32_t>(slot);
+}
 constexpr uint32_t HourClockSource(int32_t slot) { return kHourClockSource + static_cast<uint32_t>(slot); }
 // The pair a time-source word names; 0 reads as the main second clock.
 LoggerSeconds ReadTimeSource(uint32_t source);

@@ -21,7 +21,8 @@ struct Located {
   int32_t count;
 };
 
-Located Locate(int32_t table, int32_t number, int32_t bytes, std::vector<uint8_t>* buffer, uint32_t flags = 0) {
+Located Locate(int32_t table, int32_t number, int32_t bytes, std::vector<uint8_t>* buffer,
+               uint32_t flags = 0) {
   int32_t r[4];
   buffer->assign(static_cast<size_t>(std::max(bytes, 4)), 0);
   LocateTableRecord(r, buffer->data(), static_cast<uint32_t>(number), static_cast<uint32_t>(table) | flags, 0,
@@ -114,7 +115,8 @@ struct Fields {
   uint8_t values[20] = {};
   Fields() {
     f[0] = FieldRecord{1, 1, 1, 1, 1, 4, 0, kTypeLong, 0, StaticText("N"), StaticText(""), 0, 0, 0, 0, 0};
-    f[1] = FieldRecord{2, 2, 1, 1, 1, 8, 4, kTypeFloat, 0, StaticText("T"), StaticText("degC"), 0, 0, 0, 0, 0};
+    f[1] =
+        FieldRecord{2, 2, 1, 1, 1, 8, 4, kTypeFloat, 0, StaticText("T"), StaticText("degC"), 0, 0, 0, 0, 0};
     f[2] = FieldRecord{8, 8, 1, 1, 1, 8, 12, kTypeString, 1, StaticText("S"), StaticText(""), 0, 0, 0, 0, 0};
     StoreAt<int32_t>(values, -5);
     StoreAt<float>(values + 4, 1.5f);
@@ -169,14 +171,11 @@ TEST_F(LookupTest, ElementNamesCarryTheSubscriptsOfTheirElement) {
     int32_t i;
     const char* name;
   } cases[] = {
-      {field(1, 1, 1, kTypeFloat), 0, "X"},
-      {field(5, 1, 1, kTypeFloat), 3, "X(4)"},
-      {field(2, 3, 1, kTypeFloat), 4, "X(2,2)"},
-      {field(2, 3, 4, kTypeLong), 23, "X(2,3,4)"},
-      {field(16, 1, 1, kTypeString), 0, "X"},      // one string of 16
-      {field(3, 16, 1, kTypeString), 2, "X(3)"},   // three strings
-      {field(2, 3, 16, kTypeString), 5, "X(2,3)"},
-      {field(1, 1, 1, kTypeBool8), 0, "X(1)"},
+      {field(1, 1, 1, kTypeFloat), 0, "X"},        {field(5, 1, 1, kTypeFloat), 3, "X(4)"},
+      {field(2, 3, 1, kTypeFloat), 4, "X(2,2)"},   {field(2, 3, 4, kTypeLong), 23, "X(2,3,4)"},
+      {field(16, 1, 1, kTypeString), 0, "X"},     // one string of 16
+      {field(3, 16, 1, kTypeString), 2, "X(3)"},  // three strings
+      {field(2, 3, 16, kTypeString), 5, "X(2,3)"}, {field(1, 1, 1, kTypeBool8), 0, "X(1)"},
   };
   for (const Case& c : cases) {
     char name[32];
@@ -188,7 +187,8 @@ TEST_F(LookupTest, ElementNamesCarryTheSubscriptsOfTheirElement) {
 TEST_F(LookupTest, TheMonitorListsNewRecordsOnce) {
   StoredTable s = Declare("Watch", 10, 4);
   auto* fields = HostPtr<FieldRecord>(s.table->fields);
-  fields[0] = FieldRecord{1, 1, 1, 1, 1, 4, 0, kTypeLong, 0, StaticText("V"), StaticText("mV"), 0, 0, 0, 0, 0};
+  fields[0] =
+      FieldRecord{1, 1, 1, 1, 1, 4, 0, kTypeLong, 0, StaticText("V"), StaticText("mV"), 0, 0, 0, 0, 0};
   Store(s, 21);
   Store(s, 22);
   char* text = nullptr;

@@ -60,9 +60,13 @@ class StorageFixture : public TablesTest {
 
   // The table's chain without timing: the output step, the value, the end of the chain. The record's
   // place, or kNoRecord when nothing was stored.
-  LoggerAddr Store(const StoredTable& s, int32_t value) { return Finish(s, TableOutputStep(s.node, nullptr), value); }
+  LoggerAddr Store(const StoredTable& s, int32_t value) {
+    return Finish(s, TableOutputStep(s.node, nullptr), value);
+  }
   // The same through the node's executor, which times the table from its first call.
-  LoggerAddr Call(const StoredTable& s, int32_t value) { return Finish(s, RunExecutor(AddrOf(s.node)), value); }
+  LoggerAddr Call(const StoredTable& s, int32_t value) {
+    return Finish(s, RunExecutor(AddrOf(s.node)), value);
+  }
 
   uint32_t* clock_ = nullptr;
 
@@ -70,7 +74,8 @@ class StorageFixture : public TablesTest {
   LoggerAddr Finish(const StoredTable& s, LoggerAddr, int32_t value) {
     TableRecord& t = *s.table;
     LoggerAddr place = t.outputPosition;
-    bool stored = place != kNoRecord && (place < gScratchRecord || place >= gScratchRecord + t.recordBytes + 1);
+    bool stored =
+        place != kNoRecord && (place < gScratchRecord || place >= gScratchRecord + t.recordBytes + 1);
     if (place != kNoRecord) {
       std::memset(HostPtr<uint8_t>(place), 0, static_cast<size_t>(t.recordBytes));
       std::memcpy(HostPtr<uint8_t>(place), &value, std::min<size_t>(4, static_cast<size_t>(t.recordBytes)));
