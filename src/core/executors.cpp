@@ -15,6 +15,8 @@
 #include "program/subroutines.h"
 #include "tables/sample.h"
 #include "tables/table_references.h"
+#include "tables/table_runtime.h"
+#include "tables/table_storage.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -44,6 +46,19 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    {kExecutorDataTableNode, RunDataTableNode},
+    {kExecutorTableNode, RunTableNode},
+    {kExecutorEndTable, RunEndTable},
+    {kExecutorCardOut, RunCardOut},
+    {kExecutorCallTable, RunCallTable},
+    {kExecutorEditTable, RunEditTable},
+    {kExecutorEndEditTable, EndEditTable},
+    {kExecutorResetTable, RunResetTable},
+    {kExecutorFileMark, RunFileMark},
+    {kExecutorDataEvent, RunDataEvent},
+    {kExecutorWorstCase, RunWorstCase},
+    {kExecutorMetaData, RunMetaData},
+    {kExecutorDataTableNames, RunDataTableNames},
     // Subroutines and functions.
     {kExecutorRoutine, ExecRoutine},
     {kExecutorCall, ExecCall},
