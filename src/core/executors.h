@@ -68,6 +68,9 @@ enum ExecutorIndex : uint32_t {
   kExecutorBattery,
   kExecutorPanelTemp,
   kExecutorCalibrate,
+  // Modem blocks and Modbus.
+  kExecutorEndDialSequence,
+  kExecutorModBusMaster,
   kExecutorCount
 };
 
