@@ -9,6 +9,7 @@
 #include "core/param_access.h"
 #include "core/statement_record.h"
 #include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "host/host_platform.h"
 #include "measure/terminal_usage.h"
 #include "tables/address_lookup.h"
@@ -45,6 +46,20 @@ int32_t OperandLong(const Operand& o) {
 bool IsReadOnly(LoggerAddr value) {
   const auto* descriptor = HostPtr<const FieldRecord>(FindVariableByAddress(value));
   return descriptor != nullptr && descriptor->access == kReadOnlyAccess;
+}
+
+// The address of a text variable or element whose code loads it with constant indices only (0 for any
+// other code): the registers of a text are its bytes, so its place must be known now.
+LoggerAddr TextVariableAddress(LoggerAddr code) {
+  if (code == 0) return 0;
+  const auto* ops = HostPtr<const uint32_t>(code);
+  int pos = 0;
+  while (OpOf(ops[pos]) == (kOpPushConstant | kOpLong)) pos += 2;
+  uint32_t load = OpOf(ops[pos]);
+  bool textLoad = load == (kOpLoad0 | kOpText) || load == (kOpLoad1 | kOpText) || load == (kOpLoad2 | kOpText) ||
+                  load == (kOpLoad3 | kOpText);
+  if (!textLoad || OpOf(ops[pos + kVarRecordWords]) != kOpEnd) return 0;
+  return EvaluateExpression(code, 0, 0);
 }
 
 int32_t Magnitude(int32_t v) { return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v; }
@@ -87,6 +102,7 @@ uint32_t CheckMaster(ModbusRecord* r, const ModbusParams& p, int32_t address) {
   int32_t reps = IsConstantWord(p.length) ? ValueAt(r->length.value) : 1;
   uint32_t type = 0;
   r->variable.value = GetParamRepsType(&r->variable.code, p.variable, reps, &type);
+  if ((type & kParamString) != 0 && r->variable.value == 0) r->variable.value = TextVariableAddress(r->variable.code);
   r->valueKind = type == kParamLong ? kModbusLong : kModbusFloat;
   auto tries = static_cast<uint8_t>(p.tries);
   r->tries[0] = r->tries[1] = tries;
@@ -104,6 +120,7 @@ uint32_t CheckSlave(ModbusRecord* r, const ModbusParams& p, int32_t address) {
   r->addressProper = address % kAddressGroup;
   uint32_t type = 0;
   r->variable.value = GetParamType(&r->variable.code, p.variable, &type);
+  if ((type & kParamString) != 0 && r->variable.value == 0) r->variable.value = TextVariableAddress(r->variable.code);
   r->valueKind = type == kParamLong ? kModbusLongLowFirst : kModbusFloat;
   if (IsReadOnly(r->variable.value)) r->flags |= kModbusVariableReadOnly;
   uint32_t coilsType = 0;
