@@ -1,6 +1,7 @@
 #include "comms/modbus.h"
 
 #include "comms/com_ports.h"
+#include "comms/serial_instructions.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/executors.h"
@@ -67,11 +68,11 @@ int32_t Magnitude(int32_t v) { return v < 0 ? static_cast<int32_t>(0u - static_c
 // The port rules; false when the port is refused.
 bool CheckModBusPort(ModbusRecord* r, const ModbusParams& p, int32_t address, const char* name) {
   r->port.value = GetParamReps(&r->port.code, p.port, 1);
-  if (!IsConstantWord(p.port)) {
+  int32_t port = 0;
+  if (!ConstantLongParam(p.port, r->port, &port)) {
     AllocSerialScratch();
     return true;
   }
-  int32_t port = ValueAt(r->port.value);
   // A slave on the network server (port -2) is served by the host's server on ports 503 and 504, which
   // keeps nothing in the compiled program.
   if (!p.master && port == kServerPort) return true;
@@ -99,7 +100,8 @@ uint32_t CheckMaster(ModbusRecord* r, const ModbusParams& p, int32_t address) {
   r->function.value = GetParam(&r->function.code, p.function);
   r->length.value = GetParam(&r->length.code, p.length);
   r->start.value = GetParam(&r->start.code, p.start);
-  int32_t reps = IsConstantWord(p.length) ? ValueAt(r->length.value) : 1;
+  int32_t reps = 1;
+  ConstantLongParam(p.length, r->length, &reps);
   uint32_t type = 0;
   r->variable.value = GetParamRepsType(&r->variable.code, p.variable, reps, &type);
   if ((type & kParamString) != 0 && r->variable.value == 0) r->variable.value = TextVariableAddress(r->variable.code);
@@ -107,8 +109,9 @@ uint32_t CheckMaster(ModbusRecord* r, const ModbusParams& p, int32_t address) {
   auto tries = static_cast<uint8_t>(p.tries);
   r->tries[0] = r->tries[1] = tries;
   r->timeout = static_cast<int32_t>(p.timeout * 10u);
-  bool functionVariable = !IsConstantWord(p.function);
-  if (IsConstantWord(p.variable) && (functionVariable || ValueAt(r->function.value) < kFirstWriteFunction))
+  int32_t function = 0;
+  bool functionVariable = !ConstantLongParam(p.function, r->function, &function);
+  if (IsConstantWord(p.variable) && (functionVariable || function < kFirstWriteFunction))
     ReportError("If function is variable or is 1..4 then ModBus variable cannot be constant.");
   return type;
 }
@@ -136,7 +139,8 @@ uint32_t CheckSlave(ModbusRecord* r, const ModbusParams& p, int32_t address) {
 LoggerAddr CheckModBusParameters(const ModbusParams& p, const char* name) {
   auto* r = static_cast<ModbusRecord*>(MemAlloc(sizeof(ModbusRecord)));
   r->address.value = GetParamReps(&r->address.code, p.address, 1);
-  int32_t address = IsConstantWord(p.address) ? ValueAt(r->address.value) : 0;
+  int32_t address = 0;
+  ConstantLongParam(p.address, r->address, &address);
   if (!CheckModBusPort(r, p, address, name)) return 0;
   r->baud = p.baud;
   r->flags = 0;

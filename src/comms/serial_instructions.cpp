@@ -40,14 +40,6 @@ T* NewRecord(uint32_t executor) {
   return r;
 }
 
-// A constant parameter's LONG value: true with the value when the parameter names no variable and no
-// function and its value is known now.
-bool ConstantValue(uint32_t word, LoggerAddr value, int32_t* out) {
-  if (word == 0 || (word & kParamNotConstant) != 0 || value == 0) return false;
-  *out = LoadAt<int32_t>(HostPtr(value));
-  return true;
-}
-
 // The first code word of a parameter whose code is a lone plain variable, else null.
 const uint32_t* PlainVariableCode(LoggerAddr code) {
   if (code == 0) return nullptr;
@@ -58,6 +50,15 @@ const uint32_t* PlainVariableCode(LoggerAddr code) {
 int32_t Magnitude(int32_t v) { return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v; }
 
 }  // namespace
+
+bool ConstantLongParam(uint32_t word, const Operand& operand, int32_t* value) {
+  if (word == 0 || word == kOmittedParam || (word & kParamNotConstant) != 0) return false;
+  // A constant expression is left unfolded once an error has been counted: it is evaluated now.
+  LoggerAddr at = operand.value != 0 ? operand.value : EvaluateExpression(operand.code, 0, 0);
+  if (at == 0) return false;
+  *value = LoadAt<int32_t>(HostPtr(at));
+  return true;
+}
 
 LoggerAddr FirstDialSequence() { return gDialSequences; }
 
@@ -76,7 +77,7 @@ LoggerAddr CompileSerialIn(uint32_t* header) {
   r->timeout = static_cast<int32_t>(header[5]);
   r->port.value = GetParam(&r->port.code, header[4]);
   int32_t value = 0;
-  if (ConstantValue(header[4], r->port.value, &value)) {
+  if (ConstantLongParam(header[4], r->port, &value)) {
     int32_t port = Magnitude(value);
     if (!IsNetworkPort(port)) {
       port = CheckComPort(static_cast<int32_t>(static_cast<uint32_t>(port) - 1u), nullptr);
@@ -94,7 +95,7 @@ LoggerAddr CompileSerialBrk(uint32_t* header) {
   auto* r = NewRecord<SerialBrkRecord>(kExecutorNextRecord);
   r->port.value = GetParamReps(&r->port.code, header[1], 1);
   int32_t value = 0;
-  if (ConstantValue(header[1], r->port.value, &value) &&
+  if (ConstantLongParam(header[1], r->port, &value) &&
       (value - 1 < kFirstTerminalComPort || value - 1 > kLastTerminalComPort))
     ReportError("Invalid COM port, must use %s", "COMC1, COMC3..COMC7");
   r->duration.value = GetParam(&r->duration.code, header[2]);
