@@ -353,7 +353,8 @@ void DelayMicroseconds(int32_t microseconds) {
 int32_t BreakNetworkPorts() {
   if (gRunState == 0) return 1;
   int32_t met = 0;
-  for (const auto* node = HostPtr<PortPairNode>(gPortPairs); node != nullptr; node = HostPtr<PortPairNode>(node->next)) {
+  for (const auto* node = HostPtr<PortPairNode>(gPortPairs); node != nullptr;
+       node = HostPtr<PortPairNode>(node->next)) {
     for (uint32_t entry : node->entries) {
       int32_t port = static_cast<uint8_t>(entry);
       if (!IsNetworkPort(port)) continue;

@@ -57,8 +57,8 @@ LoggerAddr TextVariableAddress(LoggerAddr code) {
   int pos = 0;
   while (OpOf(ops[pos]) == (kOpPushConstant | kOpLong)) pos += 2;
   uint32_t load = OpOf(ops[pos]);
-  bool textLoad = load == (kOpLoad0 | kOpText) || load == (kOpLoad1 | kOpText) || load == (kOpLoad2 | kOpText) ||
-                  load == (kOpLoad3 | kOpText);
+  bool textLoad = false;
+  for (uint32_t op : kLoadOps) textLoad = textLoad || load == (op | kOpText);
   if (!textLoad || OpOf(ops[pos + kVarRecordWords]) != kOpEnd) return 0;
   return EvaluateExpression(code, 0, 0);
 }
@@ -104,7 +104,8 @@ uint32_t CheckMaster(ModbusRecord* r, const ModbusParams& p, int32_t address) {
   ConstantLongParam(p.length, r->length, &reps);
   uint32_t type = 0;
   r->variable.value = GetParamRepsType(&r->variable.code, p.variable, reps, &type);
-  if ((type & kParamString) != 0 && r->variable.value == 0) r->variable.value = TextVariableAddress(r->variable.code);
+  if ((type & kParamString) != 0 && r->variable.value == 0)
+    r->variable.value = TextVariableAddress(r->variable.code);
   r->valueKind = type == kParamLong ? kModbusLong : kModbusFloat;
   auto tries = static_cast<uint8_t>(p.tries);
   r->tries[0] = r->tries[1] = tries;
@@ -123,7 +124,8 @@ uint32_t CheckSlave(ModbusRecord* r, const ModbusParams& p, int32_t address) {
   r->addressProper = address % kAddressGroup;
   uint32_t type = 0;
   r->variable.value = GetParamType(&r->variable.code, p.variable, &type);
-  if ((type & kParamString) != 0 && r->variable.value == 0) r->variable.value = TextVariableAddress(r->variable.code);
+  if ((type & kParamString) != 0 && r->variable.value == 0)
+    r->variable.value = TextVariableAddress(r->variable.code);
   r->valueKind = type == kParamLong ? kModbusLongLowFirst : kModbusFloat;
   if (IsReadOnly(r->variable.value)) r->flags |= kModbusVariableReadOnly;
   uint32_t coilsType = 0;
@@ -155,7 +157,8 @@ LoggerAddr CheckModBusParameters(const ModbusParams& p, const char* name) {
   if (p.option != 0) {
     uint32_t optionType = 0;
     r->option = GetParamType(&r->optionCode, p.option, &optionType);
-    if ((optionType & kParamTypeClassMask) != kParamLong) ReportError("Optional parameter must be of type long.");
+    if ((optionType & kParamTypeClassMask) != kParamLong)
+      ReportError("Optional parameter must be of type long.");
   } else {
     r->option = StaticZero();
   }

@@ -243,7 +243,8 @@ int32_t SerialOpenArgument(int32_t step, Follows follows) {
   int32_t start = gCodePos;
   CompileArg(kLong);
   int32_t baud = kSerialOpenCheckedBaud;
-  if (!gCodeOverflow && TopOp() == 291 && gCodePos == start + 2) baud = static_cast<int32_t>(gCodeBuffer[start + 1]);
+  if (!gCodeOverflow && TopOp() == 291 && gCodePos == start + 2)
+    baud = static_cast<int32_t>(gCodeBuffer[start + 1]);
   if (follows == Follows::kComma && gToken != kTokComma) SetExprError(kExprExpectsComma);
   if (follows != Follows::kComma && gToken != kTokCloseParen &&
       (follows == Follows::kClose || gToken != kTokComma))

@@ -20,8 +20,8 @@ class CommsTest : public StatementProgramTest {
 
   static void DeclareArray(const char* name, DataType type, uint32_t size, std::vector<uint32_t> dims,
                            uint32_t dimensionCount) {
-    ASSERT_NE(CreateVariable(dims.data(), name, nullptr, kKindDim | dimensionCount << 24, size, 0, type, -1, 0),
-              nullptr);
+    uint32_t kindWord = kKindDim | dimensionCount << 24;
+    ASSERT_NE(CreateVariable(dims.data(), name, nullptr, kindWord, size, 0, type, -1, 0), nullptr);
   }
   // The one record compiled from `statement` (inside a scan).
   template <typename T>

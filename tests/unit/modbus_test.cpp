@@ -44,7 +44,8 @@ TEST_F(ModbusTest, SlaveRecord) {
 TEST_F(ModbusTest, PortsWithoutACheck) {
   // Slaves: 0, -1, -2 and 502 on need no port and no address check; a variable port is left to run time.
   for (const char* port : {"0", "-1", "-2", "502", "503", "L"}) {
-    EXPECT_NE(One<ModbusRecord>(std::string("ModBusSlave(") + port + ", 9600, 256, X, Coil)"), nullptr) << port;
+    std::string statement = std::string("ModBusSlave(") + port + ", 9600, 256, X, Coil)";
+    EXPECT_NE(One<ModbusRecord>(statement), nullptr) << port;
   }
   EXPECT_EQ(Messages(), "");
   EXPECT_NE(SerialScratch, 0u);

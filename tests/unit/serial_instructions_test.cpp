@@ -23,7 +23,7 @@ TEST_F(SerialInstructionsTest, SerialInRecord) {
   EXPECT_EQ(r->executor, kExecutorNextRecord);
   EXPECT_EQ(r->timeout, 150);
   EXPECT_EQ(r->destinationSize, 20u);
-  EXPECT_EQ(r->destination.code != 0 || r->destination.value != 0, true);
+  EXPECT_NE(r->destination.code, 0u);
   ASSERT_NE(r->port.value, 0u);
   EXPECT_EQ(LoadAt<int32_t>(HostPtr(r->port.value)), 10);
   ASSERT_NE(r->terminator, 0u);
@@ -45,7 +45,9 @@ TEST_F(SerialInstructionsTest, SerialInRefusesAPortWithoutARecord) {
   EXPECT_EQ(Messages(), "line 1: ComPort 16 illegal.\r\n");
   AllocPort(6, kPortUseOutput, "PortSet", 0);
   EXPECT_EQ(One<SerialInputRecord>("SerialIn(S, -12, 150, 13, 20)"), nullptr);  // ComC7 by magnitude
-  EXPECT_EQ(Messages(), "line 1: ComPort 16 illegal.\r\nline 1: SerialIn: channel C7 already in use or unavailable.\r\n");
+  EXPECT_EQ(Messages(),
+            "line 1: ComPort 16 illegal.\r\n"
+            "line 1: SerialIn: channel C7 already in use or unavailable.\r\n");
 }
 
 TEST_F(SerialInstructionsTest, SerialBrkPorts) {
@@ -55,7 +57,8 @@ TEST_F(SerialInstructionsTest, SerialBrkPorts) {
     EXPECT_EQ(r->executor, kExecutorNextRecord);
   }
   EXPECT_EQ(Messages(), "");
-  for (const char* port : {"ComRS232", "ComRF", "40"}) One<SerialBrkRecord>(std::string("SerialBrk(") + port + ", 5)");
+  for (const char* port : {"ComRS232", "ComRF", "40"})
+    One<SerialBrkRecord>(std::string("SerialBrk(") + port + ", 5)");
   EXPECT_EQ(Messages(),
             "line 1: Invalid COM port, must use COMC1, COMC3..COMC7\r\n"
             "line 1: Invalid COM port, must use COMC1, COMC3..COMC7\r\n"
@@ -88,7 +91,8 @@ TEST_F(SerialInstructionsTest, TheOutcomeOfADialSequence) {
   struct Case {
     float value;
     LoggerAddr outcome;
-  } cases[] = {{0.0f, 0}, {-0.0f, 0}, {1.0f, kDialFailed}, {std::numeric_limits<float>::quiet_NaN(), kDialFailed}};
+  } cases[] = {
+      {0.0f, 0}, {-0.0f, 0}, {1.0f, kDialFailed}, {std::numeric_limits<float>::quiet_NaN(), kDialFailed}};
   for (const Case& c : cases) {
     SetFloat("X", c.value);
     EXPECT_EQ(RunExecutor(end), c.outcome) << c.value;
