@@ -10,6 +10,8 @@
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/sample.h"
+#include "tables/table_references.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -67,6 +69,18 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorBattery, ExecBattery},
     {kExecutorPanelTemp, ExecPanelTemp},
     {kExecutorCalibrate, ExecCalibrate},
+    // Table references.
+    {kExecutorGetRecord, RunGetRecord},
+    // Sample and SampleFieldCal.
+    {kExecutorSampleCopy, RunSampleCopy},
+    {kExecutorSampleConvert, RunSampleConvert},
+    {kExecutorSampleUint2, RunSampleUint2},
+    {kExecutorSampleTableInfo, RunSampleTableInfo},
+    {kExecutorSampleEvaluate, RunSampleEvaluate},
+    {kExecutorSampleLongToNsec, RunSampleLongToNsec},
+    {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
+    {kExecutorSampleRecord, RunSampleRecord},
+    {kExecutorSampleFieldCal, RunSampleFieldCal},
     // Modem blocks and Modbus.
     {kExecutorEndDialSequence, ExecEndDialSequence},
     {kExecutorModBusMaster, RunModBusMaster},
