@@ -24,8 +24,6 @@ int32_t gRunningBaudrate[kComPortCount] = {};
 
 namespace {
 
-constexpr int32_t kFirstFreeRatePort = 2;
-constexpr int32_t kLastFreeRatePort = 7;
 constexpr int64_t kLowestFreeRate = 600;
 constexpr int64_t kHighestRate = 460800;
 constexpr int32_t kDefaultRate = 115200;
