@@ -358,8 +358,8 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
       value = ((2.0f * v * f * m - w) / (m - w)) * m + o;
     } else if (r.thermocouple != 0) {
       const auto& tc = *HostPtr<ThermocoupleBlock>(r.thermocouple);
-      float reference = OperandValue(tc.referenceAddress, tc.referenceCode, tc.referencePerRepetition != 0, rep,
-                                     MissingValue());
+      bool perRep = tc.referencePerRepetition != 0;
+      float reference = OperandValue(tc.referenceAddress, tc.referenceCode, perRep, rep, MissingValue());
       float junction = TcTempToMillivolts(tc.type, reference);
       value = TcMillivoltsToTemp(tc.type, v * f + junction) * m + o;
     } else {

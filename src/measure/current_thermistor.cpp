@@ -41,8 +41,8 @@ struct ProbeVariant {
   int32_t range;
   int32_t excitation;
 };
-constexpr ProbeVariant kProbes[] = {{'k', kRangeIndex200, 2500}, {'l', kRangeIndex200, 2500},
-                                    {'m', kRangeIndex5000, 1000}};
+constexpr ProbeVariant kProbes[] = {
+    {'k', kRangeIndex200, 2500}, {'l', kRangeIndex200, 2500}, {'m', kRangeIndex5000, 1000}};
 
 }  // namespace
 
@@ -113,7 +113,8 @@ LoggerAddr CompileCurrentSe(uint32_t* header) {
 LoggerAddr CompileTherm41(uint32_t* header) {
   int index = HeaderIndex(*header);
   const char* name = InstructionTable[index].name;
-  const ProbeVariant& probe = kProbes[index >= kTherm41Index && index <= kTherm43Index ? index - kTherm41Index : 0];
+  const ProbeVariant& probe =
+      kProbes[index >= kTherm41Index && index <= kTherm43Index ? index - kTherm41Index : 0];
 
   int32_t channel = CheckAnalogChannel(Param(header, 3), 1, name, 1);
   int32_t vxIndex = CheckVxChannel(Param(header, 4), name);
@@ -148,7 +149,8 @@ LoggerAddr CompileTherm41(uint32_t* header) {
   r->resultOffset = gResultWordCount;
   r->resultPointer = ResultBufferSlot(gCurrentSequence);
   EmitTimedMeasurement(reps, probe.range, r->integration, firstIndex, 1, gSettleTicks, &excitation, &options);
-  AddResultWords(static_cast<int32_t>(static_cast<uint32_t>(2 * int64_t{reps} * WordsPerReading(r->integration))));
+  AddResultWords(
+      static_cast<int32_t>(static_cast<uint32_t>(2 * int64_t{reps} * WordsPerReading(r->integration))));
   if (gSequentialMode != 0) EmitEndScan(kEndSequence, 0);
   r->excitationRange = RangeIndexForExcitation(probe.excitation);
   r->excitationResult = NextExcitationResultSlot();
@@ -186,7 +188,8 @@ float ThermistorTemperature(uint8_t probe, float x) {
   if (probe == 'm') {
     l = std::log(static_cast<double>(x) - 1.0);
     return static_cast<float>(
-        1.0 / (0.0035900476 + 0.00026108371 * l + 2.6649227e-06 * l * l + 8.7754678e-08 * l * l * l) - 273.15);
+        1.0 / (0.0035900476 + 0.00026108371 * l + 2.6649227e-06 * l * l + 8.7754678e-08 * l * l * l) -
+        273.15);
   }
   double series = probe == 'l' ? 41.0 : 250.0;
   l = std::log((static_cast<double>(x) - series) * 1000.0);
@@ -252,14 +255,15 @@ LoggerAddr ExecTCCalc(LoggerAddr record) {
   float junction = 0;
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     if (rep == 0 || tc.referencePerRepetition != 0) {
-      float reference =
-          OperandValue(tc.referenceAddress, tc.referenceCode, tc.referencePerRepetition != 0, rep, MissingValue());
+      float reference = OperandValue(tc.referenceAddress, tc.referenceCode, tc.referencePerRepetition != 0,
+                                     rep, MissingValue());
       junction = TcTempToMillivolts(tc.type, reference);
     }
     float source = OperandValue(r.source, r.sourceCode, r.sourcePerRep != 0, rep, MissingValue());
     float m = OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f);
     float o = OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, TcMillivoltsToTemp(tc.type, source + junction) * m + o);
+    StoreMeasuredValue(r.destination, r.destinationCode, rep,
+                       TcMillivoltsToTemp(tc.type, source + junction) * m + o);
   }
   return r.next;
 }

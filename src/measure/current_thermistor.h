@@ -21,13 +21,13 @@ struct CurrentRecord {
   LoggerAddr destinationCode;
   LoggerAddr multiplierCode;
   LoggerAddr offsetCode;
-  LoggerAddr calCurrent;     // the status field CalCurrent(k) of the first input, 0 when unknown
+  LoggerAddr calCurrent;  // the status field CalCurrent(k) of the first input, 0 when unknown
   int32_t range;
   int32_t integration;
   uint32_t resultOffset;
   int32_t reps;
   uint8_t offsetMeasurement;
-  uint8_t sameChannel;       // every repetition on one input
+  uint8_t sameChannel;  // every repetition on one input
   uint8_t multiplierPerRep;
   uint8_t offsetPerRep;
   uint8_t sequence;
@@ -52,12 +52,12 @@ struct ThermistorRecord {
   LoggerAddr offsetCode;
   uint32_t resultOffset;
   int32_t integration;
-  int32_t range;             // measurement range index
-  int32_t excitationRange;   // calibration range of the excitation
+  int32_t range;            // measurement range index
+  int32_t excitationRange;  // calibration range of the excitation
   uint8_t multiplierPerRep;
   uint8_t offsetPerRep;
   uint8_t reps;
-  uint8_t probe;             // 'k', 'l' or 'm'
+  uint8_t probe;  // 'k', 'l' or 'm'
   uint8_t sequence;
   uint8_t pad[3];
 };

@@ -136,8 +136,9 @@ LoggerAddr ExecFactCal(LoggerAddr record) { return HostPtr<FactCalRecord>(record
 
 LoggerAddr ExecRTCData(LoggerAddr record) {
   auto& r = *HostPtr<RTCDataRecord>(record);
-  LoggerAddr at = r.destination != 0 ? r.destination
-                                     : (r.destinationCode != 0 ? EvaluateExpression(r.destinationCode, 0, 0) : 0);
+  LoggerAddr at = r.destination != 0
+                      ? r.destination
+                      : (r.destinationCode != 0 ? EvaluateExpression(r.destinationCode, 0, 0) : 0);
   if (at == 0) return r.next;
   RtcRegisterBlock b = ReadRtcRegisters();
   auto* out = HostPtr<uint32_t>(at);

@@ -7,16 +7,9 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "measure/pulse_port.h"
 
-struct AbortScanRecord {
-  uint32_t executor;
-  LoggerAddr next;
-  uint32_t line;
-  LoggerAddr firstTaskWord;
-  uint8_t sequence;
-  uint8_t pad[3];
-};
-static_assert(sizeof(AbortScanRecord) == 20);
+using AbortScanRecord = TaskProgramRecord;
 
 struct FactCalRecord {
   uint32_t executor;
@@ -66,8 +59,8 @@ static_assert(sizeof(ServiceRecord) == 36);
 constexpr int32_t kRtcFields = 13;
 constexpr int32_t kRtcWideValues = 15;
 struct RtcRegisterBlock {
-  uint32_t seconds;      // since 1990
-  uint32_t subSecond;    // 100-microsecond units
+  uint32_t seconds;    // since 1990
+  uint32_t subSecond;  // 100-microsecond units
   uint16_t year;
   uint8_t month;
   uint8_t day;

@@ -127,8 +127,8 @@ LoggerAddr CompilePeriodAvg(uint32_t* header) {
   float threshold = -(static_cast<float>(voffset) + static_cast<float>(kVoffsetBias));
   EmitSetExcitation(0, kThresholdOutput, DacCodeForMillivolts(threshold));
   int32_t index = channel > 0 ? channel - 1 : 0;
-  EmitSetAnalog(static_cast<int32_t>(kPeriodInput + static_cast<uint32_t>(gain)), index / 2, index % 2 == 0 ? 2 : 3,
-                1);
+  EmitSetAnalog(static_cast<int32_t>(kPeriodInput + static_cast<uint32_t>(gain)), index / 2,
+                index % 2 == 0 ? 2 : 3, 1);
   EmitPeriodAverage(cycles, timeout);
   if (reps > 1) {
     EmitIncrementChannel(0);
@@ -149,7 +149,8 @@ LoggerAddr CompileWR830(uint32_t* header) {
   LoggerAddr destinationCode = 0;
   LoggerAddr destination = GetParamReps(&destinationCode, header[1], reps);
   int32_t channel = CheckAnalogChannel(Param(header, 3), 1, name, 1);
-  if (channel != 0 && int64_t{channel} - 1 + reps > kSingleEndedChannels) ReportError("Reps exceed valid channels.");
+  if (channel != 0 && int64_t{channel} - 1 + reps > kSingleEndedChannels)
+    ReportError("Reps exceed valid channels.");
 
   // A count below 1 would give no group or a negative one.
   int32_t perPort = Param(header, 5);
@@ -159,7 +160,8 @@ LoggerAddr CompileWR830(uint32_t* header) {
   }
   int32_t groups = reps < 1 ? 0 : static_cast<int32_t>((int64_t{reps} + perPort - 1) / perPort);
   int32_t port = CheckPortC(Param(header, 4), name, kPortUseOutput, 0);
-  if (port >= 0 && int64_t{port} + groups > kTerminals) ReportError("Reps and measperport exceed valid C channels.");
+  if (port >= 0 && int64_t{port} + groups > kTerminals)
+    ReportError("Reps and measperport exceed valid C channels.");
 
   auto* r = static_cast<WR830Record*>(MemAlloc(sizeof(WR830Record)));
   r->executor = kExecutorWR830;
@@ -213,7 +215,8 @@ LoggerAddr CompileMX32T(uint32_t* header) {
   r->resultPointer = ResultBufferSlot(gCurrentSequence);
   r->resultOffset = gResultWordCount;
 
-  if (SlowPipeLine() && gInSubScan != 0) ReportError("MX32T not allowed in Slow Sequence SubScan in PipeLine Mode.");
+  if (SlowPipeLine() && gInSubScan != 0)
+    ReportError("MX32T not allowed in Slow Sequence SubScan in PipeLine Mode.");
   int32_t first = Param(header, 4) & 0xFF;
   if (first == 0 || first > kMaxMuxFirstChannel) ReportError("Invalid MX32T channel.");
   int32_t channel = CheckAnalogChannel(Param(header, 5), 0, name, 1);
@@ -247,7 +250,8 @@ LoggerAddr CompileMX32T(uint32_t* header) {
   timed.accountTime = 1;
   if (r->referenceMeasured != 0) {
     ExcitationSpec off{DacCodeForMillivolts(0.0f), static_cast<uint8_t>(vx), 1};
-    ExcitationSpec on{DacCodeForMillivolts(static_cast<float>(kMuxReferenceMillivolts)), static_cast<uint8_t>(vx), 1};
+    ExcitationSpec on{DacCodeForMillivolts(static_cast<float>(kMuxReferenceMillivolts)),
+                      static_cast<uint8_t>(vx), 1};
     EmitControlPortSet(reset, 1, 80);
     EmitTimedMeasurement(1, kRangeIndex200, r->integration, index, 0, gSettleTicks, &off, &timed);
     EmitTimedMeasurement(1, kRangeIndex200, r->integration, index, 0, gSettleTicks, &on, &timed);
@@ -364,8 +368,8 @@ LoggerAddr ExecWR830(LoggerAddr record) {
 
 float MuxReferenceTemperature(float ratio) {
   static constexpr float kBelowOne[] = {-241.805f, 220.93814f, 29.822515f, -11.102045f, 2.1463594f};
-  static constexpr float kFromOne[] = {-247.0244f, 239.00032f, 7.1345468f, 0.95968962f, -0.092227891f,
-                                       0.022071291f};
+  static constexpr float kFromOne[] = {-247.0244f,  239.00032f,    7.1345468f,
+                                       0.95968962f, -0.092227891f, 0.022071291f};
   return ratio < 1.0f ? EvalPolynomial(4, kBelowOne, ratio) : EvalPolynomial(5, kFromOne, ratio);
 }
 

@@ -25,7 +25,7 @@ struct PeriodAvgRecord {
   int32_t cycles;
   uint8_t multiplierPerRep;
   uint8_t offsetPerRep;
-  uint8_t outputOption;      // 0 period, other frequency
+  uint8_t outputOption;  // 0 period, other frequency
   uint8_t reps;
   uint8_t sequence;
   uint8_t pad[3];
@@ -66,14 +66,14 @@ struct MX32TRecord {
   LoggerAddr destination;
   LoggerAddr multiplier;
   LoggerAddr offset;
-  LoggerAddr reference;      // the reference-temperature variable
+  LoggerAddr reference;  // the reference-temperature variable
   float resultScale;
   int32_t integration;
   int32_t referenceExcitation;  // mV
   int32_t range;
   int32_t reps;
   uint32_t resultOffset;
-  int8_t type;               // thermocouple type; negative: plain voltage
+  int8_t type;  // thermocouple type; negative: plain voltage
   uint8_t multiplierPerRep;
   uint8_t offsetPerRep;
   uint8_t referenceMeasured;

@@ -142,8 +142,10 @@ LoggerAddr CompilePulsecount(uint32_t* header) {
     ReportError("PulseCount must be used within a Scan...NextScan.");
     return kStopPass2;
   }
-  if (gInSubScan != 0) ReportError("PulseCount cannot be used within a SubScan.");
-  else if (CheckNotInSlowSequence(instruction) != 0) return AddrOf(r);
+  if (gInSubScan != 0)
+    ReportError("PulseCount cannot be used within a SubScan.");
+  else if (CheckNotInSlowSequence(instruction) != 0)
+    return AddrOf(r);
 
   ScanRecord* scan = CurrentScanRecord();
   if (gInSubScan == 0 && scan != nullptr)
@@ -273,7 +275,8 @@ LoggerAddr CompilePulsePort(uint32_t* header) {
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   EmitPulsePort(std::max(port, 0), delay);
   int64_t microseconds = 2 * int64_t{delay} + 100;
-  if (gCurrentSequence == 0) AddScanTime(static_cast<int32_t>(std::clamp<int64_t>(microseconds / 100, 0, INT32_MAX)));
+  if (gCurrentSequence == 0)
+    AddScanTime(static_cast<int32_t>(std::clamp<int64_t>(microseconds / 100, 0, INT32_MAX)));
   if (SlowPipeLine()) {
     AppendSlowScanTimeSlot(static_cast<int32_t>(std::clamp<int64_t>(microseconds, 0, INT32_MAX)));
     EmitEndScan(kEndSlowScan, 0);
@@ -304,7 +307,8 @@ void ConfigurePortDirections(uint32_t mask, uint32_t directions) {
 LoggerAddr ExecPulseCount(LoggerAddr record) {
   auto& r = *HostPtr<PulseCountRecord>(record);
   int32_t option = r.configuration != 0 || r.configurationCode != 0
-                       ? OperandIntValue(r.configuration, r.configurationCode, r.configurationLong != 0 ? kFieldClassLong : 0)
+                       ? OperandIntValue(r.configuration, r.configurationCode,
+                                         r.configurationLong != 0 ? kFieldClassLong : 0)
                        : r.option;
   if (option != r.option) {
     r.option = static_cast<uint8_t>(option);
@@ -349,7 +353,8 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
           full[rep] = 1;
         }
         double scans = full[rep] != 0 ? r.averaging : position[rep];
-        value = scans * elapsed != 0 ? static_cast<float>(sum[rep] * 1000.0 / (scans * elapsed)) : MissingValue();
+        value =
+            scans * elapsed != 0 ? static_cast<float>(sum[rep] * 1000.0 / (scans * elapsed)) : MissingValue();
       }
       value = value * OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f) +
               OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);

@@ -28,8 +28,8 @@ struct PulseCountRecord {
   uint32_t firstSlot;         // first pulse-count slot of the record
   int32_t averaging;          // averaging length in scans; 0: counts
   int32_t reps;
-  uint8_t option;             // configuration option
-  uint8_t channelCode;        // index 0..7, + 128 for a terminal C1..C8
+  uint8_t option;       // configuration option
+  uint8_t channelCode;  // index 0..7, + 128 for a terminal C1..C8
   uint8_t multiplierPerRep;
   uint8_t offsetPerRep;
   uint8_t firstRun;
@@ -95,8 +95,9 @@ struct PortsConfigRecord {
 };
 static_assert(sizeof(PortsConfigRecord) == 24);
 
-// PulsePort and PulseCountReset.
-struct PulsePortRecord {
+// A record whose only work is its own task program in sequential mode: PulsePort, PulseCountReset,
+// SetDac, AbortScan.
+struct TaskProgramRecord {
   uint32_t executor;
   LoggerAddr next;
   uint32_t line;
@@ -104,7 +105,8 @@ struct PulsePortRecord {
   uint8_t sequence;
   uint8_t pad[3];
 };
-static_assert(sizeof(PulsePortRecord) == 20);
+static_assert(sizeof(TaskProgramRecord) == 20);
+using PulsePortRecord = TaskProgramRecord;
 
 // Clears each repetition's last count and sum and the hardware counter of its channel.
 void ResetPulseCounters(PulseCountRecord* record, int32_t option);

@@ -192,7 +192,8 @@ LoggerAddr ExecSwitchedOutput(LoggerAddr record) {
 
 LoggerAddr ExecExciteV(LoggerAddr record) {
   auto& r = *HostPtr<ExciteVRecord>(record);
-  if (r.dacWord != 0) StoreAt<uint16_t>(HostPtr(r.dacWord), DacCodeForMillivolts(OperandFloat(r.voltage, r.voltageCode)));
+  if (r.dacWord != 0)
+    StoreAt<uint16_t>(HostPtr(r.dacWord), DacCodeForMillivolts(OperandFloat(r.voltage, r.voltageCode)));
   if (gSequentialMode != 0 && r.firstTaskWord != 0) RunOwnTaskProgram(r.firstTaskWord, 0, r.sequence);
   return r.next;
 }

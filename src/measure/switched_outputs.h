@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "measure/pulse_port.h"
 
 // PortSet, Sw12, SwVx.
 struct SwitchRecord {
@@ -19,9 +20,9 @@ struct SwitchRecord {
   LoggerAddr stateWord;      // the state word inside the task code; 0 when nothing is patched
   LoggerAddr firstTaskWord;  // sequential mode
   uint8_t sequence;
-  uint8_t kind;              // kSwitchPortSet, kSwitchSw12, kSwitchSwVx
+  uint8_t kind;  // kSwitchPortSet, kSwitchSw12, kSwitchSwVx
   uint8_t immediate;
-  uint8_t outputCode;        // immediate form
+  uint8_t outputCode;  // immediate form
 };
 static_assert(sizeof(SwitchRecord) == 32);
 
@@ -35,7 +36,7 @@ struct ExciteVRecord {
   uint32_t line;
   LoggerAddr voltage;
   LoggerAddr voltageCode;
-  LoggerAddr dacWord;        // the DAC word inside the task code, or 0
+  LoggerAddr dacWord;  // the DAC word inside the task code, or 0
   LoggerAddr firstTaskWord;
   uint8_t output;
   uint8_t sequence;
@@ -43,15 +44,7 @@ struct ExciteVRecord {
 };
 static_assert(sizeof(ExciteVRecord) == 32);
 
-struct SetDacRecord {
-  uint32_t executor;
-  LoggerAddr next;
-  uint32_t line;
-  LoggerAddr firstTaskWord;
-  uint8_t sequence;
-  uint8_t pad[3];
-};
-static_assert(sizeof(SetDacRecord) == 20);
+using SetDacRecord = TaskProgramRecord;
 
 // The shared handler of PortSet (kind 0), Sw12 (1) and SwVx (2).
 LoggerAddr CompileSwitchedOutput(uint32_t* header, int32_t kind);

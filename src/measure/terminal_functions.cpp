@@ -127,8 +127,10 @@ LoggerAddr CompileTimerInput(uint32_t* header) {
   r->sequence = gCurrentSequence;
 
   // The interval in scans of the open scan; a scan whose interval was refused gives none.
-  int32_t intervalValue = intervalPosition + 1 < HeaderLength(*header) - 1 ? Param(header, intervalPosition) : 0;
-  int32_t intervalUnits = intervalPosition + 1 < HeaderLength(*header) - 1 ? Param(header, intervalPosition + 1) : 0;
+  int32_t intervalValue =
+      intervalPosition + 1 < HeaderLength(*header) - 1 ? Param(header, intervalPosition) : 0;
+  int32_t intervalUnits =
+      intervalPosition + 1 < HeaderLength(*header) - 1 ? Param(header, intervalPosition + 1) : 0;
   if (intervalValue != 0) {
     SecUsec t = IntervalToSecUsec(intervalValue, intervalUnits);
     int64_t units = int64_t{t.seconds} * 10000 + t.microseconds / kUnitsPer100us;

@@ -27,9 +27,9 @@ static_assert(sizeof(PwmRecord) == 36);
 struct TimerFunction {
   uint32_t interval;  // in scans
   uint32_t runTime[2];
-  uint8_t code;       // function; kTimerPartnerTaken marks the first terminal of a pair run by its partner
+  uint8_t code;  // function; kTimerPartnerTaken marks the first terminal of a pair run by its partner
   uint8_t risingEdge;
-  uint8_t mode;       // 0 off, 1 single, 2 paired
+  uint8_t mode;  // 0 off, 1 single, 2 paired
   uint8_t pad;
 };
 static_assert(sizeof(TimerFunction) == 16);
@@ -59,10 +59,10 @@ struct PortPairConfigRecord {
   uint32_t line;
   LoggerAddr valueCode;
   LoggerAddr value;
-  uint8_t option;     // 0 omitted, 1 given as 0, 2 other
-  uint8_t marker;     // 0xFF
+  uint8_t option;  // 0 omitted, 1 given as 0, 2 other
+  uint8_t marker;  // 0xFF
   uint8_t isLong;
-  uint8_t pair;       // terminal index / 2
+  uint8_t pair;  // terminal index / 2
 };
 static_assert(sizeof(PortPairConfigRecord) == 24);
 

@@ -92,7 +92,8 @@ TEST_F(TerminalFunctionsTest, BusBitTimesAreClampedAndNeverDivideByZero) {
   for (const Case& c : cases) {
     ResetCompileState();
     gCurrentInstruction = c.index;
-    LoggerAddr a = c.handler(Statement(c.index, {static_cast<uint32_t>(c.terminal), static_cast<uint32_t>(c.rate), 0}));
+    auto terminal = static_cast<uint32_t>(c.terminal);
+    LoggerAddr a = c.handler(Statement(c.index, {terminal, static_cast<uint32_t>(c.rate), 0}));
     EXPECT_EQ(TakeMessages(), "") << c.terminal;
     const auto& r = *HostPtr<BusOpenRecord>(a);
     EXPECT_EQ(r.block[c.word], c.bitTime) << c.terminal << " " << c.rate;
