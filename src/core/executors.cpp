@@ -11,9 +11,16 @@
 #include "measure/pulse_port.h"
 #include "measure/switched_outputs.h"
 #include "measure/terminal_functions.h"
+#include "program/move.h"
+#include "program/running_statistics.h"
 #include "program/scan_executors.h"
+#include "program/scan_triggers.h"
+#include "program/spatial_statistics.h"
+#include "program/subscan.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/sample.h"
+#include "tables/table_references.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -102,6 +109,54 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorRTCData, ExecRTCData},
     {kExecutorLEDOff, RunNextRecord},
     {kExecutorMinionsTest, RunNextRecord},
+    // Table references.
+    {kExecutorGetRecord, RunGetRecord},
+    // Sample and SampleFieldCal.
+    {kExecutorSampleCopy, RunSampleCopy},
+    {kExecutorSampleConvert, RunSampleConvert},
+    {kExecutorSampleUint2, RunSampleUint2},
+    {kExecutorSampleTableInfo, RunSampleTableInfo},
+    {kExecutorSampleEvaluate, RunSampleEvaluate},
+    {kExecutorSampleLongToNsec, RunSampleLongToNsec},
+    {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
+    {kExecutorSampleRecord, RunSampleRecord},
+    {kExecutorSampleFieldCal, RunSampleFieldCal},
+    // Move, MoveBytes and Erase.
+    {kExecutorMoveMixed, ExecMoveMixed},
+    {kExecutorMoveStringToString, ExecMoveStringToString},
+    {kExecutorMoveLongToString, ExecMoveLongToString},
+    {kExecutorMoveBooleanToString, ExecMoveBooleanToString},
+    {kExecutorMoveFloatToString, ExecMoveFloatToString},
+    {kExecutorMoveSameType, ExecMoveSameType},
+    {kExecutorMoveToBoolean, ExecMoveToBoolean},
+    {kExecutorMoveStringToBoolean, ExecMoveStringToBoolean},
+    {kExecutorMoveLongToFloat, ExecMoveLongToFloat},
+    {kExecutorMoveStringToFloat, ExecMoveStringToFloat},
+    {kExecutorMoveFloatToLong, ExecMoveFloatToLong},
+    {kExecutorMoveStringToLong, ExecMoveStringToLong},
+    {kExecutorMoveBytesFirst, ExecMoveBytesFirst},
+    {kExecutorMoveBytes, ExecMoveBytes},
+    {kExecutorErase, ExecErase},
+    // Spatial and running statistics.
+    {kExecutorSpatialStatFloat, ExecSpatialStatFloat},
+    {kExecutorSpatialStatLong, ExecSpatialStatLong},
+    {kExecutorSortSpa, ExecSortSpa},
+    {kExecutorRunningAvg, ExecRunningAvg},
+    {kExecutorRunningMax, ExecRunningMax},
+    // SubScans.
+    {kExecutorSubScanPipeLine, ExecSubScanPipeLine},
+    {kExecutorSubScanSequential, ExecSubScanSequential},
+    {kExecutorNextSubScanPipeLine, ExecNextSubScanPipeLine},
+    {kExecutorNextSubScanSequential, ExecNextSubScanSequential},
+    // Scan triggers, priority blocks and multiplexer selection.
+    {kExecutorWaitDigTrig, ExecWaitDigTrig},
+    {kExecutorWaitDigTrigSetMode, ExecWaitDigTrigSetMode},
+    {kExecutorWaitDigTrigWait, ExecWaitDigTrigWait},
+    {kExecutorTriggerSequence, ExecTriggerSequence},
+    {kExecutorWaitTriggerSequence, ExecWaitTriggerSequence},
+    {kExecutorProcHiPri, ExecProcHiPri},
+    {kExecutorEndProcHiPri, ExecEndProcHiPri},
+    {kExecutorMuxSelect, ExecMuxSelect},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
