@@ -36,6 +36,7 @@ constexpr int32_t kTerminals = 8;
 constexpr int32_t kMaxMuxFirstChannel = 25;
 constexpr int32_t kMuxReferenceMillivolts = 2200;
 constexpr int32_t kMuxClockDelay = 23;
+constexpr int64_t kMaxMuxPasses = 64;
 
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 bool SlowPipeLine() { return gCurrentSequence != 0 && gSequentialMode == 0; }
@@ -288,9 +289,11 @@ LoggerAddr CompileMX32T(uint32_t* header) {
         SlowScanRecord* s = CurrentSlowScanRecord();
         if (s != nullptr && s->slots != 0) {
           for (int32_t i = slotsBefore; i < slotsAfter; ++i) HostPtr<int32_t>(s->slots)[i] += 2;
-          // Every further pass measures again: its slots are copied, as long as the list can grow.
+          // Every further pass measures again: its slots are copied, as long as the list can grow and for
+          // no more passes than the multiplexer has channels (both polarities).
           bool grown = true;
-          for (int64_t pass = 1; pass < passes && grown; ++pass) {
+          int64_t copied = std::min<int64_t>(passes, kMaxMuxPasses);
+          for (int64_t pass = 1; pass < copied && grown; ++pass) {
             for (int32_t i = slotsBefore; i < slotsAfter && grown; ++i) {
               grown = AppendSlowScanTimeSlot(0);
               if (grown) {
