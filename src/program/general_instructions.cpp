@@ -82,8 +82,9 @@ uint32_t IpAddressOf(const char* text) {
 
 namespace {
 
-// The rows and columns of a matrix parameter; false after "Illegal Matrix" or "Matrix cannot be > 4X4".
-bool MatrixShape(LoggerAddr address, int32_t* rows, int32_t* columns) {
+// The rows and columns of a matrix parameter; false after "Illegal Matrix" or, for an operand, "Matrix cannot
+// be > 4X4". The result is held to the shape its operands give it.
+bool MatrixShape(LoggerAddr address, int32_t* rows, int32_t* columns, bool operand = true) {
   const auto* d = HostPtr<const FieldRecord>(address != 0 ? FindVariableByAddress(address) : 0);
   if (d == nullptr || d->d3 != 1) {
     ReportError("Illegal Matrix");
@@ -91,7 +92,7 @@ bool MatrixShape(LoggerAddr address, int32_t* rows, int32_t* columns) {
   }
   *rows = static_cast<int32_t>(d->d1);
   *columns = static_cast<int32_t>(d->d2);
-  if (*rows > kMatrixLimit || *columns > kMatrixLimit) {
+  if (operand && (*rows > kMatrixLimit || *columns > kMatrixLimit)) {
     ReportError("Matrix cannot be > 4X4");
     return false;
   }
@@ -118,7 +119,7 @@ LoggerAddr CompileMatrix(uint32_t* header) {
   }
   r->result = GetParam(&code, header[4]);
   int32_t rows = 0, columns = 0;
-  bool resultOk = MatrixShape(r->result, &rows, &columns);
+  bool resultOk = MatrixShape(r->result, &rows, &columns, false);
   if (!aOk || !bOk || !resultOk) return AddrOf(r);
   if (option <= 2) {
     if (r->aRows != r->bRows || r->aColumns != r->bColumns || rows != r->aRows || columns != r->aColumns)
