@@ -121,7 +121,9 @@ LoggerAddr CompileACPower(uint32_t* header) {
     case 3: voltageSets = 3; break;
     default: ReportError("Legal configuration is 1..3."); break;
   }
-  r->currentSets = r->configuration == 1 ? currentsPerSet : (r->configuration >= 2 && r->configuration <= 3 ? r->configuration : 1);
+  r->currentSets = r->configuration == 1
+                       ? currentsPerSet
+                       : (r->configuration >= 2 && r->configuration <= 3 ? r->configuration : 1);
   r->destination = GetParam(&r->destinationCode, header[1]);
   r->destinationEnd = r->destination != 0 ? VariableEndAddress(r->destination) : 0;
   // The line frequency is checked before anything divides by it.
@@ -150,7 +152,8 @@ LoggerAddr CompileACPower(uint32_t* header) {
   r->currentMultiplier = BitsToFloat(header[8]);
   if (header[11] != 0 && header[11] != kOmittedParam) {
     int64_t size = (static_cast<int64_t>(currentsPerSet) + 1) * voltageSets * (r->samples + 1);
-    r->rawOutput = GetParamReps(&r->rawOutputCode, header[11], static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+    r->rawOutput =
+        GetParamReps(&r->rawOutputCode, header[11], static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
   }
   if (gErrorCount != 0 && (r->configuration < 1 || r->configuration > 3 || r->samples == 1)) return AddrOf(r);
 
@@ -158,8 +161,15 @@ LoggerAddr CompileACPower(uint32_t* header) {
   uint32_t zero = FieldParam(&r->zeroOffset);
   uint32_t frequencyField = FieldParam(&r->frequency);
   uint32_t* v = ComposeStatement(kVoltSeIndex, 9, line);
-  const uint32_t preliminary[] = {frequencyField, 1, kPreliminaryRangeCode, header[4], 0, kPreliminarySettle,
-                                  FloatWord(kPreliminaryFnotch), unit, zero};
+  const uint32_t preliminary[] = {frequencyField,
+                                  1,
+                                  kPreliminaryRangeCode,
+                                  header[4],
+                                  0,
+                                  kPreliminarySettle,
+                                  FloatWord(kPreliminaryFnotch),
+                                  unit,
+                                  zero};
   for (int i = 0; i < 9; ++i) v[1 + i] = preliminary[i];
   r->preliminary = CompileLocalAnalogMeasurement(v, 0, 1, 0);
 
@@ -171,8 +181,16 @@ LoggerAddr CompileACPower(uint32_t* header) {
   };
   auto periodAvg = [&](int32_t channel, int32_t periodTimeout) {
     uint32_t* p = ComposeStatement(kPeriodAvgIndex, 10, line);
-    const uint32_t words[] = {frequencyField, 1, header[6], static_cast<uint32_t>(channel), 0, 1, 1,
-                              static_cast<uint32_t>(periodTimeout), unit, zero};
+    const uint32_t words[] = {frequencyField,
+                              1,
+                              header[6],
+                              static_cast<uint32_t>(channel),
+                              0,
+                              1,
+                              1,
+                              static_cast<uint32_t>(periodTimeout),
+                              unit,
+                              zero};
     for (int i = 0; i < 10; ++i) p[1 + i] = words[i];
     int32_t before = gTaskIndex;
     append(CompilePeriodAvg(p));
@@ -180,8 +198,15 @@ LoggerAddr CompileACPower(uint32_t* header) {
   };
   auto burst = [&](uint32_t range, int32_t channel) {
     uint32_t* b = ComposeStatement(kVoltSeIndex, 9, line);
-    const uint32_t words[] = {FieldParam(&r->unitMultiplier), static_cast<uint32_t>(r->samples), range,
-                              static_cast<uint32_t>(-channel), 0, kBurstSettle, FloatWord(notch), unit, zero};
+    const uint32_t words[] = {FieldParam(&r->unitMultiplier),
+                              static_cast<uint32_t>(r->samples),
+                              range,
+                              static_cast<uint32_t>(-channel),
+                              0,
+                              kBurstSettle,
+                              FloatWord(notch),
+                              unit,
+                              zero};
     for (int i = 0; i < 9; ++i) b[1 + i] = words[i];
     append(CompileLocalAnalogMeasurement(b, 0, 1, 0));
   };
@@ -259,7 +284,8 @@ LoggerAddr ExecACPower(LoggerAddr record) {
       *buffer = BurstSamples(burstRecord);
       RunExecutor(cursor);
       rawPut(r.frequency);
-      for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw != 0; ++i) rawPut(ConvertRawAt(*buffer, i, ticks));
+      for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw != 0; ++i)
+        rawPut(ConvertRawAt(*buffer, i, ticks));
       float fm = r.frequency;
       *invalid = false;
       if (validate) {
@@ -342,7 +368,8 @@ LoggerAddr ExecACPower(LoggerAddr record) {
       phase = std::acos(power / (irms * vrms));
     } else {
       float k = inv * cm;
-      out.Put(currentThdAt + j, HarmonicDistortion(static_cast<float>(sums.as) * k, static_cast<float>(sums.ac) * k, irms));
+      out.Put(currentThdAt + j,
+              HarmonicDistortion(static_cast<float>(sums.as) * k, static_cast<float>(sums.ac) * k, irms));
       phase = std::atan2(static_cast<float>(sums.ac), static_cast<float>(sums.as)) - voltageAngle;
       if (r.configuration == 2 && j == 1) phase += kPi;
       while (phase > kPi) phase -= kTwoPi;
@@ -352,6 +379,7 @@ LoggerAddr ExecACPower(LoggerAddr record) {
     out.Put(phaseAt + j, phase);
   }
   if (r.configuration >= 2) out.Put(0, total);
-  out.Put(frequencyAt, frequencyCount > 0 ? frequencySum / static_cast<float>(frequencyCount) : BitsToFloat(kNanBits));
+  out.Put(frequencyAt,
+          frequencyCount > 0 ? frequencySum / static_cast<float>(frequencyCount) : BitsToFloat(kNanBits));
   return r.head.next;
 }

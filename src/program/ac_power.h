@@ -12,22 +12,22 @@
 
 struct ACPowerRecord {
   RecordHead head;
-  LoggerAddr chain;         // first record of the measurement chain
-  float unitMultiplier;     // 1.0: the multiplier operand of every composed measurement
-  float zeroOffset;         // 0.0: their offset operand
-  float frequency;          // destination of the composed measurements: the last line frequency
+  LoggerAddr chain;      // first record of the measurement chain
+  float unitMultiplier;  // 1.0: the multiplier operand of every composed measurement
+  float zeroOffset;      // 0.0: their offset operand
+  float frequency;       // destination of the composed measurements: the last line frequency
   LoggerAddr destination, destinationEnd;
   float voltageMultiplier, currentMultiplier;
   LoggerAddr destinationCode;
-  LoggerAddr sineTable;     // N sines then N cosines, or 0
+  LoggerAddr sineTable;  // N sines then N cosines, or 0
   int32_t configuration;
   int32_t currentSets;
   LoggerAddr rawOutput, rawOutputCode;
-  int32_t lineFrequency;    // as written; negative: the frequency is not measured
-  int32_t samples;          // N per burst
-  int32_t tableSamples;     // N at 50/60 Hz, else 0
+  int32_t lineFrequency;  // as written; negative: the frequency is not measured
+  int32_t samples;        // N per burst
+  int32_t tableSamples;   // N at 50/60 Hz, else 0
   int32_t integrationTicks;
-  LoggerAddr preliminary;   // the single-ended measurement run first
+  LoggerAddr preliminary;  // the single-ended measurement run first
   float reciprocal, reciprocalSquared;
 };
 static_assert(sizeof(ACPowerRecord) == 96);

@@ -135,7 +135,8 @@ LoggerAddr ExecDelay(LoggerAddr record) {
   LoggerAddr at = OperandAt(r.interval, r.intervalCode);
   if (at == 0) return r.head.next;
   SecUsec t = IntervalOf(at, r.intervalClass, r.units);
-  int64_t ms = t.seconds < kLongPauseSeconds ? TotalMicroseconds(t) / 1000 : static_cast<int64_t>(t.seconds) * 1000;
+  int64_t ms =
+      t.seconds < kLongPauseSeconds ? TotalMicroseconds(t) / 1000 : static_cast<int64_t>(t.seconds) * 1000;
   if (ms <= 0) return r.head.next;
   if (ms <= 10) {
     HwDelay(t.microseconds, 1);
@@ -169,8 +170,9 @@ LoggerAddr ExecRealTime(LoggerAddr record) {
   LoggerTime t = SecondsToTime(now);
   LoggerAddr destination = OperandAt(r.destination, r.destinationCode, kTimeValues);
   if (destination == 0) return r.head.next;
-  const int32_t values[kTimeValues] = {t.year, t.month, t.day, t.hour, t.minute, t.second,
-                                       static_cast<int32_t>(t.subSecond), t.dayOfWeek, t.dayOfYear};
+  const int32_t values[kTimeValues] = {
+      t.year,      t.month,    t.day, t.hour, t.minute, t.second, static_cast<int32_t>(t.subSecond),
+      t.dayOfWeek, t.dayOfYear};
   for (int i = 0; i < kTimeValues; ++i) {
     void* at = HostPtr(destination + i * 4u);
     if ((r.destinationClass & kParamLong) != 0) {
@@ -187,7 +189,8 @@ LoggerAddr ExecRealTime(LoggerAddr record) {
 ClockSetTime ParseClockSetText(const char* text) {
   ClockSetTime t{};
   short f[6] = {};
-  const char* form = std::strchr(text, '/') != nullptr ? "%hd/%hd/%hd %hd:%hd:%hd" : "%hd-%hd-%hd %hd:%hd:%hd";
+  const char* form =
+      std::strchr(text, '/') != nullptr ? "%hd/%hd/%hd %hd:%hd:%hd" : "%hd-%hd-%hd %hd:%hd:%hd";
   std::sscanf(text, form, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
   t.time.year = f[0];
   t.time.month = f[1];
@@ -272,11 +275,7 @@ LoggerAddr CompileRead(uint32_t* header) {
   return AddrOf(r);
 }
 
-LoggerAddr CompileRestore(uint32_t*) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorRestore;
-  return AddrOf(r);
-}
+LoggerAddr CompileRestore(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorRestore)); }
 
 // A Read past the last Data value leaves its variable as it is.
 LoggerAddr ExecRead(LoggerAddr record) {

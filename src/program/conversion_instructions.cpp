@@ -18,7 +18,8 @@ LoggerAddr CompilePeriodAvg(uint32_t* header) { return ReportNotSupportedYet(hea
 
 const float PrtCoefficients[6][9] = {
     {0, 255.819f, 9.1455f, -2.92363f, 1.7909f, -1.155e-06f, 1.758481e-05f, -2.31e-06f, 0.0039083f},
-    {0, 251.2974f, 8.807844f, -2.779501f, 1.704369f, -1.17262e-06f, 1.817474e-05f, -2.34524e-06f, 0.00397863f},
+    {0, 251.2974f, 8.807844f, -2.779501f, 1.704369f, -1.17262e-06f, 1.817474e-05f, -2.34524e-06f,
+     0.00397863f},
     {0, 251.9088f, 8.856429f, -2.69535f, 1.701056f, -1.1682e-06f, 1.808936e-05f, -2.3364e-06f, 0.003969f},
     {0, 251.5948f, 8.832669f, -2.890509f, 1.729741f, -1.174e-06f, 1.813988e-05f, -2.348e-06f, 0.0039739f},
     {0, 262.3829f, 9.919655f, -5.431586f, 2.179093f, -1.204e-06f, 1.69241e-05f, -2.408e-06f, 0.00381f},
@@ -32,7 +33,7 @@ constexpr int32_t kMaxPrtType = 6;
 
 constexpr float kPrtBelowOne[5] = {-241.805f, 220.93814f, 29.822515f, -11.102045f, 2.1463594f};
 constexpr float kPrtFromOne[6] = {-247.0244f, 239.00032f, 7.1345468f, 0.9596896f, -0.09222789f, 0.02207129f};
-constexpr float kSatVpPolynomial[7] = {6.1078f,       0.44365185f,  0.014289458f, 0.00026506485f,
+constexpr float kSatVpPolynomial[7] = {6.1078f,        0.44365185f,   0.014289458f, 0.00026506485f,
                                        3.0312403e-06f, 2.034081e-08f, 6.136821e-11f};
 
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
@@ -132,7 +133,9 @@ float VaporPressureOf(const VaporRecord& r) {
   return SaturationVaporPressure(t) * rh / 100.0f;
 }
 
-void StoreVapor(const VaporRecord& r, float value) { StoreValue(OperandAt(r.destination, r.destinationCode), 0, value); }
+void StoreVapor(const VaporRecord& r, float value) {
+  StoreValue(OperandAt(r.destination, r.destinationCode), 0, value);
+}
 
 }  // namespace
 
@@ -188,8 +191,8 @@ LoggerAddr CompileStrainCalc(uint32_t* header) {
   r->poisson = GetParam(&r->poissonCode, header[7]);
   int32_t configuration = Param(header, 5);
   r->signFactor = configuration < 0 ? -0.001f : 0.001f;
-  r->configuration = configuration < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(configuration))
-                                       : configuration;
+  r->configuration =
+      configuration < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(configuration)) : configuration;
   return AddrOf(r);
 }
 

@@ -218,11 +218,7 @@ LoggerAddr ExecNewFile(LoggerAddr record) { return RecordOf<NewFileRecord>(recor
 
 // ---- CardFlush ----
 
-LoggerAddr CompileCardFlush(uint32_t*) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorCardFlush;
-  return AddrOf(r);
-}
+LoggerAddr CompileCardFlush(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorCardFlush)); }
 
 LoggerAddr ExecCardFlush(LoggerAddr record) {
   bool cardInUse = gCardOutCount != 0;

@@ -45,26 +45,20 @@ CompileStateReset gGeneralReset(&ResetGeneralState);
 
 const char* NameOf(int index) { return InstructionTable[index].name; }
 
-RecordHead* NewHead(uint32_t executor) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = executor;
-  return r;
-}
-
 }  // namespace
 
 int InExecutableBlock() {
   const DeclarationBlocks& b = gDeclarationBlocks;
-  return gBeginProgRecord != 0 || b.webPage != 0 || gOpenTableDepth != 0 || gInSubBody != 0 || b.shutdown != 0 ||
-                 b.dialSequence != 0 || b.modemHangup != 0 || b.voice != 0
+  return gBeginProgRecord != 0 || b.webPage != 0 || gOpenTableDepth != 0 || gInSubBody != 0 ||
+                 b.shutdown != 0 || b.dialSequence != 0 || b.modemHangup != 0 || b.voice != 0
              ? 1
              : 0;
 }
 
 int CheckDeclarationArea(int instructionIndex) {
   const DeclarationBlocks& b = gDeclarationBlocks;
-  if (gOpenTableDepth == 0 && gInSubBody == 0 && b.shutdown == 0 && b.dialSequence == 0 && b.modemHangup == 0 &&
-      b.voice == 0)
+  if (gOpenTableDepth == 0 && gInSubBody == 0 && b.shutdown == 0 && b.dialSequence == 0 &&
+      b.modemHangup == 0 && b.voice == 0)
     return 0;
   ReportError("%s must occur in declaration area of program.", NameOf(instructionIndex));
   return 1;
@@ -73,7 +67,8 @@ int CheckDeclarationArea(int instructionIndex) {
 uint32_t IpAddressOf(const char* text) {
   unsigned a = 0, b = 0, c = 0, d = 0;
   char tail = 0;
-  if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 || d > 255)
+  if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 ||
+      d > 255)
     return 0;
   return (a << 24) | (b << 16) | (c << 8) | d;
 }
@@ -153,7 +148,7 @@ LoggerAddr CompileSemaphoreRelease(uint32_t* header) { return CompileSemaphore(h
 
 LoggerAddr CompileShutdownBegin(uint32_t*) {
   if (gShutdownBlock != 0) ReportError("Duplicate ShutdownBegin.");
-  LoggerAddr r = AddrOf(NewHead(kExecutorShutdownBegin));
+  LoggerAddr r = AddrOf(NewHeadRecord(kExecutorShutdownBegin));
   gShutdownBlock = r;
   gDeclarationBlocks.shutdown = 1;
   return r;
@@ -162,7 +157,7 @@ LoggerAddr CompileShutdownBegin(uint32_t*) {
 LoggerAddr CompileShutdownEnd(uint32_t*) {
   if (gDeclarationBlocks.shutdown == 0) ReportError("Missing ShutdownBegin.");
   gDeclarationBlocks.shutdown = 0;
-  return AddrOf(NewHead(kExecutorShutdownEnd));
+  return AddrOf(NewHeadRecord(kExecutorShutdownEnd));
 }
 
 // ---- IPRoute ----
@@ -240,7 +235,7 @@ LoggerAddr CompileDebug(uint32_t* header) {
   return 0;
 }
 
-LoggerAddr CompileDebugBreak(uint32_t*) { return AddrOf(NewHead(kExecutorDebugBreak)); }
+LoggerAddr CompileDebugBreak(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorDebugBreak)); }
 
 // Notes the line of the record after the DebugBreak in the line array, once.
 LoggerAddr ExecDebugBreak(LoggerAddr record) {
@@ -280,7 +275,7 @@ LoggerAddr CompileTCPActiveConnections(uint32_t* header) {
   return AddrOf(r);
 }
 
-LoggerAddr CompileRestart(uint32_t*) { return AddrOf(NewHead(kExecutorRestart)); }
+LoggerAddr CompileRestart(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorRestart)); }
 
 // ---- Randomize and Break ----
 
@@ -366,7 +361,7 @@ LoggerAddr CompileStationName(uint32_t* header) {
   size_t room = static_cast<size_t>(std::max(0, HeaderLength(*header) - 2)) * 4;
   if (strnlen(text, room) > static_cast<size_t>(kStationNameLimit))
     ReportError("Limit StationName to %d characters.", kStationNameLimit);
-  return AddrOf(NewHead(kExecutorStationName));
+  return AddrOf(NewHeadRecord(kExecutorStationName));
 }
 
 LoggerAddr CompileHUD9(uint32_t* header) {

@@ -41,11 +41,13 @@ inline bool RefersToVariable(uint32_t word) { return (word & kParamNotConstant) 
 
 // The characters of a parameter written as a text constant, else null.
 inline const char* ConstantTextParam(uint32_t word) {
-  if (word == 0 || word == kOmittedParam || (word & (kParamNotConstant | kParamDirectValue)) != 0) return nullptr;
+  if (word == 0 || word == kOmittedParam || (word & (kParamNotConstant | kParamDirectValue)) != 0)
+    return nullptr;
   LoggerAddr entry = CodeBlockEntry(HandleIndex(word));
   if (entry == 0) return nullptr;
   const uint32_t* ops = HostPtr<const uint32_t>(entry);
-  if (OpOf(ops[0]) != kOpPushText || (OpOf(ops[2]) & ~(kOpLong | kOpDouble | kOpByte)) != kOpEnd) return nullptr;
+  if (OpOf(ops[0]) != kOpPushText || (OpOf(ops[2]) & ~(kOpLong | kOpDouble | kOpByte)) != kOpEnd)
+    return nullptr;
   return HostPtr<const char>(ops[1]);
 }
 
@@ -54,6 +56,13 @@ template <typename Record>
 Record* NewGeneralRecord(uint32_t executor) {
   auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
   r->head.executor = executor;
+  return r;
+}
+
+// A record that is its head alone.
+inline RecordHead* NewHeadRecord(uint32_t executor) {
+  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
+  r->executor = executor;
   return r;
 }
 

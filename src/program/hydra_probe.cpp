@@ -64,7 +64,8 @@ int HydraProbeCompute(const float* volts, float* out, int32_t soilType, int32_t 
   float a = d2 / d1;
   float bb = d3 / d1;
   float b2 = bb * bb;
-  float g = Narrow(-3.0 * b2 + 4.0 * static_cast<double>(a) * a - 1.0) * 0.25f / (kReference * kPico * w * b2);
+  float g =
+      Narrow(-3.0 * b2 + 4.0 * static_cast<double>(a) * a - 1.0) * 0.25f / (kReference * kPico * w * b2);
   if (bb > 0.92f) a = std::sqrt((3.0f * b2 + 1.0f) / 4.0f);
   double a2 = static_cast<double>(a) * a;
   float p = Narrow(16.0 * a2 * a2 - 8.0 * b2 * a2 - 8.0 * a2 + 1.0 - 2.0 * b2 + static_cast<double>(b2) * b2);

@@ -12,8 +12,8 @@
 #include "core/param_access.h"
 #include "core/statement_record.h"
 #include "core/text_util.h"
-#include "program/general_instructions.h"
 #include "host/host_platform.h"
+#include "program/general_instructions.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
@@ -48,7 +48,8 @@ int32_t SplitIndex(char* name) {
 
 FieldRecord* FindFieldNoCase(FieldRecord* fields, int32_t count, const char* name) {
   for (int32_t i = 0; i < count; ++i) {
-    if (fields[i].count != 0 && fields[i].name != 0 && StrEqualNoCase(HostPtr<const char>(fields[i].name), name) == 0)
+    if (fields[i].count != 0 && fields[i].name != 0 &&
+        StrEqualNoCase(HostPtr<const char>(fields[i].name), name) == 0)
       return &fields[i];
   }
   return nullptr;
@@ -72,13 +73,12 @@ uint8_t* Destination(const SettingAssignRecord& r, uint8_t* scratch) {
   switch (r.kind) {
     case kAssignConstTable: {
       TableRecord* t = ConstTableRecord();
-      return t != nullptr && t->ring.start != 0 ? HostPtr<uint8_t>(t->ring.start + kRecordHeaderBytes + r.target)
-                                                : nullptr;
+      return t != nullptr && t->ring.start != 0
+                 ? HostPtr<uint8_t>(t->ring.start + kRecordHeaderBytes + r.target)
+                 : nullptr;
     }
-    case kAssignSetting:
-      return scratch;
-    default:
-      return HostPtr<uint8_t>(r.target);
+    case kAssignSetting: return scratch;
+    default: return HostPtr<uint8_t>(r.target);
   }
 }
 
@@ -104,6 +104,38 @@ void StoreText(uint8_t* at, const FieldRecord* f, const char* text, bool scratch
   size_t n = strnlen(text, static_cast<size_t>(length - 1));
   std::memcpy(d, text, n);
   std::memset(d + n, 0, static_cast<size_t>(length) - n);
+}
+
+int32_t WholeOf(float v) { return FloatToInt(v); }
+int32_t WholeOf(int32_t v) { return v; }
+void FormatNumber(uint8_t* at, int32_t length, float v) {
+  FormatBounded(reinterpret_cast<char*>(at), length, "%.7G", static_cast<double>(v));
+}
+void FormatNumber(uint8_t* at, int32_t length, int32_t v) {
+  FormatBounded(reinterpret_cast<char*>(at), length, "%d", v);
+}
+
+// A number stored in the field's DataType: whole numbers truncated toward zero, texts formatted within
+// `textLength` bytes.
+template <typename T>
+void StoreByFieldType(uint8_t* at, const FieldRecord* f, T v, int32_t textLength) {
+  switch (f->type) {
+    case kTypeUint1:
+    case kTypeBool8: *at = static_cast<uint8_t>(WholeOf(v)); break;
+    case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(WholeOf(v))); break;
+    case kTypeLong:
+    case kTypeBoolean: StoreAt<int32_t>(at, WholeOf(v)); break;
+    case kTypeString:
+      if (textLength > 0) FormatNumber(at, textLength, v);
+      break;
+    case kTypeDouble: StoreAt<double>(at, static_cast<double>(v)); break;
+    default: StoreAt<float>(at, static_cast<float>(v)); break;
+  }
+}
+
+// The bytes a text destination offers: its string length, bounded by the scratch for a setting.
+int32_t TextRoom(const SettingAssignRecord& r, const FieldRecord* f) {
+  return r.kind == kAssignSetting ? std::min(StringLength(f), kScratchBytes) : StringLength(f);
 }
 
 }  // namespace
@@ -137,7 +169,8 @@ LoggerAddr CompileStatusSettingAssign(uint32_t* header, int32_t statusAllowed) {
   uint32_t valueClass = 0;
   r->value = GetParamType(&r->valueCode, header[2], &valueClass);
   if (r->value == 0) {
-    if (const char* valueText = ConstantTextParam(header[2]); valueText != nullptr) r->value = AddrOf(valueText);
+    if (const char* valueText = ConstantTextParam(header[2]); valueText != nullptr)
+      r->value = AddrOf(valueText);
   }
   char name[kNameCopy] = {};
   CopyStringBounded(name, text, kNameCopy - 1);
@@ -170,7 +203,8 @@ LoggerAddr CompileStatusSettingAssign(uint32_t* header, int32_t statusAllowed) {
       if (field != nullptr) storage = StatusTable()->ring.start + kRecordHeaderBytes + field->offset;
     }
     if (field == nullptr) {
-      ReportError(statusAllowed != 0 ? "%s is not a Status or Settings Field Name." : "%s is not a Settings Field Name.",
+      ReportError(statusAllowed != 0 ? "%s is not a Status or Settings Field Name."
+                                     : "%s is not a Settings Field Name.",
                   name);
       return 0;
     }
@@ -208,20 +242,7 @@ LoggerAddr ExecSetFloat(LoggerAddr record) {
   alignas(8) uint8_t scratch[kScratchBytes] = {};
   uint8_t* at = f != nullptr ? Destination(r, scratch) : nullptr;
   if (at == nullptr) return r.head.next;
-  switch (f->type) {
-    case kTypeUint1:
-    case kTypeBool8: *at = static_cast<uint8_t>(FloatToInt(v)); break;
-    case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(FloatToInt(v))); break;
-    case kTypeLong:
-    case kTypeBoolean: StoreAt<int32_t>(at, FloatToInt(v)); break;
-    case kTypeString: {
-      int32_t length = r.kind == kAssignSetting ? std::min(StringLength(f), kScratchBytes) : StringLength(f);
-      if (length > 0) FormatBounded(reinterpret_cast<char*>(at), length, "%.7G", static_cast<double>(v));
-      break;
-    }
-    case kTypeDouble: StoreAt<double>(at, v); break;
-    default: StoreAt<float>(at, v); break;
-  }
+  StoreByFieldType(at, f, v, TextRoom(r, f));
   AfterStore(r, record, scratch);
   return r.head.next;
 }
@@ -234,20 +255,7 @@ LoggerAddr ExecSetLong(LoggerAddr record) {
   uint8_t* at = f != nullptr ? Destination(r, scratch) : nullptr;
   if (at == nullptr) return r.head.next;
   if (r.kind == kAssignConstTable && LoadAt<int32_t>(at) == v) return r.head.next;
-  switch (f->type) {
-    case kTypeUint1:
-    case kTypeBool8: *at = static_cast<uint8_t>(v); break;
-    case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(v)); break;
-    case kTypeLong:
-    case kTypeBoolean: StoreAt<int32_t>(at, v); break;
-    case kTypeString: {
-      int32_t length = r.kind == kAssignSetting ? std::min(StringLength(f), kScratchBytes) : StringLength(f);
-      if (length > 0) FormatBounded(reinterpret_cast<char*>(at), length, "%d", v);
-      break;
-    }
-    case kTypeDouble: StoreAt<double>(at, v); break;
-    default: StoreAt<float>(at, static_cast<float>(v)); break;
-  }
+  StoreByFieldType(at, f, v, TextRoom(r, f));
   // A non-zero value in the ConstTable's trailing field applies the constants.
   if (r.kind == kAssignConstTable && ConstTableFieldCount() > 0 &&
       r.field == AddrOf(&ConstTableFields()[ConstTableFieldCount() - 1]) && v != 0) {

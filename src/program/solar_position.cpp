@@ -76,8 +76,10 @@ void SunPosition(float* out, const float* time, float extra, float utcOffset, fl
     if (ha > 0.0f) a = kTwoPi - a;
   }
   float p = pressure;
-  if (p <= 0.0f) p = std::exp(-0.28419998f * altitude / ((airTemperature + 273.15f) * 8.314f)) * kStandardPressure;
-  float e = static_cast<float>(static_cast<double>(el) + static_cast<double>(Refraction(el)) * (p / kStandardPressure) / 3600.0);
+  if (p <= 0.0f)
+    p = std::exp(-0.28419998f * altitude / ((airTemperature + 273.15f) * 8.314f)) * kStandardPressure;
+  float e = static_cast<float>(static_cast<double>(el) +
+                               static_cast<double>(Refraction(el)) * (p / kStandardPressure) / 3600.0);
   float zenith = 90.0f - e;
   float airMass = 1.0f / (std::cos(zenith * kRadians) + 0.50572f * std::pow(96.079956f - zenith, -1.6364f));
   out[0] = a * kDegrees;

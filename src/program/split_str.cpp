@@ -63,7 +63,8 @@ void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool
   if ((typeClass & kParamString) != 0) {
     if (size <= 0) return;
     std::string text = piece;
-    if (quotes && text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    if (quotes && text.size() >= 2 && text.front() == '"' && text.back() == '"')
+      text = text.substr(1, text.size() - 2);
     size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
     std::memcpy(at, text.data(), n);
     at[n] = 0;
@@ -107,7 +108,8 @@ void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool
   }
   if (hex) {
     int32_t v = 0;
-    StoreAt<float>(at, ReadLong(piece, true, &v) ? static_cast<float>(static_cast<uint32_t>(v)) : BitsToFloat(kNanBits));
+    StoreAt<float>(
+        at, ReadLong(piece, true, &v) ? static_cast<float>(static_cast<uint32_t>(v)) : BitsToFloat(kNanBits));
     return;
   }
   char* end = nullptr;
@@ -154,17 +156,33 @@ struct StructureCursor {
   bool Next(uint32_t* typeClass, int32_t* size) {
     while (field < fieldCount && left == 0) {
       const FieldRecord& f = fields[field];
-      left = f.type == kTypeString ? (InnermostDimension(&f) > 0 ? f.count / InnermostDimension(&f) : 0) : f.count;
+      left = f.type == kTypeString ? (InnermostDimension(&f) > 0 ? f.count / InnermostDimension(&f) : 0)
+                                   : f.count;
       if (left == 0) ++field;
     }
     if (field >= fieldCount) return false;
     const FieldRecord& f = fields[field];
     switch (f.type) {
-      case kTypeLong: *typeClass = kParamLong; *size = 4; break;
-      case kTypeString: *typeClass = kParamString; *size = InnermostDimension(&f); break;
-      case kTypeDouble: *typeClass = kParamDouble; *size = 8; break;
-      case kTypeBoolean: *typeClass = kParamLong | kParamBoolean; *size = 4; break;
-      default: *typeClass = 0; *size = 4; break;
+      case kTypeLong:
+        *typeClass = kParamLong;
+        *size = 4;
+        break;
+      case kTypeString:
+        *typeClass = kParamString;
+        *size = InnermostDimension(&f);
+        break;
+      case kTypeDouble:
+        *typeClass = kParamDouble;
+        *size = 8;
+        break;
+      case kTypeBoolean:
+        *typeClass = kParamLong | kParamBoolean;
+        *size = 4;
+        break;
+      default:
+        *typeClass = 0;
+        *size = 4;
+        break;
     }
     if (--left == 0) ++field;
     return true;
@@ -239,7 +257,8 @@ LoggerAddr CompileSplitStr(uint32_t* header) {
   }
   if (gParamTable != 0) {
     r->structure = gParamTable;
-    if (r->option >= 10) ReportError("Justify option (option >= 10) is illegal when spliting into a structure");
+    if (r->option >= 10)
+      ReportError("Justify option (option >= 10) is illegal when spliting into a structure");
   }
   FindDestinationEnd(*r, r->destination);
   return AddrOf(r);
@@ -284,6 +303,7 @@ LoggerAddr ExecSplitStr(LoggerAddr record) {
     p = piece.next;
     at += static_cast<uint32_t>(size);
   }
-  if (justify > 0 && r.structure == 0) Justify(HostPtr<uint8_t>(start), justify, r.elementSize, r.destinationClass);
+  if (justify > 0 && r.structure == 0)
+    Justify(HostPtr<uint8_t>(start), justify, r.elementSize, r.destinationClass);
   return r.head.next;
 }

@@ -11,8 +11,8 @@
 
 struct TimedControlDecl {
   LoggerAddr next;
-  LoggerAddr source;   // parameter 6
-  LoggerAddr second;   // parameter 5
+  LoggerAddr source;        // parameter 6
+  LoggerAddr second;        // parameter 5
   LoggerAddr defaultValue;  // parameter 4
   LoggerAddr sourceCode, secondCode, defaultCode;
   LoggerAddr perScanBuffer;  // one word per main scan, made by the serial-device instruction

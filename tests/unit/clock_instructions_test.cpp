@@ -17,12 +17,12 @@ TEST(DelayPause, ByIntervalLength) {
     uint8_t busyWait;
     bool ok;
   } cases[] = {
-      {0, 5000, 5000, 1, true},      // below 11 ms: busy-wait, in microseconds
-      {0, 11000, 12, 0, true},       // sleeping: milliseconds + 1
+      {0, 5000, 5000, 1, true},  // below 11 ms: busy-wait, in microseconds
+      {0, 11000, 12, 0, true},   // sleeping: milliseconds + 1
       {119, 999000, 119999 + 1, 0, true},
-      {120, 0, 120001, 0, true},     // two minutes
+      {120, 0, 120001, 0, true},  // two minutes
       {86399, 0, 86399001, 0, true},
-      {90000, 0, 0, 0, false},       // 25 hours
+      {90000, 0, 0, 0, false},  // 25 hours
   };
   for (const Case& c : cases) {
     DelayPause p = DelayPauseFor(c.seconds, c.microseconds);

@@ -62,12 +62,14 @@ TEST_F(ConversionTest, PrtScalesEveryRepetitionByOneMultiplierAndOffset) {
 
 TEST_F(ConversionTest, PrtTypeOutsideTheTableIsRefused) {
   Compile({"PRTCalc (X, 1, F, 7, 1, 0)", "PRTCalc (X, 1, F, -1, 1, 0)", "PRTCalc (X, 1, F, 6, 1, 0)"});
-  EXPECT_EQ(Messages(), "line 1: Invalid type 7, must be 0..6.\r\nline 2: Invalid type -1, must be 0..6.\r\n");
+  EXPECT_EQ(Messages(),
+            "line 1: Invalid type 7, must be 0..6.\r\nline 2: Invalid type -1, must be 0..6.\r\n");
 }
 
 TEST_F(ConversionTest, StrainCalcSignFollowsTheBridgeConfiguration) {
-  LoggerAddr head = Compile({"StrainCalc (X, 1, F, Y, 4, P(1), P(2))", "StrainCalc (R(1), 1, F, Y, -4, P(1), P(2))",
-                             "StrainCalc (R(2), 1, F, Y, 9, P(1), P(2))"});
+  LoggerAddr head =
+      Compile({"StrainCalc (X, 1, F, Y, 4, P(1), P(2))", "StrainCalc (R(1), 1, F, Y, -4, P(1), P(2))",
+               "StrainCalc (R(2), 1, F, Y, 9, P(1), P(2))"});
   ASSERT_EQ(Messages(), "");
   SetFloat("F", 1.5f);
   SetFloat("Y", 0.5f);

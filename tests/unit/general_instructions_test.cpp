@@ -47,7 +47,8 @@ TEST_F(GeneralInstructionsTest, InstructionTimesAndTheDeclarationArea) {
   EXPECT_EQ(gInstructionTimes.address, AddressOf("M"));
   EXPECT_EQ(gInstructionTimes.count, 10);
   gBeginProgRecord = 0x10000;
-  EXPECT_EQ(MessagesOf({"InstructionTimes (M)"}), "line 1: TimesOfInstructions() must be declared before BeginProg.\r\n");
+  EXPECT_EQ(MessagesOf({"InstructionTimes (M)"}),
+            "line 1: TimesOfInstructions() must be declared before BeginProg.\r\n");
   EXPECT_EQ(InExecutableBlock(), 1);
   gBeginProgRecord = 0;
   EXPECT_EQ(InExecutableBlock(), 0);

@@ -39,11 +39,12 @@ TEST_F(TimedControlTest, DeclarationStoresItsScheduleAndBodyMatchesIt) {
 
 TEST_F(TimedControlTest, Messages) {
   Compile({"TimedControl (L, 1, Sec, L, M(), M(), 1)", "TimedControl (4, 1, Sec, X, M(), M(), 1)"});
-  EXPECT_EQ(Messages(), "line 1: Size must be a constant.\r\n"
-                        "line 1: Interval must be a constant.\r\n"
-                        "line 2: Default value data type differs from source array.\r\n"
-                        "line 2: Size must be a constant.\r\n"
-                        "line 2: Interval must be a constant.\r\n");
+  EXPECT_EQ(Messages(),
+            "line 1: Size must be a constant.\r\n"
+            "line 1: Interval must be a constant.\r\n"
+            "line 2: Default value data type differs from source array.\r\n"
+            "line 2: Size must be a constant.\r\n"
+            "line 2: Interval must be a constant.\r\n");
 }
 
 }  // namespace
