@@ -8,8 +8,6 @@
 
 // Writes the definitions of all data tables to the -z stream (GetRecordDumpFile) when there is one.
 void WriteAllTableDefinitions();
-// Writes or announces the definitions of one table (table number + 1).
-void WriteTableDefinitions(int32_t tableNumberPlusOne, int32_t zero, int32_t announce);
 void LinkPeerRecordsToTables();
 void InitWirelessInstances();
 // Run time: brings the Status table's values up to date.

@@ -3,8 +3,9 @@
 // serves; where that cannot be said, it fails loudly instead.
 #include "comms/comms_services.h"
 #include "core/diagnostics.h"
-#include "host/side_files.h"
 #include "tables/address_lookup.h"
+#include "tables/data_table.h"
+#include "tables/structure_types.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
 
@@ -24,14 +25,9 @@ int32_t BuildPublicTable() {
 
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
-
-// Only records of structure-variable tables are stamped; no program can declare a structure type yet.
-void StampTableRecord(LoggerAddr, LoggerAddr) {}
-
-// Without a -z stream there is nothing to write; with one, the definitions cannot be written yet.
-void WriteAllTableDefinitions() {
-  if (GetRecordDumpFile() != nullptr) ReportError("Table definitions (-z) are not supported yet.");
-}
+// Only a table with a card file reaches these, and no table has one yet.
+void RestartCardFile(TableRecord*) {}
+int32_t LocateCardRecords(uint32_t*, uint8_t*, int32_t, TableRecord*, int32_t, int32_t) { return 0; }
 
 // Only the peer-network and wireless instructions make records to link or instances to start, and
 // those are refused until built.

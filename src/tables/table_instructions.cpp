@@ -24,6 +24,7 @@
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
+#include "tables/table_runtime.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
 
@@ -31,37 +32,6 @@ LoggerAddr gMetaDataList = 0;
 uint8_t gRestartTaskCreated = 0;
 
 namespace {
-
-// Reads the parameters of a statement record in order. A parameter beyond the record reads as omitted.
-class StatementParams {
- public:
-  explicit StatementParams(const uint32_t* header)
-      : header_(header), length_(HeaderLength(*header)), pos_(1) {}
-
-  // A text in place (kind 6); the empty text when the record ends first.
-  const char* Text() {
-    if (pos_ >= length_) return "";
-    const auto* text = reinterpret_cast<const char*>(header_ + pos_);
-    auto room = static_cast<size_t>(length_ - pos_) * 4;
-    size_t n = strnlen(text, room);
-    if (n == room) {
-      pos_ = length_;
-      return "";
-    }
-    pos_ += TextParamWords(static_cast<int32_t>(n));
-    return text;
-  }
-  uint32_t Word(uint32_t omitted = kOmittedParam) {
-    if (pos_ >= length_) return omitted;
-    return header_[pos_++];
-  }
-  int32_t Long(uint32_t omitted = kOmittedParam) { return static_cast<int32_t>(Word(omitted)); }
-
- private:
-  const uint32_t* header_;
-  int32_t length_;
-  int32_t pos_;
-};
 
 Operand FetchOperand(uint32_t word) {
   Operand o{};
@@ -111,8 +81,6 @@ LoggerAddr WorstCaseIndexFields(int32_t numCases) {
   f[1] = FieldRecord{n, n, 1, 1, 1, 4 * n, 8 * n, kTypeFloat, 0, kRankVar, kEmpty, kEmpty, 0, 0, 0, 0};
   return AddrOf(f);
 }
-
-void RunRestartTask(uint32_t record) { RunRecordChain(LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1)); }
 
 void ResetTableInstructionState() {
   gMetaDataList = 0;
@@ -656,7 +624,7 @@ LoggerAddr CompileApplyAndRestartSequence(uint32_t*) {
     return 0;
   }
   auto* record = NewRecord<PlainRecord>(kExecutorNextRecord);
-  OsCreateTask(200, RunRestartTask, 3072, AddrOf(record));
+  OsCreateTask(200, RestartTaskMain, 3072, AddrOf(record));
   gRestartTaskCreated = 1;
   return AddrOf(record);
 }
@@ -672,4 +640,3 @@ LoggerAddr CompileEndApplyAndRestartSequence(uint32_t*) {
 // ---- not built yet ----
 
 LoggerAddr CompileTableFile(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileGetRecord(uint32_t* header) { return ReportNotSupportedYet(header); }

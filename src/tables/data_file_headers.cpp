@@ -1,0 +1,469 @@
+#include "tables/data_file_headers.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/checksums.h"
+#include "core/diagnostics.h"
+#include "core/format.h"
+#include "core/memory.h"
+#include "core/text_util.h"
+#include "host/host_platform.h"
+#include "tables/address_lookup.h"
+#include "tables/data_file_json.h"
+#include "tables/data_table.h"
+#include "tables/data_types.h"
+#include "tables/settings.h"
+
+namespace {
+
+constexpr int kPieceSize = 80;
+constexpr int32_t kStationNameLimit = 64;
+constexpr int32_t kSystemRecordHeaderBytes = 12;
+constexpr const char* kModelName = "QL2400";
+constexpr const char* kCreationText = "2008-8-23 8:00:00";
+constexpr const char* kIntervalUnitNames[] = {"USEC", "MSEC", "SEC", "MIN", "HR", "DAY", "NONE"};
+
+struct TypeNames {
+  uint32_t type;
+  const char* lyn6;
+  const char* lyn2;  // null: no name in the LYN2 and LYM7 set
+};
+constexpr TypeNames kTypeNames[] = {
+    {kTypeUint1, "UINT1", "UINT1"},       {kTypeUint2, "UINT2", "UINT2"},   {kTypeUint4, "UINT4", "UINT4"},
+    {kTypeLong, "INT4", "LONG"},          {kTypeFp2, "FP2", "FP2"},         {kTypeFloat, "IEEE4B", "IEEE4"},
+    {kTypeBool, "BOOL", "BOOL"},          {kTypeString, "ASCII", "ASCII"},  {kTypeNsec, "NSec", "SecNano"},
+    {kTypeAsciiz, "ASCIIZ", "ASCIIZ"},    {kTypeBool8, "BOOL8", "BOOL8"},   {kTypeDouble, "IEEE8B", "IEEE8"},
+    {kTypeLongL, "LONG", "LONG"},         {kTypeUshort, "USHORT", nullptr}, {kTypeUlong, "ULONG", "UINT4"},
+    {kTypeSecNano, "SecNano", "SecNano"}, {kTypeIeee4L, "IEEE4L", "IEEE4"}, {kTypeIeee8L, "IEEE8L", "IEEE8"},
+    {kTypeBoolean, "BOOL4", "BOOL"},
+};
+
+bool WriteRaw(std::FILE* stream, const char* text) {
+  size_t n = std::strlen(text);
+  return std::fwrite(text, 1, n, stream) == n;
+}
+
+const char* TextAt(LoggerAddr text) { return text != 0 ? HostPtr<const char>(text) : ""; }
+
+bool IsRenamable(const FieldRecord& f) { return (f.word14 & 0xFFFF) != 0; }
+
+// The field's dimensions with a STRING's innermost one (the string length) dropped.
+void ElementDimensions(const FieldRecord& f, uint32_t dims[3]) {
+  dims[0] = f.d1;
+  dims[1] = f.d2;
+  dims[2] = f.d3;
+  if (f.type != kTypeString) return;
+  if (dims[2] != 1)
+    dims[2] = 1;
+  else if (dims[1] != 1)
+    dims[1] = 1;
+  else
+    dims[0] = 1;
+}
+
+// The name of element i (counted from the first index - 1) of the field.
+void ElementName(char* out, int size, const FieldRecord& f, uint32_t i) {
+  uint32_t d[3];
+  ElementDimensions(f, d);
+  const char* name = TextAt(f.name);
+  bool scalar = d[0] == 1 && d[1] == 1 && d[2] == 1;
+  if (scalar && f.type != kTypeBool8) {
+    FormatBounded(out, size, "%s", name);
+  } else if (d[2] >= 2 && d[1] != 0) {
+    FormatBounded(out, size, "%s(%d,%d,%d)", name, static_cast<int>(i / (d[1] * d[2]) + 1),
+                  static_cast<int>((i / d[2]) % d[1] + 1), static_cast<int>(i % d[2] + 1));
+  } else if (d[1] > 1) {
+    FormatBounded(out, size, "%s(%d,%d)", name, static_cast<int>(i / d[1] + 1),
+                  static_cast<int>(i % d[1] + 1));
+  } else if (d[0] > 1 || f.type == kTypeBool8) {
+    FormatBounded(out, size, "%s(%d)", name, static_cast<int>(i + 1));
+  } else {
+    FormatBounded(out, size, "%s", name);
+  }
+}
+
+// A filter asks for one element when "(" is followed by something other than ")".
+bool AsksForElement(const char* filter) {
+  const char* open = std::strchr(filter, '(');
+  return open != nullptr && open[1] != ')' && open[1] != '\0';
+}
+
+bool FieldNameMatches(const FieldRecord& f, const char* filter) {
+  char wanted[kPieceSize];
+  StrCopyBounded(wanted, filter, kPieceSize);
+  if (char* open = std::strchr(wanted, '(')) *open = '\0';
+  return StrEqualNoCase(TextAt(f.name), wanted) == 0;
+}
+
+int32_t PrintHeaderTextV(int32_t verify, uint32_t* signature, std::FILE* stream, const char* format,
+                         va_list args) {
+  char piece[kPieceSize];
+  int32_t n = FormatBoundedV(piece, kPieceSize, format, args);
+  if (signature != nullptr) *signature = Crc32(piece, n, *signature);
+  if (verify == 0 && std::fwrite(piece, 1, static_cast<size_t>(n), stream) != static_cast<size_t>(n))
+    return 0;
+  return n;
+}
+
+// What the units, processing and type lines describe: every field, one field, one element of it, or
+// nothing (a filter that matched no field).
+struct Described {
+  const FieldRecord* only = nullptr;
+  bool single = false;
+  bool nothing = false;
+};
+
+// One text per element of each described field, through the signature printer, commas between.
+bool WriteElementTexts(std::FILE* stream, TableRecord* table, bool verify, uint32_t* signature,
+                       bool bitsAreColumns, const Described& what, LoggerAddr FieldRecord::*text) {
+  if (what.nothing) return true;
+  auto* fields = HostPtr<FieldRecord>(table->fields);
+  bool first = true;
+  for (int32_t k = 0; k < table->fieldCount; ++k) {
+    const FieldRecord& f = fields[k];
+    if (f.count == 0 || (what.only != nullptr && &f != what.only)) continue;
+    int32_t n = what.single ? 1 : FieldElementCount(f, bitsAreColumns);
+    for (int32_t e = 0; e < n; ++e) {
+      if (!first && !verify && !WriteRaw(stream, ",")) return false;
+      first = false;
+      if (PrintHeaderText(verify ? 1 : 0, signature, stream, "\"%s\"", TextAt(f.*text)) == 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t FieldStringLength(const FieldRecord& field) {
+  int32_t n = LastDimension(static_cast<int32_t>(field.d1), static_cast<int32_t>(field.d2),
+                            static_cast<int32_t>(field.d3));
+  return n > 0 ? n : 1;
+}
+
+int32_t FieldElementCount(const FieldRecord& field, bool bitsAreColumns) {
+  auto count = static_cast<int32_t>(field.count);
+  if (field.type == kTypeString) return count / FieldStringLength(field);
+  if (field.type == kTypeBool8 && bitsAreColumns) return ClampToInt(static_cast<int64_t>(count) * 8);
+  return count;
+}
+
+std::string StatusFieldText(const char* name) {
+  TableRecord* status = StatusTable();
+  FieldRecord* f = status->fields != 0 ? FindTableField(status, name) : nullptr;
+  if (f == nullptr || status->ring.start == 0) return "";
+  const char* value = HostPtr<const char>(status->ring.start + kSystemRecordHeaderBytes + f->offset);
+  return std::string(value, strnlen(value, f->bytes));
+}
+
+int32_t StatusFieldLong(const char* name) {
+  TableRecord* status = StatusTable();
+  FieldRecord* f = status->fields != 0 ? FindTableField(status, name) : nullptr;
+  if (f == nullptr || status->ring.start == 0) return 0;
+  return LoadAt<int32_t>(HostPtr(status->ring.start + kSystemRecordHeaderBytes + f->offset));
+}
+
+void DataTypeName(char* text, uint32_t type, uint32_t format) {
+  if (format != kHeaderLyn6 && format != kHeaderLyn2 && format != kHeaderLym7) return;
+  for (const TypeNames& t : kTypeNames) {
+    if (t.type != type) continue;
+    const char* name = format == kHeaderLyn6 ? t.lyn6 : t.lyn2;
+    if (name != nullptr) std::strcpy(text, name);
+    return;
+  }
+}
+
+int32_t PrintHeaderText(int32_t verify, uint32_t* signature, std::FILE* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int32_t n = PrintHeaderTextV(verify, signature, stream, format, args);
+  va_end(args);
+  return n;
+}
+
+int32_t PrintFieldName(const char* filter, int32_t mode, int32_t first, int32_t verify, uint32_t* signature,
+                       std::FILE* stream, const char* format, ...) {
+  char name[kPieceSize];
+  va_list args;
+  va_start(args, format);
+  FormatBoundedV(name, kPieceSize - 2, format, args);
+  va_end(args);
+  if (filter != nullptr && StrEqualNoCase(name, filter) != 0) return 0;
+  bool line = mode == kFieldListAscii || mode == kFieldListBinary || mode == kFieldListGeoJson;
+  if (line && first == 0 && verify == 0 && !WriteRaw(stream, ",")) return 0;
+  return PrintHeaderText(verify, signature, stream, "\"%s\"", name);
+}
+
+int32_t WriteFieldList(const char* filter, FieldRecord** found, int32_t verify, uint32_t* signature,
+                       std::FILE* stream, TableRecord* table, int32_t mode) {
+  if (filter != nullptr && filter[0] == '\0') filter = nullptr;
+  const char* element = filter != nullptr && AsksForElement(filter) ? filter : nullptr;
+  bool line = mode == kFieldListAscii || mode == kFieldListBinary;
+  bool bitsAreColumns = mode != kFieldListBinary;
+  auto* fields = HostPtr<FieldRecord>(table->fields);
+  int32_t blanks = 0;
+  bool first = true;
+  for (int32_t k = 0; k < table->fieldCount; ++k) {
+    FieldRecord& f = fields[k];
+    if (f.count == 0) continue;
+    if (filter != nullptr && !FieldNameMatches(f, filter)) continue;
+    int32_t n = FieldElementCount(f, bitsAreColumns);
+    for (int32_t j = 0; j < n; ++j) {
+      char name[kPieceSize];
+      ElementName(name, kPieceSize - 2, f, f.firstIndex - 1 + static_cast<uint32_t>(j));
+      if (element != nullptr && StrEqualNoCase(name, element) != 0) continue;
+      bool renamable = line && IsRenamable(f);
+      int32_t quoted = 0;
+      if (mode == kFieldListXml || mode == kFieldListJson) {
+        quoted = WriteFieldDescription(stream, f, name, mode, first);
+      } else {
+        quoted = PrintFieldName(nullptr, mode, first ? 1 : 0, verify, renamable ? nullptr : signature, stream,
+                                "%s", name);
+      }
+      if (quoted == 0) return filter != nullptr ? 0 : -1;
+      first = false;
+      if (renamable && quoted < kRenamableNameRoom) blanks += kRenamableNameRoom - quoted;
+      if (element != nullptr) {
+        if (found != nullptr) *found = &f;
+        return j + 1;
+      }
+    }
+    if (filter != nullptr) {
+      if (found != nullptr) *found = &f;
+      return -1;
+    }
+  }
+  return filter != nullptr ? 0 : blanks;
+}
+
+int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* stream, TableRecord* table,
+                         uint32_t options, int32_t report) {
+  if (filter != nullptr && filter[0] == '\0') filter = nullptr;
+  uint32_t format = options & kHeaderFormatMask;
+  bool verify = (options & kHeaderVerify) != 0;
+  int32_t v = verify ? 1 : 0;
+  bool lyn6 = format == kHeaderLyn6;
+  bool lyn2 = format == kHeaderLyn2;
+  uint32_t crc = 0;
+  uint32_t* sig = lyn6 ? &crc : nullptr;
+  int32_t listed = 0;
+  auto fail = [&]() -> int32_t {
+    if (report != 0) ReportError("Unable to create table header for %s", table->name);
+    return filter != nullptr ? listed : -1;
+  };
+  auto& cardState = table->cardState;
+
+  if ((options & kHeaderNoEnvironment) == 0 && format != kHeaderNamesOnly) {
+    const char* type = lyn6 ? "LYN6" : format == kHeaderLym4 ? "LYM4" : lyn2 ? "LYN2" : "LYM7";
+    std::string station = StatusFieldText("StationName");
+    if (PrintHeaderText(v, sig, stream, "\"%s\",", type) == 0 ||
+        PrintHeaderText(v, sig, stream, "\"%.*s\",", static_cast<int>(kStationNameLimit), station.c_str()) ==
+            0 ||
+        PrintHeaderText(v, sig, stream, "\"%s\",", kModelName) == 0 ||
+        PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("SerialNumber").c_str()) == 0)
+      return fail();
+    if (!verify && PrintHeaderText(0, nullptr, stream, "\"%s\",", StatusFieldText("OSVersion").c_str()) == 0)
+      return fail();
+    if (PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("ProgName").c_str()) == 0) return fail();
+    if (!verify) {
+      if (PrintHeaderText(0, nullptr, stream, "\"%d\",", StatusFieldLong("ProgSignature")) == 0)
+        return fail();
+      if (!lyn6) {
+        if (PrintHeaderText(0, nullptr, stream, "\"%s\"\r\n", table->name) == 0) return fail();
+      } else {
+        int32_t units = table->declaredUnits >= 0 && table->declaredUnits <= 6 ? table->declaredUnits : 6;
+        bool ok = PrintHeaderText(0, nullptr, stream, "\"%s\"\r\n", kCreationText) != 0 &&
+                  PrintHeaderText(0, nullptr, stream, "\"%s\",", table->name) != 0 &&
+                  PrintHeaderText(0, nullptr, stream, "\"%d %s\",", table->declaredInterval,
+                                  kIntervalUnitNames[units]) != 0 &&
+                  PrintHeaderText(0, nullptr, stream, "\"%d\",", table->frameBytes) != 0 &&
+                  PrintHeaderText(0, nullptr, stream, "\"%d\",", table->cardRing.size) != 0 &&
+                  WriteRaw(stream, "\"");
+        long stampAt = std::ftell(stream);
+        ok = ok &&
+             PrintHeaderText(0, nullptr, stream, "%5u\",", static_cast<unsigned>(table->stamp >> 16)) != 0 &&
+             PrintHeaderText(0, nullptr, stream, "\"Sec100Usec\",") != 0 && WriteRaw(stream, "\"");
+        long recordAt = std::ftell(stream);
+        ok = ok && PrintHeaderText(0, nullptr, stream, "%12d\",\"%12d\",", 0, 0) != 0 &&
+             PrintHeaderText(0, nullptr, stream, "\"%010u\"\r\n", kHeaderSignaturePlaceholder) != 0;
+        if (!ok) return fail();
+        cardState[kCardStateFrameStampOffset] = static_cast<uint32_t>(stampAt);
+        cardState[kCardStateRecordFieldOffset] = static_cast<uint32_t>(recordAt);
+      }
+    }
+  }
+
+  // The field-name line. A card file (LYN6) always has both columns: its verification and its rewrite
+  // pass no column switches.
+  bool timeColumn = lyn6 || (options & kHeaderTimeColumn) != 0;
+  bool recordColumn = lyn6 || (options & kHeaderRecordColumn) != 0;
+  // The leading column pieces of the name and units lines: LYN2 names its two time columns.
+  auto columns = [&](const char* time, const char* record) {
+    if (timeColumn) {
+      bool ok = lyn2 ? PrintHeaderText(v, sig, stream, "\"SECONDS\",") != 0 &&
+                           PrintHeaderText(v, sig, stream, "\"NANOSECONDS\",") != 0
+                     : PrintHeaderText(v, sig, stream, "\"%s\",", time) != 0;
+      if (!ok) return false;
+    }
+    return !recordColumn || PrintHeaderText(v, sig, stream, "\"%s\",", record) != 0;
+  };
+  if (!columns("TIMESTAMP", "RECORD")) return fail();
+  FieldRecord* only = nullptr;
+  int32_t mode = lyn6 || lyn2 ? kFieldListBinary : kFieldListAscii;
+  listed = WriteFieldList(filter, &only, v, sig, stream, table, mode);
+  if (filter == nullptr && listed < 0) return fail();
+  if (filter != nullptr && found != nullptr) *found = only;
+  // With a filter only the matching field is described from here on; a single element of it when the
+  // filter named one.
+  Described what;
+  if (filter != nullptr) {
+    what.only = only;
+    what.single = listed > 0;
+    what.nothing = only == nullptr;
+  }
+  if (!verify && !WriteRaw(stream, "\r\n")) return fail();
+  if (format == kHeaderNamesOnly) return filter != nullptr ? listed : 0;
+
+  bool bitsAreColumns = !(lyn6 || lyn2);
+  auto elementTexts = [&](LoggerAddr FieldRecord::*text) {
+    return WriteElementTexts(stream, table, verify, sig, bitsAreColumns, what, text);
+  };
+
+  // Units line.
+  if (!columns("TS", "RN") || !elementTexts(&FieldRecord::units)) return fail();
+  if (!verify && !WriteRaw(stream, "\r\n")) return fail();
+
+  // Processing line.
+  if (!verify) {
+    int32_t leading = (timeColumn ? (lyn2 ? 2 : 1) : 0) + (recordColumn ? 1 : 0);
+    for (int32_t i = 0; i < leading; ++i)
+      if (!WriteRaw(stream, "\"\",")) return fail();
+  }
+  if (!elementTexts(&FieldRecord::description)) return fail();
+  if (!verify && !WriteRaw(stream, "\r\n")) return fail();
+
+  if (format == kHeaderLym7) {
+    if (!verify) {
+      std::string typeLine;
+      if (timeColumn) typeLine += "\"SecNano\",";
+      if (recordColumn) typeLine += "\"ULONG\",";
+      auto* fields = HostPtr<FieldRecord>(table->fields);
+      bool first = true;
+      for (int32_t k = 0; k < table->fieldCount; ++k) {
+        const FieldRecord& f = fields[k];
+        if (f.count == 0) continue;
+        char name[16] = "";
+        DataTypeName(name, f.type, kHeaderLym7);
+        if (!first) typeLine += ",";
+        first = false;
+        typeLine += "\"";
+        typeLine += name;
+        if (f.type == kTypeString)
+          typeLine.append("(").append(std::to_string(FieldStringLength(f))).append(")");
+        typeLine += "\"";
+      }
+      typeLine += "\r\n";
+      if (!WriteRaw(stream, typeLine.c_str())) return fail();
+    }
+    return filter != nullptr ? listed : 0;
+  }
+  if (format == kHeaderLym4) return filter != nullptr ? listed : 0;
+
+  // LYN6 and LYN2: the type line, without its line end.
+  if (lyn6 || lyn2) {
+    if (timeColumn && (PrintHeaderText(v, sig, stream, "\"ULONG\",") == 0 ||
+                       PrintHeaderText(v, sig, stream, "\"ULONG\",") == 0))
+      return fail();
+    if (recordColumn && PrintHeaderText(v, sig, stream, "\"ULONG\",") == 0) return fail();
+    auto* fields = HostPtr<FieldRecord>(table->fields);
+    bool first = true;
+    for (int32_t k = 0; k < table->fieldCount; ++k) {
+      const FieldRecord& f = fields[k];
+      if (what.nothing || f.count == 0 || (what.only != nullptr && &f != what.only)) continue;
+      int32_t n = what.single ? 1 : FieldElementCount(f, false);
+      char name[16] = "";
+      DataTypeName(name, f.type, format);
+      for (int32_t e = 0; e < n; ++e) {
+        if (!first && !verify && !WriteRaw(stream, ",")) return fail();
+        first = false;
+        int32_t written = f.type == kTypeString
+                              ? PrintHeaderText(v, sig, stream, "\"%s(%d)\"", name, FieldStringLength(f))
+                              : PrintHeaderText(v, sig, stream, "\"%s\"", name);
+        if (written == 0) return fail();
+      }
+    }
+  }
+  if (lyn6) {
+    int32_t words[3] = {table->declaredInterval, table->declaredUnits, table->frameBytes};
+    crc = Crc32(words, sizeof words, crc);
+    if (verify) {
+      char digits[12] = {};
+      if (std::fseek(stream,
+                     static_cast<long>(cardState[kCardStateRecordFieldOffset]) + kSignatureFieldOffset,
+                     SEEK_SET) != 0)
+        return 0;
+      size_t got = std::fread(digits, 1, 11, stream);
+      digits[got] = '\0';
+      char* end = nullptr;
+      unsigned long stored = std::strtoul(digits, &end, 10);
+      return end != digits && stored == crc ? 1 : 0;
+    }
+    if (filter == nullptr) {
+      for (int32_t i = 0; i < listed; ++i)
+        if (!WriteRaw(stream, " ")) return fail();
+    }
+    if (std::ftell(stream) < 0) SetStatusMessage(1, "Error reading file. errno: %d", errno);
+  }
+  return filter != nullptr ? listed : 0;
+}
+
+int32_t VerifyCardFileHeader(std::FILE* stream, TableRecord* table) {
+  return WriteTableHeader(nullptr, nullptr, stream, table, kHeaderVerify | kHeaderLyn6, 0);
+}
+
+void RewriteCardFileHeaderOn(std::FILE* stream, TableRecord* table) {
+  if ((table->flags & kTableCardOut) == 0 || table->cardRing.size == 0 || table->recordBytes == 0 ||
+      stream == nullptr)
+    return;
+  long remembered = std::ftell(stream);
+  long at = static_cast<long>(table->cardState[kCardStateRecordFieldOffset]) + kFieldNameLineOffset;
+  if (std::fseek(stream, at, SEEK_SET) == 0)
+    WriteTableHeader(nullptr, nullptr, stream, table, kHeaderNoEnvironment | kHeaderLyn6, 1);
+  if (remembered >= 0) std::fseek(stream, remembered, SEEK_SET);
+}
+
+int32_t EstimateHeaderSize(const TableRecord* table) {
+  const auto* fields = HostPtr<const FieldRecord>(table->fields);
+  int64_t total = 0;
+  for (int32_t k = 0; k < table->fieldCount; ++k) {
+    const FieldRecord& f = fields[k];
+    if (f.count == 0) continue;
+    int64_t name = 40;
+    if (!IsRenamable(f)) {
+      uint32_t d[3];
+      ElementDimensions(f, d);
+      name = static_cast<int64_t>(std::strlen(TextAt(f.name))) + 3;
+      for (uint32_t dim : d)
+        if (dim > 1) name += 4;
+    }
+    char type[16] = "";
+    DataTypeName(type, f.type, kHeaderLyn6);
+    int64_t each = name + static_cast<int64_t>(std::strlen(TextAt(f.units))) + 3 +
+                   static_cast<int64_t>(std::strlen(TextAt(f.description))) + 3 +
+                   static_cast<int64_t>(std::strlen(type)) + 3;
+    total += each * FieldElementCount(f, false);
+  }
+  return ClampToInt(total);
+}
+
+void Bool8ToText(const FieldRecord* descriptor, char* text, uint8_t value) {
+  const SettingRecord* settings = SettingsTable();
+  if (descriptor >= settings && descriptor < settings + kSettingCount) {
+    std::strcpy(text, (value & static_cast<uint32_t>(descriptor->aliasLink)) != 0 ? "True" : "False");
+    return;
+  }
+  for (int bit = 0; bit < 8; ++bit) text[bit] = (value & (0x80 >> bit)) != 0 ? '1' : '0';
+  text[8] = '\0';
+}

@@ -1,0 +1,396 @@
+#include "tables/data_file_records.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/format.h"
+#include "core/numeric.h"
+#include "host/host_platform.h"
+#include "tables/data_file_headers.h"
+#include "tables/data_file_json.h"
+#include "tables/data_table.h"
+#include "tables/data_types.h"
+
+RecordRunLocator gRecordRunLocator = nullptr;
+
+namespace {
+
+constexpr int32_t kSystemRecordHeaderBytes = 12;
+constexpr uint32_t kOptionNoRecordColumn = 1;
+constexpr uint32_t kOptionNoTimeColumn = 2;
+constexpr uint32_t kOptionNoHeader = 4;
+constexpr uint32_t kOptionLym4 = 8;
+constexpr uint32_t kOptionXml = 16;
+constexpr uint32_t kOptionJson = 32;
+constexpr uint32_t kOptionNamesOnly = 0x100;
+constexpr uint32_t kOptionLym7 = 0x200;
+constexpr uint32_t kOptionGeoJson = 0x400;
+
+bool Put(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+std::string Printed(const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// date "T" time, or date " " time, as WriteTimeStamp writes it.
+std::string TimeText(LoggerSeconds time, const char* prefix, char separator, const char* suffix) {
+  LoggerTime t = SecondsToTime({time.seconds, 0});
+  std::string text = prefix;
+  text += Printed("%04d-%02d-%02d%c%02d:%02d:%02d", t.year, t.month, t.day, separator, t.hour, t.minute,
+                  t.second);
+  if (time.subSecond != 0) {
+    std::string fraction = Printed(".%06u", static_cast<unsigned>(time.subSecond));
+    while (fraction.back() == '0') fraction.pop_back();
+    text += fraction;
+  }
+  return text + suffix;
+}
+
+// A float or double special value (NAN, +INF, -INF) for the format; empty for a finite value.
+std::string Special(double value, RecordFormat format) {
+  if (std::isfinite(value)) return "";
+  if (format == kRecordGeoJson) return "null";
+  char text[8];
+  char* cursor = text;
+  FormatDoubleSpecial(value, cursor, text + sizeof text - 1);
+  *cursor = '\0';
+  return std::string("\"") + text + "\"";
+}
+
+bool QuotesSpecials(RecordFormat format) {
+  return format == kRecordLym4 || format == kRecordNamesOnly || format == kRecordJson ||
+         format == kRecordGeoJson;
+}
+
+bool IsAscii(RecordFormat format) {
+  return format == kRecordLym4 || format == kRecordLym7 || format == kRecordNamesOnly;
+}
+
+std::string StringValue(const uint8_t* p, int32_t length, RecordFormat format) {
+  std::string text(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), length));
+  if (format == kRecordXml) return text;
+  if (format == kRecordLym4 || format == kRecordNamesOnly) {
+    for (char& c : text) {
+      if (c == '\r' || c == '\n') c = ' ';
+      if (c == '"') c = '\'';
+    }
+    return "\"" + text + "\"";
+  }
+  std::string escaped(text.size() * 6 + 1, '\0');
+  char* end = EscapeJsonText(text.c_str(), nullptr, escaped.data(), escaped.data() + escaped.size());
+  escaped.resize(static_cast<size_t>(end - escaped.data()));
+  return "\"" + escaped + "\"";
+}
+
+std::string BitValue(bool set, RecordFormat format) {
+  if (IsAscii(format)) return set ? "-1" : "0";
+  if (format == kRecordXml) return set ? "1" : "0";
+  return set ? "true" : "false";
+}
+
+// The text of one value of `type` at p.
+std::string ValueText(const uint8_t* p, const FieldRecord& f, RecordFormat format) {
+  switch (f.type) {
+    case kTypeUint1: return Printed("%d", p[0]);
+    case kTypeUint2: return Printed("%d", LoadAt<uint16_t>(p));
+    case kTypeUint4: return Printed("%u", LoadAt<uint32_t>(p));
+    case kTypeLong: {
+      auto v = LoadAt<int32_t>(p);
+      if (v == INT32_MIN && format == kRecordJson) return "\"NAN\"";
+      if (v == INT32_MIN && format == kRecordGeoJson) return "null";
+      return Printed("%d", v);
+    }
+    case kTypeBoolean: {
+      auto v = LoadAt<int32_t>(p);
+      return IsAscii(format) ? Printed("%d", v) : BitValue(v != 0, format);
+    }
+    case kTypeFloat: {
+      auto v = LoadAt<float>(p);
+      if (QuotesSpecials(format) && !std::isfinite(v)) return Special(v, format);
+      return Printed("%.7g", static_cast<double>(v));
+    }
+    case kTypeDouble: {
+      auto v = LoadAt<double>(p);
+      if (QuotesSpecials(format) && !std::isfinite(v)) return Special(v, format);
+      return Printed("%.15g", v);
+    }
+    case kTypeString: return StringValue(p, FieldStringLength(f), format);
+    case kTypeNsec: {
+      LoggerSeconds t{LoadAt<uint32_t>(p), LoadAt<uint32_t>(p + 4) / 1000};
+      if (IsAscii(format)) return TimeText(t, "\"", ' ', "\"");
+      if (format == kRecordXml) return TimeText(t, "", 'T', "");
+      return TimeText(t, "\"", 'T', "\"");
+    }
+    default: {
+      char text[kFp2TextSize];
+      int32_t mode = format == kRecordGeoJson                          ? kFp2TextJson
+                     : (format == kRecordXml || format == kRecordLym7) ? 0
+                                                                       : 1;
+      Fp2ToText(text, p, mode);
+      return text;
+    }
+  }
+}
+
+int32_t ElementBytes(const FieldRecord& f) {
+  switch (f.type) {
+    case kTypeUint1:
+    case kTypeBool8: return 1;
+    case kTypeLong:
+    case kTypeFloat:
+    case kTypeBoolean:
+    case kTypeUint4: return 4;
+    case kTypeString: return FieldStringLength(f);
+    case kTypeNsec:
+    case kTypeDouble: return 8;
+    default: return 2;
+  }
+}
+
+// The values of one field (all elements, or only element k), appended to `out` with their separators.
+void FieldValues(std::string& out, int32_t& column, const FieldRecord& f, const uint8_t* data, int32_t k,
+                 RecordFormat format) {
+  auto one = [&](const std::string& value) {
+    ++column;
+    if (format == kRecordXml) {
+      out += "<v" + std::to_string(column) + ">" + value + "</v" + std::to_string(column) + ">";
+    } else {
+      if (column > 1) out += ",";
+      out += value;
+    }
+  };
+  if (k > 0) {
+    const uint8_t* p = data + static_cast<int64_t>(k - 1) * ElementBytes(f);
+    one(f.type == kTypeBool8 ? BitValue((p[0] & 1) != 0, format) : ValueText(p, f, format));
+    return;
+  }
+  if (f.type == kTypeBool8) {
+    for (uint32_t i = 0; i < f.count; ++i)
+      for (int bit = 0; bit < 8; ++bit) one(BitValue((data[i] >> bit & 1) != 0, format));
+    return;
+  }
+  int32_t n = FieldElementCount(f, false);
+  int32_t size = ElementBytes(f);
+  for (int32_t i = 0; i < n; ++i) one(ValueText(data + static_cast<int64_t>(i) * size, f, format));
+}
+
+// LYN2: each field's bytes as stored; a BOOLEAN as one byte, the OR of its four.
+bool WriteLyn2Values(std::FILE* stream, TableRecord* table, const FieldRecord* only, const uint8_t* record) {
+  auto* fields = HostPtr<FieldRecord>(table->fields);
+  std::string out;
+  for (int32_t k = 0; k < table->fieldCount; ++k) {
+    const FieldRecord& f = fields[k];
+    if (f.count == 0 || (only != nullptr && &f != only)) continue;
+    const uint8_t* p = record + f.offset;
+    if (f.type == kTypeBoolean) {
+      for (uint32_t i = 0; i < f.count; ++i, p += 4) out += static_cast<char>(p[0] | p[1] | p[2] | p[3]);
+    } else {
+      out.append(reinterpret_cast<const char*>(p), f.bytes);
+    }
+  }
+  return Put(stream, out);
+}
+
+LoggerSeconds StampPlus(LoggerSeconds first, const TableRecord& t, int32_t k) {
+  int64_t usec = static_cast<int64_t>(first.subSecond) * 100 + static_cast<int64_t>(k) * t.intervalUsec;
+  int64_t sec =
+      static_cast<int64_t>(first.seconds) + static_cast<int64_t>(k) * t.intervalSec + usec / 1000000;
+  return {static_cast<uint32_t>(sec), static_cast<uint32_t>(usec % 1000000)};
+}
+
+bool Reaches(LoggerSeconds stampUsec, LoggerSeconds limit) {
+  uint64_t a = static_cast<uint64_t>(stampUsec.seconds) * 1000000 + stampUsec.subSecond;
+  uint64_t b = static_cast<uint64_t>(limit.seconds) * 1000000 + static_cast<uint64_t>(limit.subSecond) * 100;
+  return a >= b;
+}
+
+bool Beyond(LoggerSeconds stampUsec, LoggerSeconds limit) {
+  uint64_t a = static_cast<uint64_t>(stampUsec.seconds) * 1000000 + stampUsec.subSecond;
+  uint64_t b = static_cast<uint64_t>(limit.seconds) * 1000000 + static_cast<uint64_t>(limit.subSecond) * 100;
+  return a > b;
+}
+
+}  // namespace
+
+RecordFormat RecordFormatOf(uint32_t o) {
+  if ((o & kOptionXml) != 0) return kRecordXml;
+  if ((o & kOptionJson) != 0) return kRecordJson;
+  if ((o & kOptionGeoJson) != 0) return kRecordGeoJson;
+  if ((o & (kOptionLym4 | kOptionXml | kOptionJson | kOptionNamesOnly | kOptionLym7 | kOptionGeoJson)) == 0)
+    return kRecordLyn2;
+  if ((o & kOptionLym4) != 0) return kRecordLym4;
+  if ((o & kOptionLym7) != 0) return kRecordLym7;
+  return kRecordNamesOnly;
+}
+
+int32_t WriteTimeStamp(std::FILE* stream, LoggerSeconds time, const char* prefix, char separator,
+                       const char* suffix) {
+  std::string text = TimeText(time, prefix, separator, suffix);
+  return Put(stream, text) ? static_cast<int32_t>(text.size()) : 0;
+}
+
+int32_t WriteRecordValues(int32_t selector, FieldRecord* field, std::FILE* stream, TableRecord* table,
+                          const uint8_t* record, uint32_t notOptions) {
+  RecordFormat format = RecordFormatOf(~notOptions);
+  std::string out;
+  if (format == kRecordJson) out.append("\"vals\":[");
+  if (format == kRecordGeoJson) out.append(":[");
+  int32_t column = 0;
+  if (selector != 0 && field != nullptr) {
+    FieldValues(out, column, *field, record + field->offset, selector, format);
+  } else {
+    auto* fields = HostPtr<FieldRecord>(table->fields);
+    for (int32_t k = 0; k < table->fieldCount; ++k)
+      if (fields[k].count != 0) FieldValues(out, column, fields[k], record + fields[k].offset, 0, format);
+  }
+  out += format == kRecordXml       ? "</r>"
+         : format == kRecordJson    ? "]}"
+         : format == kRecordGeoJson ? "]"
+                                    : "\r\n";
+  return Put(stream, out) ? static_cast<int32_t>(out.size()) : -1;
+}
+
+int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t knownSignature,
+                           LoggerAddr workBuffer, const char* filter, uint32_t* recordNumber,
+                           uint32_t tableNumber, std::FILE* stream, uint32_t notOptions, uint32_t firstRecord,
+                           int32_t count, LoggerSeconds timeLimit) {
+  uint32_t o = ~notOptions;
+  RecordFormat format = RecordFormatOf(o);
+  bool timeColumn = (o & kOptionNoTimeColumn) == 0;
+  bool recordColumn = (o & kOptionNoRecordColumn) == 0 && format != kRecordGeoJson;
+  if (filter != nullptr && filter[0] == '\0') filter = nullptr;
+  bool fromWork = (tableNumber & kLocateFromWorkBuffer) != 0;
+  uint32_t number = tableNumber & ~kLocateFromWorkBuffer;
+  if (number >= static_cast<uint32_t>(gTableCount) || gTables[number] == 0) return -1;
+  TableRecord* table = TableAt(static_cast<int32_t>(number));
+  if (recordNumber != nullptr) *recordNumber = firstRecord;
+  bool firstCall = startMode == kStartWithHeader || startMode == kStartWithoutHeader;
+
+  // A system table is read directly: its newest record, stamped now.
+  bool system = (table->flags & (kTableSystem | kTableStructure)) == kTableSystem;
+  RecordRun direct{};
+  if (system) {
+    direct.data = table->ring.start + kSystemRecordHeaderBytes;
+    direct.firstStamp = OsGetRecordTime();
+    direct.firstRecord = table->ring.recordNumber - 1;
+    direct.count = 1;
+    count = 1;
+  }
+
+  FieldRecord* field = nullptr;
+  int32_t selector = 0;
+  if (startMode == kStartWithHeader) {
+    if (format == kRecordXml) {
+      selector = WriteXmlHeader(filter, &field, stream, table);
+    } else if (format == kRecordJson) {
+      selector = WriteJsonHeader(knownSignature, filter, &field, stream, table);
+      if (knownSignature == kJsonHeaderOnly) return 0;
+    } else if (format == kRecordGeoJson) {
+      selector = WriteGeoJsonHeader(filter, &field, stream, table);
+    } else if ((o & kOptionNoHeader) == 0) {
+      uint32_t header = format == kRecordLyn2   ? kHeaderLyn2
+                        : format == kRecordLym4 ? kHeaderLym4
+                        : format == kRecordLym7 ? kHeaderLym7
+                                                : kHeaderNamesOnly;
+      if (timeColumn) header |= kHeaderTimeColumn;
+      if (recordColumn) header |= kHeaderRecordColumn;
+      selector = WriteTableHeader(filter, &field, stream, table, header, 0);
+      if (filter == nullptr && selector < 0) return -1;
+    }
+  }
+  if (filter != nullptr && field == nullptr)
+    selector = WriteFieldList(filter, &field, 1, nullptr, stream, table, kFieldListAscii);
+  if (filter != nullptr && field == nullptr) return 0;
+  if (filter == nullptr) selector = 0;
+
+  bool untilTime = count == kRecordsUntilTime;
+  int32_t searchBytes = untilTime ? table->recordBytes : table->frameBytes - 16;
+  uint32_t wanted = firstRecord;
+  bool firstRecordOfCall = true;
+  bool firstSearch = true;
+  while (untilTime || count > 0) {
+    RecordRun run = direct;
+    if (!system) {
+      bool found = gRecordRunLocator != nullptr &&
+                   gRecordRunLocator(table, wanted, searchBytes, workBuffer, fromWork && firstSearch, &run);
+      if (!found && fromWork && firstSearch && gRecordRunLocator != nullptr)
+        found = gRecordRunLocator(table, wanted, searchBytes, workBuffer, true, &run);
+      firstSearch = false;
+      if (!found || run.count <= 0) {
+        if (firstCall && workBuffer != 0 && firstRecordOfCall) return -2;
+        break;
+      }
+      if (run.firstRecord < wanted) break;
+    }
+    bool stop = false;
+    for (int32_t k = 0; k < run.count && (untilTime || count > 0); ++k) {
+      LoggerSeconds stamp = StampPlus(run.firstStamp, *table, k);
+      if (untilTime && Beyond(stamp, timeLimit)) {
+        stop = true;
+        break;
+      }
+      uint32_t recordNo = run.firstRecord + static_cast<uint32_t>(k);
+      std::string head;
+      if (format == kRecordXml) head.append("<r");
+      if (format == kRecordJson) head.append(firstRecordOfCall ? "{" : ",{");
+      if (format == kRecordGeoJson && !firstRecordOfCall) head.append(",");
+      if (timeColumn) {
+        switch (format) {
+          case kRecordLyn2: {
+            uint32_t words[2] = {stamp.seconds, stamp.subSecond * 1000};
+            head.append(reinterpret_cast<const char*>(words), sizeof words);
+            break;
+          }
+          case kRecordXml: head += TimeText(stamp, " time=\"", 'T', "\""); break;
+          case kRecordJson: head += TimeText(stamp, "\"time\":  \"", 'T', "\","); break;
+          case kRecordGeoJson:
+            head += UtcOffsetSetting() == -1 ? TimeText(stamp, "\"", 'T', "Z\"")
+                                             : TimeText(stamp, "\"time\":  \"", 'T', "\",");
+            break;
+          default: head += TimeText(stamp, "\"", ' ', "\","); break;
+        }
+      }
+      if (recordColumn) {
+        switch (format) {
+          case kRecordLyn2: head.append(reinterpret_cast<const char*>(&recordNo), sizeof recordNo); break;
+          case kRecordXml: head += Printed(" no=\"%u\"", recordNo); break;
+          case kRecordJson: head += Printed("\"no\":  %u,", recordNo); break;
+          default: head += Printed("%u,", recordNo); break;
+        }
+      }
+      if (format == kRecordXml) head += ">\n";
+      if (!Put(stream, head)) return -1;
+      const uint8_t* data = HostPtr<const uint8_t>(run.data) + static_cast<int64_t>(k) * table->recordBytes;
+      if (format == kRecordLyn2) {
+        if (!WriteLyn2Values(stream, table, field, data)) return -1;
+      } else if (WriteRecordValues(selector, field, stream, table, data, notOptions) < 0) {
+        return -1;
+      }
+      if (lastTime != nullptr) *lastTime = stamp.seconds;
+      if (recordNumber != nullptr) *recordNumber = recordNo + 1;
+      wanted = recordNo + 1;
+      firstRecordOfCall = false;
+      if (!untilTime) --count;
+      if (untilTime && Reaches(stamp, timeLimit)) {
+        stop = true;
+        break;
+      }
+    }
+    if (stop || system) break;
+  }
+
+  const char* closing = format == kRecordXml       ? "</data>\n</zqvxml>\n"
+                        : format == kRecordJson    ? "]}"
+                        : format == kRecordGeoJson ? "}}}"
+                                                   : "";
+  if (!Put(stream, closing)) return -1;
+  return 0;
+}

@@ -1,0 +1,115 @@
+// Hand-built tables and a readable stream for the data-file format tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "table_test_support.h"
+#include "tables/data_table.h"
+
+namespace data_file_test {
+
+struct Field {
+  const char* name;
+  DataType type;
+  uint32_t count;
+  uint32_t d1 = 1, d2 = 1, d3 = 1;
+  const char* units = "";
+  const char* processing = "";
+  uint32_t access = 0;
+};
+
+inline uint32_t ElementSize(const Field& f) {
+  switch (f.type) {
+    case kTypeUint1:
+    case kTypeBool8:
+    case kTypeString: return 1;
+    case kTypeUint2:
+    case kTypeFp2: return 2;
+    case kTypeNsec:
+    case kTypeDouble: return 8;
+    default: return 4;
+  }
+}
+
+class DataFileTest : public table_test::TablesTest {
+ protected:
+  void SetUp() override {
+    TablesTest::SetUp();
+    stream_ = std::tmpfile();
+  }
+  void TearDown() override {
+    std::fclose(stream_);
+    TablesTest::TearDown();
+  }
+
+  // A table of the given fields laid out one after the other (empty names make empty slots), registered
+  // at the next table number, with room for `records` records.
+  TableRecord* MakeTable(const char* name, const std::vector<Field>& specs, int32_t records = 1) {
+    auto* t = static_cast<TableRecord*>(MemAlloc(sizeof(TableRecord)));
+    std::strcpy(t->name, name);
+    auto* fields =
+        static_cast<FieldRecord*>(MemAlloc(static_cast<int32_t>(sizeof(FieldRecord) * specs.size())));
+    uint32_t offset = 0;
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const Field& s = specs[i];
+      FieldRecord& f = fields[i];
+      if (s.count == 0) continue;
+      f.count = s.count;
+      f.d1 = s.d1;
+      f.d2 = s.d2;
+      f.d3 = s.d3;
+      f.firstIndex = 1;
+      f.type = s.type;
+      f.access = s.access;
+      f.bytes = s.count * ElementSize(s);
+      f.offset = offset;
+      offset += f.bytes;
+      f.name = StaticText(s.name);
+      f.units = StaticText(s.units);
+      f.description = StaticText(s.processing);
+    }
+    t->fields = AddrOf(fields);
+    t->fieldCount = static_cast<int32_t>(specs.size());
+    t->recordBytes = static_cast<int32_t>(offset);
+    t->frameBytes = t->recordBytes + 16;
+    t->ring.start = AddrOf(MemAlloc(t->recordBytes * records + 16));
+    GrowTableSlots(gTableCount + 1);
+    gTables[gTableCount++] = AddrOf(t);
+    return t;
+  }
+  uint8_t* Record(TableRecord* t, int32_t k = 0) {
+    return HostPtr<uint8_t>(t->ring.start) + k * t->recordBytes;
+  }
+
+  // Everything written to the stream so far.
+  std::string Written() {
+    std::fseek(stream_, 0, SEEK_END);
+    long n = std::ftell(stream_);
+    std::string out(static_cast<size_t>(n), '\0');
+    std::rewind(stream_);
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), stream_), out.size());
+    return out;
+  }
+  void Clear() {
+    std::fclose(stream_);
+    stream_ = std::tmpfile();
+  }
+
+  // Writes a text into a Status field.
+  void SetStatusText(const char* field, const char* text) {
+    FieldRecord* f = FindTableField(StatusTable(), field);
+    ASSERT_NE(f, nullptr);
+    char* p = HostPtr<char>(StatusTable()->ring.start + 12 + f->offset);
+    std::memset(p, 0, f->bytes);
+    std::memcpy(p, text, std::min<size_t>(std::strlen(text), f->bytes));
+  }
+
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace data_file_test
