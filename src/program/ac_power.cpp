@@ -212,10 +212,13 @@ LoggerAddr CompileACPower(uint32_t* header) {
   };
   int32_t voltageChannel = static_cast<int32_t>(header[4]);
   int32_t currentChannel = static_cast<int32_t>(header[7]);
-  for (int32_t s = 0; s < voltageSets; ++s) {
+  // Once a composed measurement has reported an error the rest would only repeat it (a count of current
+  // channels far beyond the terminals would compose without end).
+  uint32_t errorsBefore = gErrorCount;
+  for (int32_t s = 0; s < voltageSets && gErrorCount == errorsBefore; ++s) {
     periodAvg(voltageChannel, timeout);
     burst(header[6], voltageChannel);
-    for (int32_t c = 0; c < currentsPerSet; ++c) {
+    for (int32_t c = 0; c < currentsPerSet && gErrorCount == errorsBefore; ++c) {
       periodAvg(voltageChannel, r->lineFrequency >= 0 ? timeout : 1);
       burst(header[9], currentChannel);
       currentChannel += 1;
