@@ -21,6 +21,16 @@
 #include "program/subscan.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "program/clock_instructions.h"
+#include "program/conversion_instructions.h"
+#include "program/file_instructions.h"
+#include "program/general_instructions.h"
+#include "program/ac_power.h"
+#include "program/hydra_probe.h"
+#include "program/solar_position.h"
+#include "program/setting_assign.h"
+#include "program/split_str.h"
+#include "program/timed_control.h"
 #include "tables/sample.h"
 #include "tables/table_references.h"
 #include "tables/table_runtime.h"
@@ -126,6 +136,48 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorRTCData, ExecRTCData},
     {kExecutorLEDOff, RunNextRecord},
     {kExecutorMinionsTest, RunNextRecord},
+    // Sensor conversions, the soil probe, the sun's position and AC power.
+    {kExecutorPrt, ExecPrt},
+    {kExecutorSatVP, ExecSatVP},
+    {kExecutorVaporPressure, ExecVaporPressure},
+    {kExecutorDewPoint, ExecDewPoint},
+    {kExecutorWetDryBulb, ExecWetDryBulb},
+    {kExecutorStrainCalc, ExecStrainCalc},
+    {kExecutorRectPolar, ExecRectPolar},
+    {kExecutorPeakValley, ExecPeakValley},
+    {kExecutorHydraProbe, ExecHydraProbe},
+    {kExecutorSolarPosition, ExecSolarPosition},
+    {kExecutorACPower, ExecACPower},
+    // Delay, the clock and the Data list.
+    {kExecutorDelay, ExecDelay},
+    {kExecutorRealTime, ExecRealTime},
+    {kExecutorClockSet, ExecClockSet},
+    {kExecutorRead, ExecRead},
+    {kExecutorRestore, ExecRestore},
+    // Files.
+    {kExecutorFileManage, ExecFileManage},
+    {kExecutorCalFile, ExecCalFile},
+    {kExecutorNewFile, ExecNewFile},
+    {kExecutorCardFlush, ExecCardFlush},
+    // Status and setting assignments.
+    {kExecutorSetFloat, ExecSetFloat},
+    {kExecutorSetLong, ExecSetLong},
+    {kExecutorSetString, ExecSetString},
+    // TimedControl and SplitStr.
+    {kExecutorTimedControl, ExecTimedControl},
+    {kExecutorSplitStr, ExecSplitStr},
+    // The other general instructions: most pass on; ShutdownEnd ends the shutdown chain.
+    {kExecutorMatrix, RunNextRecord},
+    {kExecutorSemaphore, RunNextRecord},
+    {kExecutorShutdownBegin, RunNextRecord},
+    {kExecutorShutdownEnd, RunEndChain},
+    {kExecutorIPRoute, ExecIPRoute},
+    {kExecutorDebugBreak, ExecDebugBreak},
+    {kExecutorTcpConnections, RunNextRecord},
+    {kExecutorRestart, RunNextRecord},
+    {kExecutorRandomize, ExecRandomize},
+    {kExecutorBreak, ExecBreak},
+    {kExecutorStationName, RunNextRecord},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
     // Sample and SampleFieldCal.

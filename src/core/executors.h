@@ -98,6 +98,48 @@ enum ExecutorIndex : uint32_t {
   kExecutorRTCData,
   kExecutorLEDOff,
   kExecutorMinionsTest,
+  // Sensor conversions, the soil probe, the sun's position and AC power.
+  kExecutorPrt,
+  kExecutorSatVP,
+  kExecutorVaporPressure,
+  kExecutorDewPoint,
+  kExecutorWetDryBulb,
+  kExecutorStrainCalc,
+  kExecutorRectPolar,
+  kExecutorPeakValley,
+  kExecutorHydraProbe,
+  kExecutorSolarPosition,
+  kExecutorACPower,
+  // Delay, the clock and the Data list.
+  kExecutorDelay,
+  kExecutorRealTime,
+  kExecutorClockSet,
+  kExecutorRead,
+  kExecutorRestore,
+  // Files.
+  kExecutorFileManage,
+  kExecutorCalFile,
+  kExecutorNewFile,
+  kExecutorCardFlush,
+  // Status and setting assignments.
+  kExecutorSetFloat,
+  kExecutorSetLong,
+  kExecutorSetString,
+  // TimedControl and SplitStr.
+  kExecutorTimedControl,
+  kExecutorSplitStr,
+  // The other general instructions.
+  kExecutorMatrix,
+  kExecutorSemaphore,
+  kExecutorShutdownBegin,
+  kExecutorShutdownEnd,
+  kExecutorIPRoute,
+  kExecutorDebugBreak,
+  kExecutorTcpConnections,
+  kExecutorRestart,
+  kExecutorRandomize,
+  kExecutorBreak,
+  kExecutorStationName,
   // Table references.
   kExecutorGetRecord,
   // Sample and SampleFieldCal.

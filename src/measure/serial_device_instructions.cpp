@@ -4,6 +4,7 @@
 
 #include "core/instruction_handlers.h"
 #include "core/not_supported.h"
+#include "program/clock_instructions.h"
 
 LoggerAddr CompileGXA900(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGXA900Config(uint32_t* header) { return ReportNotSupportedYet(header); }
@@ -31,3 +32,5 @@ LoggerAddr CompileQRBGeneric(uint32_t* header) { return ReportNotSupportedYet(he
 LoggerAddr CompileQRBKC5B(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSerialOutBlock(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSerialInRecord(uint32_t* header) { return ReportNotSupportedYet(header); }
+// Delay with option 2: a pause on the serial-device bus (declared with the Delay family).
+LoggerAddr CompileQrbDelay(uint32_t* header) { return ReportNotSupportedYet(header); }

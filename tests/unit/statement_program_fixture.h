@@ -42,12 +42,16 @@ class StatementProgramTest : public ::testing::Test {
     Declare("B", kTypeUint1, 1);
     uint32_t five[3] = {5, 1, 1};
     ASSERT_NE(CreateVariable(five, "A", nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0), nullptr);
+    DeclareMoreVariables();
     AllocateDataAreas();
   }
   void TearDown() override {
     ResetSelectTypes();
     ResetCompileState();
   }
+
+  // A fixture that needs further variables declares them here, before the data areas are laid out.
+  virtual void DeclareMoreVariables() {}
 
   static void Declare(const char* name, DataType type, uint32_t size) {
     uint32_t dims[3] = {1, 1, 1};

@@ -1,0 +1,388 @@
+#include "program/ac_power.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/numeric.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/expr_code.h"
+#include "measure/analog_measurement.h"
+#include "measure/analog_ranges.h"
+#include "program/general_operands.h"
+#include "program/program_services.h"
+#include "program/scan_timing.h"
+#include "program/task_memory.h"
+#include "tables/address_lookup.h"
+
+namespace {
+
+constexpr int kVoltSeIndex = 100;
+constexpr int kPeriodAvgIndex = 102;
+constexpr int32_t kPreliminaryRangeCode = 800;
+constexpr int32_t kPreliminarySettle = 100;
+constexpr float kPreliminaryFnotch = 100000.0f;
+constexpr int32_t kBurstSettle = 200;
+constexpr float kTableNotch = 6250.0f;
+constexpr float kSlowNotch = 1000.0f;
+constexpr int32_t kTableSamples50 = 250;
+constexpr int32_t kTableSamples60 = 208;
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr int32_t kMinCount = 78393;
+constexpr int32_t kMaxCount = 16697576;
+
+// A composed statement: line word, header, parameters.
+constexpr int kComposedWords = 2 + 10;
+
+uint32_t* ComposeStatement(int index, int parameters, int32_t line) {
+  auto* words = static_cast<uint32_t*>(MemAlloc(kComposedWords * 4));
+  words[0] = static_cast<uint32_t>(line);
+  words[1] = MakeHeader(index, 2 + parameters);
+  return words + 1;
+}
+
+// A parameter that names a field of the record itself: the data-address form.
+uint32_t FieldParam(const void* field) {
+  return kParamDirectValue | static_cast<uint32_t>(RegisterCodeBlock(AddrOf(field)));
+}
+
+uint32_t FloatWord(float f) { return FloatBits(f); }
+
+// The record after `record` in the chain.
+LoggerAddr After(LoggerAddr record) { return record != 0 ? RecordOf<RecordHead>(record).next : 0; }
+
+// The raw samples of a burst record.
+const uint32_t* BurstSamples(LoggerAddr record) {
+  if (record == 0) return nullptr;
+  const auto& r = RecordOf<LocalAnalogRecord>(record);
+  LoggerAddr base = r.resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(r.resultPointer)) : 0;
+  return base != 0 ? HostPtr<const uint32_t>(base + r.resultOffset * 4u) : nullptr;
+}
+
+struct Sums {
+  double v = 0, v2 = 0, vs = 0, vc = 0;
+  double a = 0, va = 0, a2 = 0, as = 0, ac = 0;
+};
+
+}  // namespace
+
+void FillSineTable(float* table, int32_t n, double step) {
+  for (int32_t i = 0; i < n; ++i) {
+    table[i] = static_cast<float>(std::sin(i * step));
+    table[n + i] = static_cast<float>(std::cos(i * step));
+  }
+}
+
+float ConvertRawCount(const uint32_t** cursor, int32_t ticks) {
+  uint32_t w = *(*cursor)++;
+  uint32_t k = (w >> 30) ^ 3u;
+  uint32_t count = w & 0x3FFFFFFFu;
+  double x;
+  if (ticks < 66) {
+    x = static_cast<double>(count) / ticks;
+  } else {
+    uint32_t high = *(*cursor)++;
+    x = static_cast<double>((static_cast<uint64_t>(high) << 32) | w) / ticks;
+  }
+  double whole = std::trunc(x);
+  if (k == 0 || whole < kMinCount || whole > kMaxCount) return BitsToFloat(kNanBits);
+  const CalibrationRangeRecord& c = CalibrationRanges()[k - 1];
+  return static_cast<float>((x - c.offset) * c.gain);
+}
+
+float ConvertRawAt(const uint32_t* buffer, int32_t index, int32_t ticks) {
+  const uint32_t* cursor = buffer + static_cast<ptrdiff_t>(index) * WordsPerReading(ticks);
+  return ConvertRawCount(&cursor, ticks);
+}
+
+float HarmonicDistortion(float a, float b, float rms) {
+  float f = (a * a + b * b) * 2.0f;
+  return std::sqrt(std::fabs(rms * rms - f) / f);
+}
+
+LoggerAddr CompileACPower(uint32_t* header) {
+  auto* r = NewGeneralRecord<ACPowerRecord>(kExecutorACPower);
+  int32_t line = header[-1];
+  r->lineFrequency = static_cast<int32_t>(header[3]);
+  r->configuration = static_cast<int32_t>(header[2]);
+  r->unitMultiplier = 1.0f;
+  r->zeroOffset = 0.0f;
+  int64_t f = std::llabs(int64_t{r->lineFrequency});
+  int32_t voltageSets = 1;
+  int32_t currentsPerSet = 1;
+  switch (r->configuration) {
+    case 1: currentsPerSet = static_cast<int32_t>(header[10]); break;
+    case 2: currentsPerSet = 2; break;
+    case 3: voltageSets = 3; break;
+    default: ReportError("Legal configuration is 1..3."); break;
+  }
+  r->currentSets = r->configuration == 1
+                       ? currentsPerSet
+                       : (r->configuration >= 2 && r->configuration <= 3 ? r->configuration : 1);
+  r->destination = GetParam(&r->destinationCode, header[1]);
+  r->destinationEnd = r->destination != 0 ? VariableEndAddress(r->destination) : 0;
+  // The line frequency is checked before anything divides by it.
+  float notch = kSlowNotch;
+  int32_t timeout = 1;
+  if (f == 50 || f == 60) {
+    timeout = static_cast<int32_t>(3000 / f + 1);
+    r->samples = f == 50 ? kTableSamples50 : kTableSamples60;
+    r->tableSamples = r->samples;
+    notch = kTableNotch;
+    double periodUs = 0.00016 * (2.0 / 0.00016 / (static_cast<double>(r->samples) * f)) * 1e6;
+    auto* table = static_cast<float*>(MemAlloc(r->samples * 2 * 4));
+    FillSineTable(table, r->samples, static_cast<double>(f) * periodUs * 1e-6 * 3.14159265 * 2.0);
+    r->sineTable = AddrOf(table);
+  } else if (f < 2 || f > 20) {
+    ReportError("Legal line frequency is 50 or 60 or lowest measurable frequency limited to 2..20 Hz.");
+    r->samples = 1;
+  } else {
+    timeout = static_cast<int32_t>(2000 / f + 1);
+    r->samples = static_cast<int32_t>(1000 / f + 1);
+  }
+  r->integrationTicks = FnotchToIntegrationTicks(notch);
+  r->reciprocal = 1.0f / static_cast<float>(r->samples);
+  r->reciprocalSquared = r->reciprocal * r->reciprocal;
+  r->voltageMultiplier = BitsToFloat(header[5]);
+  r->currentMultiplier = BitsToFloat(header[8]);
+  if (header[11] != 0 && header[11] != kOmittedParam) {
+    int64_t size = (static_cast<int64_t>(currentsPerSet) + 1) * voltageSets * (r->samples + 1);
+    r->rawOutput =
+        GetParamReps(&r->rawOutputCode, header[11], static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+  }
+  if (gErrorCount != 0 && (r->configuration < 1 || r->configuration > 3 || r->samples == 1)) return AddrOf(r);
+
+  uint32_t unit = FieldParam(&r->unitMultiplier);
+  uint32_t zero = FieldParam(&r->zeroOffset);
+  uint32_t frequencyField = FieldParam(&r->frequency);
+  uint32_t* v = ComposeStatement(kVoltSeIndex, 9, line);
+  const uint32_t preliminary[] = {frequencyField,
+                                  1,
+                                  kPreliminaryRangeCode,
+                                  header[4],
+                                  0,
+                                  kPreliminarySettle,
+                                  FloatWord(kPreliminaryFnotch),
+                                  unit,
+                                  zero};
+  for (int i = 0; i < 9; ++i) v[1 + i] = preliminary[i];
+  r->preliminary = CompileLocalAnalogMeasurement(v, 0, 1, 0);
+
+  LoggerAddr* link = &r->chain;
+  auto append = [&link](LoggerAddr record) {
+    if (record == 0 || record == kStopPass2) return;
+    *link = record;
+    link = &RecordOf<RecordHead>(record).next;
+  };
+  auto periodAvg = [&](int32_t channel, int32_t periodTimeout) {
+    uint32_t* p = ComposeStatement(kPeriodAvgIndex, 10, line);
+    const uint32_t words[] = {frequencyField,
+                              1,
+                              header[6],
+                              static_cast<uint32_t>(channel),
+                              0,
+                              1,
+                              1,
+                              static_cast<uint32_t>(periodTimeout),
+                              unit,
+                              zero};
+    for (int i = 0; i < 10; ++i) p[1 + i] = words[i];
+    int32_t before = gTaskIndex;
+    append(CompilePeriodAvg(p));
+    if (gSequentialMode != 0 && gTaskIndex > before) gTaskIndex -= 1;
+  };
+  auto burst = [&](uint32_t range, int32_t channel) {
+    uint32_t* b = ComposeStatement(kVoltSeIndex, 9, line);
+    const uint32_t words[] = {FieldParam(&r->unitMultiplier),
+                              static_cast<uint32_t>(r->samples),
+                              range,
+                              static_cast<uint32_t>(-channel),
+                              0,
+                              kBurstSettle,
+                              FloatWord(notch),
+                              unit,
+                              zero};
+    for (int i = 0; i < 9; ++i) b[1 + i] = words[i];
+    append(CompileLocalAnalogMeasurement(b, 0, 1, 0));
+  };
+  int32_t voltageChannel = static_cast<int32_t>(header[4]);
+  int32_t currentChannel = static_cast<int32_t>(header[7]);
+  // Once a composed measurement has reported an error the rest would only repeat it (a count of current
+  // channels far beyond the terminals would compose without end).
+  uint32_t errorsBefore = gErrorCount;
+  for (int32_t s = 0; s < voltageSets && gErrorCount == errorsBefore; ++s) {
+    periodAvg(voltageChannel, timeout);
+    burst(header[6], voltageChannel);
+    for (int32_t c = 0; c < currentsPerSet && gErrorCount == errorsBefore; ++c) {
+      periodAvg(voltageChannel, r->lineFrequency >= 0 ? timeout : 1);
+      burst(header[9], currentChannel);
+      currentChannel += 1;
+    }
+    voltageChannel += 1;
+  }
+  *link = 0;
+  return AddrOf(r);
+}
+
+// ---- run time ----
+
+namespace {
+
+// A place of the destination, written only below its end.
+struct Places {
+  LoggerAddr at;
+  LoggerAddr end;
+  void Put(int32_t index, float value) const {
+    LoggerAddr p = at + static_cast<uint32_t>(index) * 4u;
+    if (at != 0 && static_cast<uint64_t>(p) + 4 <= end) StoreAt<float>(HostPtr(p), value);
+  }
+};
+
+}  // namespace
+
+LoggerAddr ExecACPower(LoggerAddr record) {
+  ACPowerRecord& r = RecordOf<ACPowerRecord>(record);
+  RunExecutor(r.preliminary);
+  const bool table = r.sineTable != 0;
+  const float* sines = HostPtr<const float>(r.sineTable);
+  const float f = static_cast<float>(std::abs(r.lineFrequency));
+  const int32_t nv = r.configuration == 3 ? 3 : 1;
+  const int32_t nc = r.currentSets;
+  const int32_t ticks = r.integrationTicks;
+  LoggerAddr destination = OperandAt(r.destination, r.destinationCode);
+  Places out{destination, r.destinationEnd != 0 ? r.destinationEnd : destination};
+  LoggerAddr raw = OperandAt(r.rawOutput, r.rawOutputCode);
+  int32_t rawIndex = 0;
+  auto rawPut = [&](float value) {
+    if (raw != 0) StoreAt<float>(HostPtr(raw + static_cast<uint32_t>(rawIndex++) * 4u), value);
+  };
+  // The places in destination order.
+  int32_t place = r.configuration >= 2 ? 1 : 0;
+  const int32_t powerAt = place;
+  const int32_t frequencyAt = powerAt + nc;
+  const int32_t voltageAt = frequencyAt + 1;
+  const int32_t currentAt = voltageAt + nv;
+  const int32_t phaseAt = currentAt + nc;
+  const int32_t voltageThdAt = phaseAt + nc;
+  const int32_t currentThdAt = voltageThdAt + nv;
+
+  LoggerAddr cursor = r.chain;
+  const uint32_t* voltageRaw = nullptr;
+  bool voltageInvalid = false;
+  float vrms = 0.0f, voltageAngle = 0.0f, vm = r.voltageMultiplier;
+  float frequencySum = 0.0f;
+  int32_t frequencyCount = 0;
+  float total = 0.0f;
+  int32_t voltageSet = -1;
+  Sums sums;
+  for (int32_t j = 0; j < nc && cursor != 0; ++j) {
+    bool newSet = j == 0 || r.configuration == 3;
+    auto measure = [&](const uint32_t** buffer, bool* invalid, bool validate) {
+      LoggerAddr burstRecord = After(cursor);
+      *buffer = BurstSamples(burstRecord);
+      RunExecutor(cursor);
+      rawPut(r.frequency);
+      for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw != 0; ++i)
+        rawPut(ConvertRawAt(*buffer, i, ticks));
+      float fm = r.frequency;
+      *invalid = false;
+      if (validate) {
+        bool bad = f < 50.0f ? fm < f : (fm < f - 20.0f || fm > f + 20.0f);
+        if (bad) {
+          r.frequency = fm = BitsToFloat(kNanBits);
+          *invalid = true;
+        }
+        frequencySum += fm;
+        frequencyCount += 1;
+      }
+      cursor = After(burstRecord);
+      return fm;
+    };
+    float voltageFrequency = r.frequency;
+    if (newSet) {
+      voltageSet += 1;
+      voltageFrequency = measure(&voltageRaw, &voltageInvalid, true);
+      vm = r.voltageMultiplier;
+    }
+    const uint32_t* currentRaw = nullptr;
+    bool currentInvalid = false;
+    measure(&currentRaw, &currentInvalid, r.lineFrequency >= 0);
+    float cm = r.currentMultiplier;
+    int32_t n = r.samples;
+    float inv = r.reciprocal, inv2 = r.reciprocalSquared;
+    if (f < 50.0f) {
+      float p = 1000.0f / voltageFrequency;
+      float c = std::trunc((r.samples - 1) / p);
+      n = static_cast<int32_t>(std::trunc(c * p + 0.5f));
+      if (n > r.samples) n = r.samples;
+      if (n < 1) n = 1;
+      inv = 1.0f / static_cast<float>(n);
+      inv2 = inv * inv;
+    }
+    if (newSet) sums = Sums{};
+    sums.a = sums.va = sums.a2 = sums.as = sums.ac = 0;
+    for (int32_t i = 0; i < n && voltageRaw != nullptr && currentRaw != nullptr; ++i) {
+      float v = ConvertRawAt(voltageRaw, i, ticks);
+      float a = ConvertRawAt(currentRaw, i, ticks);
+      if (std::isnan(v)) vm = BitsToFloat(kNanBits);
+      if (std::isnan(a)) cm = BitsToFloat(kNanBits);
+      if (newSet) {
+        sums.v += v;
+        sums.v2 += static_cast<double>(v) * v;
+        if (table) {
+          sums.vs += static_cast<double>(v) * sines[i];
+          sums.vc += static_cast<double>(v) * sines[r.tableSamples + i];
+        }
+      }
+      sums.a += a;
+      sums.va += static_cast<double>(v) * a;
+      sums.a2 += static_cast<double>(a) * a;
+      if (table) {
+        sums.as += static_cast<double>(a) * sines[i];
+        sums.ac += static_cast<double>(a) * sines[r.tableSamples + i];
+      }
+    }
+    if (newSet) {
+      vrms = static_cast<float>(std::sqrt(std::fabs(n * sums.v2 - sums.v * sums.v))) * vm * inv;
+      out.Put(voltageAt + voltageSet, vrms);
+      if (table) {
+        float k = inv * vm;
+        out.Put(voltageThdAt + voltageSet,
+                HarmonicDistortion(static_cast<float>(sums.vs) * k, static_cast<float>(sums.vc) * k, vrms));
+        voltageAngle = std::atan2(static_cast<float>(sums.vc), static_cast<float>(sums.vs));
+      }
+    }
+    float irms = static_cast<float>(std::sqrt(std::fabs(n * sums.a2 - sums.a * sums.a))) * cm * inv;
+    float power = BitsToFloat(kNanBits);
+    if (r.lineFrequency >= 0 && !voltageInvalid && !currentInvalid) {
+      power = static_cast<float>(sums.va * inv - sums.v * sums.a * inv2) * vm * cm;
+      if (r.configuration == 2) power = j == 1 ? -power / 2.0f : power / 2.0f;
+    }
+    out.Put(powerAt + j, power);
+    total += power;
+    out.Put(currentAt + j, irms);
+    float phase;
+    if (!table) {
+      phase = std::acos(power / (irms * vrms));
+    } else {
+      float k = inv * cm;
+      out.Put(currentThdAt + j,
+              HarmonicDistortion(static_cast<float>(sums.as) * k, static_cast<float>(sums.ac) * k, irms));
+      phase = std::atan2(static_cast<float>(sums.ac), static_cast<float>(sums.as)) - voltageAngle;
+      if (r.configuration == 2 && j == 1) phase += kPi;
+      while (phase > kPi) phase -= kTwoPi;
+      while (phase < -kPi) phase += kTwoPi;
+    }
+    if (voltageInvalid || currentInvalid) phase = BitsToFloat(kNanBits);
+    out.Put(phaseAt + j, phase);
+  }
+  if (r.configuration >= 2) out.Put(0, total);
+  out.Put(frequencyAt,
+          frequencyCount > 0 ? frequencySum / static_cast<float>(frequencyCount) : BitsToFloat(kNanBits));
+  return r.head.next;
+}

@@ -1,0 +1,72 @@
+// Operand helpers of the general instructions. A record keeps each value parameter as a pair {address,
+// code}: the address when the value's place was known while compiling, else 0 and the executor evaluates
+// the code each time. A constant text parameter names its characters directly.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "expr/expr_code.h"
+#include "program/scan.h"
+
+// The place of an operand now: its fixed address, or where its code points (0 when there is neither).
+// `reps` values are wanted from the place.
+inline LoggerAddr OperandAt(LoggerAddr fixed, LoggerAddr code, int32_t reps = 0) {
+  if (fixed != 0) return fixed;
+  return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
+}
+
+inline float FloatOperand(LoggerAddr fixed, LoggerAddr code, float fallback = 0.0f) {
+  LoggerAddr at = OperandAt(fixed, code);
+  return at != 0 ? LoadAt<float>(HostPtr(at)) : fallback;
+}
+
+inline int32_t LongOperand(LoggerAddr fixed, LoggerAddr code, int32_t fallback = 0) {
+  LoggerAddr at = OperandAt(fixed, code);
+  return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : fallback;
+}
+
+// A value read as its class gives it: LONG words as integers, DOUBLE as doubles, the rest as floats.
+inline double NumberAt(LoggerAddr at, uint32_t typeClass) {
+  if (at == 0) return 0.0;
+  if ((typeClass & kParamLong) != 0) return LoadAt<int32_t>(HostPtr(at));
+  if ((typeClass & kParamDouble) != 0) return LoadAt<double>(HostPtr(at));
+  return LoadAt<float>(HostPtr(at));
+}
+
+// Whether a parameter word refers to a variable (or anything else known only at run time).
+inline bool RefersToVariable(uint32_t word) { return (word & kParamNotConstant) != 0; }
+
+// The characters of a parameter written as a text constant, else null.
+inline const char* ConstantTextParam(uint32_t word) {
+  if (word == 0 || word == kOmittedParam || (word & (kParamNotConstant | kParamDirectValue)) != 0)
+    return nullptr;
+  LoggerAddr entry = CodeBlockEntry(HandleIndex(word));
+  if (entry == 0) return nullptr;
+  const uint32_t* ops = HostPtr<const uint32_t>(entry);
+  if (OpOf(ops[0]) != kOpPushText || (OpOf(ops[2]) & ~(kOpLong | kOpDouble | kOpByte)) != kOpEnd)
+    return nullptr;
+  return HostPtr<const char>(ops[1]);
+}
+
+// A new record (cleared) with its executor set.
+template <typename Record>
+Record* NewGeneralRecord(uint32_t executor) {
+  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
+  r->head.executor = executor;
+  return r;
+}
+
+// A record that is its head alone.
+inline RecordHead* NewHeadRecord(uint32_t executor) {
+  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
+  r->executor = executor;
+  return r;
+}
+
+template <typename Record>
+Record& RecordOf(LoggerAddr record) {
+  return *HostPtr<Record>(record);
+}

@@ -1,0 +1,36 @@
+// SolarPosition: the sun's azimuth, refraction-corrected elevation, hour angle, declination and
+// pressure-corrected air mass for a place and a time (a nine-value time array, or the logger's clock when
+// the time parameter is a constant). Almanac method, days counted from 1949, single precision.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+#include "program/clock_instructions.h"
+#include "program/scan.h"
+
+struct SolarPositionRecord {
+  RecordHead head;
+  LoggerAddr destinationCode, timeCode, pressureCode, airTemperatureCode;
+  LoggerAddr altitudeCode, latitudeCode, longitudeCode, utcOffsetCode;
+  LoggerAddr destination, time, pressure, airTemperature;
+  LoggerAddr longitude, latitude, altitude, utcOffset;
+  LoggerAddr clock;  // SolarClock, when the time is the logger's clock
+  uint8_t useClock;
+  uint8_t pad[3];
+};
+static_assert(sizeof(SolarPositionRecord) == 84);
+
+// A RealTime record pointed at its own nine FLOAT values.
+struct SolarClock {
+  RealTimeRecord record;
+  float values[9];
+};
+static_assert(sizeof(SolarClock) == 60);
+
+// out: azimuth (degrees from north), elevation corrected for refraction (degrees), hour angle and
+// declination (radians), air mass x pressure / 1013.25. time: the RealTime order.
+void SunPosition(float* out, const float* time, float extraSeconds, float utcOffset, float latitude,
+                 float longitude, float altitude, float pressure, float airTemperature);
+
+LoggerAddr ExecSolarPosition(LoggerAddr record);

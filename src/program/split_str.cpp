@@ -1,0 +1,309 @@
+#include "program/split_str.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/bounds_warning.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/numeric.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "core/text_util.h"
+#include "expr/builtin_text.h"
+#include "host/host_platform.h"
+#include "program/general_operands.h"
+#include "tables/address_lookup.h"
+#include "tables/data_table.h"
+#include "tables/data_types.h"
+
+namespace {
+
+constexpr int32_t kModeHex = 8;
+constexpr uint32_t kLongMissing = 0x80000000u;
+constexpr uint64_t kDoubleMissing = 0xFFFFFFFFFFFFFFFFull;
+
+bool QuotesMatter(int32_t option) { return option >= 100 && option <= 199; }
+
+// The element size of a destination class: a text's length, 8 for DOUBLE, 4 for the rest.
+int32_t ElementSizeOf(uint32_t typeClass, LoggerAddr descriptor) {
+  if ((typeClass & kParamString) != 0)
+    return descriptor != 0 ? InnermostDimension(HostPtr<const FieldRecord>(descriptor)) : 0;
+  return (typeClass & kParamDouble) != 0 ? 8 : 4;
+}
+
+void FindDestinationEnd(SplitStrRecord& r, LoggerAddr start) {
+  LoggerAddr runEnd = 0;
+  LoggerAddr descriptor = 0;
+  LoggerAddr end = start != 0 ? VariableBoundsByAddress(start, &runEnd, &descriptor) : 0;
+  r.destinationEnd = end;
+  r.elementSize = end != 0 ? ElementSizeOf(r.destinationClass, descriptor) : 0;
+}
+
+bool ReadLong(const char* text, bool hex, int32_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  if (hex) {
+    unsigned long long v = std::strtoull(text, &end, 16);
+    if (end == text) return false;
+    *out = static_cast<int32_t>(static_cast<uint32_t>(v > 0xFFFFFFFFull ? 0xFFFFFFFFull : v));
+    return true;
+  }
+  long long v = std::strtoll(text, &end, 10);
+  if (end == text) return false;
+  *out = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+  return true;
+}
+
+// A piece converted into one element of its class.
+void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool quotes, uint8_t* at) {
+  if ((typeClass & kParamString) != 0) {
+    if (size <= 0) return;
+    std::string text = piece;
+    if (quotes && text.size() >= 2 && text.front() == '"' && text.back() == '"')
+      text = text.substr(1, text.size() - 2);
+    size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(at, text.data(), n);
+    at[n] = 0;
+    return;
+  }
+  if ((typeClass & kParamBoolean) == kParamBoolean) {
+    int32_t v = 0;
+    if (StrEqualNoCase(piece, "true") == 0) {
+      v = -1;
+    } else if (StrEqualNoCase(piece, "false") != 0 && ReadLong(piece, false, &v)) {
+      v = v != 0 ? -1 : 0;
+    } else {
+      v = 0;
+    }
+    StoreAt<int32_t>(at, v);
+    return;
+  }
+  if ((typeClass & kParamLong) != 0) {
+    int32_t v = 0;
+    StoreAt<uint32_t>(at, ReadLong(piece, hex, &v) ? static_cast<uint32_t>(v) : kLongMissing);
+    return;
+  }
+  if ((typeClass & kParamDouble) != 0) {
+    char* end = nullptr;
+    int32_t v = 0;
+    if (hex) {
+      if (ReadLong(piece, true, &v)) {
+        StoreAt<double>(at, static_cast<double>(static_cast<uint32_t>(v)));
+      } else {
+        StoreAt<uint64_t>(at, kDoubleMissing);
+      }
+      return;
+    }
+    double d = std::strtod(piece, &end);
+    if (end == piece) {
+      StoreAt<uint64_t>(at, kDoubleMissing);
+    } else {
+      StoreAt<double>(at, d);
+    }
+    return;
+  }
+  if (hex) {
+    int32_t v = 0;
+    StoreAt<float>(
+        at, ReadLong(piece, true, &v) ? static_cast<float>(static_cast<uint32_t>(v)) : BitsToFloat(kNanBits));
+    return;
+  }
+  char* end = nullptr;
+  float f = std::strtof(piece, &end);
+  StoreAt<float>(at, end == piece ? BitsToFloat(kNanBits) : f);
+}
+
+bool IsEmptyElement(const uint8_t* at, uint32_t typeClass) {
+  if ((typeClass & kParamString) != 0) return at[0] == 0;
+  uint32_t bits = LoadAt<uint32_t>(at);
+  if ((typeClass & kParamLong) != 0) return bits == kLongMissing;
+  return IsNanOrInf(bits) != 0 || bits == kLongMissing;
+}
+
+void MakeEmpty(uint8_t* at, uint32_t typeClass, int32_t size) {
+  if ((typeClass & kParamString) != 0) {
+    std::memset(at, 0, static_cast<size_t>(size));
+  } else if ((typeClass & kParamLong) != 0) {
+    StoreAt<uint32_t>(at, kLongMissing);
+  } else {
+    StoreAt<uint32_t>(at, kNanBits);
+  }
+}
+
+// Moves the filled elements of the first j to the end of them.
+void Justify(uint8_t* first, int32_t j, int32_t size, uint32_t typeClass) {
+  bool fourByte = (typeClass & kParamString) != 0 ||
+                  ((typeClass & kParamDouble) == 0 && (typeClass & kParamBoolean) != kParamBoolean);
+  if (!fourByte || j <= 0 || size <= 0) return;
+  int32_t k = 0;
+  while (k < j && IsEmptyElement(first + static_cast<size_t>(j - 1 - k) * size, typeClass)) ++k;
+  if (k == 0 || k == j) return;
+  std::memmove(first + static_cast<size_t>(k) * size, first, static_cast<size_t>(j - k) * size);
+  for (int32_t i = 0; i < k; ++i) MakeEmpty(first + static_cast<size_t>(i) * size, typeClass, size);
+}
+
+// The class and size of each piece of a structure destination, field after field.
+struct StructureCursor {
+  const FieldRecord* fields = nullptr;
+  int32_t fieldCount = 0;
+  int32_t field = 0;
+  int64_t left = 0;
+
+  bool Next(uint32_t* typeClass, int32_t* size) {
+    while (field < fieldCount && left == 0) {
+      const FieldRecord& f = fields[field];
+      left = f.type == kTypeString ? (InnermostDimension(&f) > 0 ? f.count / InnermostDimension(&f) : 0)
+                                   : f.count;
+      if (left == 0) ++field;
+    }
+    if (field >= fieldCount) return false;
+    const FieldRecord& f = fields[field];
+    switch (f.type) {
+      case kTypeLong:
+        *typeClass = kParamLong;
+        *size = 4;
+        break;
+      case kTypeString:
+        *typeClass = kParamString;
+        *size = InnermostDimension(&f);
+        break;
+      case kTypeDouble:
+        *typeClass = kParamDouble;
+        *size = 8;
+        break;
+      case kTypeBoolean:
+        *typeClass = kParamLong | kParamBoolean;
+        *size = 4;
+        break;
+      default:
+        *typeClass = 0;
+        *size = 4;
+        break;
+    }
+    if (--left == 0) ++field;
+    return true;
+  }
+};
+
+}  // namespace
+
+SplitPiece FindSplitPiece(const char* p, const char* filter, int32_t option, bool first) {
+  int32_t mode = option % 10;
+  int32_t scan = QuotesMatter(option) ? option : 0;
+  SplitPiece piece{p, p, p};
+  switch (mode) {
+    case 0:
+      piece.start = SkipToNumber(p);
+      piece.end = piece.next = SkipNumber(piece.start);
+      break;
+    case 1:
+      piece.start = SkipNumber(p);
+      piece.end = piece.next = SkipToNumber(piece.start);
+      break;
+    case 3: {
+      const char* at = p + std::strcspn(p, filter);
+      piece.start = at;
+      piece.end = piece.next = *at != '\0' ? at + 1 : at;
+      break;
+    }
+    case 4:
+    case 2:
+    case 5:
+      if (mode == 4 && first) FindDelimiterString(&p, p, filter, scan);
+      piece.start = p;
+      piece.end = FindDelimiterString(&piece.next, p, filter, scan);
+      break;
+    case 6:
+    case 7:
+      if (mode == 6 && first) FindAnyDelimiter(&p, p, filter, scan);
+      piece.start = p;
+      piece.end = FindAnyDelimiter(&piece.next, p, filter, scan);
+      break;
+    case kModeHex:
+      piece.start = SkipToHexDigit(p);
+      piece.end = piece.next = SkipHexDigits(piece.start);
+      break;
+    default:
+      // Mode 9 finds no piece: every element receives the value of an empty piece.
+      break;
+  }
+  return piece;
+}
+
+LoggerAddr CompileSplitStr(uint32_t* header) {
+  auto* r = NewGeneralRecord<SplitStrRecord>(kExecutorSplitStr);
+  r->text = GetParam(&r->textCode, header[2]);
+  if (r->text == 0) {
+    if (const char* t = ConstantTextParam(header[2]); t != nullptr) r->text = AddrOf(t);
+  }
+  r->filter = GetParam(&r->filterCode, header[3]);
+  if (r->filter == 0) {
+    if (const char* t = ConstantTextParam(header[3]); t != nullptr) r->filter = AddrOf(t);
+  }
+  r->count = GetParam(&r->countCode, header[4]);
+  r->option = static_cast<int32_t>(header[5]);
+  if (r->option < 0) ReportError("Invalid option %d", r->option);
+  bool constantCount = r->count != 0 && !RefersToVariable(header[4]);
+  if (constantCount) {
+    int32_t n = (ParamTypeFlags & kParamLong) != 0 ? LoadAt<int32_t>(HostPtr(r->count))
+                                                   : FloatToInt(LoadAt<float>(HostPtr(r->count)));
+    r->destination = GetParamRepsType(&r->destinationCode, header[1], n, &r->destinationClass);
+  } else {
+    r->destination = GetParamType(&r->destinationCode, header[1], &r->destinationClass);
+  }
+  if (gParamTable != 0) {
+    r->structure = gParamTable;
+    if (r->option >= 10)
+      ReportError("Justify option (option >= 10) is illegal when spliting into a structure");
+  }
+  FindDestinationEnd(*r, r->destination);
+  return AddrOf(r);
+}
+
+LoggerAddr ExecSplitStr(LoggerAddr record) {
+  SplitStrRecord& r = RecordOf<SplitStrRecord>(record);
+  LoggerAddr textAt = OperandAt(r.text, r.textCode);
+  LoggerAddr filterAt = OperandAt(r.filter, r.filterCode);
+  LoggerAddr countAt = OperandAt(r.count, r.countCode);
+  if (countAt == 0) return r.head.next;
+  int64_t n = LoadAt<int32_t>(HostPtr(countAt));
+  LoggerAddr start = OperandAt(r.destination, r.destinationCode, static_cast<int32_t>(n));
+  if (start == 0 || n <= 0) return r.head.next;
+  if (r.destinationEnd == 0) FindDestinationEnd(r, start);
+  if (r.destinationEnd == 0 || r.elementSize <= 0) return r.head.next;
+  StructureCursor fields;
+  if (r.structure != 0) {
+    const TableRecord* t = HostPtr<const TableRecord>(r.structure);
+    fields.fields = HostPtr<const FieldRecord>(t->fields);
+    fields.fieldCount = t->fieldCount;
+  } else if (static_cast<int64_t>(start) + static_cast<int64_t>(r.elementSize) * n > r.destinationEnd) {
+    WarnOutOfBounds(&r.warned, nullptr, start);
+    n = (static_cast<int64_t>(r.destinationEnd) - start) / r.elementSize;
+  }
+  // The pieces are cut from a copy of the text, so that the text itself is never written.
+  std::string text = textAt != 0 ? HostPtr<const char>(textAt) : "";
+  const char* filter = filterAt != 0 ? HostPtr<const char>(filterAt) : "";
+  int32_t mode = r.option % 10;
+  int32_t justify = (r.option % 100) >= 10 ? static_cast<int32_t>(n) : 0;
+  bool quotes = QuotesMatter(r.option);
+  const char* p = text.c_str();
+  LoggerAddr at = start;
+  for (int64_t i = 0; i < n; ++i) {
+    uint32_t typeClass = r.destinationClass;
+    int32_t size = r.elementSize;
+    if (r.structure != 0 && !fields.Next(&typeClass, &size)) break;
+    if (static_cast<int64_t>(at) + size > r.destinationEnd) break;
+    SplitPiece piece = FindSplitPiece(p, filter, r.option, i == 0);
+    std::string part(piece.start, static_cast<size_t>(piece.end - piece.start));
+    Convert(part.c_str(), typeClass, size, mode == kModeHex, quotes, HostPtr<uint8_t>(at));
+    p = piece.next;
+    at += static_cast<uint32_t>(size);
+  }
+  if (justify > 0 && r.structure == 0)
+    Justify(HostPtr<uint8_t>(start), justify, r.elementSize, r.destinationClass);
+  return r.head.next;
+}
