@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "comms/comms_services.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/format.h"
 #include "core/numeric.h"
+#include "core/pass1_declarations.h"
 #include "core/text_util.h"
+#include "host/entry.h"
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
@@ -67,7 +70,9 @@ void SetSize(TableRecord& t, int32_t size) { t.ring.size = size; }
 
 // The slow-sequence fields of Status hold one element per slow sequence.
 void FixStatusSlowSequenceFields() {
-  int32_t m = std::max(0, static_cast<int32_t>(gSequenceTotal) - 1);
+  // The sequence number left by pass 2 counts the main sequence, the background sequence and the slow
+  // sequences the program declares.
+  int32_t m = std::max(0, static_cast<int32_t>(gSequenceNumber) - 1);
   FieldRecord* fields = StatusFields();
   TableRecord* status = StatusTable();
   gStatusFieldMapCount = 0;
@@ -112,6 +117,61 @@ void RegisterPublicTable() {
   gPublicTableIndex = gTableCount;
   RegisterTable(1, record, fields, gDataAreaBase[1] - kDataAreaHeaderBytes,
                 ClampToInt(4 * static_cast<int64_t>(gDataAreaNext[1])), "Public", gPublicFieldArray, 0);
+}
+
+// A Units entry that names a member of a structure ("Name.Member") gives the member field of that
+// structure's table its units.
+bool AssignStructureUnits(const UnitsRecord& entry) {
+  const char* dot = std::strchr(entry.name, '.');
+  if (dot == nullptr) return false;
+  std::string tableName(entry.name, static_cast<size_t>(dot - entry.name));
+  const char* member = dot + 1;
+  for (int32_t i = 1; i < gTableCount; ++i) {
+    TableRecord* t = TableAt(i);
+    if (t == nullptr || (t->flags & kTableStructure) == 0 || StrCmpNoCase(t->name, tableName.c_str()) != 0)
+      continue;
+    auto* fields = HostPtr<FieldRecord>(t->fields);
+    for (int32_t j = 0; fields != nullptr && j < t->fieldCount; ++j) {
+      if (fields[j].name == 0 || StrCmpNoCase(FieldName(&fields[j]), member) != 0) continue;
+      auto length = static_cast<int32_t>(std::strlen(entry.units));
+      auto* units = static_cast<char*>(MemAlloc(length + 1));
+      std::memcpy(units, entry.units, static_cast<size_t>(length) + 1);
+      fields[j].units = AddrOf(units);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The Units entries that no field took: a structure member named with its structure, or an error at
+// the entry's line. The entries are released afterwards.
+void CheckUnitsDeclarations() {
+  int32_t line = gCurrentLine;
+  for (int32_t i = 0; i < gUnitsCount; ++i) {
+    UnitsRecord& entry = gUnitsList[i];
+    if (entry.assigned != 0) continue;
+    if (AssignStructureUnits(entry)) entry.assigned = 1;
+    gCurrentLine = entry.line;
+    if (entry.assigned == 0) {
+      if (entry.element > 1)
+        ReportError("Cannot assign units to %s(%d), a singular element of an array, unless the element is "
+                    "aliased and the units are assigned to the alias name.",
+                    entry.name, static_cast<int>(entry.element));
+      else
+        ReportError("Can't assign units to %s, it must be declared Public or referenced as a source in a "
+                    "Data Table.",
+                    entry.name);
+      continue;
+    }
+    for (int32_t j = 0; j < gUnitsCount; ++j)
+      if (j != i && gUnitsList[j].element == entry.element && StrCmpNoCase(gUnitsList[j].name, entry.name) == 0)
+        ReportError("%s already assigned Units %s.", entry.name, entry.units);
+  }
+  // Messages after this one carry no line.
+  gCurrentLine = line;
+  MemFree(gUnitsList);
+  gUnitsList = nullptr;
+  gUnitsCount = 0;
 }
 
 // Two fields of one name report a duplicate when their index ranges overlap.
@@ -252,10 +312,15 @@ void FinishDataTables() {
     OsTableMemoryReset();
     gTableCount = 1;
     gUserTableLimit = 0;
+    gBusStatusIndex = -1;
   }
-  if (gTableCount > 1) RegisterTableInfo();
+  // Only user tables call for DataTableInfo: the bus status and structure tables that the system
+  // registers itself do not.
+  if (CountUserTables() > 0) RegisterTableInfo();
+  if (gWarnUnused != 0) WarnUnusedDeclarations();
   BuildConstTable(1);
   if (gErrorCount == 0) RegisterPublicTable();
+  if (gErrorCount == 0) CheckUnitsDeclarations();
 
   AllocTableWorkBuffers();
   OsTableStorageEnd();
