@@ -147,7 +147,8 @@ ProcessFieldRequest VariableFieldsRequest(const VariableRecord& v) {
   ProcessFieldRequest r{};
   r.sourceField = AddrOf(&d);
   r.sourceStart = VariableValueAddress(v);
-  r.sourceEnd = r.sourceStart + static_cast<LoggerAddr>(ClampToInt(static_cast<int64_t>(d.count) * elementSize));
+  int64_t bytes = static_cast<int64_t>(d.count) * elementSize;
+  r.sourceEnd = r.sourceStart + static_cast<LoggerAddr>(ClampToInt(bytes));
   return r;
 }
 
@@ -392,7 +393,8 @@ int32_t BuildPublicTable() {
   if (total == 0) return 0;
   // A request beyond what MemAlloc serves ends the run as failed, as any oversized allocation does.
   int64_t arrayBytes = total * static_cast<int64_t>(sizeof(FieldRecord));
-  auto* fields = static_cast<FieldRecord*>(MemAlloc(arrayBytes > kMaxAllocation ? -1 : static_cast<int32_t>(arrayBytes)));
+  auto* fields = static_cast<FieldRecord*>(
+      MemAlloc(arrayBytes > kMaxAllocation ? -1 : static_cast<int32_t>(arrayBytes)));
   auto count = static_cast<int32_t>(total);
 
   int32_t made = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "comms/comms_services.h"
 #include "core/compile_driver.h"
@@ -119,38 +121,75 @@ void RegisterPublicTable() {
                 ClampToInt(4 * static_cast<int64_t>(gDataAreaNext[1])), "Public", gPublicFieldArray, 0);
 }
 
-// A Units entry that names a member of a structure ("Name.Member") gives the member field of that
-// structure's table its units.
-bool AssignStructureUnits(const UnitsRecord& entry) {
-  const char* dot = std::strchr(entry.name, '.');
-  if (dot == nullptr) return false;
-  std::string tableName(entry.name, static_cast<size_t>(dot - entry.name));
-  const char* member = dot + 1;
-  for (int32_t i = 1; i < gTableCount; ++i) {
-    TableRecord* t = TableAt(i);
-    if (t == nullptr || (t->flags & kTableStructure) == 0 || StrCmpNoCase(t->name, tableName.c_str()) != 0)
-      continue;
-    auto* fields = HostPtr<FieldRecord>(t->fields);
-    for (int32_t j = 0; fields != nullptr && j < t->fieldCount; ++j) {
-      if (fields[j].name == 0 || StrCmpNoCase(FieldName(&fields[j]), member) != 0) continue;
-      auto length = static_cast<int32_t>(std::strlen(entry.units));
-      auto* units = static_cast<char*>(MemAlloc(length + 1));
-      std::memcpy(units, entry.units, static_cast<size_t>(length) + 1);
-      fields[j].units = AddrOf(units);
-      return true;
+// How names compare without regard to case: upper-cased, trailing blanks dropped; empty names match
+// nothing.
+std::string NameKey(const char* name) {
+  std::string key;
+  for (const char* p = name; p != nullptr && *p != '\0'; ++p) key += ToUpper(*p);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+  return key;
+}
+
+// The fields of the structure tables by {table name, field name}: the first table in slot order with
+// the name, and in it the first field.
+class StructureFieldIndex {
+ public:
+  FieldRecord* Find(const std::string& table, const std::string& field) {
+    if (!built_) Build();
+    auto found = fields_.find(table + '\0' + field);
+    return found != fields_.end() ? found->second : nullptr;
+  }
+
+ private:
+  void Build() {
+    built_ = true;
+    for (int32_t i = 1; i < gTableCount; ++i) {
+      TableRecord* t = TableAt(i);
+      if (t == nullptr || (t->flags & kTableStructure) == 0) continue;
+      std::string table = NameKey(t->name);
+      auto* fields = HostPtr<FieldRecord>(t->fields);
+      for (int32_t j = 0; !table.empty() && fields != nullptr && j < t->fieldCount; ++j) {
+        std::string field = NameKey(FieldName(&fields[j]));
+        if (!field.empty()) fields_.emplace(table + '\0' + field, &fields[j]);
+      }
     }
   }
-  return false;
+  bool built_ = false;
+  std::unordered_map<std::string, FieldRecord*> fields_;
+};
+
+// A Units entry that names a member of a structure ("Name.Member") gives the member field of that
+// structure's table its units.
+bool AssignStructureUnits(const UnitsRecord& entry, StructureFieldIndex& index) {
+  const char* dot = std::strchr(entry.name, '.');
+  if (dot == nullptr) return false;
+  std::string table = NameKey(std::string(entry.name, static_cast<size_t>(dot - entry.name)).c_str());
+  std::string member = NameKey(dot + 1);
+  FieldRecord* field = table.empty() || member.empty() ? nullptr : index.Find(table, member);
+  if (field == nullptr) return false;
+  auto length = static_cast<int32_t>(std::strlen(entry.units));
+  auto* units = static_cast<char*>(MemAlloc(length + 1));
+  std::memcpy(units, entry.units, static_cast<size_t>(length) + 1);
+  field->units = AddrOf(units);
+  return true;
 }
 
 // The Units entries that no field took: a structure member named with its structure, or an error at
 // the entry's line. The entries are released afterwards.
 void CheckUnitsDeclarations() {
   int32_t line = gCurrentLine;
+  StructureFieldIndex structureFields;
+  // The entries of one name and element number, for the duplicates of an entry a structure took.
+  std::unordered_map<std::string, std::vector<int32_t>> sameEntries;
+  auto sameKey = [](const UnitsRecord& u) { return NameKey(u.name) + '\0' + std::to_string(u.element); };
+  for (int32_t i = 0; i < gUnitsCount; ++i) {
+    UnitsRecord& entry = gUnitsList[i];
+    if (!NameKey(entry.name).empty()) sameEntries[sameKey(entry)].push_back(i);
+  }
   for (int32_t i = 0; i < gUnitsCount; ++i) {
     UnitsRecord& entry = gUnitsList[i];
     if (entry.assigned != 0) continue;
-    if (AssignStructureUnits(entry)) entry.assigned = 1;
+    if (AssignStructureUnits(entry, structureFields)) entry.assigned = 1;
     gCurrentLine = entry.line;
     if (entry.assigned == 0) {
       if (entry.element > 1)
@@ -163,11 +202,14 @@ void CheckUnitsDeclarations() {
                     entry.name);
       continue;
     }
-    for (int32_t j = 0; j < gUnitsCount; ++j)
-      if (j != i && gUnitsList[j].element == entry.element && StrCmpNoCase(gUnitsList[j].name, entry.name) == 0)
-        ReportError("%s already assigned Units %s.", entry.name, entry.units);
+    // Once the message buffer is full further messages show nowhere; stopping keeps many entries of
+    // one name from costing the square of their number.
+    for (int32_t j : sameEntries[sameKey(entry)]) {
+      if (gMessagesFull != 0) break;
+      if (j != i) ReportError("%s already assigned Units %s.", entry.name, entry.units);
+    }
   }
-  // Messages after this one carry no line.
+  // Messages after these carry no line.
   gCurrentLine = line;
   MemFree(gUnitsList);
   gUnitsList = nullptr;
