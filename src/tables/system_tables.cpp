@@ -407,6 +407,8 @@ int32_t BuildPublicTable() {
     request.outputType = static_cast<int32_t>(d.type);
     request.recordOffset = static_cast<int32_t>(d.offset);
     request.firstIndex = static_cast<int32_t>(d.firstIndex);
+    // The kind of SampleFieldCal: no suffix, so the fields carry the variables' own names and units, and
+    // each field keeps its variable's access word (ReadOnly).
     request.kindWord = kKindSampleFieldCal;
     request.valuesPerElement = 1;
     const char* description = HostPtr<const char>(d.description);
