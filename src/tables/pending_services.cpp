@@ -9,20 +9,6 @@
 #include "tables/tables_services.h"
 #include "tables/variables.h"
 
-LoggerAddr gPublicFieldArray = 0;
-
-// The Public table's fields come from the field naming of the output instructions.
-int32_t BuildPublicTable() {
-  gPublicFieldArray = 0;
-  for (int32_t i = 0; i < gVariableCount; ++i) {
-    if (gVariables[i].kind == kKindPublic && gVariables[i].aliasOf < 0) {
-      ReportError("The Public table is not supported yet.");
-      return 0;
-    }
-  }
-  return 0;
-}
-
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
 // Only a table with a card file reaches these, and no table has one yet.

@@ -14,11 +14,13 @@
 #include "core/text_util.h"
 #include "host/host_platform.h"
 #include "tables/data_types.h"
+#include "tables/field_naming.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
 
 int32_t gConstTableIndex = -1;
 int32_t gBusStatusIndex = -1;
+LoggerAddr gPublicFieldArray = 0;
 
 namespace {
 
@@ -74,6 +76,7 @@ void ResetSystemTables() {
   gConst = ConstTableState{};
   gConstTableIndex = -1;
   gBusStatusIndex = -1;
+  gPublicFieldArray = 0;
 }
 CompileStateReset gSystemTablesReset(&ResetSystemTables);
 
@@ -135,6 +138,21 @@ void FilledText(const TableRecord& t, const TableRing& ring, char* text) {
   FormatBounded(text, kFilledTextSize, "%d.%d percent filled", static_cast<int>(p / 10),
                 static_cast<int>(p % 10));
 }
+
+// The request that names the fields of a variable: its values from the first on, one byte per
+// character for a STRING.
+ProcessFieldRequest VariableFieldsRequest(const VariableRecord& v) {
+  const FieldRecord& d = v.descriptor;
+  int64_t elementSize = d.type == kTypeString ? 1 : TypeSize(d.type);
+  ProcessFieldRequest r{};
+  r.sourceField = AddrOf(&d);
+  r.sourceStart = VariableValueAddress(v);
+  int64_t bytes = static_cast<int64_t>(d.count) * elementSize;
+  r.sourceEnd = r.sourceStart + static_cast<LoggerAddr>(ClampToInt(bytes));
+  return r;
+}
+
+bool IsPublicTableVariable(const VariableRecord& v) { return v.kind == kKindPublic && v.aliasOf < 0; }
 
 }  // namespace
 
@@ -357,4 +375,56 @@ void FormatFilledTexts() {
 void AnnounceTables() {
   WriteAllTableDefinitions();
   if (gTableInfoData != 0) RefreshTableInfo();
+}
+
+int32_t BuildPublicTable() {
+  gPublicFieldArray = 0;
+  // Counting the fields also names them, which marks the Units entries that Dim variables take as well.
+  int64_t total = 0;
+  for (int32_t i = 0; i < gVariableCount; ++i) {
+    const VariableRecord& v = gVariables[i];
+    if (v.aliasOf >= 0 || (v.kind != kKindPublic && v.kind != kKindDim)) continue;
+    ProcessFieldRequest request = VariableFieldsRequest(v);
+    request.outputType = -1;
+    int32_t n = CreateProcessFields(nullptr, request);
+    if (n < 0) return 0;
+    if (v.kind == kKindPublic) total += n;
+  }
+  if (total == 0) return 0;
+  // A request beyond what MemAlloc serves ends the run as failed, as any oversized allocation does.
+  int64_t arrayBytes = total * static_cast<int64_t>(sizeof(FieldRecord));
+  auto* fields = static_cast<FieldRecord*>(
+      MemAlloc(arrayBytes > kMaxAllocation ? -1 : static_cast<int32_t>(arrayBytes)));
+  auto count = static_cast<int32_t>(total);
+
+  int32_t made = 0;
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < gVariableCount && made < count; ++i) {
+    VariableRecord& v = gVariables[i];
+    if (!IsPublicTableVariable(v)) continue;
+    FieldRecord& d = v.descriptor;
+    ProcessFieldRequest request = VariableFieldsRequest(v);
+    request.outputType = static_cast<int32_t>(d.type);
+    request.recordOffset = static_cast<int32_t>(d.offset);
+    request.firstIndex = static_cast<int32_t>(d.firstIndex);
+    // The kind of SampleFieldCal: no suffix, so the fields carry the variables' own names and units, and
+    // each field keeps its variable's access word (ReadOnly).
+    request.kindWord = kKindSampleFieldCal;
+    request.valuesPerElement = 1;
+    const char* description = HostPtr<const char>(d.description);
+    bool described = description != nullptr && description[0] != '\0';
+    if (described) request.processSuffix = d.description;
+    int32_t n = CreateProcessFields(fields + made, request, count - made);
+    if (n < 0) return 0;
+    // The description served once; the variable keeps the empty text from now on.
+    if (described) {
+      MemFree(HostPtr<char>(d.description));
+      d.description = Statics().empty;
+    }
+    made += std::min(n, count - made);
+    bytes += d.bytes;
+  }
+  gMaxTableBytes = static_cast<int32_t>(std::clamp<int64_t>(bytes, gMaxTableBytes, INT32_MAX));
+  gPublicFieldArray = AddrOf(fields);
+  return made;
 }

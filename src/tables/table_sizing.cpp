@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "comms/comms_services.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/format.h"
 #include "core/numeric.h"
+#include "core/pass1_declarations.h"
 #include "core/text_util.h"
+#include "host/entry.h"
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
@@ -67,7 +72,9 @@ void SetSize(TableRecord& t, int32_t size) { t.ring.size = size; }
 
 // The slow-sequence fields of Status hold one element per slow sequence.
 void FixStatusSlowSequenceFields() {
-  int32_t m = std::max(0, static_cast<int32_t>(gSequenceTotal) - 1);
+  // The sequence number left by pass 2 counts the main sequence, the background sequence and the slow
+  // sequences the program declares.
+  int32_t m = std::max(0, static_cast<int32_t>(gSequenceNumber) - 1);
   FieldRecord* fields = StatusFields();
   TableRecord* status = StatusTable();
   gStatusFieldMapCount = 0;
@@ -112,6 +119,101 @@ void RegisterPublicTable() {
   gPublicTableIndex = gTableCount;
   RegisterTable(1, record, fields, gDataAreaBase[1] - kDataAreaHeaderBytes,
                 ClampToInt(4 * static_cast<int64_t>(gDataAreaNext[1])), "Public", gPublicFieldArray, 0);
+}
+
+// How names compare without regard to case: upper-cased, trailing blanks dropped; empty names match
+// nothing.
+std::string NameKey(const char* name) {
+  std::string key;
+  for (const char* p = name; p != nullptr && *p != '\0'; ++p) key += ToUpper(*p);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+  return key;
+}
+
+// The fields of the structure tables by {table name, field name}: the first table in slot order with
+// the name, and in it the first field.
+class StructureFieldIndex {
+ public:
+  FieldRecord* Find(const std::string& table, const std::string& field) {
+    if (!built_) Build();
+    auto found = fields_.find(table + '\0' + field);
+    return found != fields_.end() ? found->second : nullptr;
+  }
+
+ private:
+  void Build() {
+    built_ = true;
+    for (int32_t i = 1; i < gTableCount; ++i) {
+      TableRecord* t = TableAt(i);
+      if (t == nullptr || (t->flags & kTableStructure) == 0) continue;
+      std::string table = NameKey(t->name);
+      auto* fields = HostPtr<FieldRecord>(t->fields);
+      for (int32_t j = 0; !table.empty() && fields != nullptr && j < t->fieldCount; ++j) {
+        std::string field = NameKey(FieldName(&fields[j]));
+        if (!field.empty()) fields_.emplace(table + '\0' + field, &fields[j]);
+      }
+    }
+  }
+  bool built_ = false;
+  std::unordered_map<std::string, FieldRecord*> fields_;
+};
+
+// A Units entry that names a member of a structure ("Name.Member") gives the member field of that
+// structure's table its units.
+bool AssignStructureUnits(const UnitsRecord& entry, StructureFieldIndex& index) {
+  const char* dot = std::strchr(entry.name, '.');
+  if (dot == nullptr) return false;
+  std::string table = NameKey(std::string(entry.name, static_cast<size_t>(dot - entry.name)).c_str());
+  std::string member = NameKey(dot + 1);
+  FieldRecord* field = table.empty() || member.empty() ? nullptr : index.Find(table, member);
+  if (field == nullptr) return false;
+  auto length = static_cast<int32_t>(std::strlen(entry.units));
+  auto* units = static_cast<char*>(MemAlloc(length + 1));
+  std::memcpy(units, entry.units, static_cast<size_t>(length) + 1);
+  field->units = AddrOf(units);
+  return true;
+}
+
+// The Units entries that no field took: a structure member named with its structure, or an error at
+// the entry's line. The entries are released afterwards.
+void CheckUnitsDeclarations() {
+  int32_t line = gCurrentLine;
+  StructureFieldIndex structureFields;
+  // The entries of one name and element number, for the duplicates of an entry a structure took.
+  std::unordered_map<std::string, std::vector<int32_t>> sameEntries;
+  auto sameKey = [](const UnitsRecord& u) { return NameKey(u.name) + '\0' + std::to_string(u.element); };
+  for (int32_t i = 0; i < gUnitsCount; ++i) {
+    UnitsRecord& entry = gUnitsList[i];
+    if (!NameKey(entry.name).empty()) sameEntries[sameKey(entry)].push_back(i);
+  }
+  for (int32_t i = 0; i < gUnitsCount; ++i) {
+    UnitsRecord& entry = gUnitsList[i];
+    if (entry.assigned != 0) continue;
+    if (AssignStructureUnits(entry, structureFields)) entry.assigned = 1;
+    gCurrentLine = entry.line;
+    if (entry.assigned == 0) {
+      if (entry.element > 1)
+        ReportError("Cannot assign units to %s(%d), a singular element of an array, unless the element is "
+                    "aliased and the units are assigned to the alias name.",
+                    entry.name, static_cast<int>(entry.element));
+      else
+        ReportError("Can't assign units to %s, it must be declared Public or referenced as a source in a "
+                    "Data Table.",
+                    entry.name);
+      continue;
+    }
+    // Once the message buffer is full further messages show nowhere; stopping keeps many entries of
+    // one name from costing the square of their number.
+    for (int32_t j : sameEntries[sameKey(entry)]) {
+      if (gMessagesFull != 0) break;
+      if (j != i) ReportError("%s already assigned Units %s.", entry.name, entry.units);
+    }
+  }
+  // Messages after these carry no line.
+  gCurrentLine = line;
+  MemFree(gUnitsList);
+  gUnitsList = nullptr;
+  gUnitsCount = 0;
 }
 
 // Two fields of one name report a duplicate when their index ranges overlap.
@@ -252,10 +354,15 @@ void FinishDataTables() {
     OsTableMemoryReset();
     gTableCount = 1;
     gUserTableLimit = 0;
+    gBusStatusIndex = -1;
   }
-  if (gTableCount > 1) RegisterTableInfo();
+  // Only user tables call for DataTableInfo: the bus status and structure tables that the system
+  // registers itself do not.
+  if (CountUserTables() > 0) RegisterTableInfo();
+  if (gWarnUnused != 0) WarnUnusedDeclarations();
   BuildConstTable(1);
   if (gErrorCount == 0) RegisterPublicTable();
+  if (gErrorCount == 0) CheckUnitsDeclarations();
 
   AllocTableWorkBuffers();
   OsTableStorageEnd();

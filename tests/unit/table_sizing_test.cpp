@@ -123,7 +123,7 @@ TEST_F(TableSizingTest, DuplicateFieldNamesOnlyWhenIndexesOverlap) {
 }
 
 TEST_F(TableSizingTest, StatusSlowSequenceFieldsShrink) {
-  gSequenceTotal = 3;  // the background sequence and two slow sequences
+  gSequenceNumber = 3;  // the background sequence and two slow sequences
   FinishDataTables();
   EXPECT_EQ(StatusTable()->recordBytes, 1536);
   EXPECT_EQ(StatusFields()[21].count, 2u);
