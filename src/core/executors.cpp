@@ -8,6 +8,7 @@
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/table_file_task.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -65,6 +66,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorBattery, ExecBattery},
     {kExecutorPanelTemp, ExecPanelTemp},
     {kExecutorCalibrate, ExecCalibrate},
+    // Table files.
+    {kExecutorTableFile, TableFileExecute},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -68,6 +68,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorBattery,
   kExecutorPanelTemp,
   kExecutorCalibrate,
+  // Table files.
+  kExecutorTableFile,
   kExecutorCount
 };
 

@@ -21,9 +21,6 @@ int32_t BuildPublicTable() {
   return 0;
 }
 
-// Card tables are declared with the data tables; until those exist no table has a card file to flush.
-void FlushTablesToCard(int32_t) {}
-
 // Only records of structure-variable tables are stamped; no program can declare a structure type yet.
 void StampTableRecord(LoggerAddr, LoggerAddr) {}
 

@@ -671,5 +671,4 @@ LoggerAddr CompileEndApplyAndRestartSequence(uint32_t*) {
 
 // ---- not built yet ----
 
-LoggerAddr CompileTableFile(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGetRecord(uint32_t* header) { return ReportNotSupportedYet(header); }
