@@ -19,6 +19,7 @@
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "expr/function_table.h"
+#include "tables/structure_types.h"
 #include "tables/variables.h"
 
 LoggerAddr* gSubTable = nullptr;
@@ -152,6 +153,7 @@ struct ListState {
   bool parameters = false;  // a Sub or Function parameter list
   bool isFunction = false;
   bool optionalSeen = false;
+  bool members = false;     // a Dim inside a StructureType: each item is also a member of the type
   bool ended = false;       // the statement ends here
   std::string statement;    // for messages that show the statement
 };
@@ -398,7 +400,7 @@ void DeclareItem(ListState& s, size_t itemEnd) {
     if (after.size() >= 2 && StrNCmpNoCase(after.c_str(), "AS", 2) == 0 &&
         (after.size() == 2 || IsBlank(after[2]))) {
       const char* end = nullptr;
-      type = ParseAsType(after.c_str() + 2, false, &as, &end);
+      type = ParseAsType(after.c_str() + 2, gCurrentStructureType != 0, &as, &end);
       if (as.failed) return;
       if (!Trimmed(end).empty()) {
         ReportError("Invalid Variable declaration %s.", shownItem.c_str());
@@ -425,7 +427,11 @@ void DeclareItem(ListState& s, size_t itemEnd) {
   }
 
   if (IsStructureType(type)) {
-    ReportError("%s is not supported yet.", "StructureType");
+    uint64_t count = 1;
+    for (uint32_t dim : dims) count = std::min<uint64_t>(count * dim, INT32_MAX);
+    if (gCurrentStructureType == 0) FindStructureType(as.structureName.c_str(), 1);
+    int32_t position = s.parameters && gCurrentSub != nullptr ? gCurrentSub->paramCount : 0;
+    DeclareStructureVariable(StructureTypeId(type), name.c_str(), static_cast<int32_t>(count), kind, position);
     return;
   }
 
@@ -442,7 +448,15 @@ void DeclareItem(ListState& s, size_t itemEnd) {
   v->oneCharFlag = as.oneByteString;
   if (!s.parameters && kind == kKindLocal && gCurrentSub != nullptr) ++gCurrentSub->localCount;
 
-  if (!hasInit || d->bytes == 0) return;
+  // A member of the open StructureType takes its initial values into the type's record.
+  auto addMember = [&](const uint8_t* initial) {
+    if (s.members && gCurrentStructureType != 0)
+      AddStructureField(HostPtr<StructureTypeRecord>(gCurrentStructureType), d, initial);
+  };
+  if (!hasInit || d->bytes == 0) {
+    addMember(nullptr);
+    return;
+  }
   auto* block = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(d->bytes)));
   v->initialValues = AddrOf(block);
   InitTarget t{name.c_str(), type, block, 4, d->count};
@@ -456,6 +470,7 @@ void DeclareItem(ListState& s, size_t itemEnd) {
   std::string before = s.text;
   s.pos = itemStart + eq + 1;
   ReadInitialValues(s, t, itemEnd);
+  addMember(block);
   if (s.text != before || s.pos > itemEnd) {
     size_t next = ItemEnd(s.text, s.pos);
     s.pos = next == std::string::npos ? s.text.size() : next;
@@ -553,16 +568,17 @@ bool DeclareRoutine(bool isFunction, char* text) {
 
 void DeclareVariableList(uint8_t kind, char* text) {
   std::string list = Trimmed(text != nullptr ? text : "");
-  if (gCurrentStructureType != 0) {
-    ReportError("%s is not supported yet.", "StructureType");
-    return;
-  }
+  // Inside a StructureType the statement itself is the member list, with or without its leading Dim.
+  if (gCurrentStructureType != 0 && list.size() > 4 && StrNCmpNoCase(list.c_str(), "DIM", 3) == 0 &&
+      IsBlank(list[3]))
+    list = Trimmed(list.substr(4));
   if (list.empty()) {
     ReportError("Variable not named.");
     return;
   }
   ListState s;
-  s.kind = kind == kKindDim && gCurrentSub != nullptr ? kKindLocal : kind;
+  s.kind = kind == kKindDim && (gCurrentSub != nullptr || gCurrentStructureType != 0) ? kKindLocal : kind;
+  s.members = kind == kKindDim && gCurrentStructureType != 0;
   s.statement = StatementForMessages(text);
   s.text = list;
   ReadDeclarationList(s);
@@ -597,8 +613,10 @@ DataType ParseAsType(const char* text, bool structureAllowed, AsType* as, const 
           default: break;
         }
         as->routine = sub;
+      } else if (uint32_t id = base.empty() ? 0 : FindStructureType(base.c_str(), 0)) {
+        // The flag half of a variable record holds the pointer form in its low 15 bits.
+        op = static_cast<uint16_t>((id << 10) & 0x7FFF);
       } else {
-        // Structure types are not declared anywhere yet, so no name can be one.
         ReportError("Variable Type %s not supported", word.c_str());
         op = kPointerFloat;
       }
@@ -615,6 +633,10 @@ DataType ParseAsType(const char* text, bool structureAllowed, AsType* as, const 
   if (structureAllowed && is("FP2")) return kTypeFp2;
   if (structureAllowed && is("UINT2")) return kTypeUint2;
   if (!is("STRING")) {
+    if (uint32_t id = word.empty() ? 0 : FindStructureType(word.c_str(), 0)) {
+      as->structureName = word;
+      return StructureTypeCode(id);
+    }
     ReportError("Variable Type %s not supported", word.c_str());
     return kTypeFloat;
   }

@@ -37,6 +37,7 @@ struct AsType {
   uint8_t oneByteString = 0;  // declared As String * 1
   uint16_t pointerOp = 0;     // the pointer form of a TYPE! or name! type
   SubRecord* routine = nullptr;  // the Function a name! type refers to
+  std::string structureName;     // the StructureType a name type names
   bool failed = false;        // refused: nothing may be declared
 };
 // Reads the type word at `text` (the word after As) and what follows it up to "," or "=" or the end.

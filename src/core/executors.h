@@ -68,6 +68,18 @@ enum ExecutorIndex : uint32_t {
   kExecutorBattery,
   kExecutorPanelTemp,
   kExecutorCalibrate,
+  // Table references.
+  kExecutorGetRecord,
+  // Sample and SampleFieldCal.
+  kExecutorSampleCopy,
+  kExecutorSampleConvert,
+  kExecutorSampleUint2,
+  kExecutorSampleTableInfo,
+  kExecutorSampleEvaluate,
+  kExecutorSampleLongToNsec,
+  kExecutorSampleFloatToNsec,
+  kExecutorSampleRecord,
+  kExecutorSampleFieldCal,
   // Table files.
   kExecutorTableFile,
   kExecutorCount

@@ -18,6 +18,7 @@
 #include "core/statement_splitter.h"
 #include "core/text_util.h"
 #include "program/program_services.h"
+#include "tables/structure_types.h"
 #include "tables/variables.h"
 
 LoggerAddr gConstTableDescriptor = 0;
@@ -565,10 +566,6 @@ void DeclareAlias(char* text) {
 
 void DeclareUnits(char* text) {
   std::string all = Trimmed(text != nullptr ? text : "");
-  if (gCurrentStructureType != 0) {
-    ReportError("%s is not supported yet.", "Units inside a StructureType");
-    return;
-  }
   const char* eqAt = FindUnquoted(all.c_str(), '=');
   if (eqAt == nullptr) {
     ReportError("Need '=' in units definition: %s.", all.c_str());
@@ -638,14 +635,16 @@ void DeclareUnits(char* text) {
       }
     }
     AppendUnits(element, name, units);
+    // A member of the open StructureType carries its own copy of the units.
+    if (FieldRecord* member = FindOpenStructureMember(name.c_str())) {
+      auto* copy = static_cast<char*>(MemAlloc(static_cast<int32_t>(units.size()) + 1));
+      std::memcpy(copy, units.c_str(), units.size() + 1);
+      member->units = AddrOf(copy);
+    }
   }
 }
 
 void DeclareReadOnly(char* text) {
-  if (gCurrentStructureType != 0) {
-    ReportError("%s is not supported yet.", "ReadOnly inside a StructureType");
-    return;
-  }
   std::string all = text != nullptr ? text : "";
   bool any = false;
   size_t p = 0;
@@ -658,7 +657,13 @@ void DeclareReadOnly(char* text) {
     std::string name = all.substr(p, e - p);
     any = true;
     int32_t v = FindNonLocal(name.c_str());
-    if (v < 0)
+    if (gCurrentStructureType != 0) {
+      // Inside a StructureType the member of that name is marked.
+      if (FieldRecord* member = FindOpenStructureMember(name.c_str()))
+        member->access = 1;
+      else
+        ReportError("%s not yet declared.", name.c_str());
+    } else if (v < 0)
       ReportError("%s not yet declared.", name.c_str());
     else
       gVariables[v].descriptor.access = 1;

@@ -70,11 +70,13 @@ struct UnitsRecord {
   int32_t line;
   char name[44];        // at most 43 characters
   char units[40];       // at most 38 characters
-  uint32_t inStructure; // declared inside a StructureType
+  uint16_t inStructure; // declared inside a StructureType
+  uint16_t assigned;    // a field or structure member has taken these units
 };
 static_assert(sizeof(UnitsRecord) == 96);
 static_assert(offsetof(UnitsRecord, name) == 8);
 static_assert(offsetof(UnitsRecord, units) == 52);
+static_assert(offsetof(UnitsRecord, assigned) == 94);
 constexpr int32_t kUnitsStep = 32;
 constexpr int32_t kUnitsNameLimit = 43;
 constexpr int32_t kUnitsTextLimit = 38;

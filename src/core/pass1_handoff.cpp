@@ -18,6 +18,7 @@
 #include "expr/expr_compiler.h"
 #include "program/pipeline_analysis.h"
 #include "measure/measure_services.h"
+#include "tables/variables.h"
 
 namespace {
 
@@ -48,13 +49,12 @@ int EvaluateCondition(const char* text, uint32_t* bits) {
   ReleaseParamCode(words[0]);
   return result;
 }
-// StructureType statements are refused until structure types are built, so none is ever open.
-bool NoStructureTypeOpen() { return false; }
+bool StructureTypeOpen() { return gCurrentStructureType != 0; }
 
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
-  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, NoStructureTypeOpen};
+  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, StructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
 

@@ -23,6 +23,7 @@
 #include "program/program_services.h"
 #include "program/scan_timing.h"
 #include "tables/data_types.h"
+#include "tables/structure_types.h"
 #include "tables/variables.h"
 
 namespace {
@@ -149,12 +150,6 @@ Outcome EmptyParameter(bool optional, uint32_t omittedWord) {
   return kGoOn;
 }
 
-// Reports that the statement needs a part of the compiler that is not built yet; the statement ends.
-Outcome NotSupportedYet() {
-  ReportNotSupportedYet(OpenStatementHeader());
-  return kEndStatement;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Parameter kinds.
 
@@ -165,8 +160,14 @@ Outcome ConstantParam(int index, int32_t kind, bool optional) {
   char* text = GetRestOfLine();
   if (IsEmptyText(text)) return EmptyParameter(optional, kOmittedParam);
   if (kind == kParamConstant || kind == kParamIntervalUnit) {
-    // A StructureType name would give its type code here; no structure type can be declared yet (the
-    // StructureType statement is refused), so every text is a constant.
+    // A StructureType name gives its type code, marked by bit 7.
+    if (kind == kParamConstant) {
+      std::string name = TrimmedText(text);
+      if (uint32_t id = name.empty() ? 0 : FindStructureType(name.c_str(), 0)) {
+        Put(StructureTypeCode(id) | 0x80);
+        return kGoOn;
+      }
+    }
     int32_t value = 0;
     int ok = ParseConstParameter(text, &value);
     Put(static_cast<uint32_t>(value));
@@ -601,11 +602,13 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
       NextParamWord();
       Put(0);
       return kGoOn;
-    case kParamStructureName:
-      NextParamWord();
+    case kParamStructureName: {
+      char* word = NextParamWord();
       if (gCurrentStructureType != 0) ReportError("Structure inside Structure");
-      // Structure types are registered by the structure-type part, not built yet.
-      return NotSupportedYet();
+      OpenStructureType(word != nullptr ? word : "");
+      Put(0);
+      return kGoOn;
+    }
     case kParamEndStructure:
       NextParamWord();
       if (gCurrentStructureType == 0) {

@@ -1,4 +1,5 @@
 #include "expr/expr_code.h"
+
 #include "core/compile_driver.h"
 
 int32_t gExprError = 0;

@@ -49,6 +49,8 @@ const char* ExprErrorTextOf(int32_t code) {
 
 int32_t gExprTextSize = 0;
 LoggerAddr gExprFieldRecord = 0;
+int32_t gExprLastFieldTable = -1;
+uint32_t gExprLastFieldWord = 0;
 uint32_t gExprStructureType = 0;
 bool gExprSettingsName = false;
 int32_t gRepsCompile = 0;
@@ -200,6 +202,8 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   gExprConstFlags = 0;
   gExprOutFlags = 0;
   gExprFieldRecord = 0;
+  gExprLastFieldTable = -1;
+  gExprLastFieldWord = 0;
   gExprStructureType = 0;
   fieldRecordAt = -1;
   gCaseComparison = gCaseRange = gCaseTextLiteral = false;

@@ -37,6 +37,11 @@ void expressionError(const char* format, ...);
 extern int32_t gExprTextSize;
 // The table-field record that ends the expression, else 0.
 extern LoggerAddr gExprFieldRecord;
+// The data table (its number) and the field word of the last qualified name the expression named, -1 and
+// 0 when it named none; a structure variable names its table with field 0. The output instructions read
+// them to tell a table field or a whole record as their source.
+extern int32_t gExprLastFieldTable;
+extern uint32_t gExprLastFieldWord;
 // The structure type when the expression is a structure variable, else 0.
 extern uint32_t gExprStructureType;
 // Whether the last qualified name compiled began with "SETTINGS".

@@ -504,10 +504,16 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
   if (int32_t table = FindStructureVariable(name); table != 0) {
     record[kFieldTable] = static_cast<uint32_t>(table);
     record[kFieldField] = 0;
+    gExprLastFieldTable = table;
+    gExprLastFieldWord = 0;
     op = kOpLongFieldRead;
     AllocFieldValueBuffer(record);
   } else {
     int32_t type = FindRecordParam(record, firstIndex, kFindCompile);
+    if ((type >= 1 || type == kBareTableName) && (record[kFieldTable] & kSelectorTableBit) != 0) {
+      gExprLastFieldTable = static_cast<int32_t>(record[kFieldTable] & ~kSelectorTableBit);
+      gExprLastFieldWord = record[kFieldField];
+    }
     if (type < 1) return false;
     uint32_t field = record[kFieldField];
     const FieldRecord* f = field >= kFieldCodeLimit ? HostPtr<const FieldRecord>(field) : nullptr;

@@ -12,6 +12,7 @@
 #include "core/text_util.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
+#include "tables/structure_types.h"
 #include "tables/variables.h"
 
 int32_t gToken = kTokEnd;
@@ -203,13 +204,8 @@ int32_t ReadIdentifier() {
     return kTokInvalid;
   }
   // A member of an element of a structure array.
-  if (!dotted && gExprText[gExprTextPos] == '(' && !gPointerCast) {
-    uint32_t head[6];
-    int32_t index = -1;
-    FieldRecord* field = FindVariable(ident, head, &index);
-    if (field != nullptr && IsStructureType(field->type)) {
-      if (RewriteStructureMember(ident, gExprTextPos)) dotted = true;
-    }
+  if (!dotted && gExprText[gExprTextPos] == '(' && !gPointerCast && IsStructureVariable(ident) != 0) {
+    if (RewriteStructureMember(ident, gExprTextPos)) dotted = true;
   }
   // 1. A named constant.
   alignas(8) uint8_t value[8] = {};
@@ -268,7 +264,7 @@ int32_t ReadIdentifier() {
   if (cls != kTokInvalid) return cls;
   // 5. A qualified name, or an unknown word.
   gExprConstFlags |= kConstFlagVariable;
-  if (dotted) return kTokQualifiedName;
+  if (dotted || IsStructureVariable(ident) != 0) return kTokQualifiedName;
   return kTokInvalid;
 }
 

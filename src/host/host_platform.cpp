@@ -91,6 +91,7 @@ int32_t OsPostMessage(int32_t, uint32_t, int32_t) { return 0; }
 uint32_t OsReceiveMessage(int32_t, int32_t) { return 0; }
 int32_t OsMessageDelivered(uint32_t) { return 0; }
 int32_t OsTakeSemaphore(int32_t, int32_t) { return 0; }
+int32_t OsGiveSemaphore(int32_t) { return 0; }
 int32_t OsSemaphoreOwner(int32_t) { return 0; }
 void OsEnterCritical() {}
 void OsExitCritical() {}

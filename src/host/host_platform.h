@@ -64,6 +64,7 @@ int32_t OsPostMessage(int32_t queueId, uint32_t message, int32_t code);
 uint32_t OsReceiveMessage(int32_t mailboxId, int32_t timeout);
 int32_t OsMessageDelivered(uint32_t message);
 int32_t OsTakeSemaphore(int32_t semaphoreId, int32_t timeout);
+int32_t OsGiveSemaphore(int32_t semaphoreId);
 int32_t OsSemaphoreOwner(int32_t semaphoreId);
 void OsEnterCritical();
 void OsExitCritical();

@@ -27,7 +27,6 @@ namespace {
 constexpr int32_t ScanEvent(int sequence) { return 40 + sequence; }
 constexpr int32_t MeasurementEvent(int sequence) { return 50 + sequence; }
 constexpr int32_t ScanTimer(int sequence) { return 1 + sequence; }
-constexpr int32_t kSequenceQueue = 30;
 constexpr int32_t kSerialDeviceQueue = 31;
 constexpr int32_t kMeasurementSemaphore = 24;
 constexpr int32_t kStatusWord = 0;
@@ -36,7 +35,6 @@ constexpr int32_t kIdlePriority = 200;
 constexpr int32_t kWaitForEver = -1;
 constexpr uint32_t kUnitsPerSecond = 10000;
 constexpr uint32_t kUnitsPerHour = 36000000;
-constexpr uint32_t kUnitsPerDay = 864000000;
 
 bool Sequential() { return gSequentialMode != 0; }
 

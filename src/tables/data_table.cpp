@@ -11,6 +11,8 @@
 #include "host/host_platform.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
+#include "tables/sample.h"
+#include "tables/structure_types.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
@@ -33,6 +35,8 @@ const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
     FinishDataTableNode,  // the DataTable node
     FinishTableFields,    // EndTable: the table's fields
     FinishDataEvent,      // DataEvent: its pre-trigger ring
+    BuildSampleFields,
+    BuildSampleFieldCalFields,
 };
 
 namespace {
@@ -424,6 +428,7 @@ void InitDataTables() {
   LayOutStatusFields();
   RegisterTable(1, s.status, kStatusFieldCount, s.statusBuffer, kStatusRecordBytes, "Status",
                 AddrOf(s.statusFields), 1);
+  RegisterStructureTables();
   BuildConstTable(0);
   gOpenFieldCount = 0;
 }

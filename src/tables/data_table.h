@@ -140,6 +140,9 @@ enum FinaliserIndex : uint32_t {
   kFinishDataTableNode = 2,
   kFinishTableFields = 3,
   kFinishDataEvent = 4,
+  // Field builders of the output instructions.
+  kBuildSampleFields,
+  kBuildSampleFieldCalFields,
   kFinaliserCount
 };
 extern const FinaliserRoutine FinaliserTable[kFinaliserCount];

@@ -1,5 +1,6 @@
 // Output processing inside data tables.
-// Not built yet: each handler reports that its instruction is not supported.
+// Not built yet: each handler reports that its instruction is not supported. Sample and SampleFieldCal
+// are in sample.cpp, what all of them share in output_setup.cpp and field_naming.cpp.
 
 #include "core/instruction_handlers.h"
 #include "core/not_supported.h"
@@ -10,7 +11,6 @@ LoggerAddr CompileMaxMin(uint32_t* header) { return ReportNotSupportedYet(header
 LoggerAddr CompileSampleMaxMin(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileStdDev(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileMoment(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileSample(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileHistogram(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileHistogram4D(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileFFT(uint32_t* header) { return ReportNotSupportedYet(header); }
@@ -20,4 +20,3 @@ LoggerAddr CompileLevelCrossing(uint32_t* header) { return ReportNotSupportedYet
 LoggerAddr CompileWindVector(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileMedian(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileETsz(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileSampleFieldCal(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -13,8 +13,10 @@
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
 #include "tables/lyn6_card.h"
-#include "tables/table_storage.h"
 #include "tables/tables_services.h"
+
+// The output step of the table storage, run for a record outside the normal timing.
+LoggerAddr TableOutputStep(DataTableNode* node, TableRecord* table);
 
 namespace {
 

@@ -3,9 +3,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory.h"
+#include "core/statement_record.h"
 #include "tables/data_table.h"
+
+// Reads the parameters of a statement record in order. A parameter beyond the record reads as omitted.
+class StatementParams {
+ public:
+  explicit StatementParams(const uint32_t* header)
+      : header_(header), length_(HeaderLength(*header)), pos_(1) {}
+
+  // A text in place (kind 6); the empty text when the record ends first.
+  const char* Text() {
+    if (pos_ >= length_) return "";
+    const auto* text = reinterpret_cast<const char*>(header_ + pos_);
+    auto room = static_cast<size_t>(length_ - pos_) * 4;
+    size_t n = strnlen(text, room);
+    if (n == room) {
+      pos_ = length_;
+      return "";
+    }
+    pos_ += TextParamWords(static_cast<int32_t>(n));
+    return text;
+  }
+  uint32_t Word(uint32_t omitted = kOmittedParam) {
+    if (pos_ >= length_) return omitted;
+    return header_[pos_++];
+  }
+  int32_t Long(uint32_t omitted = kOmittedParam) { return static_cast<int32_t>(Word(omitted)); }
+
+ private:
+  const uint32_t* header_;
+  int32_t length_;
+  int32_t pos_;
+};
 
 // A value operand: the value's address, or 0 and the code the executor evaluates.
 struct Operand {

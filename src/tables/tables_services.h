@@ -55,5 +55,12 @@ int32_t InnermostDimension(const FieldRecord* descriptor);
 int32_t LastDimension(int32_t d1, int32_t d2, int32_t d3);
 
 // ---- run time ----
+
+// Finds record `number` of the table in the low 30 bits of `tableArgument` (bit 30: the oldest record
+// held instead; bit 31: the working ring) and copies `bytes` bytes from `startOffset` of it and of the
+// records after it into `destination`. result = {seconds, sub-second, number of the first record given,
+// records given (0 none found, -2 card positioning failed)}.
+void LocateTableRecord(int32_t result[4], uint8_t* destination, uint32_t number, uint32_t tableArgument,
+                       int32_t startOffset, int32_t bytes, int32_t systemFlag);
 void FlushTablesToCard(int32_t force);
 void IndexSettingsTableAtRunTime();

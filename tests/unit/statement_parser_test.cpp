@@ -130,7 +130,6 @@ TEST_F(StatementParserTest, FaultyParametersGiveTheirMessages) {
             "line 7: Unmatched \" in parameter: \"Test,1,5)...\r\nline 7: Invalid or missing parameter.\r\n"},
            {"Sub", "line 7: Too few parameters in instruction.\r\n"},
            {"PUBLIC X2", "line 7: X2 is a predefined CONST.\r\n"},
-           {"StructureType T", "line 7: StructureType is not supported yet.\r\n"},
        }) {
     SCOPED_TRACE(c.statement);
     ResetDiagnostics();

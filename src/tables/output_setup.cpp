@@ -1,0 +1,333 @@
+#include "tables/output_setup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/compile_driver.h"
+#include "core/diagnostics.h"
+#include "core/instruction_table.h"
+#include "core/param_access.h"
+#include "core/statement_parser.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "expr/expr_code.h"
+#include "expr/expr_compiler.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/data_types.h"
+#include "tables/field_naming.h"
+#include "tables/tables_services.h"
+
+const char* const ProcessSuffixTable[kProcessSuffixCount] = {
+    "Tot", "Avg", "Max", "Min", "SMM", "Std", "MMT",  "Smp", "Hst", "H4D", "FFT",
+    "Cov", "RFH", "LCr", "WVc", "Med", "RFs", "ETXs", "Rso", "",    "TMx", "TMn",
+};
+
+namespace {
+
+// Names the expressions that Sample and the others accept as sources: Anonymous1, Anonymous2, ... The
+// counter is one byte, as on the logger.
+uint8_t gAnonymousCounter = 0;
+
+void ResetOutputSetup() { gAnonymousCounter = 0; }
+CompileStateReset gOutputSetupReset(&ResetOutputSetup);
+
+bool AnyStructureOpen() {
+  return gOpenIfSelect != 0 || gOpenDo != 0 || gOpenFor != 0 || gOpenConditionalCount > 0;
+}
+
+// The data area that holds the address, or -1.
+int DataAreaOf(LoggerAddr address) {
+  for (int area = 0; area < 2; ++area)
+    if (address >= gDataAreaBase[area] && address < gDataAreaEnd[area]) return area;
+  return -1;
+}
+
+bool AcceptedOutputType(int32_t type) {
+  switch (type) {
+    case kTypeUint1:
+    case kTypeUint2:
+    case kTypeUint4:
+    case kTypeLong:
+    case kTypeFp2:
+    case kTypeFloat:
+    case kTypeString:
+    case kTypeNsec:
+    case kTypeBool8:
+    case kTypeDouble:
+    case kTypeLongL:
+    case kTypeIeee4L:
+    case kTypeIeee8L:
+    case kTypeBoolean:
+      return true;
+    default:
+      // Structure instances: bit 7 of the code, or the structure mark of a declared type.
+      return (type & 0x80) != 0 || IsStructureType(static_cast<DataType>(type));
+  }
+}
+
+// Bytes of one source element.
+int64_t SourceElementSize(LoggerAddr sourceField) {
+  if (sourceField == 0 || IsTableInfoCode(sourceField)) return 4;
+  return std::max(1, ElementSize(HostPtr<const FieldRecord>(sourceField)));
+}
+
+// Bytes of one output element.
+int64_t OutputElementSize(int32_t dataType, LoggerAddr sourceField) {
+  if (dataType != static_cast<int32_t>(kTypeString)) return TypeSize(static_cast<DataType>(dataType));
+  if (sourceField != 0 && !IsTableInfoCode(sourceField)) {
+    const auto* f = HostPtr<const FieldRecord>(sourceField);
+    if (f->type == kTypeString) return InnermostDimension(f);
+  }
+  return 24;
+}
+
+int32_t GrowOpenRecord(int64_t bytes) {
+  int32_t offset = gOpenRecordBytes;
+  gOpenRecordBytes = ClampToInt(static_cast<int64_t>(gOpenRecordBytes) + bytes);
+  return offset;
+}
+
+// The text of a FieldNames statement that follows the instruction's statement in the buffer.
+void TakeFieldNames(OutputCommon* common, const uint32_t* statement) {
+  common->fieldNames = common->fieldNamesEnd = 0;
+  auto at = reinterpret_cast<uintptr_t>(statement);
+  auto bufferStart = reinterpret_cast<uintptr_t>(gStatementBuffer);
+  auto bufferEnd = bufferStart + static_cast<uintptr_t>(std::max(gStatementCursor, 0));
+  if (at < bufferStart || at >= bufferEnd) return;
+  const uint32_t* next = NextStatementHeader(const_cast<uint32_t*>(statement));
+  auto nextAt = reinterpret_cast<uintptr_t>(next);
+  if (nextAt <= at || nextAt + 8 > bufferEnd || HeaderIndex(next[0]) != kFieldNamesIndex) return;
+  uint32_t word = next[1];
+  LoggerAddr code = 0;
+  LoggerAddr text = GetParam(&code, word);
+  bool variable = (word & kParamNotConstant) != 0;
+  if (!variable && text == 0 && code != 0) text = EvaluateExpression(code, 0, 0);
+  if (variable || text == 0) {
+    ReportError("FieldNames cannot be a variable.");
+    return;
+  }
+  const char* names = HostPtr<const char>(text);
+  auto length = static_cast<int32_t>(strnlen(names, kMaxAllocation - 1));
+  if (length == 0) ReportError("FieldNames canot be NULL");
+  // A copy: the text must outlive the evaluator's buffers until EndTable names the fields.
+  auto* copy = static_cast<char*>(MemAlloc(length + 1));
+  std::memcpy(copy, names, static_cast<size_t>(length));
+  common->fieldNames = AddrOf(copy);
+  common->fieldNamesEnd = common->fieldNames + static_cast<LoggerAddr>(length);
+}
+
+// The DisableVar (statement word 3) of an instruction with working storage.
+void TakeDisable(OutputCommon* common) {
+  const uint32_t* statement = HostPtr<const uint32_t>(common->statement);
+  uint32_t word = statement[3];
+  common->disable = GetParam(&common->disableCode, word);
+  common->disablePerRep = (word & kParamMultiElement) != 0 ? 1 : 0;
+}
+
+// The variable that names the fields of an expression source: a scalar typed from the expression.
+LoggerAddr CreateAnonymousSource(uint32_t typeClass) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%d", "Anonymous", static_cast<int>(++gAnonymousCounter));
+  DataType type = kTypeFloat;
+  uint32_t size = 4;
+  if ((typeClass & kParamByteElement) != 0) {
+    type = kTypeUint1;
+    size = 1;
+  } else if ((typeClass & kParamString) != 0) {
+    type = kTypeString;
+    size = static_cast<uint32_t>(std::max(gExprTextSize, 0)) / 4 * 4 + 4;
+  } else if ((typeClass & kParamLong) != 0) {
+    type = kTypeLong;
+  } else if ((typeClass & kParamDouble) != 0) {
+    type = kTypeDouble;
+    size = 8;
+  }
+  uint32_t dims[3] = {1, 1, 1};
+  uint32_t head[kOperandHeadWords] = {};
+  return AddrOf(CreateVariable(dims, name, head, kKindLocal, size, 0, type, -1, 1));
+}
+
+// The table and field of the last table name the source compiled, when it named one.
+struct TableReference {
+  int32_t table = -1;  // none
+  LoggerAddr field = 0;
+};
+
+TableReference SourceTableReference() {
+  TableReference r;
+  if (gExprLastFieldTable < 0 || gExprLastFieldTable >= gTableCount) return r;
+  r.table = gExprLastFieldTable;
+  r.field = gExprLastFieldWord;
+  return r;
+}
+
+}  // namespace
+
+LoggerAddr ProcessSuffixText(int32_t kind) {
+  static LoggerAddr texts[kProcessSuffixCount] = {};
+  static const LoggerAddr empty = StaticText("");
+  if (kind < 0 || kind >= kProcessSuffixCount) return empty;
+  if (texts[kind] == 0) texts[kind] = StaticText(ProcessSuffixTable[kind]);
+  return texts[kind];
+}
+
+void InitProcessHead(ProcessHead* head, uint32_t executor, uint32_t builder) {
+  head->executor = executor;
+  head->line = static_cast<uint32_t>(gCurrentLine);
+  head->builder = {builder, 0, AddrOf(head)};
+}
+
+void AppendProcessBuilder(ProcessHead* head) { AppendFinaliser(&head->builder); }
+
+int32_t SetupOutputInstruction(uint32_t* outputBlock) {
+  return SetupOutputInstruction(reinterpret_cast<OutputCommon*>(outputBlock));
+}
+
+int32_t SetupOutputInstruction(OutputCommon* common) {
+  if (AnyStructureOpen()) ReportError("Data Processing instruction is inside of conditional statement.");
+  if (gOpenTableDepth == 0) ReportError("Data Processing instruction is outside of DataTable declaration.");
+  auto* statement = HostPtr<uint32_t>(common->statement);
+  int index = HeaderIndex(statement[0]);
+  common->kind = index - kFirstOutputInstruction;
+  int64_t sourceElementSize = 4;
+
+  if (index == kSampleFieldCalIndex) {
+    common->reps = 1;
+    common->source = 0;
+  } else {
+    TakeFieldNames(common, statement);
+    common->reps = static_cast<int32_t>(statement[1]);
+    if (common->reps <= 0) {
+      ReportError("Illegal Reps %d", common->reps);
+      return -1;
+    }
+    int32_t reps = common->reps;
+
+    // The source text in place, then the data type and the DisableVar.
+    const auto* text = reinterpret_cast<const char*>(statement + 2);
+    int32_t room = (HeaderLength(statement[0]) - 3) * 4;
+    if (room <= 0) return -1;
+    auto length = static_cast<int32_t>(strnlen(text, static_cast<size_t>(room)));
+    if (length == room) return -1;
+    statement += TextParamWords(length);
+    common->statement = AddrOf(statement);
+    common->dataType = static_cast<int32_t>(statement[2]);
+    if ((common->dataType == static_cast<int32_t>(kTypeBool8) ||
+         common->dataType == static_cast<int32_t>(kTypeUint1)) &&
+        reps % 2 != 0)
+      ReportError("Reps %d illegal; with BOOL8 and UINT1 data types, reps must be evenly divisible by 2",
+                  reps);
+
+    uint32_t flags = 0;
+    if (common->kind >= 0 && common->kind <= kKindSample)
+      flags = common->dataType == static_cast<int32_t>(kTypeDouble) ? 0x380 : 0x180;
+    else if (common->kind == kKindMedian)
+      flags = 0x100;
+    else if (common->dataType == static_cast<int32_t>(kTypeNsec))
+      ReportError("NSEC type is legal only with Sample().");
+
+    uint32_t words[3] = {0, 0, 0};
+    gRepsCompile = reps > 1 ? 1 : 0;
+    gRepsCount = reps;
+    int compiled = CompileParamExpression(text, words, flags);
+    gRepsCompile = 0;
+    if (compiled != 0) return -1;
+    TableReference reference = SourceTableReference();
+    uint32_t typeClass = 0;
+    common->source = GetParamRepsType(&common->sourceCode, words[0], reps, &typeClass);
+    if (flags == 0 && common->source != 0 && DataAreaOf(common->source) < 0 &&
+        (reps > 1 || common->kind == kKindCovariance))
+      ReportError("Source array out of bounds");
+    if (common->sourceCode == 0) return -1;
+
+    bool dotted = std::strchr(text, '.') != nullptr;
+    if (reference.table >= 0 && !dotted) {
+      // A whole table or structure record.
+      if (common->kind > kKindSample) {
+        ReportError("Illegal source variable, can only sample a structure or table record");
+        return -1;
+      }
+      TableRecord* source = TableAt(reference.table);
+      common->recordSource = AddrOf(source);
+      int64_t bytes = static_cast<int64_t>(source->recordBytes) * reps;
+      common->outputBytes = ClampToInt(bytes);
+      common->recordOffset = GrowOpenRecord(bytes);
+      gOpenFieldCount = ClampToInt(gOpenFieldCount + static_cast<int64_t>(source->fieldCount) * reps);
+      if (common->workBytes != 0) TakeDisable(common);
+      return kWholeRecordSource;
+    }
+
+    common->firstIndex = kUnsetIndex;
+    if (reference.table >= 0) {
+      common->source = 0;
+      common->sourceField = reference.field;
+      if (IsTableInfoCode(reference.field) && common->fieldNames == 0) {
+        ReportError("Must use FieldNames with reserved field .%s.", std::strchr(text, '.') + 1);
+        return kReservedFieldWithoutNames;
+      }
+    } else if (DataAreaOf(common->source) >= 0) {
+      common->sourceField = FindVariableByAddress(common->source);
+    } else if (common->source == 0) {
+      std::string name(text, strcspn(text, "("));
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+      common->sourceField = AddrOf(FindVariable(name.c_str(), nullptr, nullptr));
+    }
+    if (common->sourceField == 0) {
+      if (reps != 1) ReportError("Reps must be 1 when the source is an expression.");
+      common->sourceField = CreateAnonymousSource(typeClass);
+      if (common->sourceField == 0) return -1;
+    }
+
+    if (!AcceptedOutputType(common->dataType))
+      ReportError("Illegal data type parameter %d in %s instruction.", common->dataType,
+                  InstructionTable[index].name);
+    sourceElementSize = SourceElementSize(common->sourceField);
+    if (common->firstIndex == kUnsetIndex) {
+      int area = DataAreaOf(common->source);
+      common->firstIndex = 1;
+      if (area >= 0 && !IsTableInfoCode(common->sourceField)) {
+        const auto* f = HostPtr<const FieldRecord>(common->sourceField);
+        int64_t distance = static_cast<int64_t>(common->source) - gDataAreaBase[area] - f->offset;
+        common->firstIndex = ClampToInt(distance / sourceElementSize + 1);
+      }
+    }
+    if (common->workBytes != 0) {
+      if (common->kind == kKindSampleMaxMin) common->workBytes = static_cast<int32_t>(sourceElementSize);
+      int64_t bytes = static_cast<int64_t>(common->workBytes) * reps;
+      common->work = AddrOf(MemAlloc(bytes > kMaxAllocation ? -1 : static_cast<int32_t>(bytes)));
+      TakeDisable(common);
+    }
+    if (reps >= 2 && !IsTableInfoCode(common->sourceField)) {
+      const auto* f = HostPtr<const FieldRecord>(common->sourceField);
+      int64_t elements = f->type == kTypeString ? f->count / std::max(1, InnermostDimension(f)) : f->count;
+      if (static_cast<int64_t>(common->firstIndex) + reps - 1 > elements) {
+        ReportError("Variable %s, index %d, reps %d, out of bounds.", FieldName(f), common->firstIndex, reps);
+        return -1;
+      }
+    }
+  }
+
+  int64_t perElement = std::abs(static_cast<int64_t>(common->valuesPerElement));
+  int64_t bytes = (perElement * OutputElementSize(common->dataType, common->sourceField) +
+                   (common->valuesPerElement < 0 ? 8 : 0)) *
+                  common->reps;
+  common->outputBytes = ClampToInt(bytes);
+  common->recordOffset = GrowOpenRecord(bytes);
+  common->sourceStart = common->source;
+  int64_t end = static_cast<int64_t>(common->source) + perElement * common->reps * sourceElementSize;
+  common->sourceEnd = static_cast<LoggerAddr>(std::min<int64_t>(end, UINT32_MAX));
+
+  ProcessFieldRequest request = ProcessFieldRequestOf(*common, static_cast<uint32_t>(common->kind));
+  request.outputType = 0;
+  request.recordOffset = 0;
+  request.firstIndex = 0;
+  request.processSuffix = 0;
+  int32_t n = CreateProcessFields(nullptr, request);
+  if (n < 0) return n;
+  gOpenFieldCount = ClampToInt(static_cast<int64_t>(gOpenFieldCount) + n);
+  return n;
+}

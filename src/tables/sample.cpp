@@ -1,0 +1,470 @@
+#include "tables/sample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "host/host_platform.h"
+#include "measure/measure_services.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/data_table.h"
+#include "tables/data_types.h"
+#include "tables/field_naming.h"
+#include "tables/tables_services.h"
+#include "tables/value_conversions.h"
+
+namespace {
+
+// ---- compiling ----
+
+uint32_t ChooseSampleExecutor(const OutputCommon& c) {
+  auto d = static_cast<DataType>(c.dataType);
+  if (IsTableInfoCode(c.sourceField)) {
+    if (c.sourceField == kTableInfoTimeStamp && (d == kTypeNsec || d == kTypeString))
+      return kExecutorSampleEvaluate;
+    return kExecutorSampleTableInfo;
+  }
+  const auto* field = HostPtr<const FieldRecord>(c.sourceField);
+  DataType s = field->type;
+  if (s == kTypeUint2) return kExecutorSampleUint2;
+  switch (d) {
+    case kTypeUint1:
+      if (s != kTypeUint1) ReportError("Sample type UINT1 can only sample a variable of type UINT1.");
+      return kExecutorSampleCopy;
+    case kTypeUint2:
+      return kExecutorSampleConvert;
+    case kTypeFp2:
+      return s == kTypeFp2 ? kExecutorSampleCopy : kExecutorSampleConvert;
+    case kTypeNsec:
+      if (s == kTypeLong) return kExecutorSampleLongToNsec;
+      if (s == kTypeFloat) {
+        if (field->count / static_cast<uint32_t>(c.reps) < 7)
+          ReportError("Float to NSEC expects source array size >= 7");
+        return kExecutorSampleFloatToNsec;
+      }
+      if (s == kTypeNsec) return kExecutorSampleEvaluate;
+      ReportError("Source type must be either LONG or FLOAT or NSEC for data type NSEC");
+      return kExecutorSampleCopy;
+    case kTypeBool8:
+      if (s == kTypeBool8) ReportError("Cannot Sample Bool8 type into Bool8 type directly");
+      return kExecutorSampleConvert;
+    default:
+      return s == d ? kExecutorSampleCopy : kExecutorSampleConvert;
+  }
+}
+
+// A statement record made for one group of SampleFieldCal: line word, header, reps, the source text in
+// place, the data type and an omitted DisableVar; a zero word follows it. Returns its header word.
+LoggerAddr GroupStatement(int index, int32_t reps, const char* source, DataType type) {
+  auto length = static_cast<int32_t>(std::strlen(source));
+  int32_t words = 3 + TextParamWords(length) + 2;
+  auto* s = static_cast<uint32_t*>(MemAlloc((words + 1) * 4));
+  s[0] = static_cast<uint32_t>(gCurrentLine);
+  s[1] = MakeHeader(index, words);
+  s[2] = static_cast<uint32_t>(reps);
+  std::memcpy(s + 3, source, static_cast<size_t>(length));
+  uint32_t* after = s + 3 + TextParamWords(length);
+  after[0] = type;
+  after[1] = kOmittedParam;
+  return AddrOf(s + 1);
+}
+
+// The variable that a FieldCal parameter names, 0 when it names none.
+LoggerAddr FieldCalVariable(uint32_t word) {
+  LoggerAddr code = 0;
+  LoggerAddr address = GetParam(&code, word);
+  if (address == 0) return 0;
+  LoggerAddr descriptor = FindVariableByAddress(address);
+  // Only variables are collected: a field of a structure holds no variable of its own.
+  return IsVariableDescriptor(HostPtr<const FieldRecord>(descriptor)) ? descriptor : 0;
+}
+
+bool Listed(const SampleFieldCalRecord* r, LoggerAddr descriptor) {
+  const auto* list = HostPtr<const LoggerAddr>(r->variables);
+  for (int32_t i = 0; list != nullptr && i < r->count; ++i)
+    if (list[i] == descriptor) return true;
+  return false;
+}
+
+// Collects the offset and multiplier variables of every FieldCal and FieldCalStrain statement; false
+// after reporting one that cannot be resolved.
+bool CollectFieldCalVariables(SampleFieldCalRecord* r) {
+  const uint32_t* end = gStatementBuffer + gStatementCursor / 4;
+  for (uint32_t* h = FirstStatementHeader(); h != nullptr && h < end; h = NextStatementHeader(h)) {
+    int length = HeaderLength(*h);
+    if (length < 2) break;
+    int index = HeaderIndex(*h);
+    if ((index != kFieldCalIndex && index != kFieldCalStrainIndex) || length < 7) continue;
+    auto function = static_cast<int32_t>(h[1]);
+    auto line = static_cast<int32_t>(h[-1]);
+    const char* name = InstructionTable[index].name;
+    LoggerAddr mult = FieldCalVariable(h[4]);
+    LoggerAddr offset = FieldCalVariable(h[5]);
+    int32_t mode = function % 10;
+    if (mode != 3 && (offset == 0 || !Listed(r, offset))) {
+      if (offset == 0) {
+        ReportUnresolvedVariable("Offset", name, line, 0);
+        return false;
+      }
+      AddFieldCalVariable(r, offset);
+    }
+    if (mode > 1 && mode != 4 && (mult == 0 || !Listed(r, mult))) {
+      if (mult == 0) {
+        ReportUnresolvedVariable("Mult", name, line, 0);
+        return false;
+      }
+      AddFieldCalVariable(r, mult);
+    }
+  }
+  return true;
+}
+
+// ---- run time ----
+
+SampleRecord* Sample(LoggerAddr record) { return HostPtr<SampleRecord>(record); }
+
+// Where this instruction's values go, or null when its table does not output in this call.
+uint8_t* OutputTarget(int32_t tableIndex) {
+  if (gTables == nullptr || tableIndex < 0) return nullptr;
+  TableRecord* t = TableAt(tableIndex);
+  if (t == nullptr || t->outputPosition == 0xFFFFFFFFu || t->outputPosition == 0) return nullptr;
+  return HostPtr<uint8_t>(t->outputPosition);
+}
+
+void AdvanceOutput(int32_t tableIndex, int64_t bytes) {
+  TableRecord* t = TableAt(tableIndex);
+  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + bytes);
+}
+
+// The frame of every Sample executor: nothing happens unless the table outputs in this call; `store`
+// writes the values at the output position and answers the bytes the position moves on by.
+template <typename Store>
+LoggerAddr SampleInto(LoggerAddr record, Store store) {
+  SampleRecord* r = Sample(record);
+  uint8_t* out = OutputTarget(r->tableIndex);
+  if (out != nullptr) AdvanceOutput(r->tableIndex, store(r->common, out));
+  return r->head.next;
+}
+
+LoggerAddr SourceAddress(const OutputCommon& c) {
+  if (c.source != 0) return c.source;
+  return c.sourceCode != 0 ? EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0) : 0;
+}
+
+DataType SourceType(const OutputCommon& c) {
+  if (c.sourceField == 0) return 0;
+  if (IsTableInfoCode(c.sourceField)) return kTypeLong;
+  return HostPtr<const FieldRecord>(c.sourceField)->type;
+}
+
+const uint32_t* Destination(const OutputCommon& c) { return reinterpret_cast<const uint32_t*>(&c.reps); }
+
+// Source values left from the first one sampled to the end of the source variable.
+int64_t SourceValuesAvailable(const OutputCommon& c) {
+  if (c.sourceField == 0 || IsTableInfoCode(c.sourceField)) return c.reps;
+  const auto* f = HostPtr<const FieldRecord>(c.sourceField);
+  return std::max<int64_t>(0, static_cast<int64_t>(f->count) - std::max(c.firstIndex, 1) + 1);
+}
+
+int32_t Truncated(float value) {
+  if (!(value > -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+void StoreNsec(uint8_t* destination, uint32_t seconds, uint32_t microseconds) {
+  StoreAt<uint32_t>(destination, seconds);
+  StoreAt<uint32_t>(destination + 4, microseconds * 1000u);
+}
+
+LoggerSeconds DateToSeconds(const int32_t parts[7]) {
+  LoggerTime t{};
+  t.year = static_cast<int16_t>(parts[0]);
+  t.month = static_cast<int16_t>(parts[1]);
+  t.day = static_cast<int16_t>(parts[2]);
+  t.hour = static_cast<int16_t>(parts[3]);
+  t.minute = static_cast<int16_t>(parts[4]);
+  t.second = static_cast<int16_t>(parts[5]);
+  t.subSecond = static_cast<uint32_t>(parts[6]);
+  return TimeToSeconds(t);
+}
+
+}  // namespace
+
+// ---- compile handlers ----
+
+LoggerAddr CompileSample(uint32_t* header) {
+  auto* r = static_cast<SampleRecord*>(MemAlloc(sizeof(SampleRecord)));
+  InitProcessHead(&r->head, kExecutorSampleCopy, kBuildSampleFields);
+  r->sequence = gSequenceNumber;
+  if (CheckInTableDeclaration("Sample") != 0) return 0;
+  r->tableIndex = gTableCount;
+  AppendProcessBuilder(&r->head);
+  OutputCommon& c = r->common;
+  c.statement = AddrOf(header);
+  c.valuesPerElement = 1;
+  c.workBytes = 0;
+  c.processSuffix = 0;
+  int32_t n = SetupOutputInstruction(&c);
+  if (n == kWholeRecordSource) {
+    r->head.executor = kExecutorSampleRecord;
+    return AddrOf(r);
+  }
+  if (n < 0) return kStopPass2;
+  r->head.executor = ChooseSampleExecutor(c);
+  return AddrOf(r);
+}
+
+LoggerAddr CompileSampleFieldCal(uint32_t*) {
+  auto* r = static_cast<SampleFieldCalRecord*>(MemAlloc(sizeof(SampleFieldCalRecord)));
+  InitProcessHead(&r->head, kExecutorSampleFieldCal, kBuildSampleFieldCalFields);
+  r->tableIndex = gTableCount;
+  if (CheckInTableDeclaration("SampleFieldCal") != 0) return 0;
+  AppendProcessBuilder(&r->head);
+  std::memcpy(r->name, "CalTime", 8);
+  if (!CollectFieldCalVariables(r)) return 0;
+  if (r->count == 0) {
+    ReportError("SampleFieldCal with no FieldCal in program.");
+    return AddrOf(r);
+  }
+
+  int32_t groupCount = r->count + 1;
+  auto* groups =
+      static_cast<OutputCommon*>(MemAlloc(groupCount * static_cast<int32_t>(sizeof(OutputCommon))));
+  r->groups = AddrOf(groups);
+  const auto* variables = HostPtr<const LoggerAddr>(r->variables);
+  for (int32_t i = 0; i < groupCount; ++i) {
+    OutputCommon& g = groups[i];
+    g.valuesPerElement = 1;
+    g.firstIndex = 1;
+    if (i == 0) {
+      g.statement = GroupStatement(kSampleFieldCalIndex, 1, "CalTime", kTypeNsec);
+      g.fieldNames = AddrOf(r->name);
+      g.fieldNamesEnd = g.fieldNames + 7;
+      g.dataType = static_cast<int32_t>(kTypeNsec);
+    } else {
+      const auto* v = HostPtr<const FieldRecord>(variables[i - 1]);
+      int64_t elements = v->type == kTypeString ? v->count / std::max(1, InnermostDimension(v)) : v->count;
+      g.statement = GroupStatement(kSampleIndex, ClampToInt(elements), FieldName(v), kTypeFloat);
+    }
+    if (SetupOutputInstruction(&g) < 0) return kStopPass2;
+  }
+  r->count = groupCount;
+  return AddrOf(r);
+}
+
+void AddFieldCalVariable(SampleFieldCalRecord* record, LoggerAddr descriptor) {
+  if (Listed(record, descriptor)) return;
+  auto* list =
+      static_cast<LoggerAddr*>(MemGrow(HostPtr<LoggerAddr>(record->variables),
+                                       (record->count + 1) * static_cast<int32_t>(sizeof(LoggerAddr))));
+  list[record->count++] = descriptor;
+  record->variables = AddrOf(list);
+}
+
+// ---- field builders ----
+
+LoggerAddr BuildSampleFields(LoggerAddr record) {
+  SampleRecord* r = Sample(record);
+  const auto* statement = HostPtr<const uint32_t>(r->common.statement);
+  auto kindWord = static_cast<uint32_t>(r->common.kind);
+  if (statement[3] == 1) kindWord |= kKindWritableFields;
+  if (BuildProcessFields(&r->common, r->tableIndex, kindWord) < 0) return 0;
+  return r->head.builder.next;
+}
+
+LoggerAddr BuildSampleFieldCalFields(LoggerAddr record) {
+  auto* r = HostPtr<SampleFieldCalRecord>(record);
+  auto* groups = HostPtr<OutputCommon>(r->groups);
+  for (int32_t i = 0; groups != nullptr && i < r->count; ++i)
+    if (BuildProcessFields(&groups[i], r->tableIndex, static_cast<uint32_t>(groups[i].kind)) < 0) return 0;
+  return r->head.builder.next;
+}
+
+// ---- executors ----
+
+LoggerAddr RunSampleCopy(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c))
+      std::memmove(out, HostPtr(source), static_cast<size_t>(std::max(c.outputBytes, 0)));
+    return c.outputBytes;
+  });
+}
+
+LoggerAddr RunSampleConvert(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    const auto* source = HostPtr<const uint8_t>(SourceAddress(c));
+    if (source == nullptr) return c.outputBytes;
+    switch (SourceType(c)) {
+      case kTypeLong:
+      case kTypeBoolean:
+        StoreLongsAsType(reinterpret_cast<const int32_t*>(source), Destination(c), out);
+        break;
+      case kTypeFp2:
+        StoreFp2AsType(source, Destination(c), out);
+        break;
+      case kTypeFloat:
+        StoreValuesAsType(reinterpret_cast<const float*>(source), Destination(c), out);
+        break;
+      case kTypeString:
+        StoreTextAsType(reinterpret_cast<const char*>(source),
+                        InnermostDimension(HostPtr<const FieldRecord>(c.sourceField)), Destination(c), out);
+        break;
+      case kTypeNsec:
+        StoreNsecAsType(source, Destination(c), out);
+        break;
+      case kTypeDouble:
+        StoreDoublesAsType(source, Destination(c), out);
+        break;
+      default:
+        break;  // no store for this source type: the record keeps what it held
+    }
+    return c.outputBytes;
+  });
+}
+
+LoggerAddr RunSampleUint2(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c)) StoreUint2AsType(HostPtr(source), Destination(c), out);
+    return c.outputBytes;
+  });
+}
+
+LoggerAddr RunSampleTableInfo(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c))
+      StoreLongsAsType(HostPtr<const int32_t>(source), Destination(c), out);
+    return c.outputBytes;
+  });
+}
+
+LoggerAddr RunSampleEvaluate(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    // The evaluator writes the value straight into the record: it takes {data type, destination}.
+    static auto* destination = static_cast<uint32_t*>(StaticAlloc(8));
+    destination[0] = static_cast<uint32_t>(c.dataType);
+    destination[1] = AddrOf(out);
+    if (c.sourceCode != 0) EvaluateExpression(c.sourceCode, 0, AddrOf(destination));
+    return c.outputBytes;
+  });
+}
+
+LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    int32_t values = std::max(c.outputBytes / 8, 1);
+    auto w = static_cast<int32_t>(HostPtr<const FieldRecord>(c.sourceField)->count /
+                                  static_cast<uint32_t>(values));
+    if (LoggerAddr source = SourceAddress(c))
+      TimeArrayFromLongs(HostPtr<const int32_t>(source), SourceValuesAvailable(c), out, c.outputBytes, w);
+    return c.outputBytes;
+  });
+}
+
+LoggerAddr RunSampleFloatToNsec(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    if (LoggerAddr source = SourceAddress(c))
+      TimeArrayFromFloats(HostPtr<const float>(source), SourceValuesAvailable(c), out, c.outputBytes);
+    return c.outputBytes;
+  });
+}
+
+LoggerAddr RunSampleRecord(LoggerAddr record) {
+  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+    const auto* table = HostPtr<const TableRecord>(c.recordSource);
+    const auto* fields = table != nullptr ? HostPtr<const FieldRecord>(table->fields) : nullptr;
+    LoggerAddr from = SourceAddress(c);
+    int64_t n = c.reps;
+    int32_t written = 0;
+    while (n > 0 && fields != nullptr && from != 0) {
+      int64_t before = n;
+      LoggerAddr recordStart = from;
+      for (int32_t i = 0; i < table->fieldCount && n > 0; ++i) {
+        const FieldRecord& f = fields[i];
+        if (static_cast<int64_t>(written) + f.bytes > c.outputBytes) {
+          n = 0;
+          break;
+        }
+        std::memmove(out + written, HostPtr(from), f.bytes);
+        from += f.bytes;
+        written += static_cast<int32_t>(f.bytes);
+        n -= f.type == kTypeString ? f.count / static_cast<uint32_t>(std::max(1, InnermostDimension(&f)))
+                                   : f.count;
+      }
+      if (n == before) break;
+      // The record before the one just copied, never below the start of the ring.
+      int64_t previous = static_cast<int64_t>(recordStart) - table->frameBytes;
+      from = static_cast<LoggerAddr>(std::max<int64_t>(previous, table->ring.start));
+    }
+    return written;
+  });
+}
+
+LoggerAddr RunSampleFieldCal(LoggerAddr record) {
+  auto* r = HostPtr<SampleFieldCalRecord>(record);
+  uint8_t* out = OutputTarget(r->tableIndex);
+  const auto* groups = HostPtr<const OutputCommon>(r->groups);
+  if (out == nullptr || groups == nullptr) return r->head.next;
+  LoggerSeconds now = OsGetTime();
+  if (groups[0].outputBytes >= 8) {
+    // The clock counts 100-microsecond ticks; NSEC holds nanoseconds.
+    StoreAt<uint32_t>(out, now.seconds);
+    StoreAt<uint32_t>(out + 4, now.subSecond * 100000u);
+  }
+  AdvanceOutput(r->tableIndex, groups[0].outputBytes);
+  const auto* variables = HostPtr<const LoggerAddr>(r->variables);
+  for (int32_t i = 1; i < r->count && variables != nullptr; ++i) {
+    const auto* d = HostPtr<const FieldRecord>(variables[i - 1]);
+    const VariableRecord* v = VariableRecordOf(d);
+    out = OutputTarget(r->tableIndex);
+    uint32_t bytes = std::min<uint32_t>(d->bytes, static_cast<uint32_t>(std::max(groups[i].outputBytes, 0)));
+    std::memmove(out, HostPtr(VariableValueAddress(*v)), bytes);
+    AdvanceOutput(r->tableIndex, groups[i].outputBytes);
+  }
+  return r->head.next;
+}
+
+// ---- time arrays ----
+
+void TimeArrayFromLongs(const int32_t* source, int64_t available, uint8_t* destination, int32_t bytes,
+                        int32_t w) {
+  auto at = [&](int64_t i) { return i < available ? LoadAt<int32_t>(source + i) : 0; };
+  int64_t pos = 0;
+  for (int32_t k = 0; k < bytes / 8; ++k) {
+    uint32_t seconds = 0;
+    uint32_t microseconds = 0;
+    if (w > 2) {
+      int32_t parts[7];
+      for (int i = 0; i < 7; ++i) parts[i] = at(pos + i);
+      LoggerSeconds s = DateToSeconds(parts);
+      seconds = s.seconds;
+      microseconds = s.subSecond;
+      pos += 9;
+    } else if (w == 2) {
+      seconds = static_cast<uint32_t>(at(pos));
+      microseconds = static_cast<uint32_t>(at(pos + 1));
+      pos += 2;
+    } else {
+      seconds = static_cast<uint32_t>(at(pos));
+      pos += 1;
+    }
+    StoreNsec(destination + 8 * k, seconds, microseconds);
+  }
+}
+
+void TimeArrayFromFloats(const float* source, int64_t available, uint8_t* destination, int32_t bytes) {
+  auto at = [&](int64_t i) { return i < available ? Truncated(LoadAt<float>(source + i)) : 0; };
+  for (int32_t k = 0; k < bytes / 8; ++k) {
+    int32_t parts[7];
+    for (int i = 0; i < 7; ++i) parts[i] = at(9 * static_cast<int64_t>(k) + i);
+    LoggerSeconds s = DateToSeconds(parts);
+    StoreNsec(destination + 8 * k, s.seconds, s.subSecond);
+  }
+}
