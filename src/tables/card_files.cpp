@@ -53,7 +53,7 @@ uint8_t DriveOfName(const char* name) {
 
 // A LYN6 output runs the CardOut set-up for its table: a card ring of 1000 records that does not stop.
 void DeclareLyn6CardRing() {
-  uint32_t statement[4] = {gCurrentLine, MakeHeader(195, 4), 0, 1000};
+  uint32_t statement[4] = {static_cast<uint32_t>(gCurrentLine), MakeHeader(195, 4), 0, 1000};
   CompileCardOut(&statement[1]);
 }
 
@@ -191,6 +191,9 @@ LoggerAddr CompileTableFile(uint32_t* header) {
   if (!IsParamAbsent(nameWord) && (nameWord & kParamNotConstant) != 0) {
     LoggerAddr code = 0;
     LoggerAddr at = GetParam(&code, nameWord);
+    // A whole text variable is no value the parameter access evaluates; its load names it all the same.
+    if (at == 0 && code != 0 && (HostPtr<const uint32_t>(code)[0] & 0x7F) == kOpLoad0)
+      at = EvaluateExpression(code, 0, 0);
     const auto* variable = HostPtr<const FieldRecord>(FindVariableByAddress(at));
     if (at != 0 && variable != nullptr) {
       if (variable->type != kTypeString) {

@@ -258,8 +258,8 @@ int32_t ReadCardFileInfo(std::FILE* stream, CardFileInfo* info) {
       continue;
     }
     text[length] = '\0';
-    int value = 0;
-    if (field == 10 || field == 11 || field == 13) ScanString(text, "%d", &value);
+    int32_t value = 0;
+    if (field == 10 || field == 11 || field == 13) ScanString(text, "%d", value);
     if (field == 10) info->interval = value;
     if (field == 11) info->frameBytes = value;
     if (field == 13) {
