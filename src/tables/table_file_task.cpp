@@ -12,6 +12,7 @@
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
+#include "tables/data_types.h"
 #include "tables/lyn6_card.h"
 #include "tables/tables_services.h"
 
@@ -127,8 +128,8 @@ bool CloseFrameForCard(TableRecord& t) {
 
 }  // namespace
 
-void NumberedFileName(char* destination, int32_t size, const TableFileRecord& record, int64_t n) {
-  FormatBounded(destination, size, "%s%lld.dat", HostPtr<const char>(record.fileName), static_cast<long long>(n));
+void NumberedFileName(char* destination, int32_t size, const TableFileRecord& record, int32_t n) {
+  FormatBounded(destination, size, "%s%d.dat", HostPtr<const char>(record.fileName), static_cast<int>(n));
 }
 
 void SetTableFileInterval(LoggerAddr callbackPart, int32_t interval, int32_t value) {
@@ -180,11 +181,13 @@ LoggerAddr TableFileExecute(LoggerAddr record) {
 
 void ReportTableFileOutcome(TableFileRecord* record, uint32_t typeClass, LoggerAddr outcome,
                             LoggerAddr nameVariable, int32_t n) {
-  if (nameVariable != 0) {
-    const auto* variable = HostPtr<const FieldRecord>(FindVariableByAddress(nameVariable));
-    int32_t room = variable != nullptr ? InnermostDimension(variable) : record->nameLength + 1;
+  // The name goes only into a text variable, and no further than its end.
+  const auto* variable = HostPtr<const FieldRecord>(FindVariableByAddress(nameVariable));
+  if (nameVariable != 0 && variable != nullptr && variable->type == kTypeString) {
+    int32_t room = ClampToInt(static_cast<int64_t>(ElementEndAddress(nameVariable)) - nameVariable);
+    if (room <= 0) room = InnermostDimension(variable);
     if (record->cardLyn6 != 0)
-      NumberedFileName(HostPtr<char>(nameVariable), room, *record, static_cast<int64_t>(n) - 1);
+      NumberedFileName(HostPtr<char>(nameVariable), room, *record, ClampToInt(static_cast<int64_t>(n) - 1));
     else
       FormatBounded(HostPtr<char>(nameVariable), room, "%s", HostPtr<const char>(record->fileName));
   }
@@ -199,7 +202,7 @@ void TableFileRecordAdded(LoggerAddr callbackPart) {
   StoreOutcome(outcome, r.outcomeClass, false);
   auto report = [&]() {
     ReportTableFileOutcome(&r, r.outcomeClass, outcome, nameVariable,
-                           static_cast<int32_t>(TableFileCounter(t)) - 1);
+                           ClampToInt(static_cast<int64_t>(static_cast<int32_t>(TableFileCounter(t))) - 1));
   };
 
   if (r.drive == kDriveUsb && (r.timeMode != 0 || r.recordsPerFile > 0)) {
@@ -386,19 +389,19 @@ int32_t RemoveOldTableFile(TableFileRecord* record, TableRecord* table) {
     return 0;
   }
   char name[300];
-  int64_t counter = static_cast<int32_t>(TableFileCounter(*table));
-  int64_t d = counter - record->fileLimitCounter;
+  auto counter = static_cast<int32_t>(TableFileCounter(*table));
+  int32_t d = ClampToInt(static_cast<int64_t>(counter) - record->fileLimitCounter);
   if (d >= 0) {
     --record->fileLimitCounter;
     NumberedFileName(name, sizeof name, *record, d);
     OsFileRelease(name);
     return 0;
   }
-  for (int64_t k = -d; k >= 1; --k) {
+  for (int32_t k = -d; k >= 1; --k) {
     NumberedFileName(name, sizeof name, *record, k);
     OsFileRelease(name);
   }
-  record->fileLimitCounter = static_cast<int32_t>(counter);
+  record->fileLimitCounter = counter;
   NumberedFileName(name, sizeof name, *record, 0);
   OsFileRelease(name);
   return 0;

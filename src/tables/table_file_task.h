@@ -46,4 +46,4 @@ void CloseCardFiles();
 // Writes `handedRecords` due records of the output in its format: 0 when written.
 int32_t WriteTableFileRecords(TableFileRecord* record);
 // The name of file number n of the output ("<name><n>.dat") into `destination` of `size` bytes.
-void NumberedFileName(char* destination, int32_t size, const TableFileRecord& record, int64_t n);
+void NumberedFileName(char* destination, int32_t size, const TableFileRecord& record, int32_t n);
