@@ -1,2 +1,0 @@
-#include "tables/data_table.h"
-LoggerAddr TableOutputStep(DataTableNode*, TableRecord*) { return 0; }
