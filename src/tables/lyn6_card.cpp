@@ -371,9 +371,10 @@ int32_t CreateCardFile(TableRecord* table, const char* path, uint8_t*, int32_t, 
   if (std::fwrite("  ", 1, 2, s) != 2) return 1;
   long dataStart = std::ftell(s);
   if (dataStart < 2) return 1;
+  // The card ring starts at the data area's start; the copy position stays a place in the memory ring.
   t.cardState[kCardDataStart] = static_cast<uint32_t>(dataStart);
   t.cardRing.start = 0;
-  t.cardRing.copyPosition = 0;
+  t.cardRing.write = 0;
 
   int32_t overhead = CardOverheadFrames(t.frameBytes);
   int64_t frames = CardFrames(t, t.cardRing.size);
