@@ -5,11 +5,18 @@
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "program/move.h"
+#include "program/running_statistics.h"
 #include "program/scan_executors.h"
+#include "program/scan_triggers.h"
+#include "program/spatial_statistics.h"
+#include "program/subscan.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
 #include "tables/sample.h"
 #include "tables/table_references.h"
+#include "tables/table_runtime.h"
+#include "tables/table_storage.h"
 #include "tables/table_file_task.h"
 #include "tables/tables_services.h"
 
@@ -40,6 +47,19 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    {kExecutorDataTableNode, RunDataTableNode},
+    {kExecutorTableNode, RunTableNode},
+    {kExecutorEndTable, RunEndTable},
+    {kExecutorCardOut, RunCardOut},
+    {kExecutorCallTable, RunCallTable},
+    {kExecutorEditTable, RunEditTable},
+    {kExecutorEndEditTable, EndEditTable},
+    {kExecutorResetTable, RunResetTable},
+    {kExecutorFileMark, RunFileMark},
+    {kExecutorDataEvent, RunDataEvent},
+    {kExecutorWorstCase, RunWorstCase},
+    {kExecutorMetaData, RunMetaData},
+    {kExecutorDataTableNames, RunDataTableNames},
     // Subroutines and functions.
     {kExecutorRoutine, ExecRoutine},
     {kExecutorCall, ExecCall},
@@ -80,6 +100,42 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
     {kExecutorSampleRecord, RunSampleRecord},
     {kExecutorSampleFieldCal, RunSampleFieldCal},
+    // Move, MoveBytes and Erase.
+    {kExecutorMoveMixed, ExecMoveMixed},
+    {kExecutorMoveStringToString, ExecMoveStringToString},
+    {kExecutorMoveLongToString, ExecMoveLongToString},
+    {kExecutorMoveBooleanToString, ExecMoveBooleanToString},
+    {kExecutorMoveFloatToString, ExecMoveFloatToString},
+    {kExecutorMoveSameType, ExecMoveSameType},
+    {kExecutorMoveToBoolean, ExecMoveToBoolean},
+    {kExecutorMoveStringToBoolean, ExecMoveStringToBoolean},
+    {kExecutorMoveLongToFloat, ExecMoveLongToFloat},
+    {kExecutorMoveStringToFloat, ExecMoveStringToFloat},
+    {kExecutorMoveFloatToLong, ExecMoveFloatToLong},
+    {kExecutorMoveStringToLong, ExecMoveStringToLong},
+    {kExecutorMoveBytesFirst, ExecMoveBytesFirst},
+    {kExecutorMoveBytes, ExecMoveBytes},
+    {kExecutorErase, ExecErase},
+    // Spatial and running statistics.
+    {kExecutorSpatialStatFloat, ExecSpatialStatFloat},
+    {kExecutorSpatialStatLong, ExecSpatialStatLong},
+    {kExecutorSortSpa, ExecSortSpa},
+    {kExecutorRunningAvg, ExecRunningAvg},
+    {kExecutorRunningMax, ExecRunningMax},
+    // SubScans.
+    {kExecutorSubScanPipeLine, ExecSubScanPipeLine},
+    {kExecutorSubScanSequential, ExecSubScanSequential},
+    {kExecutorNextSubScanPipeLine, ExecNextSubScanPipeLine},
+    {kExecutorNextSubScanSequential, ExecNextSubScanSequential},
+    // Scan triggers, priority blocks and multiplexer selection.
+    {kExecutorWaitDigTrig, ExecWaitDigTrig},
+    {kExecutorWaitDigTrigSetMode, ExecWaitDigTrigSetMode},
+    {kExecutorWaitDigTrigWait, ExecWaitDigTrigWait},
+    {kExecutorTriggerSequence, ExecTriggerSequence},
+    {kExecutorWaitTriggerSequence, ExecWaitTriggerSequence},
+    {kExecutorProcHiPri, ExecProcHiPri},
+    {kExecutorEndProcHiPri, ExecEndProcHiPri},
+    {kExecutorMuxSelect, ExecMuxSelect},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
 };

@@ -70,18 +70,13 @@ constexpr int32_t kIntervalDataEvent = -2;
 // The free space a TableFile assumes until the file task has read the drive's.
 constexpr float kAssumedFreeSpace = 4194304.0f;
 
-// The clock word of a TableFile: the address of its own clock pair, or one of these codes with the
-// sequence slot (0 main, 1..5 slow) whose scan clock times the file intervals.
-constexpr uint32_t kClockSecondCode = 0x100;
-constexpr uint32_t kClockHourCode = 0x200;
-
 struct TableFileRecord {
   uint32_t executor;  // TableFileExecute
   LoggerAddr next;
   uint32_t line;
   // The callback part: its address is the TableCallback argument.
   uint32_t outputRoutine;  // kCallbackTableFileRecordAdded
-  uint32_t clock;          // kClock*Code + slot, or the address of ownClock
+  uint32_t clock;          // a time-source word: the scan clock of the sequence, or ownClock
   // Type flags (0 = none); with no fixed address the parameter's code instead.
   uint32_t nameVarFlags;
   uint32_t outcomeFlags;

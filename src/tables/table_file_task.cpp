@@ -8,21 +8,18 @@
 #include "core/format.h"
 #include "core/numeric.h"
 #include "core/statement_record.h"
+#include "expr/builtin_time.h"
 #include "expr/evaluator.h"
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
 #include "tables/lyn6_card.h"
+#include "tables/table_storage.h"
 #include "tables/tables_services.h"
-
-// The output step of the table storage, run for a record outside the normal timing.
-LoggerAddr TableOutputStep(DataTableNode* node, TableRecord* table);
 
 namespace {
 
-constexpr int32_t kUnitsPerHour = 36000000;
-constexpr int32_t kHourTimedSeconds = 3600;
 constexpr int32_t kHoldOffMs = 60000;
 
 struct ClockPair {
@@ -40,12 +37,8 @@ ClockPair InClockUnits(LoggerSeconds t, bool secondsUnits) {
 }
 
 ClockPair ReadClock(const TableFileRecord& r) {
-  if (r.ownClockFlag != 0) return {r.ownClock[0], r.ownClock[1]};
-  uint32_t slot = r.clock & 0xFF;
-  if (slot > 5) slot = 5;
-  const ScanClock& c = gScanClocks[slot];
-  if ((r.clock & ~0xFFu) == kClockSecondCode) return {c.second.seconds, c.second.subSecond};
-  return {static_cast<uint32_t>(c.hours), static_cast<uint32_t>(c.withinHour)};
+  LoggerSeconds t = ReadTimeSource(r.clock);
+  return {t.seconds, t.subSecond};
 }
 
 void ReadOwnClock(TableFileRecord& r) {
@@ -161,7 +154,7 @@ void SetTableFileInterval(LoggerAddr callbackPart, int32_t interval, int32_t val
   int32_t sequence = CurrentSequenceOrNone();
   if (sequence >= 0 && gScanClocks[sequence].hasScan != 0) {
     r.ownClockFlag = 0;
-    r.clock = (r.secondsUnits != 0 ? kClockSecondCode : kClockHourCode) + static_cast<uint32_t>(sequence);
+    r.clock = r.secondsUnits != 0 ? SecondClockSource(sequence) : HourClockSource(sequence);
   } else {
     r.ownClockFlag = 1;
     r.clock = AddrOf(&r.ownClock[0]);

@@ -9,6 +9,8 @@
 #include "core/statement_record.h"
 #include "program/program_services.h"
 #include "table_test_support.h"
+#include "tables/table_sizing.h"
+#include "tables/table_storage.h"
 #include "tables/variables.h"
 
 namespace {
@@ -72,7 +74,7 @@ TEST_F(TableFileTaskTest, TimeModeOnTheScanClocks) {
   EXPECT_EQ(record->secondsUnits, 0);
   EXPECT_EQ(record->interval, 9000000);
   EXPECT_EQ(record->ownClockFlag, 0);
-  EXPECT_EQ(record->clock, kClockHourCode);
+  EXPECT_EQ(record->clock, HourClockSource(0));
   EXPECT_EQ(record->nextOutput[0], 11u);
   EXPECT_EQ(record->nextOutput[1], 0u);
   EXPECT_EQ(record->lastClock[0], 10u);
@@ -83,7 +85,7 @@ TEST_F(TableFileTaskTest, TimeModeOnTheScanClocks) {
   SetTableFileInterval(Part(), 2, 0);
   EXPECT_EQ(record->secondsUnits, 1);
   EXPECT_EQ(record->interval, 7200);
-  EXPECT_EQ(record->clock, kClockSecondCode);
+  EXPECT_EQ(record->clock, SecondClockSource(0));
   EXPECT_EQ(record->nextOutput[0], 14400u);
   EXPECT_EQ(record->nextOutput[1], 0u);
   record->unitsCode = 3;
@@ -248,6 +250,26 @@ TEST_F(TableFileTaskTest, FirstRunSetsTheTimingAndLeavesTheChain) {
   EXPECT_EQ(RunExecutor(AddrOf(record)), AddrOf(after));
   EXPECT_EQ(record->recordsPerFile, 12);
   EXPECT_EQ(node[1], AddrOf(after));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableFileTaskTest, Lyn6OutputClosesTheFrameBeforeItsRecordsGo) {
+  LayoutTableMemory(10, &table->ring, table, kLayoutNoPreTriggerCheck);
+  record->cardLyn6 = 1;
+  record->drive = kDriveCard;
+  record->optionWord = ~kFileLyn6;
+  SetTableFileInterval(Part(), 0, 1);
+  table->ring.recordNumber = table->work.recordNumber = 1;
+  TableFileRecordAdded(Part());
+  // The output step took the close request; the committed ring is the working ring.
+  EXPECT_EQ(table->flags & kTableCloseFrame, 0u);
+  EXPECT_EQ(std::memcmp(&table->ring, &table->work, sizeof(TableRing)), 0);
+  EXPECT_EQ(TableNextFileMark(*table), table->work.write);
+  EXPECT_EQ(record->writeOutcome, 1);
+  EXPECT_EQ(record->handedRecords, 1);
 }
 
 }  // namespace
