@@ -272,9 +272,8 @@ uint32_t EstimateTableFileSize(TableFileRecord* record) {
     // A table with no positive finite record time gives the file no records to count.
     float secs = BitsToFloat(t.secsPerRecord);
     if (secs > 0.0f && !std::isinf(secs)) {
-      float per = record->secondsUnits != 0
-                      ? static_cast<float>(record->interval) / secs + 0.5f
-                      : static_cast<float>(record->interval) / (10000.0f * secs) + 0.5f;
+      float per = record->secondsUnits != 0 ? static_cast<float>(record->interval) / secs + 0.5f
+                                            : static_cast<float>(record->interval) / (10000.0f * secs) + 0.5f;
       records = FloatToLongSaturated(per);
     }
   } else {
@@ -313,7 +312,8 @@ void FinishTableFiles() {
       }
     }
     ForEachTableFile([&](TableFileRecord& other) {
-      if (&other != r && std::strcmp(HostPtr<const char>(other.fileName), HostPtr<const char>(r->fileName)) == 0)
+      if (&other != r &&
+          std::strcmp(HostPtr<const char>(other.fileName), HostPtr<const char>(r->fileName)) == 0)
         ReportError("Duplicate TableFile filenames: %s.", HostPtr<const char>(r->fileName));
     });
     if (r->drive < kDriveCount) totals[r->drive] += r->estimatedSize;

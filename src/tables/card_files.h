@@ -86,14 +86,14 @@ struct TableFileRecord {
   LoggerAddr countValue;
   LoggerAddr outcomeVar;
   LoggerAddr nameVar;
-  uint32_t outcomeClass;   // type class bits of the outcome parameter
+  uint32_t outcomeClass;  // type class bits of the outcome parameter
   uint32_t lastClock[2];
   uint32_t nextOutput[2];  // seconds or hours; 100-microsecond units within the hour (0 in seconds units)
   uint32_t ownClock[2];
-  LoggerAddr link;         // next record of gTableFileList
-  LoggerAddr fileName;     // the name, with room for a file number and ".dat"
-  uint32_t freeSpace;      // FLOAT bits
-  uint32_t optionWord;     // NOT of the option value
+  LoggerAddr link;      // next record of gTableFileList
+  LoggerAddr fileName;  // the name, with room for a file number and ".dat"
+  uint32_t freeSpace;   // FLOAT bits
+  uint32_t optionWord;  // NOT of the option value
   int32_t tableNumber;
   int32_t fileLimitCounter;
   int32_t fileLimit;       // negative: the files are allocated automatically
@@ -103,13 +103,13 @@ struct TableFileRecord {
   int32_t timeInto;
   uint32_t estimatedSize;
   int32_t handedRecords;
-  int32_t writerResult;    // 0 = written
+  int32_t writerResult;  // 0 = written
   uint8_t nameLength;
-  uint8_t flushOutcome;    // a flush wrote this output; its outcome is still to be reported
-  uint8_t writeOutcome;    // a write was posted; its outcome is still to be reported
+  uint8_t flushOutcome;  // a flush wrote this output; its outcome is still to be reported
+  uint8_t writeOutcome;  // a write was posted; its outcome is still to be reported
   uint8_t drive;
   uint8_t timeMode;
-  uint8_t secondsUnits;    // interval of 3601 s or more
+  uint8_t secondsUnits;  // interval of 3601 s or more
   uint8_t constantTiming;
   uint8_t unitsCode;
   uint8_t flushable;
@@ -118,10 +118,10 @@ struct TableFileRecord {
   uint8_t fileOpen;
   uint8_t dataEvent;
   uint8_t pad0[3];
-  uint32_t message[2];     // the write message: kind 0, argument = the address of `link`
+  uint32_t message[2];  // the write message: kind 0, argument = the address of `link`
   int32_t lastInterval;
   int32_t lastCount;
-  uint32_t usbHoldOff;     // milliseconds
+  uint32_t usbHoldOff;  // milliseconds
   uint8_t outputRequested;
   uint8_t ownClockFlag;
   uint8_t pad1[2];

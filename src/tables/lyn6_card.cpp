@@ -77,7 +77,9 @@ int64_t CardFrames(const TableRecord& t, int64_t records) {
   return std::max<int64_t>((records + LapseAllowance(t)) / perFrame, 1) + CardOverheadFrames(t.frameBytes);
 }
 
-bool SeekTo(std::FILE* s, int64_t at) { return s != nullptr && at >= 0 && std::fseek(s, static_cast<long>(at), SEEK_SET) == 0; }
+bool SeekTo(std::FILE* s, int64_t at) {
+  return s != nullptr && at >= 0 && std::fseek(s, static_cast<long>(at), SEEK_SET) == 0;
+}
 
 // The stamp of the frame that ends at boundary k of the data area (the two bytes before it).
 int32_t StampAt(std::FILE* s, int32_t dataStart, int32_t frameBytes, int32_t k) {
@@ -276,7 +278,8 @@ int32_t ReadCardFileInfo(std::FILE* stream, CardFileInfo* info) {
   }
 }
 
-int32_t ScanCardFile(std::FILE* stream, const CardFileInfo& info, TableRecord* table, int32_t* closedProperly) {
+int32_t ScanCardFile(std::FILE* stream, const CardFileInfo& info, TableRecord* table,
+                     int32_t* closedProperly) {
   TableRecord& t = *table;
   TableRing& card = t.cardRing;
   int32_t fb = t.frameBytes;
@@ -340,7 +343,7 @@ int32_t ScanCardFile(std::FILE* stream, const CardFileInfo& info, TableRecord* t
       int64_t boundary = (position - 1) / fb * fb;
       position = length == 0 ? boundary : std::max<int64_t>(position - length, boundary);
     }
-      if (size > 0 && t.recordBytes > 0) {
+    if (size > 0 && t.recordBytes > 0) {
       next = WordAt(stream, info.dataStart + position - size + 8) +
              static_cast<uint32_t>((size - 16) / t.recordBytes);
       // The file was closed properly when the footer found carries the closed mark.
@@ -472,7 +475,8 @@ int32_t OpenCardFiles(int32_t refill) {
       return;
     }
     CardFileInfo info{};
-    if (ReadCardFileInfo(probe, &info) != 0) SetStatusMessage(1, "Unable to read header data from file %s!", path);
+    if (ReadCardFileInfo(probe, &info) != 0)
+      SetStatusMessage(1, "Unable to read header data from file %s!", path);
     t.cardState[kCardRecordFieldOffset] = static_cast<uint32_t>(info.recordFieldOffset);
     t.cardState[kCardStampFieldOffset] = static_cast<uint32_t>(info.stampOffset);
     t.cardState[kCardDataStart] = static_cast<uint32_t>(info.dataStart);
@@ -609,8 +613,9 @@ int32_t PrepareTableFileCardFiles(int32_t withRing, uint32_t drive) {
       records = 0;
       float secs = SecsPerRecord(t);
       if (secs > 0.0f && !std::isinf(secs))
-        records = FloatToLongSaturated(r.secondsUnits != 0 ? static_cast<float>(r.interval) / secs + 0.5f
-                                                           : static_cast<float>(r.interval) / (10000.0f * secs) + 0.5f);
+        records = FloatToLongSaturated(r.secondsUnits != 0
+                                           ? static_cast<float>(r.interval) / secs + 0.5f
+                                           : static_cast<float>(r.interval) / (10000.0f * secs) + 0.5f);
     }
     int64_t cardSize = records * 11 / 10;
     int64_t share = withRing != 0 ? static_cast<int64_t>(t.ring.bytes / t.frameBytes) * t.recordsPerFrame : 0;
@@ -636,7 +641,8 @@ int32_t PrepareTableFileCardFiles(int32_t withRing, uint32_t drive) {
       t.flags &= ~(kTableCardCloseRequest | kTableCardSuspended | kTableStopped);
       CloseCardStreams(t);
       t.cardState[kCardWriteStream] = AdoptCardStream(OpenCardStream(path, "w+b"));
-      if (t.cardState[kCardWriteStream] == 0 || CreateCardFile(&t, path, nullptr, kCardClusterBytes, 0, 1) != 0)
+      if (t.cardState[kCardWriteStream] == 0 ||
+          CreateCardFile(&t, path, nullptr, kCardClusterBytes, 0, 1) != 0)
         failed = true;
     }
     if (failed) ++failures;
@@ -661,7 +667,8 @@ int32_t WriteCardBytes(const void* data, int32_t size, int32_t count, std::FILE*
   int32_t written = 0;
   for (int32_t attempt = 0; attempt < 4; ++attempt) {
     if (attempt >= 2 && external == 0) OsFileWriteRetry();
-    written = static_cast<int32_t>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), stream));
+    written = static_cast<int32_t>(
+        std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), stream));
     if (written == count) break;
   }
   return written;
@@ -733,7 +740,8 @@ void StampRingFrames(TableRecord* table) {
   TableRecord& t = *table;
   if (t.frameBytes <= 0 || t.ring.start == 0) return;
   uint16_t stamp = Stamp16(t);
-  for (LoggerAddr f = t.ring.start; f + static_cast<LoggerAddr>(t.frameBytes) <= t.ring.end; f += t.frameBytes)
+  for (LoggerAddr f = t.ring.start; f + static_cast<LoggerAddr>(t.frameBytes) <= t.ring.end;
+       f += t.frameBytes)
     StoreAt<uint16_t>(HostPtr(f + static_cast<LoggerAddr>(t.frameBytes) - 2), stamp);
 }
 

@@ -66,7 +66,8 @@ struct CardFileInfo {
 };
 int32_t ReadFileStatus(std::FILE* stream, int32_t* size);
 int32_t ReadCardFileInfo(std::FILE* stream, CardFileInfo* info);
-int32_t ScanCardFile(std::FILE* stream, const CardFileInfo& info, TableRecord* table, int32_t* closedProperly);
+int32_t ScanCardFile(std::FILE* stream, const CardFileInfo& info, TableRecord* table,
+                     int32_t* closedProperly);
 
 // ---- creating, opening and starting ----
 int32_t CreateCardFiles(int32_t keepStamp);

@@ -23,12 +23,14 @@ namespace {
 constexpr int32_t kHoldOffMs = 60000;
 
 struct ClockPair {
-  uint32_t first;  // seconds, or hours
+  uint32_t first;   // seconds, or hours
   uint32_t second;  // sub-second, or 100-microsecond units within the hour
 };
 
 bool operator==(ClockPair a, ClockPair b) { return a.first == b.first && a.second == b.second; }
-bool Before(ClockPair a, ClockPair b) { return a.first < b.first || (a.first == b.first && a.second < b.second); }
+bool Before(ClockPair a, ClockPair b) {
+  return a.first < b.first || (a.first == b.first && a.second < b.second);
+}
 
 // A time in the units of the file's clock: {seconds, sub-second} or {hours, units within the hour}.
 ClockPair InClockUnits(LoggerSeconds t, bool secondsUnits) {

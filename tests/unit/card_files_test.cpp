@@ -20,8 +20,8 @@ class TableFileCompileTest : public output_test::ProgramTest {
  protected:
   // Compiles the declarations and tables, each table called in a one-second scan.
   std::string Compile(const std::string& tables, const std::vector<std::string>& called) {
-    std::string text = "Dim T\r\nDim Every As Long\r\nDim Name As String * 40\r\nDim Done As Boolean\r\n" + tables +
-                       "BeginProg\r\nScan (1,Sec,3,0)\r\n";
+    std::string text = "Dim T\r\nDim Every As Long\r\nDim Name As String * 40\r\nDim Done As Boolean\r\n" +
+                       tables + "BeginProg\r\nScan (1,Sec,3,0)\r\n";
     for (const std::string& t : called) text += "CallTable " + t + "\r\n";
     return CompileProgram(text + "NextScan\r\nEndProg\r\n");
   }
@@ -31,7 +31,8 @@ class TableFileCompileTest : public output_test::ProgramTest {
     return out;
   }
   static std::string Table(const char* name, const char* tableFile, const char* sample = "Sample (1,T,FP2)") {
-    return std::string("DataTable (") + name + ",1,100)\r\n" + tableFile + "\r\n" + sample + "\r\nEndTable\r\n";
+    return std::string("DataTable (") + name + ",1,100)\r\n" + tableFile + "\r\n" + sample +
+           "\r\nEndTable\r\n";
   }
 };
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -99,7 +99,8 @@ class Lyn6CardTest : public data_file_test::DataFileTest {
 TEST_F(Lyn6CardTest, FrameStampsAndOverhead) {
   struct Case {
     uint32_t stamp, next;
-  } cases[] = {{0, 1}, {1, 2}, {0x7FFE, 0x7FFF}, {0x7FFF, 1}, {0x8000, 0xFFFE}, {0xFFFF, 0xFFFE}, {0x9000, 0x8FFF}};
+  } cases[] = {{0, 1},           {1, 2},           {0x7FFE, 0x7FFF}, {0x7FFF, 1},
+               {0x8000, 0xFFFE}, {0xFFFF, 0xFFFE}, {0x9000, 0x8FFF}};
   for (const Case& c : cases) EXPECT_EQ(NextFrameStamp(c.stamp), c.next) << c.stamp;
   EXPECT_EQ(CardOverheadFrames(1024), 2 + 3);
   EXPECT_EQ(CardOverheadFrames(4096), 2 + 3);
