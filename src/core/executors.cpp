@@ -1,10 +1,18 @@
 #include "core/executors.h"
 
+#include "comms/modbus.h"
+#include "comms/serial_instructions.h"
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "measure/current_thermistor.h"
+#include "measure/other_logger.h"
+#include "measure/period_mux.h"
+#include "measure/pulse_port.h"
+#include "measure/switched_outputs.h"
+#include "measure/terminal_functions.h"
 #include "program/move.h"
 #include "program/running_statistics.h"
 #include "program/scan_executors.h"
@@ -88,6 +96,37 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorBattery, ExecBattery},
     {kExecutorPanelTemp, ExecPanelTemp},
     {kExecutorCalibrate, ExecCalibrate},
+    // Current, thermistor, thermocouple, period, multiplexer, pulse, port, output, terminal-function and
+    // other logger instructions; PWM, TimerInput, PortPairConfig, Quadrature, LEDOff and MinionsTest have
+    // only hardware work and pass on.
+    {kExecutorCurrentSe, ExecCurrentSe},
+    {kExecutorThermistor, ExecThermistor},
+    {kExecutorTCCalc, ExecTCCalc},
+    {kExecutorPeriodAvg, ExecPeriodAvg},
+    {kExecutorWR830, ExecWR830},
+    {kExecutorMX32T, ExecMX32T},
+    {kExecutorPulseCount, ExecPulseCount},
+    {kExecutorPulseCountReset, ExecPulseCountReset},
+    {kExecutorPortGet, ExecPortGet},
+    {kExecutorReadIO, ExecReadIO},
+    {kExecutorWriteIO, ExecWriteIO},
+    {kExecutorPortsConfig, ExecPortsConfig},
+    {kExecutorPulsePort, ExecPulsePort},
+    {kExecutorSwitchedOutput, ExecSwitchedOutput},
+    {kExecutorExciteV, ExecExciteV},
+    {kExecutorSetDac, ExecSetDac},
+    {kExecutorPwm, RunNextRecord},
+    {kExecutorTimerInput, RunNextRecord},
+    {kExecutorPortPairConfig, RunNextRecord},
+    {kExecutorQuadrature, RunNextRecord},
+    {kExecutorBusOpen, ExecBusOpen},
+    {kExecutorBusRead, ExecBusRead},
+    {kExecutorBusWrite, ExecBusWrite},
+    {kExecutorAbortScan, ExecAbortScan},
+    {kExecutorFactCal, ExecFactCal},
+    {kExecutorRTCData, ExecRTCData},
+    {kExecutorLEDOff, RunNextRecord},
+    {kExecutorMinionsTest, RunNextRecord},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
     // Sample and SampleFieldCal.
@@ -136,6 +175,9 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorProcHiPri, ExecProcHiPri},
     {kExecutorEndProcHiPri, ExecEndProcHiPri},
     {kExecutorMuxSelect, ExecMuxSelect},
+    // Modem blocks and Modbus.
+    {kExecutorEndDialSequence, ExecEndDialSequence},
+    {kExecutorModBusMaster, RunModBusMaster},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
 };

@@ -68,6 +68,36 @@ enum ExecutorIndex : uint32_t {
   kExecutorBattery,
   kExecutorPanelTemp,
   kExecutorCalibrate,
+  // Current, thermistor, thermocouple, period, multiplexer, pulse, port, output, terminal-function and
+  // other logger instructions.
+  kExecutorCurrentSe,
+  kExecutorThermistor,
+  kExecutorTCCalc,
+  kExecutorPeriodAvg,
+  kExecutorWR830,
+  kExecutorMX32T,
+  kExecutorPulseCount,
+  kExecutorPulseCountReset,
+  kExecutorPortGet,
+  kExecutorReadIO,
+  kExecutorWriteIO,
+  kExecutorPortsConfig,
+  kExecutorPulsePort,
+  kExecutorSwitchedOutput,
+  kExecutorExciteV,
+  kExecutorSetDac,
+  kExecutorPwm,
+  kExecutorTimerInput,
+  kExecutorPortPairConfig,
+  kExecutorQuadrature,
+  kExecutorBusOpen,
+  kExecutorBusRead,
+  kExecutorBusWrite,
+  kExecutorAbortScan,
+  kExecutorFactCal,
+  kExecutorRTCData,
+  kExecutorLEDOff,
+  kExecutorMinionsTest,
   // Table references.
   kExecutorGetRecord,
   // Sample and SampleFieldCal.
@@ -116,6 +146,9 @@ enum ExecutorIndex : uint32_t {
   kExecutorProcHiPri,
   kExecutorEndProcHiPri,
   kExecutorMuxSelect,
+  // Modem blocks and Modbus.
+  kExecutorEndDialSequence,
+  kExecutorModBusMaster,
   // Table files.
   kExecutorTableFile,
   kExecutorCount
