@@ -35,6 +35,7 @@
 #include "tables/table_references.h"
 #include "tables/table_runtime.h"
 #include "tables/table_storage.h"
+#include "tables/table_file_task.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -229,6 +230,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     // Modem blocks and Modbus.
     {kExecutorEndDialSequence, ExecEndDialSequence},
     {kExecutorModBusMaster, RunModBusMaster},
+    // Table files.
+    {kExecutorTableFile, TableFileExecute},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -191,6 +191,8 @@ enum ExecutorIndex : uint32_t {
   // Modem blocks and Modbus.
   kExecutorEndDialSequence,
   kExecutorModBusMaster,
+  // Table files.
+  kExecutorTableFile,
   kExecutorCount
 };
 

@@ -174,6 +174,8 @@ int32_t OsFileSeek(int32_t, int32_t) { return 0; }
 int32_t OsFileClose(int32_t) { return 0; }
 int32_t OsFileRename(const char*, const char*) { return -1; }
 int32_t OsFileCopy(const char*, const char*) { return -1; }
+std::FILE* OsOpenStream(const char*, const char*) { return nullptr; }
+int32_t OsFileRelease(const char*) { return 0; }
 double OsDeviceFreeSpace(int32_t) { return 0.0; }
 int32_t OsCardBusy() { return 0; }
 int32_t HwCardPresent() { return 1; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/clock.h"
 #include "core/memory.h"
@@ -152,6 +153,10 @@ int32_t OsFileSeek(int32_t handle, int32_t offset);
 int32_t OsFileClose(int32_t handle);
 int32_t OsFileRename(const char* from, const char* to);
 int32_t OsFileCopy(const char* from, const char* to);
+// A logger data-file stream (the card files): the host opens none and answers null.
+std::FILE* OsOpenStream(const char* name, const char* mode);
+// Lets go of a logger file by its name: a numbered table file is deleted, a closed card file released.
+int32_t OsFileRelease(const char* name);
 double OsDeviceFreeSpace(int32_t handle);
 int32_t OsCardBusy();
 int32_t HwCardPresent();

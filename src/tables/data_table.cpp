@@ -424,6 +424,8 @@ void InitDataTables() {
 
   SystemTables& s = System();
   *s.status = TableRecord{};
+  // The DataTableInfo record of an earlier run names a buffer that run's heap took back.
+  *s.tableInfo = TableRecord{};
   std::memset(HostPtr(s.statusBuffer), 0, kStatusRecordBytes);
   LayOutStatusFields();
   RegisterTable(1, s.status, kStatusFieldCount, s.statusBuffer, kStatusRecordBytes, "Status",

@@ -9,9 +9,8 @@
 #include "tables/tables_services.h"
 #include "tables/variables.h"
 
-// Card tables are declared with the data tables; until those exist no table has a card file to flush.
-void FlushTablesToCard(int32_t) {}
-// Only a table with a card file reaches these, and no table has one yet.
+// Run time only: a card table's file restart and its record search on the card are not built yet;
+// the compiler never runs them.
 void RestartCardFile(TableRecord*) {}
 int32_t LocateCardRecords(uint32_t*, uint8_t*, int32_t, TableRecord*, int32_t, int32_t) { return 0; }
 

@@ -639,4 +639,3 @@ LoggerAddr CompileEndApplyAndRestartSequence(uint32_t*) {
 
 // ---- not built yet ----
 
-LoggerAddr CompileTableFile(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -18,6 +18,7 @@
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
+#include "tables/card_files.h"
 #include "tables/system_tables.h"
 #include "tables/tables_services.h"
 #include "tables/variables.h"
@@ -346,6 +347,7 @@ void FinishDataTables() {
   // A run that never reached pass 2 still has its Status table.
   if (gTableCount == 0) InitDataTables();
   OsTableStorageBegin();
+  FinishTableFiles();
   FixStatusSlowSequenceFields();
 
   if (gOpenTableDepth != 0) {
@@ -432,7 +434,9 @@ void FinishDataTables() {
     t.stamp = previousStamp << 16;
   });
 
+  ResetTableFileNumbers();
   InitWirelessInstances();
+  if (gErrorCount == 0 && gCardUsed != 0) CheckCardOutTables();
   if (gErrorCount == 0) {
     FormatFilledTexts();
     const FieldRecord* info = TableInfoFields();

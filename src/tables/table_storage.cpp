@@ -12,6 +12,7 @@
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
+#include "tables/card_files.h"
 #include "tables/system_tables.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
@@ -308,8 +309,11 @@ LoggerAddr RunEndTable(LoggerAddr record) {
   TableRecord& t = *TableAt(r->tableNumber);
   if (t.outputPosition == kNoOutput || InScratchRecord(t, t.outputPosition))
     t.lastRecord = kNoOutput;
-  else
+  else {
     CloseRecord(t);
+    // The table's data-file outputs and publishers learn of the stored record.
+    RunTableCallbacks(&t);
+  }
   return t.owner;
 }
 

@@ -1,0 +1,268 @@
+#include "tables/lyn6_card.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data_file_test_support.h"
+#include "tables/data_file_headers.h"
+
+namespace {
+
+// Card files of the tests live in a directory of their own; a logger path becomes one file name there.
+std::string gCardDirectory;
+
+std::string HostPathOf(const char* path) {
+  std::string name = path;
+  for (char& c : name)
+    if (c == ':' || c == '\\' || c == '/') c = '_';
+  return gCardDirectory + "/" + name;
+}
+std::FILE* OpenInDirectory(const char* path, const char* mode) {
+  return std::fopen(HostPathOf(path).c_str(), mode);
+}
+
+class Lyn6CardTest : public data_file_test::DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    char pattern[] = "/tmp/lyn6_card_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    gCardDirectory = pattern;
+    SetCardStreamOpener(&OpenInDirectory);
+  }
+  void TearDown() override {
+    SetCardStreamOpener(nullptr);
+    DataFileTest::TearDown();
+    std::string command = "rm -rf '" + gCardDirectory + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // A card table whose records are `longs` LONG values, `perFrame` to a frame, with a memory ring of
+  // `frames` frames.
+  TableRecord* CardTable(const char* name, int32_t longs, int32_t perFrame, int32_t frames) {
+    TableRecord* t = MakeTable(name, {{"Value", kTypeLong, static_cast<uint32_t>(longs)}});
+    t->recordsPerFrame = perFrame;
+    t->frameBytes = perFrame * t->recordBytes + 16;
+    t->flags |= kTableCardOut;
+    t->cardFlag = kDriveCard;
+    t->stamp = 5u << 16;
+    int32_t bytes = frames * t->frameBytes;
+    t->ring.start = AddrOf(MemAlloc(bytes));
+    t->ring.end = t->ring.start + static_cast<uint32_t>(bytes);
+    t->ring.bytes = bytes;
+    t->ring.write = t->ring.frameStart = t->ring.frameEnd = t->ring.start;
+    t->cardRing.copyPosition = t->ring.start;
+    t->work = t->ring;
+    return t;
+  }
+  // Creates the card file of the table as the card start-up does.
+  int32_t Create(TableRecord* t, int32_t cardSize) {
+    t->cardRing.size = cardSize;
+    char path[kCardPathSize];
+    CardFilePath(path, t->name);
+    t->cardState[kCardWriteStream] = AdoptCardStream(OpenCardStream(path, "w+b"));
+    return CreateCardFile(t, path, nullptr, kCardClusterBytes, 0, 1);
+  }
+  static std::string Contents(const TableRecord* t) {
+    char path[kCardPathSize];
+    CardFilePath(path, t->name);
+    std::FILE* f = std::fopen(HostPathOf(path).c_str(), "rb");
+    std::string out;
+    if (f == nullptr) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    std::fclose(f);
+    return out;
+  }
+  static std::FILE* Reader(TableRecord* t) { return CardStream(t->cardState[kCardReadStream]); }
+  // Writes frame k (1-based) of the data area: its header and its footer.
+  static void PutFrame(TableRecord* t, int32_t k, uint32_t firstRecord, uint32_t footer) {
+    std::FILE* w = CardStream(t->cardState[kCardWriteStream]);
+    long start = static_cast<long>(t->cardState[kCardDataStart]) + (k - 1) * t->frameBytes;
+    uint32_t header[3] = {1000u + static_cast<uint32_t>(k), 0, firstRecord};
+    ASSERT_EQ(std::fseek(w, start, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(header, 4, 3, w), 3u);
+    ASSERT_EQ(std::fseek(w, start + t->frameBytes - 4, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(&footer, 4, 1, w), 1u);
+    std::fflush(w);
+  }
+};
+
+TEST_F(Lyn6CardTest, FrameStampsAndOverhead) {
+  struct Case {
+    uint32_t stamp, next;
+  } cases[] = {{0, 1},           {1, 2},           {0x7FFE, 0x7FFF}, {0x7FFF, 1},
+               {0x8000, 0xFFFE}, {0xFFFF, 0xFFFE}, {0x9000, 0x8FFF}};
+  for (const Case& c : cases) EXPECT_EQ(NextFrameStamp(c.stamp), c.next) << c.stamp;
+  EXPECT_EQ(CardOverheadFrames(1024), 2 + 3);
+  EXPECT_EQ(CardOverheadFrames(4096), 2 + 3);
+  EXPECT_EQ(CardOverheadFrames(100), 20 + 1);
+  EXPECT_EQ(CardOverheadFrames(2000), 1 + 3);
+}
+
+TEST_F(Lyn6CardTest, NewCardFileLayout) {
+  // 4 records of 252 bytes to a 1024-byte frame, 100 records: 25 + 2 x 1024 / 1024 + 3 = 30 frames.
+  TableRecord* t = CardTable("Card", 63, 4, 3);
+  ASSERT_EQ(Create(t, 100), 0);
+  EXPECT_EQ(t->stamp >> 16, 6u);
+  EXPECT_EQ(t->cardRing.bytes, 30 * 1024);
+  EXPECT_EQ(t->cardRing.size, 100);
+  uint32_t dataStart = t->cardState[kCardDataStart];
+  std::string file = Contents(t);
+  ASSERT_EQ(file.size(), dataStart + 30u * 1024u);
+  EXPECT_EQ(LoadAt<uint32_t>(file.data() + file.size() - 4), kCardEndMarker);
+  EXPECT_EQ(file.substr(dataStart - 2, 2), "\r\n");
+  // The header is six lines; the type line ends where the data area begins.
+  EXPECT_EQ(std::count(file.begin(), file.begin() + dataStart, '\n'), 6);
+  EXPECT_EQ(file[dataStart - 3], '"');
+  // The header's offsets are what a reader finds again.
+  CardFileInfo info{};
+  ASSERT_EQ(ReadCardFileInfo(Reader(t), &info), 0);
+  EXPECT_EQ(info.fileSize, static_cast<int32_t>(file.size()));
+  EXPECT_EQ(info.dataStart, static_cast<int32_t>(dataStart));
+  EXPECT_EQ(info.frameBytes, 1024);
+  EXPECT_EQ(info.stamp, 6);
+  EXPECT_EQ(info.stampOffset, static_cast<int32_t>(t->cardState[kCardStampFieldOffset]));
+  EXPECT_EQ(info.recordFieldOffset, static_cast<int32_t>(t->cardState[kCardRecordFieldOffset]));
+  EXPECT_EQ(file.substr(info.stampOffset, 5), "    6");
+  // The memory ring's frames carry the new stamp.
+  for (int32_t k = 1; k <= 3; ++k)
+    EXPECT_EQ(LoadAt<uint16_t>(HostPtr<uint8_t>(t->ring.start) + k * 1024 - 2), 6) << k;
+}
+
+TEST_F(Lyn6CardTest, ReadingAHeaderThatEndsEarly) {
+  std::FILE* f = std::tmpfile();
+  std::fputs("\"LYN6\",\"x\"\r\n\"T\",\"0 Sec\",\"64\",\"10\",\"    3\"", f);
+  CardFileInfo info{};
+  EXPECT_EQ(ReadCardFileInfo(f, &info), 1);
+  std::fclose(f);
+}
+
+TEST_F(Lyn6CardTest, ScanFindsTheWritePositionOfAPassAndAWrappedFile) {
+  TableRecord* t = CardTable("Scan", 63, 4, 3);
+  ASSERT_EQ(Create(t, 100), 0);  // stamp 6, 30 frames
+  CardFileInfo info{};
+  int32_t closed = -1;
+  // Nothing written yet: the frames hold no stamp of the file.
+  ASSERT_EQ(ReadCardFileInfo(Reader(t), &info), 0);
+  ASSERT_EQ(ScanCardFile(Reader(t), info, t, &closed), 0);
+  EXPECT_EQ(t->cardRing.write, 0u);
+  EXPECT_EQ(t->cardRing.recordNumber, 0u);
+  EXPECT_EQ(t->cardRing.size, (30 - 5) * 4);
+
+  // Three full frames of the first pass, records 0 to 11.
+  for (int32_t k = 1; k <= 3; ++k) PutFrame(t, k, 4u * (k - 1), 6u << 16);
+  ASSERT_EQ(ScanCardFile(Reader(t), info, t, &closed), 0);
+  EXPECT_EQ(t->cardRing.write, 3u * 1024u);
+  EXPECT_EQ(t->cardRing.recordNumber, 12u);
+  EXPECT_EQ(t->cardRing.wrapped, 0);
+  EXPECT_EQ(closed, 0);
+  // The last frame marked closed: the file was closed properly.
+  PutFrame(t, 3, 8, (6u << 16) | kFooterClosed);
+  ASSERT_EQ(ScanCardFile(Reader(t), info, t, &closed), 0);
+  EXPECT_EQ(closed, 1);
+
+  // The second pass (complemented stamp) has written two frames over the first pass.
+  for (int32_t k = 4; k <= 29; ++k) PutFrame(t, k, 4u * (k - 1), 6u << 16);
+  PutFrame(t, 1, 116, 0xFFF9u << 16);
+  PutFrame(t, 2, 120, 0xFFF9u << 16);
+  ASSERT_EQ(ScanCardFile(Reader(t), info, t, &closed), 0);
+  EXPECT_EQ(t->cardRing.wrapped, 1);
+  EXPECT_EQ(t->cardRing.write, 2u * 1024u);
+  EXPECT_EQ(t->cardRing.recordNumber, 124u);
+  EXPECT_EQ(t->stamp >> 16, 0xFFF9u);
+}
+
+TEST_F(Lyn6CardTest, CopyStepsEndOnWholeBlocksOfTheCard) {
+  // Frames of 100 bytes (one record of 84 bytes); seven complete frames wait in memory.
+  TableRecord* t = CardTable("Copy", 21, 1, 20);
+  ASSERT_EQ(Create(t, 200), 0);
+  auto* ring = HostPtr<uint8_t>(t->ring.start);
+  for (int32_t i = 0; i < t->ring.bytes; ++i) ring[i] = static_cast<uint8_t>(i * 7);
+  t->ring.frameStart = t->ring.write = t->ring.start + 700;
+  t->ring.recordNumber = 7;
+  FlushTablesToCard(0);
+  EXPECT_EQ(t->cardRing.write, 512u);
+  EXPECT_EQ(t->cardRing.copyPosition, t->ring.start + 512);
+  std::string file = Contents(t);
+  uint32_t dataStart = t->cardState[kCardDataStart];
+  EXPECT_EQ(file.compare(dataStart, 512, reinterpret_cast<const char*>(ring), 512), 0);
+  // From card position 100 the step ends on the next block as well: 412 bytes.
+  t->cardRing.write = 100;
+  t->cardRing.copyPosition = t->ring.start;
+  FlushTablesToCard(0);
+  EXPECT_EQ(t->cardRing.write, 512u);
+  EXPECT_EQ(t->cardRing.copyPosition, t->ring.start + 412);
+  // With force the rest goes too, up to the frame being filled.
+  FlushTablesToCard(1);
+  EXPECT_EQ(t->cardRing.copyPosition, t->ring.frameStart);
+  EXPECT_EQ(t->cardRing.write, 512u + 288u);
+  EXPECT_EQ(t->cardRing.recordNumber, 7u);
+}
+
+TEST_F(Lyn6CardTest, AFullCardWrapsWithTheComplementedStamp) {
+  TableRecord* t = CardTable("Wrap", 21, 1, 20);
+  ASSERT_EQ(Create(t, 200), 0);
+  uint32_t stamp = t->stamp >> 16;
+  t->ring.frameStart = t->ring.write = t->ring.start + 1000;
+  t->ring.recordNumber = 321;
+  t->cardRing.write = static_cast<uint32_t>(t->cardRing.bytes);
+  FlushTablesToCard(1);
+  EXPECT_EQ(t->stamp >> 16, (~stamp) & 0xFFFF);
+  EXPECT_EQ(t->cardRing.wrapped, 1);
+  EXPECT_EQ(t->cardRing.write, 1000u);
+  EXPECT_EQ(LoadAt<uint16_t>(HostPtr<uint8_t>(t->ring.start) + 98), (~stamp) & 0xFFFF);
+  std::string file = Contents(t);
+  EXPECT_EQ(file.substr(t->cardState[kCardRecordFieldOffset], 12), "         321");
+  // A card ring that stops when full stops instead.
+  TableRecord* s = CardTable("Stop", 21, 1, 20);
+  ASSERT_EQ(Create(s, 200), 0);
+  s->flags |= kTableCardStopRing;
+  s->ring.frameStart = s->ring.write = s->ring.start + 1000;
+  s->cardRing.write = static_cast<uint32_t>(s->cardRing.bytes);
+  FlushTablesToCard(0);
+  EXPECT_NE(s->flags & kTableStopped, 0u);
+  EXPECT_EQ(s->cardRing.wrapped, 0);
+}
+
+TEST_F(Lyn6CardTest, CardFilesAreSizedFromTheCardAndCreated) {
+  TableRecord* fixed = CardTable("Fixed", 63, 4, 3);
+  fixed->cardRing.size = 100;
+  TableRecord* mirror = CardTable("Mirror", 21, 1, 20);
+  mirror->cardMode = 2;
+  mirror->ring.size = 50;
+  ASSERT_EQ(CreateCardFiles(0), 0);
+  EXPECT_EQ(fixed->cardRing.bytes, 30 * 1024);
+  // Mode 2: the memory size and one frame of records; frames of 100 bytes have 21 overhead frames.
+  EXPECT_EQ(mirror->cardRing.size, 51);
+  EXPECT_EQ(mirror->cardRing.bytes, (51 + 21) * 100);
+  EXPECT_EQ(Contents(mirror).size(), mirror->cardState[kCardDataStart] + 7200u);
+  // The card reopens as it was left.
+  mirror->cardState[kCardRemovalTime] = 0;
+  ASSERT_EQ(OpenCardFiles(0), 0);
+  EXPECT_EQ(mirror->cardRing.end, 7200u);
+  EXPECT_NE(CardStream(mirror->cardState[kCardWriteStream]), nullptr);
+}
+
+TEST_F(Lyn6CardTest, WritesAreTriedFourTimes) {
+  std::FILE* f = std::tmpfile();
+  uint32_t word = 0x01020304;
+  EXPECT_EQ(WriteCardBytes(&word, 4, 1, f, 0), 1);
+  EXPECT_EQ(WriteCardBytes(&word, 4, 1, nullptr, 0), 0);
+  std::fclose(f);
+  // A stream that cannot be written gives up after four attempts.
+  std::FILE* r = std::fopen("/dev/null", "rb");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(WriteCardBytes(&word, 4, 1, r, 1), 0);
+  std::fclose(r);
+}
+
+}  // namespace
