@@ -8,8 +8,12 @@
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
+#include "tables/averages.h"
+#include "tables/covariance_median.h"
+#include "tables/extremes.h"
 #include "tables/sample.h"
 #include "tables/table_references.h"
+#include "tables/wind_vector.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -79,6 +83,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
     {kExecutorSampleRecord, RunSampleRecord},
     {kExecutorSampleFieldCal, RunSampleFieldCal},
+    // Averages, extremes, covariance, median and wind vector.
+    {kExecutorAverageFamily, RunAverageFamily},
+    {kExecutorMaxMin, RunMaxMin},
+    {kExecutorSampleMaxMin, RunSampleMaxMin},
+    {kExecutorCovariance, RunCovariance},
+    {kExecutorMedian, RunMedian},
+    {kExecutorWindVector, RunWindVector},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

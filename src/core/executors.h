@@ -80,6 +80,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorSampleFloatToNsec,
   kExecutorSampleRecord,
   kExecutorSampleFieldCal,
+  // Averages, extremes, covariance, median and wind vector.
+  kExecutorAverageFamily,
+  kExecutorMaxMin,
+  kExecutorSampleMaxMin,
+  kExecutorCovariance,
+  kExecutorMedian,
+  kExecutorWindVector,
   kExecutorCount
 };
 
