@@ -86,7 +86,7 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   if (count < 1) {
     ReportError("Illegal CovarianceCount %d", count);
     usable = false;
-  } else if (count > static_cast<int64_t>(n) * (n + 1) / 2) {
+  } else if (usable && count > static_cast<int64_t>(n) * (n + 1) / 2) {
     ReportError("Number of covariances %d too large for number of source %d.", count, n);
   }
   if (!usable) return kStopPass2;
