@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/clock.h"
 #include "statistics_test_support.h"
@@ -72,6 +73,34 @@ TEST_F(ExtremesTest, SampleMaxMinTakesItsSourceWhenTheMaximumRises) {
   Call(Record(0), true);
   Call(Record(1), true);
   EXPECT_EQ(Out<int32_t>(0), 40);
+}
+
+TEST_F(ExtremesTest, WholeStructureRecords) {
+  const std::string kPt = "StructureType Pt\r\n  X As Float\r\n  Y As Long\r\nEndStructureType\r\nDim P As Pt";
+  EXPECT_EQ(CompileProgram(kPt + "\r\nDataTable (T,1,10)\r\nMaximum (1,P,IEEE4,False,True)\r\nEndTable\r\n"
+                                 "BeginProg\r\nEndProg\r\n"),
+            "line 8: Structure Source not supported with time option\r\n");
+  // Each result goes into its own field's type: the mean of the LONG member as a LONG.
+  Compile(kPt, "Average (1,P,IEEE4,False)\r\nMinimum (1,P,IEEE4,False,False)\r\nSampleMaxMin (1,P,IEEE4,False)");
+  ASSERT_EQ(Table()->recordBytes, 24);
+  // The records read the structure's values from a record of their own here.
+  auto* p = static_cast<uint8_t*>(MemAlloc(8));
+  for (int m = 0; m < 3; ++m) HostPtr<ProcessRecord>(Record(m))->common.source = AddrOf(p);
+  float xs[] = {1.0f, 3.0f};
+  int32_t ys[] = {20, 10};
+  for (int i = 0; i < 2; ++i) {
+    StoreAt<float>(p, xs[i]);
+    StoreAt<int32_t>(p + 4, ys[i]);
+    for (int m = 0; m < 3; ++m) {
+      Call(Record(m), i == 1);
+      if (i == 0) continue;
+      EXPECT_EQ(Advanced(), 8u) << m;
+      float x[] = {2.0f, 1.0f, 3.0f};
+      int32_t y[] = {15, 10, 10};  // Y fell on the second call: a new extreme
+      EXPECT_EQ(Out(0), x[m]) << m;
+      EXPECT_EQ(Out<int32_t>(1), y[m]) << m;
+    }
+  }
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ class StatisticsTest : public ProgramTest {
     ASSERT_NE(Table(), nullptr);
     out_ = static_cast<uint8_t*>(MemAlloc(kOutBytes));
   }
+  // The table Test (structure types take table slots of their own).
+  static TableRecord* Table() {
+    int32_t n = FindTableByName("Test");
+    return n > 0 ? TableAt(n) : nullptr;
+  }
   // The table's n-th output record (0 the first).
   static LoggerAddr Record(int n) {
     LoggerAddr r = Table()->head;
