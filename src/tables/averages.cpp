@@ -57,7 +57,8 @@ double CentralMoment(const double* s, uint8_t k, double n) {
     case 4:
       return (s[3] - 4 * m * s[2] + 6 * m * m * s[1] - 3 * n * m * m * m * m) / n;
     default:
-      return (s[4] - 5 * m * s[3] + 10 * m * m * s[2] - 10 * m * m * m * s[1] + 4 * n * m * m * m * m * m) / n;
+      return (s[4] - 5 * m * s[3] + 10 * m * m * s[2] - 10 * m * m * m * s[1] + 4 * n * m * m * m * m * m) /
+             n;
   }
 }
 
@@ -182,7 +183,10 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
   int32_t reps = std::max(c.reps, 0);
   int32_t perRepSums = reps > 0 ? r->sumCount / reps : 0;
   auto* work = HostPtr<uint8_t>(c.work);
-  auto* sums = HostPtr<double>(r->sums);
+  // The sums follow 4-byte reference values: they are copied in and out, never read in place.
+  auto* sums = HostPtr<uint8_t>(r->sums);
+  constexpr int32_t kMostSums = 5;
+  if (perRepSums > kMostSums) return r->head.next;
   auto* counts = HostPtr<int32_t>(r->counts);
 
   if (perRep || ProcessDisableValue(c, 0) == 0) {
@@ -192,7 +196,9 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
       int32_t& counter = perRep ? counts[rep] : r->count;
       int64_t n = counter;
       if (perRep) ++counter;
-      double* repSums = sums + static_cast<ptrdiff_t>(rep) * perRepSums;
+      uint8_t* at = sums + 8 * static_cast<ptrdiff_t>(rep) * perRepSums;
+      double repSums[kMostSums];
+      std::memcpy(repSums, at, 8 * static_cast<size_t>(perRepSums));
       double value = source.Read();
       if (r->subKind == kSubKindAverage || r->subKind == kSubKindTotalize) {
         repSums[0] += doubles ? value : static_cast<double>(static_cast<float>(value));
@@ -205,6 +211,7 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
         AccumulateDeviations(static_cast<float>(value), x0, n, std::max<uint8_t>(r->order, 2), repSums);
         StoreAt<float>(work + 4 * rep, x0);
       }
+      std::memcpy(at, repSums, 8 * static_cast<size_t>(perRepSums));
     }
     ++r->count;
   }
@@ -213,14 +220,17 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
   // The results take the place of the reference values.
   for (int32_t rep = 0; rep < reps; ++rep) {
     int32_t& counter = perRep ? counts[rep] : r->count;
-    const double* repSums = sums + static_cast<ptrdiff_t>(rep) * perRepSums;
+    double repSums[kMostSums];
+    std::memcpy(repSums, sums + 8 * static_cast<ptrdiff_t>(rep) * perRepSums,
+                8 * static_cast<size_t>(perRepSums));
     if (doubles)
       StoreAt<double>(work + 8 * rep, AverageResult<double>(*r, repSums, counter));
     else
       StoreAt<float>(work + 4 * rep, AverageResult<float>(*r, repSums, counter));
     if (perRep) counter = 0;
   }
-  StoreProcessResults(c, work, doubles ? ResultKind::kDoubles : ResultKind::kFloats, reps, c.outputBytes, out);
+  StoreProcessResults(c, work, doubles ? ResultKind::kDoubles : ResultKind::kFloats, reps, c.outputBytes,
+                      out);
   std::memset(sums, 0, 8 * static_cast<size_t>(std::max(r->sumCount, 0)));
   r->count = 0;
   AdvanceProcessOutput(r->tableIndex, c.outputBytes);
@@ -263,7 +273,8 @@ DataType ProcessSourceType(const OutputCommon& c) {
 
 ProcessSource::ProcessSource(const OutputCommon& c) {
   LoggerAddr address = c.source;
-  if (address == 0 && c.sourceCode != 0) address = EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0);
+  if (address == 0 && c.sourceCode != 0)
+    address = EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0);
   if (address == 0) return;
   at_ = HostPtr<const uint8_t>(address);
   if (c.recordSource != 0) {
@@ -294,8 +305,8 @@ void ProcessSource::EnterField() {
     if (field_ >= table_->fieldCount) {
       field_ = 0;
       int64_t previous = static_cast<int64_t>(AddrOf(recordStart_)) - table_->frameBytes;
-      at_ = recordStart_ = HostPtr<const uint8_t>(
-          static_cast<LoggerAddr>(std::max<int64_t>(previous, table_->ring.start)));
+      at_ = recordStart_ =
+          HostPtr<const uint8_t>(static_cast<LoggerAddr>(std::max<int64_t>(previous, table_->ring.start)));
     }
     const FieldRecord& f = fields[field_];
     elements_ = ElementsOf(f);

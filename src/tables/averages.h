@@ -22,10 +22,10 @@ constexpr uint8_t kSubKindMoment = 3;
 struct AverageRecord {
   ProcessHead head;
   OutputCommon common;
-  LoggerAddr sums;   // the double-precision sums inside work, after the reference values
-  int32_t sumCount;  // sums per rep while compiling; sums per rep x reps after the field builder
-  LoggerAddr counts; // one counter per rep with a per-rep DisableVar, else the address of count
-  int32_t count;     // the single sample counter
+  LoggerAddr sums;    // the double-precision sums inside work, after the reference values
+  int32_t sumCount;   // sums per rep while compiling; sums per rep x reps after the field builder
+  LoggerAddr counts;  // one counter per rep with a per-rep DisableVar, else the address of count
+  int32_t count;      // the single sample counter
   int32_t tableIndex;
   uint8_t subKind;
   uint8_t order;  // Moment's order, else 0

@@ -12,12 +12,12 @@
 struct CovarianceRecord {
   ProcessHead head;
   OutputCommon common;
-  LoggerAddr sums;     // the cross sums inside work, after the n triples {x0, sum d, sum d^2}
+  LoggerAddr sums;  // the cross sums inside work, after the n triples {x0, sum d, sum d^2}
   LoggerAddr sumsEnd;
-  int32_t counter;     // the single sample counter
-  LoggerAddr counters; // one counter per covariance with a per-rep DisableVar, else the address of counter
-  int32_t workLength;  // 12 n + 4 CovarianceCount
-  int32_t valueCount;  // n
+  int32_t counter;      // the single sample counter
+  LoggerAddr counters;  // one counter per covariance with a per-rep DisableVar, else the address of counter
+  int32_t workLength;   // 12 n + 4 CovarianceCount
+  int32_t valueCount;   // n
   int32_t tableIndex;
   uint8_t sequence;
   uint8_t pad[3];
@@ -32,8 +32,8 @@ struct MedianRecord {
   LoggerAddr counts;   // one fill count per rep, then one full flag per rep
   int32_t sampleCount;
   int32_t tableIndex;
-  int32_t reps;        // the elements, kept when the builder sets the common reps to 1
-  LoggerAddr full;     // the full flags
+  int32_t reps;     // the elements, kept when the builder sets the common reps to 1
+  LoggerAddr full;  // the full flags
   uint8_t sequence;
   uint8_t pad[3];
 };

@@ -257,8 +257,8 @@ LoggerAddr BuildMaxMinFields(LoggerAddr record) {
       StoreAt<int32_t>(at, MissingInteger(maximum));
     else
       // Every sample passes the first comparison.
-      StoreAt<double>(at, maximum ? -std::numeric_limits<double>::infinity()
-                                  : std::numeric_limits<double>::infinity());
+      StoreAt<double>(
+          at, maximum ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
     if (r->timeOption != 0) std::memset(HostPtr(r->times + 8 * rep), 0xFF, 8);
   }
   return r->head.builder.next;

@@ -32,7 +32,15 @@ struct OptionShape {
 constexpr OptionShape kOptionShapes[5] = {{3, 6}, {2, 3}, {4, 7}, {1, 3}, {2, 7}};
 
 // The sums of a rep.
-enum Sum { kSpeed = 0, kFirst = 1, kSecond = 2, kDeviation = 3, kFirstMark = 4, kSecondMark = 5, kSpeedMark = 6 };
+enum Sum {
+  kSpeed = 0,
+  kFirst = 1,
+  kSecond = 2,
+  kDeviation = 3,
+  kFirstMark = 4,
+  kSecondMark = 5,
+  kSpeedMark = 6
+};
 
 float Cleared(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -191,7 +199,8 @@ LoggerAddr RunWindVector(LoggerAddr record) {
   if (perRep || ProcessDisableValue(c, 0) == 0) {
     ProcessSource source(c);
     LoggerAddr second = r->source2;
-    if (second == 0 && r->source2Code != 0) second = EvaluateExpression(r->source2Code, reps > 1 ? reps : 0, 0);
+    if (second == 0 && r->source2Code != 0)
+      second = EvaluateExpression(r->source2Code, reps > 1 ? reps : 0, 0);
     int32_t secondSize = r->source2Type == 2 ? 8 : 4;
     for (int32_t rep = 0; rep < reps && source.Valid() && second != 0; ++rep, source.Next()) {
       if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;

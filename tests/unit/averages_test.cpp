@@ -20,8 +20,8 @@ TEST_F(AveragesTest, StatisticsOfOneIntervalThenOfAnEmptyOne) {
     float value;
     float empty;  // after an interval whose every sample was disabled
   } expected[] = {
-      {2.0f, NAN}, {6.0f, 0.0f}, {std::sqrt(2.0f / 3.0f), NAN}, {2.0f / 3.0f, NAN}, {0.0f, NAN},
-      {2.0f / 3.0f, NAN},
+      {2.0f, NAN},        {6.0f, 0.0f}, {std::sqrt(2.0f / 3.0f), NAN},
+      {2.0f / 3.0f, NAN}, {0.0f, NAN},  {2.0f / 3.0f, NAN},
   };
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -69,13 +69,13 @@ TEST_F(AveragesTest, PerRepDisableVarCountsEachRepOnItsOwn) {
 TEST_F(AveragesTest, DoubleSourceKeepsDoublePrecision) {
   Compile("Dim D As Double", "Average (1,D,IEEE8,False)\r\nStdDev (1,D,IEEE8,False)");
   for (double d : {0.1, 0.2}) {
-    *Var<double>("D") = d;
+    StoreAt<double>(Var<uint8_t>("D"), d);
     Call(Record(0), d == 0.2);
   }
   EXPECT_EQ(Advanced(), 8u);
   EXPECT_EQ(Out<double>(0), (0.1 + 0.2) / 2);
   for (double d : {1.0, 1.0 + 1e-12}) {
-    *Var<double>("D") = d;
+    StoreAt<double>(Var<uint8_t>("D"), d);
     Call(Record(1), d != 1.0);
   }
   // Single precision would see no deviation at all.

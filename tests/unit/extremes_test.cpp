@@ -76,12 +76,14 @@ TEST_F(ExtremesTest, SampleMaxMinTakesItsSourceWhenTheMaximumRises) {
 }
 
 TEST_F(ExtremesTest, WholeStructureRecords) {
-  const std::string kPt = "StructureType Pt\r\n  X As Float\r\n  Y As Long\r\nEndStructureType\r\nDim P As Pt";
+  const std::string kPt =
+      "StructureType Pt\r\n  X As Float\r\n  Y As Long\r\nEndStructureType\r\nDim P As Pt";
   EXPECT_EQ(CompileProgram(kPt + "\r\nDataTable (T,1,10)\r\nMaximum (1,P,IEEE4,False,True)\r\nEndTable\r\n"
                                  "BeginProg\r\nEndProg\r\n"),
             "line 8: Structure Source not supported with time option\r\n");
   // Each result goes into its own field's type: the mean of the LONG member as a LONG.
-  Compile(kPt, "Average (1,P,IEEE4,False)\r\nMinimum (1,P,IEEE4,False,False)\r\nSampleMaxMin (1,P,IEEE4,False)");
+  Compile(kPt,
+          "Average (1,P,IEEE4,False)\r\nMinimum (1,P,IEEE4,False,False)\r\nSampleMaxMin (1,P,IEEE4,False)");
   ASSERT_EQ(Table()->recordBytes, 24);
   // The records read the structure's values from a record of their own here.
   auto* p = static_cast<uint8_t*>(MemAlloc(8));

@@ -19,8 +19,9 @@ class StatisticsTest : public ProgramTest {
   // Compiles `declarations`, a table Test holding `instructions`, and an empty program; no messages
   // are expected.
   void Compile(const std::string& declarations, const std::string& instructions) {
-    std::string program = declarations + "\r\nDataTable (Test,1,100)\r\n" + instructions +
-                          "\r\nEndTable\r\nBeginProg\r\nScan (1,Sec,3,0)\r\nCallTable Test\r\nNextScan\r\nEndProg\r\n";
+    std::string program =
+        declarations + "\r\nDataTable (Test,1,100)\r\n" + instructions +
+        "\r\nEndTable\r\nBeginProg\r\nScan (1,Sec,3,0)\r\nCallTable Test\r\nNextScan\r\nEndProg\r\n";
     ASSERT_EQ(CompileProgram(program), "");
     ASSERT_NE(Table(), nullptr);
     out_ = static_cast<uint8_t*>(MemAlloc(kOutBytes));
