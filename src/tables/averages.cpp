@@ -149,6 +149,18 @@ uint32_t* WordsAfterSource(uint32_t* header, int32_t count) {
   return after + count <= header + length ? after : nullptr;
 }
 
+bool PresetSlotDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {
+  TableRecord* t = TableAt(tableIndex);
+  if (t == nullptr) return false;
+  auto* cursor = HostPtr<FieldRecord>(t->fieldCursor);
+  const auto* fields = HostPtr<const FieldRecord>(t->fields);
+  if (cursor == nullptr || fields == nullptr || cursor >= fields + std::max(t->fieldCount, 0)) return false;
+  cursor->d1 = d1;
+  cursor->d2 = d2;
+  cursor->d3 = d3;
+  return true;
+}
+
 void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count) {
   for (int32_t i = index; i + 1 < count; ++i) after[i] = after[i + 1];
 }

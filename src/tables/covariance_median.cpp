@@ -25,19 +25,6 @@ namespace {
 
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 
-// Presets the dimensions of the table's next field slot; the field builder takes them for fields that
-// have no dimensions of their own.
-void PresetSlotDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {
-  TableRecord* t = TableAt(tableIndex);
-  if (t == nullptr) return;
-  auto* cursor = HostPtr<FieldRecord>(t->fieldCursor);
-  const auto* fields = HostPtr<const FieldRecord>(t->fields);
-  if (cursor == nullptr || fields == nullptr || cursor >= fields + std::max(t->fieldCount, 0)) return;
-  cursor->d1 = d1;
-  cursor->d2 = d2;
-  cursor->d3 = d3;
-}
-
 // Source elements the variable holds from the first one used on, for a source that lies in a variable.
 int64_t ElementsFromFirst(const OutputCommon& c) {
   if (c.sourceField == 0 || IsTableInfoCode(c.sourceField)) return 1;

@@ -152,12 +152,8 @@ LoggerAddr BuildWindVectorFields(LoggerAddr record) {
   TableRecord* t = TableAt(r->tableIndex);
   auto* first = HostPtr<FieldRecord>(t->fieldCursor);
   const auto* fields = HostPtr<const FieldRecord>(t->fields);
-  bool room = first != nullptr && fields != nullptr && first < fields + std::max(t->fieldCount, 0);
-  if (room) {
-    first->d1 = static_cast<uint32_t>(values);
-    first->d2 = static_cast<uint32_t>(reps);
-    first->d3 = 1;
-  }
+  bool room =
+      PresetSlotDimensions(r->tableIndex, static_cast<uint32_t>(values), static_cast<uint32_t>(reps), 1);
   int32_t made = BuildProcessFields(&c, r->tableIndex, static_cast<uint32_t>(c.kind));
   if (made < 0) return 0;
   made = room ? std::min<int32_t>(made, static_cast<int32_t>(fields + t->fieldCount - first)) : 0;
