@@ -689,11 +689,9 @@ int checkNewName(const char* name) {
       return -3;
     }
   }
-  for (int32_t i = 0; i < gVariableCount; ++i) {
-    if (gVariables[i].kind != kKindLocal && NameIs(name, gVariables[i])) {
-      ReportError("%s already declared as a variable.", name);
-      return -1;
-    }
+  if (FindGlobalVariableIndex(name, true) >= 0) {
+    ReportError("%s already declared as a variable.", name);
+    return -1;
   }
   if (LookupFunction(name) != kTokenNotFunction) {
     ReportError("%s already defined as an internal function.", name);
@@ -710,9 +708,7 @@ int32_t LookupVariableIndex(const char* name) {
     for (int32_t i = std::max(gCurrentSub->firstVariable, 0); i < gVariableCount; ++i)
       if (gVariables[i].kind == kKindLocal && NameIs(name, gVariables[i])) return i;
   }
-  for (int32_t i = 0; i < gVariableCount; ++i)
-    if (gVariables[i].kind != kKindLocal && NameIs(name, gVariables[i])) return i;
-  return -1;
+  return FindGlobalVariableIndex(name, true);
 }
 
 namespace {

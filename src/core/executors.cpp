@@ -1,11 +1,24 @@
 #include "core/executors.h"
 
+#include "comms/modbus.h"
+#include "comms/serial_instructions.h"
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "measure/current_thermistor.h"
+#include "measure/other_logger.h"
+#include "measure/period_mux.h"
+#include "measure/pulse_port.h"
+#include "measure/switched_outputs.h"
+#include "measure/terminal_functions.h"
+#include "program/move.h"
+#include "program/running_statistics.h"
 #include "program/scan_executors.h"
+#include "program/scan_triggers.h"
+#include "program/spatial_statistics.h"
+#include "program/subscan.h"
 #include "program/statement_keywords.h"
 #include "program/subroutines.h"
 #include "tables/averages.h"
@@ -13,8 +26,10 @@
 #include "tables/extremes.h"
 #include "tables/sample.h"
 #include "tables/table_references.h"
-#include "tables/wind_vector.h"
+#include "tables/table_runtime.h"
+#include "tables/table_storage.h"
 #include "tables/tables_services.h"
+#include "tables/wind_vector.h"
 
 namespace {
 
@@ -43,6 +58,19 @@ constexpr ExecutorRow kExecutorRows[] = {
     // EndApplyAndRestartSequence ends its chain.
     {kExecutorNextRecord, RunNextRecord},
     {kExecutorEndChain, RunEndChain},
+    {kExecutorDataTableNode, RunDataTableNode},
+    {kExecutorTableNode, RunTableNode},
+    {kExecutorEndTable, RunEndTable},
+    {kExecutorCardOut, RunCardOut},
+    {kExecutorCallTable, RunCallTable},
+    {kExecutorEditTable, RunEditTable},
+    {kExecutorEndEditTable, EndEditTable},
+    {kExecutorResetTable, RunResetTable},
+    {kExecutorFileMark, RunFileMark},
+    {kExecutorDataEvent, RunDataEvent},
+    {kExecutorWorstCase, RunWorstCase},
+    {kExecutorMetaData, RunMetaData},
+    {kExecutorDataTableNames, RunDataTableNames},
     // Subroutines and functions.
     {kExecutorRoutine, ExecRoutine},
     {kExecutorCall, ExecCall},
@@ -71,6 +99,37 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorBattery, ExecBattery},
     {kExecutorPanelTemp, ExecPanelTemp},
     {kExecutorCalibrate, ExecCalibrate},
+    // Current, thermistor, thermocouple, period, multiplexer, pulse, port, output, terminal-function and
+    // other logger instructions; PWM, TimerInput, PortPairConfig, Quadrature, LEDOff and MinionsTest have
+    // only hardware work and pass on.
+    {kExecutorCurrentSe, ExecCurrentSe},
+    {kExecutorThermistor, ExecThermistor},
+    {kExecutorTCCalc, ExecTCCalc},
+    {kExecutorPeriodAvg, ExecPeriodAvg},
+    {kExecutorWR830, ExecWR830},
+    {kExecutorMX32T, ExecMX32T},
+    {kExecutorPulseCount, ExecPulseCount},
+    {kExecutorPulseCountReset, ExecPulseCountReset},
+    {kExecutorPortGet, ExecPortGet},
+    {kExecutorReadIO, ExecReadIO},
+    {kExecutorWriteIO, ExecWriteIO},
+    {kExecutorPortsConfig, ExecPortsConfig},
+    {kExecutorPulsePort, ExecPulsePort},
+    {kExecutorSwitchedOutput, ExecSwitchedOutput},
+    {kExecutorExciteV, ExecExciteV},
+    {kExecutorSetDac, ExecSetDac},
+    {kExecutorPwm, RunNextRecord},
+    {kExecutorTimerInput, RunNextRecord},
+    {kExecutorPortPairConfig, RunNextRecord},
+    {kExecutorQuadrature, RunNextRecord},
+    {kExecutorBusOpen, ExecBusOpen},
+    {kExecutorBusRead, ExecBusRead},
+    {kExecutorBusWrite, ExecBusWrite},
+    {kExecutorAbortScan, ExecAbortScan},
+    {kExecutorFactCal, ExecFactCal},
+    {kExecutorRTCData, ExecRTCData},
+    {kExecutorLEDOff, RunNextRecord},
+    {kExecutorMinionsTest, RunNextRecord},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
     // Sample and SampleFieldCal.
@@ -83,6 +142,45 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorSampleFloatToNsec, RunSampleFloatToNsec},
     {kExecutorSampleRecord, RunSampleRecord},
     {kExecutorSampleFieldCal, RunSampleFieldCal},
+    // Move, MoveBytes and Erase.
+    {kExecutorMoveMixed, ExecMoveMixed},
+    {kExecutorMoveStringToString, ExecMoveStringToString},
+    {kExecutorMoveLongToString, ExecMoveLongToString},
+    {kExecutorMoveBooleanToString, ExecMoveBooleanToString},
+    {kExecutorMoveFloatToString, ExecMoveFloatToString},
+    {kExecutorMoveSameType, ExecMoveSameType},
+    {kExecutorMoveToBoolean, ExecMoveToBoolean},
+    {kExecutorMoveStringToBoolean, ExecMoveStringToBoolean},
+    {kExecutorMoveLongToFloat, ExecMoveLongToFloat},
+    {kExecutorMoveStringToFloat, ExecMoveStringToFloat},
+    {kExecutorMoveFloatToLong, ExecMoveFloatToLong},
+    {kExecutorMoveStringToLong, ExecMoveStringToLong},
+    {kExecutorMoveBytesFirst, ExecMoveBytesFirst},
+    {kExecutorMoveBytes, ExecMoveBytes},
+    {kExecutorErase, ExecErase},
+    // Spatial and running statistics.
+    {kExecutorSpatialStatFloat, ExecSpatialStatFloat},
+    {kExecutorSpatialStatLong, ExecSpatialStatLong},
+    {kExecutorSortSpa, ExecSortSpa},
+    {kExecutorRunningAvg, ExecRunningAvg},
+    {kExecutorRunningMax, ExecRunningMax},
+    // SubScans.
+    {kExecutorSubScanPipeLine, ExecSubScanPipeLine},
+    {kExecutorSubScanSequential, ExecSubScanSequential},
+    {kExecutorNextSubScanPipeLine, ExecNextSubScanPipeLine},
+    {kExecutorNextSubScanSequential, ExecNextSubScanSequential},
+    // Scan triggers, priority blocks and multiplexer selection.
+    {kExecutorWaitDigTrig, ExecWaitDigTrig},
+    {kExecutorWaitDigTrigSetMode, ExecWaitDigTrigSetMode},
+    {kExecutorWaitDigTrigWait, ExecWaitDigTrigWait},
+    {kExecutorTriggerSequence, ExecTriggerSequence},
+    {kExecutorWaitTriggerSequence, ExecWaitTriggerSequence},
+    {kExecutorProcHiPri, ExecProcHiPri},
+    {kExecutorEndProcHiPri, ExecEndProcHiPri},
+    {kExecutorMuxSelect, ExecMuxSelect},
+    // Modem blocks and Modbus.
+    {kExecutorEndDialSequence, ExecEndDialSequence},
+    {kExecutorModBusMaster, RunModBusMaster},
     // Averages, extremes, covariance, median and wind vector.
     {kExecutorAverageFamily, RunAverageFamily},
     {kExecutorMaxMin, RunMaxMin},

@@ -25,8 +25,7 @@ enum ExecutorIndex : uint32_t {
   kExecutorContinueScan,
   kExecutorExpression,
   kExecutorExpressionSwath,
-  // Data tables. The table executors that have no routine in ExecutorTable yet run only on the logger;
-  // their indexes already name the records, which the compile rules tell apart by executor.
+  // Data tables.
   kExecutorNextRecord,   // passes on to the next record
   kExecutorDataTableNode,
   kExecutorTableNode,
@@ -40,6 +39,7 @@ enum ExecutorIndex : uint32_t {
   kExecutorWorstCase,
   kExecutorMetaData,
   kExecutorDataTableNames,
+  kExecutorEndEditTable,  // a CallTable or EditTable record while its table's chain runs
   kExecutorEndChain,    // ends the chain it stands in
   // Subroutines and functions.
   kExecutorRoutine,     // Sub, Function: goes on with the body
@@ -68,6 +68,36 @@ enum ExecutorIndex : uint32_t {
   kExecutorBattery,
   kExecutorPanelTemp,
   kExecutorCalibrate,
+  // Current, thermistor, thermocouple, period, multiplexer, pulse, port, output, terminal-function and
+  // other logger instructions.
+  kExecutorCurrentSe,
+  kExecutorThermistor,
+  kExecutorTCCalc,
+  kExecutorPeriodAvg,
+  kExecutorWR830,
+  kExecutorMX32T,
+  kExecutorPulseCount,
+  kExecutorPulseCountReset,
+  kExecutorPortGet,
+  kExecutorReadIO,
+  kExecutorWriteIO,
+  kExecutorPortsConfig,
+  kExecutorPulsePort,
+  kExecutorSwitchedOutput,
+  kExecutorExciteV,
+  kExecutorSetDac,
+  kExecutorPwm,
+  kExecutorTimerInput,
+  kExecutorPortPairConfig,
+  kExecutorQuadrature,
+  kExecutorBusOpen,
+  kExecutorBusRead,
+  kExecutorBusWrite,
+  kExecutorAbortScan,
+  kExecutorFactCal,
+  kExecutorRTCData,
+  kExecutorLEDOff,
+  kExecutorMinionsTest,
   // Table references.
   kExecutorGetRecord,
   // Sample and SampleFieldCal.
@@ -80,6 +110,45 @@ enum ExecutorIndex : uint32_t {
   kExecutorSampleFloatToNsec,
   kExecutorSampleRecord,
   kExecutorSampleFieldCal,
+  // Move, MoveBytes and Erase.
+  kExecutorMoveMixed,
+  kExecutorMoveStringToString,
+  kExecutorMoveLongToString,
+  kExecutorMoveBooleanToString,
+  kExecutorMoveFloatToString,
+  kExecutorMoveSameType,
+  kExecutorMoveToBoolean,
+  kExecutorMoveStringToBoolean,
+  kExecutorMoveLongToFloat,
+  kExecutorMoveStringToFloat,
+  kExecutorMoveFloatToLong,
+  kExecutorMoveStringToLong,
+  kExecutorMoveBytesFirst,
+  kExecutorMoveBytes,
+  kExecutorErase,
+  // Spatial and running statistics.
+  kExecutorSpatialStatFloat,
+  kExecutorSpatialStatLong,
+  kExecutorSortSpa,
+  kExecutorRunningAvg,
+  kExecutorRunningMax,
+  // SubScans.
+  kExecutorSubScanPipeLine,
+  kExecutorSubScanSequential,
+  kExecutorNextSubScanPipeLine,
+  kExecutorNextSubScanSequential,
+  // Scan triggers, priority blocks and multiplexer selection.
+  kExecutorWaitDigTrig,
+  kExecutorWaitDigTrigSetMode,
+  kExecutorWaitDigTrigWait,
+  kExecutorTriggerSequence,
+  kExecutorWaitTriggerSequence,
+  kExecutorProcHiPri,
+  kExecutorEndProcHiPri,
+  kExecutorMuxSelect,
+  // Modem blocks and Modbus.
+  kExecutorEndDialSequence,
+  kExecutorModBusMaster,
   // Averages, extremes, covariance, median and wind vector.
   kExecutorAverageFamily,
   kExecutorMaxMin,

@@ -14,6 +14,7 @@
 #include "host/host_platform.h"
 #include "measure/analog_checks.h"
 #include "measure/analog_ranges.h"
+#include "measure/thermocouple_tables.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -251,18 +252,16 @@ constexpr double kMinValidAverage = 78393.0;
 constexpr double kMaxValidAverage = 16697576.0;
 constexpr uint32_t kSumMask = 0x3FFFFFFF;
 
-// The value of an operand pair for repetition `rep`: the address known at compile time (stepping with the
-// repetition when `perRep`), or the code evaluated now. `fallback` when there is neither.
+}  // namespace
+
+float MissingValue() { return BitsToFloat(kNanBits); }
+
 float OperandValue(LoggerAddr address, LoggerAddr code, bool perRep, int32_t rep, float fallback) {
   if (address != 0) return LoadAt<float>(HostPtr(address + (perRep ? static_cast<uint32_t>(rep) * 4u : 0u)));
   if (code == 0) return fallback;
   LoggerAddr value = EvaluateExpression(code, perRep ? rep : 0, 0);
   return value != 0 ? LoadAt<float>(HostPtr(value)) : MissingValue();
 }
-
-}  // namespace
-
-float MissingValue() { return BitsToFloat(kNanBits); }
 
 void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value) {
   LoggerAddr at = destination != 0 ? destination + static_cast<uint32_t>(index) * 4u
@@ -358,8 +357,11 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
       float w = v1 * f * m;
       value = ((2.0f * v * f * m - w) / (m - w)) * m + o;
     } else if (r.thermocouple != 0) {
-      // The thermocouple tables belong to the thermocouple instructions; without them no temperature.
-      value = MissingValue();
+      const auto& tc = *HostPtr<ThermocoupleBlock>(r.thermocouple);
+      bool perRep = tc.referencePerRepetition != 0;
+      float reference = OperandValue(tc.referenceAddress, tc.referenceCode, perRep, rep, MissingValue());
+      float junction = TcTempToMillivolts(tc.type, reference);
+      value = TcMillivoltsToTemp(tc.type, v * f + junction) * m + o;
     } else {
       value = v * f * m + o;
     }

@@ -84,5 +84,8 @@ const uint32_t* MeasuredRawResults(LoggerAddr firstTaskWord, LoggerAddr resultPo
 void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value);
 // The not-a-number of a value that could not be measured.
 float MissingValue();
+// The value of an operand pair for repetition `rep`: the address known at compile time (stepping with the
+// repetition when `perRep`), or the code evaluated now. `fallback` when there is neither.
+float OperandValue(LoggerAddr address, LoggerAddr code, bool perRep, int32_t rep, float fallback);
 // The raw words per reading at an integration of `ticks`.
 inline int32_t WordsPerReading(int32_t ticks) { return ticks > 65 ? 2 : 1; }

@@ -4,7 +4,6 @@
 #include "core/instruction_handlers.h"
 #include "core/not_supported.h"
 
-LoggerAddr CompilePeriodAvg(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileACPower(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompilePRT(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileRectPolar(uint32_t* header) { return ReportNotSupportedYet(header); }

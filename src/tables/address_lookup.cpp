@@ -70,18 +70,48 @@ LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, Log
   return AddrOf(found);
 }
 
+namespace {
+
+bool Contains(const VariableRecord& v, LoggerAddr address) {
+  int64_t start = VariableValueAddress(v);
+  return start <= address && address < start + v.descriptor.bytes;
+}
+
+}  // namespace
+
+// The first variable in table order whose storage holds the address. The variables of one area lie in
+// table order at growing offsets, so the candidate of each area is found by halving; aliases, which
+// share storage, are few and are checked one by one.
 LoggerAddr FindVariableRecordByAddress(LoggerAddr address, LoggerAddr* record) {
   *record = 0;
-  for (int32_t i = 0; i < gVariableCount; ++i) {
-    const VariableRecord& v = gVariables[i];
-    int64_t start = VariableValueAddress(v);
-    int64_t end = start + v.descriptor.bytes;
-    if (start <= address && address < end) {
-      *record = AddrOf(&v);
-      return static_cast<LoggerAddr>(end);
+  int32_t best = -1;
+  for (int area = 0; area < 2; ++area) {
+    const std::vector<int32_t>& list = VariablesOfArea(area);
+    // The last variable of the area that starts at or below the address.
+    auto after = std::upper_bound(list.begin(), list.end(), static_cast<int64_t>(address),
+                                  [](int64_t a, int32_t i) { return a < VariableValueAddress(gVariables[i]); });
+    // Variables of no size start where the next one starts: step back over them.
+    for (auto it = after; it != list.begin();) {
+      --it;
+      const VariableRecord& v = gVariables[*it];
+      if (Contains(v, address)) {
+        if (best < 0 || *it < best) best = *it;
+        break;
+      }
+      if (v.descriptor.bytes != 0 || VariableValueAddress(v) != address) break;
     }
   }
-  return 0;
+  for (int32_t i : AliasVariables()) {
+    if (best >= 0 && i > best) break;
+    if (Contains(gVariables[i], address)) {
+      best = i;
+      break;
+    }
+  }
+  if (best < 0) return 0;
+  const VariableRecord& v = gVariables[best];
+  *record = AddrOf(&v);
+  return static_cast<LoggerAddr>(VariableValueAddress(v) + v.descriptor.bytes);
 }
 
 LoggerAddr VariableBoundsByAddress(LoggerAddr address, LoggerAddr* runEnd, LoggerAddr* descriptor) {

@@ -25,24 +25,11 @@ int32_t BuildPublicTable() {
 
 // Card tables are declared with the data tables; until those exist no table has a card file to flush.
 void FlushTablesToCard(int32_t) {}
+// Only a table with a card file reaches these, and no table has one yet.
+void RestartCardFile(TableRecord*) {}
+int32_t LocateCardRecords(uint32_t*, uint8_t*, int32_t, TableRecord*, int32_t, int32_t) { return 0; }
 
 // Only the peer-network and wireless instructions make records to link or instances to start, and
 // those are refused until built.
 void LinkPeerRecordsToTables() {}
 void InitWirelessInstances() {}
-
-// A structure table answers from its own records. The records of every other table are written by the
-// table-storage executors, which this build does not carry yet: no record is ever stored in their rings,
-// so none is found.
-void LocateTableRecord(int32_t result[4], uint8_t* destination, uint32_t number, uint32_t tableArgument,
-                       int32_t startOffset, int32_t bytes, int32_t) {
-  result[0] = result[1] = result[2] = result[3] = 0;
-  uint32_t tableNumber = tableArgument & 0x3FFFFFFF;
-  if (tableNumber >= static_cast<uint32_t>(gTableCount)) return;
-  TableRecord* t = TableAt(static_cast<int32_t>(tableNumber));
-  if (t == nullptr || (t->flags & kTableStructure) == 0) return;
-  uint32_t out[4];
-  auto back = static_cast<int32_t>(t->ring.recordNumber - number);
-  ReadStructureRecords(out, t, destination, back, tableArgument & 0x40000000u, startOffset, bytes);
-  for (int i = 0; i < 4; ++i) result[i] = static_cast<int32_t>(out[i]);
-}

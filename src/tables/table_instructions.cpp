@@ -24,6 +24,7 @@
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
+#include "tables/table_runtime.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
 
@@ -80,8 +81,6 @@ LoggerAddr WorstCaseIndexFields(int32_t numCases) {
   f[1] = FieldRecord{n, n, 1, 1, 1, 4 * n, 8 * n, kTypeFloat, 0, kRankVar, kEmpty, kEmpty, 0, 0, 0, 0};
   return AddrOf(f);
 }
-
-void RunRestartTask(uint32_t record) { RunRecordChain(LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1)); }
 
 void ResetTableInstructionState() {
   gMetaDataList = 0;
@@ -625,7 +624,7 @@ LoggerAddr CompileApplyAndRestartSequence(uint32_t*) {
     return 0;
   }
   auto* record = NewRecord<PlainRecord>(kExecutorNextRecord);
-  OsCreateTask(200, RunRestartTask, 3072, AddrOf(record));
+  OsCreateTask(200, RestartTaskMain, 3072, AddrOf(record));
   gRestartTaskCreated = 1;
   return AddrOf(record);
 }

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
+#include <string>
 
 #include "core/diagnostics.h"
 #include "core/text_util.h"
@@ -117,6 +120,22 @@ bool NameMatches(const char* name, const VariableRecord& v) {
   return StrCmpNoCase(name, HostPtr<const char>(v.descriptor.name)) == 0;
 }
 
+// The first variable of each name that is no routine local, by the upper-cased name, so that a lookup
+// costs the same however many variables a program declares. Records are never renamed or removed but
+// all at once, so the first record of a name stays the first.
+std::unordered_map<std::string, int32_t> gFirstGlobalOfName;
+
+// The variables of each data area in table order, which is also the order of their word offsets (the
+// area counter only grows), and the aliases, which share storage with other variables.
+std::vector<int32_t> gAreaVariables[2];
+std::vector<int32_t> gAliasVariables;
+
+std::string UpperKey(const char* name, size_t length) {
+  std::string key(name, length);
+  for (char& c : key) c = ToUpper(c);
+  return key;
+}
+
 // Links alias `index` into the chain of its target, which is sorted by word offset.
 void LinkAlias(int32_t index, int32_t target) {
   VariableRecord& alias = gVariables[index];
@@ -137,7 +156,29 @@ void LinkAlias(int32_t index, int32_t target) {
 
 }  // namespace
 
+int32_t FindGlobalVariableIndex(const char* name, bool exact) {
+  if (name == nullptr || EndsName(*name)) return -1;
+  size_t length = 0;
+  while (!EndsName(name[length])) ++length;
+  // An exact comparison sees the blanks too, and no variable's name holds one.
+  if (exact && name[length] != '\0') return -1;
+  // Otherwise the name ends at its first blank or tab, and only blanks and tabs may follow.
+  if (!exact) {
+    for (size_t i = length; name[i] != '\0'; ++i)
+      if (name[i] != ' ' && name[i] != '\t') return -1;
+  }
+  auto found = gFirstGlobalOfName.find(UpperKey(name, length));
+  return found == gFirstGlobalOfName.end() ? -1 : found->second;
+}
+
+const std::vector<int32_t>& VariablesOfArea(int area) { return gAreaVariables[area & 1]; }
+const std::vector<int32_t>& AliasVariables() { return gAliasVariables; }
+
 void ResetVariables() {
+  gFirstGlobalOfName.clear();
+  gAreaVariables[0].clear();
+  gAreaVariables[1].clear();
+  gAliasVariables.clear();
   MemFree(gVariables);
   gVariables = nullptr;
   gVariableCount = 0;
@@ -200,6 +241,7 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
     index = gVariableCount++;
     v = &gVariables[index];
     std::memset(v, 0, sizeof *v);
+    if (kind != kKindLocal) gFirstGlobalOfName.emplace(UpperKey(name, static_cast<size_t>(length)), index);
   }
   auto* nameCopy = static_cast<char*>(MemAlloc(length + 1));
   std::memcpy(nameCopy, name, static_cast<size_t>(length));
@@ -226,6 +268,7 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
     v->dimCount = static_cast<uint8_t>(dimCount);
   }
 
+  if (index >= 0) (isAlias ? gAliasVariables : gAreaVariables[area & 1]).push_back(index);
   if (isAlias) {
     v->aliasOf = aliasOf;
     v->oneCharFlag = gVariables[aliasOf].oneCharFlag;
@@ -260,9 +303,7 @@ FieldRecord* FindVariable(const char* name, uint32_t* head, int32_t* index) {
       if (gVariables[i].kind == kKindLocal) ++seen;
     }
   }
-  for (int32_t i = 0; found < 0 && i < gVariableCount; ++i) {
-    if (gVariables[i].kind != kKindLocal && NameMatches(name, gVariables[i])) found = i;
-  }
+  if (found < 0) found = FindGlobalVariableIndex(name, false);
   if (found < 0) return nullptr;
 
   VariableRecord& v = gVariables[found];

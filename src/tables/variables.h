@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/statement_record.h"
@@ -140,6 +141,13 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
 // operand head there, writes the record's index to `index` (when given) and sets gFoundDimCount and
 // gFoundCharFlag.
 FieldRecord* FindVariable(const char* name, uint32_t* head, int32_t* index);
+// The first variable of that name that is no routine local, or -1. `exact` compares the whole texts
+// (blanks too); otherwise the name ends at its first blank or tab and only blanks and tabs may follow.
+int32_t FindGlobalVariableIndex(const char* name, bool exact);
+// The indexes of the variables that are no aliases, per data area in table order (their word offsets
+// grow with it), and of the aliases.
+const std::vector<int32_t>& VariablesOfArea(int area);
+const std::vector<int32_t>& AliasVariables();
 
 inline VariableRecord* VariableRecordOf(FieldRecord* descriptor) {
   return reinterpret_cast<VariableRecord*>(reinterpret_cast<uint8_t*>(descriptor) -

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "core/diagnostics.h"
@@ -36,6 +38,43 @@ class AddressLookupTest : public ::testing::Test {
   }
   static LoggerAddr ValueOf(FieldRecord* d) { return VariableValueAddress(*VariableRecordOf(d)); }
 };
+
+// The lookup by address halves over each area; it must give exactly what a walk in table order gives:
+// the first variable whose storage holds the address, aliases included, in both areas and while both
+// areas still share the pass-1 dummy base.
+TEST_F(AddressLookupTest, LookupAgreesWithAWalkInTableOrder) {
+  auto walk = [](LoggerAddr address) -> LoggerAddr {
+    for (int32_t i = 0; i < gVariableCount; ++i) {
+      const VariableRecord& v = gVariables[i];
+      int64_t start = VariableValueAddress(v);
+      if (start <= address && address < start + v.descriptor.bytes) return AddrOf(&v.descriptor);
+    }
+    return 0;
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int phase = 0; phase < 2; ++phase) {
+    ResetVariables();
+    char name[16];
+    for (int i = 0; i < 300; ++i) {
+      std::snprintf(name, sizeof name, "v%d", i);
+      uint32_t dims[3] = {1 + next(6), 1, 1};
+      uint8_t kind = next(2) == 0 ? kKindPublic : kKindDim;
+      int32_t alias = i > 0 && next(5) == 0 ? static_cast<int32_t>(next(static_cast<uint32_t>(gVariableCount))) : -1;
+      uint32_t offset = alias >= 0 ? gVariables[alias].wordOffset + next(3) : 0;
+      DataType type = next(3) == 0 ? kTypeString : kTypeFloat;
+      uint32_t size = type == kTypeString ? 1 + next(30) : 4;
+      CreateVariable(dims, name, nullptr, kind | 1u << 24, size, offset, type, alias, 0);
+    }
+    if (phase == 1) AllocateDataAreas();
+    LoggerAddr lo = std::min(gDataAreaBase[0], gDataAreaBase[1]) - 16;
+    LoggerAddr hi = std::max(gDataAreaBase[0], gDataAreaBase[1]) + 4 * 2000;
+    for (LoggerAddr a = lo; a < hi; a += 3) ASSERT_EQ(FindVariableByAddress(a), walk(a)) << phase << " " << a;
+  }
+}
 
 TEST_F(AddressLookupTest, VariablesAreFoundByAnyByteOfTheirValue) {
   FieldRecord* a = Make("a", kKindPublic, 2, 1, 1, 1, 4, kTypeLong);

@@ -2,6 +2,7 @@
 // go on over further program lines.
 #include "core/declarations.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -268,7 +269,7 @@ class InitializerLinesTest : public DeclarationsTest {
     DeclarationsTest::SetUp();
     gPass1Services.evaluateCondition = DeclareFromCondition;
     dir_ = fs::temp_directory_path() /
-           ("orlc_decl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("orlc_decl_" + std::to_string(getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -2,6 +2,7 @@
 // preprocessed-text file and the scrambled form.
 #include "core/program_reader.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -90,7 +91,7 @@ class Pass1Test : public ::testing::Test {
     gStructureOpen = false;
     gPass1Services = DefaultPass1Services();
     dir_ = fs::temp_directory_path() /
-           ("orlc_pass1_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("orlc_pass1_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);

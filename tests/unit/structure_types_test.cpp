@@ -3,6 +3,7 @@
 // reading structure records.
 #include "tables/structure_types.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,7 +32,7 @@ class StructureTypesTest : public ::testing::Test {
     ResetCompileState();
     gPass1Services = DefaultPass1Services();
     dir_ = fs::temp_directory_path() /
-           ("orlc_structures_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("orlc_structures_" + std::to_string(getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
   }
   void TearDown() override {

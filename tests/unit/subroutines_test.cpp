@@ -2,6 +2,7 @@
 // run time with its conversions and bounds, and Functions run by the evaluator.
 #include "program/subroutines.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -39,7 +40,7 @@ class RoutineTest : public ::testing::Test {
     InitConstTable();
     gCurrentSub = nullptr;
     dir_ = fs::temp_directory_path() /
-           ("orlc_sub_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("orlc_sub_" + std::to_string(getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -2,6 +2,7 @@
 // type, a destination too small, no record (NaN values, the empty text) and the record as one line.
 #include "tables/table_references.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,7 +31,7 @@ class TableReferencesTest : public ::testing::Test {
     ResetCompileState();
     gPass1Services = DefaultPass1Services();
     dir_ = fs::temp_directory_path() /
-           ("orlc_references_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("orlc_references_" + std::to_string(getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
     fs::path p = dir_ / "PROG.ORL";
     std::ofstream(p, std::ios::binary)

@@ -1,0 +1,17 @@
+// Values of parameters that the port and output handlers read while compiling, and the values their
+// executors read at run time, whatever the parameter's type class.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+
+// True when the parameter word is a constant whose value GetParam fixed at `address`; `value` then
+// receives it truncated to an integer (saturated).
+bool ConstantIntValue(uint32_t word, LoggerAddr address, uint32_t typeClass, int32_t* value);
+// The value of an operand pair as an integer (truncated, saturated): the address's value, or the code
+// evaluated now; 0 when there is neither.
+int32_t OperandIntValue(LoggerAddr address, LoggerAddr code, uint32_t typeClass);
+// Stores a number at a destination of the given type class: LONG as an integer, DOUBLE as a double,
+// anything else as a float.
+void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value);

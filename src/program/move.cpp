@@ -1,0 +1,562 @@
+#include "program/move.h"
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/bounds_warning.h"
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/format.h"
+#include "core/instruction_handlers.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "core/text_util.h"
+#include "expr/evaluator.h"
+#include "host/host_platform.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/data_types.h"
+
+namespace {
+
+constexpr uint32_t kClassLong = 0x8000000;
+constexpr uint32_t kClassString = 0x4000000;
+constexpr uint32_t kClassBoolean = 0x2000000;
+constexpr uint32_t kClassDouble = 0x800000;
+constexpr uint32_t kClassByte = 0x400000;
+
+const FieldRecord* Descriptor(LoggerAddr d) { return HostPtr<const FieldRecord>(d); }
+
+// The integer at a value address, or the evaluated count when it is not fixed; false when the evaluation
+// failed.
+bool ReadCount(LoggerAddr address, LoggerAddr code, int32_t* count) {
+  if (address == 0) address = code != 0 ? EvaluateExpression(code, 0, 0) : 0;
+  if (address == 0) return false;
+  *count = LoadAt<int32_t>(HostPtr<void>(address));
+  return true;
+}
+
+// A decimal floating-point number at the start of a text (leading blanks, sign, digits, point,
+// exponent); reading stops at the first other character and no number gives 0.
+double ReadDecimalReal(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  char number[80];
+  int n = 0;
+  auto take = [&](char c) {
+    if (n < static_cast<int>(sizeof number) - 1) number[n++] = c;
+  };
+  const char* p = text;
+  if (*p == '+' || *p == '-') take(*p++);
+  bool digits = false;
+  while (*p >= '0' && *p <= '9') take(*p++), digits = true;
+  if (*p == '.') {
+    take(*p++);
+    while (*p >= '0' && *p <= '9') take(*p++), digits = true;
+  }
+  if (!digits) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (*e >= '0' && *e <= '9') {
+      take(*p++);
+      if (*p == '+' || *p == '-') take(*p++);
+      while (*p >= '0' && *p <= '9') take(*p++);
+    }
+  }
+  number[n] = 0;
+  return std::strtod(number, nullptr);
+}
+
+// A decimal integer at the start of a text (leading blanks, optional sign, digits); no digits give 0.
+// Saturates at 32 bits as the logger's library does.
+int32_t ReadDecimalInteger(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  bool negative = *text == '-';
+  if (*text == '+' || *text == '-') ++text;
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+// The texts of a source element are read bounded: a text element that fills its storage may lack a
+// terminator.
+std::vector<char> BoundedText(const uint8_t* s, int32_t size) {
+  int32_t n = size > 0 ? size : 0;
+  std::vector<char> text(static_cast<size_t>(n) + 1, 0);
+  if (n > 0) std::memcpy(text.data(), s, static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    if (text[static_cast<size_t>(i)] == 0) break;
+  text[static_cast<size_t>(n)] = 0;
+  return text;
+}
+
+enum class Conversion {
+  kMixed,
+  kStringToString,
+  kLongToString,
+  kBooleanToString,
+  kFloatToString,
+  kSameType,
+  kToBoolean,
+  kStringToBoolean,
+  kLongToFloat,
+  kStringToFloat,
+  kFloatToLong,
+  kStringToLong,
+};
+
+bool DestinationIsText(Conversion c) {
+  return c == Conversion::kStringToString || c == Conversion::kLongToString ||
+         c == Conversion::kBooleanToString || c == Conversion::kFloatToString;
+}
+bool SourceIsText(Conversion c) {
+  return c == Conversion::kStringToString || c == Conversion::kStringToBoolean ||
+         c == Conversion::kStringToFloat || c == Conversion::kStringToLong;
+}
+
+// A resolved side: first and last element, element size and count.
+struct Side {
+  uint8_t* start = nullptr;
+  uint8_t* last = nullptr;
+  int32_t size = 0;
+  int32_t count = 0;
+};
+
+// The numeric resolution of a side (also the destination and source of ExecMoveMixed). A variable side
+// whose descriptor cannot be found ends the executor; a constant or expression source is one value.
+bool ResolveNumeric(MoveOperand& op, Side& side) {
+  if (!ReadCount(op.repsAddress, op.repsCode, &side.count)) return false;
+  LoggerAddr address = op.address;
+  if (address == 0 || op.repsDynamic != 0) {
+    address = EvaluateExpression(op.code, side.count, 0);
+    if (address == 0) return false;
+    if (op.descriptor == 0) op.descriptor = FindVariableByAddress(address);
+    if (op.descriptor != 0) {
+      op.elementSize = ElementSize(Descriptor(op.descriptor));
+    } else if (op.refers != 0) {
+      return false;
+    }
+  }
+  side.start = HostPtr<uint8_t>(address);
+  side.size = op.elementSize;
+  bool single = op.refers == 0 && op.descriptor == 0;
+  int64_t steps = single ? 0 : int64_t{side.count} - 1;
+  side.last = side.start + steps * side.size;
+  return true;
+}
+
+bool ResolveText(uint8_t* warned, MoveOperand& op, Side& side) {
+  LoggerAddr start, last;
+  if (!ResolveStringRange(warned, &op, &start, &last)) return false;
+  ReadCount(op.repsAddress, op.repsCode, &side.count);
+  side.start = HostPtr<uint8_t>(start);
+  side.last = HostPtr<uint8_t>(last);
+  side.size = op.elementSize;
+  return true;
+}
+
+// ---- element conversions ----
+
+void PutInt(uint8_t* d, int32_t v) { StoreAt<int32_t>(d, v); }
+void PutFloat(uint8_t* d, float v) { StoreAt<float>(d, v); }
+void PutDouble(uint8_t* d, double v) { StoreAt<double>(d, v); }
+
+// The mixed conversions by source class and destination type; pairs not listed do nothing.
+void ConvertMixed(uint8_t* d, int32_t dSize, const uint8_t* s, int32_t sSize, uint32_t sourceClass,
+                  DataType type) {
+  bool toByte = type == kTypeUint1;
+  bool toLong = type == kTypeLong;
+  bool toFloat = type == kTypeFloat;
+  bool toText = type == kTypeString;
+  bool toDouble = type == kTypeDouble;
+  if ((sourceClass & kClassByte) != 0) {
+    uint8_t b = s[0];
+    if (toByte) d[0] = b;
+    if (toLong) PutInt(d, b);
+    if (toFloat) PutFloat(d, static_cast<float>(b));
+    if (toText) FormatBounded(reinterpret_cast<char*>(d), dSize, "%0x", static_cast<unsigned>(b));
+    if (toDouble) PutDouble(d, b);
+  } else if ((sourceClass & kClassDouble) != 0) {
+    double v = LoadAt<double>(s);
+    if (toByte) d[0] = static_cast<uint8_t>(DoubleToInt(v));
+    if (toLong) PutInt(d, DoubleToInt(v));
+    if (toFloat) PutFloat(d, static_cast<float>(v));
+    if (toText) FormatBounded(reinterpret_cast<char*>(d), dSize, "%.15Lg", v);
+    if (toDouble) PutDouble(d, v);
+  } else if ((sourceClass & kClassString) != 0) {
+    int32_t v = ReadDecimalInteger(BoundedText(s, sSize).data());
+    if (toByte) d[0] = static_cast<uint8_t>(v);
+    if (toDouble) PutDouble(d, v);
+  } else if ((sourceClass & kClassLong) != 0) {
+    int32_t v = LoadAt<int32_t>(s);
+    if (toByte) d[0] = static_cast<uint8_t>(v);
+    if (toDouble) PutDouble(d, v);
+  } else {
+    float v = LoadAt<float>(s);
+    if (toByte) d[0] = static_cast<uint8_t>(FloatToInt(v));
+    if (toDouble) PutDouble(d, v);
+  }
+}
+
+struct Converter {
+  Conversion kind;
+  uint32_t sourceClass;
+  DataType destinationType;
+  bool perElementText;  // "%.7g" in the per-element form
+
+  void operator()(uint8_t* d, int32_t dSize, const uint8_t* s, int32_t sSize) const {
+    switch (kind) {
+      case Conversion::kMixed:
+        ConvertMixed(d, dSize, s, sSize, sourceClass, destinationType);
+        break;
+      case Conversion::kStringToString:
+        if (dSize > 0) {
+          std::vector<char> text = BoundedText(s, sSize > 0 ? sSize : dSize);
+          CopyStringBounded(reinterpret_cast<char*>(d), text.data(), dSize - 1);
+        }
+        break;
+      case Conversion::kLongToString:
+        FormatBounded(reinterpret_cast<char*>(d), dSize, "%d", LoadAt<int32_t>(s));
+        break;
+      case Conversion::kBooleanToString:
+        FormatBounded(reinterpret_cast<char*>(d), dSize, "%s", LoadAt<int32_t>(s) != 0 ? "TRUE" : "FALSE");
+        break;
+      case Conversion::kFloatToString:
+        FormatBounded(reinterpret_cast<char*>(d), dSize, perElementText ? "%.7g" : "%.7G",
+                      static_cast<double>(LoadAt<float>(s)));
+        break;
+      case Conversion::kSameType:
+        std::memmove(d, s, 4);
+        break;
+      case Conversion::kToBoolean:
+        PutInt(d, LoadAt<uint32_t>(s) != 0 ? -1 : 0);
+        break;
+      case Conversion::kStringToBoolean:
+        PutInt(d, StrEqualNoCase(BoundedText(s, sSize).data(), "TRUE") == 0 ? -1 : 0);
+        break;
+      case Conversion::kLongToFloat:
+        PutFloat(d, static_cast<float>(LoadAt<int32_t>(s)));
+        break;
+      case Conversion::kStringToFloat:
+        PutFloat(d, static_cast<float>(ReadDecimalReal(BoundedText(s, sSize).data())));
+        break;
+      case Conversion::kFloatToLong:
+        PutInt(d, FloatToInt(LoadAt<float>(s)));
+        break;
+      case Conversion::kStringToLong:
+        PutInt(d, ReadDecimalInteger(BoundedText(s, sSize).data()));
+        break;
+    }
+  }
+};
+
+// The bytes of one evaluated source value kept for the per-element form: texts up to their terminator
+// (at most this or the destination element size), numbers 8 bytes.
+constexpr int32_t kKeptTextBytes = 256;
+
+LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
+  auto* r = HostPtr<MoveRecord>(record);
+  Side dst;
+  bool dstText = DestinationIsText(kind);
+  if (!(dstText ? ResolveText(&r->warned, r->destination, dst) : ResolveNumeric(r->destination, dst)))
+    return r->head.next;
+  if (dst.count <= 0 || dst.last < dst.start) return r->head.next;
+  Converter convert{kind, r->sourceClass, 0, r->perElement != 0};
+  if (kind == Conversion::kMixed) {
+    const FieldRecord* d = Descriptor(r->destination.descriptor);
+    convert.destinationType = d != nullptr ? d->type : kTypeFloat;
+  }
+  int32_t dStep = dst.size > 0 ? dst.size : 0;
+
+  if (r->perElement != 0) {
+    int32_t n = 0;
+    if (!ReadCount(r->source.repsAddress, r->source.repsCode, &n)) return r->head.next;
+    // A source count of 0 or less gives no value: the destination is left as it is.
+    if (n <= 0) return r->head.next;
+    int64_t elements = dStep > 0 ? (dst.last - dst.start) / dStep + 1 : 1;
+    int64_t values = std::min<int64_t>(n, elements);
+    bool text = (r->sourceClass & kClassString) != 0 || SourceIsText(kind);
+    size_t keep = text ? static_cast<size_t>(std::max(dst.size, kKeptTextBytes)) + 1 : 8;
+    // The values are gathered before anything is stored, so that a source that reads the destination (a
+    // move within one array) never sees an element it has overwritten.
+    std::vector<uint8_t> kept(static_cast<size_t>(values) * keep, 0);
+    int32_t& index = gRepetitionNumber[CurrentSequence()];
+    index = 0;
+    for (int64_t v = 0; v < values; ++v) {
+      index += 1;
+      LoggerAddr at = EvaluateExpression(r->source.code, 0, 0);
+      if (at == 0) return r->head.next;
+      const uint8_t* src = HostPtr<const uint8_t>(at);
+      uint8_t* slot = kept.data() + v * static_cast<int64_t>(keep);
+      if (text)
+        CopyStringBounded(reinterpret_cast<char*>(slot), reinterpret_cast<const char*>(src),
+                          static_cast<int32_t>(keep - 1));
+      else
+        std::memcpy(slot, src, (r->sourceClass & kClassDouble) != 0 ? 8 : 4);
+    }
+    int64_t v = 0;
+    for (uint8_t* d = dst.start; d <= dst.last; d += dStep) {
+      convert(d, dst.size, kept.data() + v * static_cast<int64_t>(keep), static_cast<int32_t>(keep - 1));
+      if (v + 1 < values) ++v;
+      if (dStep == 0) break;
+    }
+    return r->head.next;
+  }
+
+  Side src;
+  bool srcText = SourceIsText(kind);
+  if (!(srcText ? ResolveText(&r->warned, r->source, src) : ResolveNumeric(r->source, src)))
+    return r->head.next;
+  int32_t sStep = src.size > 0 ? src.size : 0;
+  bool backward = dst.start > src.start;
+  if (dstText && srcText) backward = dst.start > src.start && dst.start < src.last;
+  if (!backward) {
+    uint8_t* s = src.start;
+    for (uint8_t* d = dst.start; d <= dst.last; d += dStep) {
+      convert(d, dst.size, s, src.size);
+      if (s < src.last) s += sStep;
+      if (dStep == 0) break;
+    }
+    return r->head.next;
+  }
+  // Backward, so that a move within one array never reads an element it has already overwritten.
+  uint8_t* corresponding = dst.start + (src.last - src.start);
+  uint8_t* s = src.last;
+  for (uint8_t* d = dst.last;; d -= dStep) {
+    convert(d, dst.size, s, src.size);
+    if (d <= corresponding && s > src.start) s -= sStep;
+    if (dStep == 0 || d - dst.start < dStep) break;
+  }
+  return r->head.next;
+}
+
+// Strips the BOOLEAN mark from a class read with a known count: such a class never shows it.
+uint32_t WithoutBooleanMark(uint32_t typeClass) { return typeClass & ~kClassBoolean; }
+
+uint32_t ChooseMoveExecutor(uint32_t x, uint32_t y) {
+  if (((x | y) & (kClassDouble | kClassByte)) != 0) return kExecutorMoveMixed;
+  bool xText = (x & kClassString) != 0;
+  bool yText = (y & kClassString) != 0;
+  if (xText && yText) return kExecutorMoveStringToString;
+  if (xText && y == kClassLong) return kExecutorMoveLongToString;
+  if (xText && (y & kClassBoolean) != 0) return kExecutorMoveBooleanToString;
+  if (xText) return kExecutorMoveFloatToString;
+  if (x == (y & ~kClassBoolean)) return kExecutorMoveSameType;
+  if ((x & kClassBoolean) != 0) return yText ? kExecutorMoveStringToBoolean : kExecutorMoveToBoolean;
+  if ((x & kClassLong) == 0) return yText ? kExecutorMoveStringToFloat : kExecutorMoveLongToFloat;
+  return yText ? kExecutorMoveStringToLong : kExecutorMoveFloatToLong;
+}
+
+LoggerAddr Resolve(LoggerAddr code) { return code != 0 ? EvaluateExpression(code, 0, 0) : 0; }
+
+}  // namespace
+
+void SetupMoveOperand(MoveOperand* op, uint32_t variableWord, uint32_t repsWord, uint32_t refers,
+                      uint32_t* typeClass) {
+  op->refers = refers;
+  op->repsAddress = GetParam(&op->repsCode, repsWord);
+  op->elementSize = 0;
+  op->repsDynamic = (repsWord & kParamNotConstant) != 0 ? 1 : 0;
+  if (op->repsDynamic == 0 && op->repsAddress != 0) {
+    int32_t reps = LoadAt<int32_t>(HostPtr<void>(op->repsAddress));
+    op->address = GetParamRepsType(&op->code, variableWord, reps, typeClass);
+    *typeClass = WithoutBooleanMark(*typeClass);
+  } else {
+    op->address = GetParamType(&op->code, variableWord, typeClass);
+  }
+  op->descriptor = gParamField;
+  if ((*typeClass & kClassString) == 0) {
+    if (op->descriptor == 0) op->descriptor = FindVariableByAddress(op->address);
+    if (op->descriptor != 0) op->elementSize = TypeSize(Descriptor(op->descriptor)->type);
+    return;
+  }
+  if (refers != 0) {
+    // A text variable is found at run time: its address is not known while compiling.
+    if (op->address == 0) return;
+    if (op->descriptor == 0) op->descriptor = FindVariableByAddress(op->address);
+    const FieldRecord* d = Descriptor(op->descriptor);
+    if (d == nullptr) return;
+    op->elementSize = InnermostDimension(d);
+    if (op->repsAddress != 0 && op->repsDynamic == 0) {
+      int64_t reps = LoadAt<int32_t>(HostPtr<void>(op->repsAddress));
+      int64_t end = VariableEndAddress(op->address);
+      if (end < int64_t{op->address} + int64_t{op->elementSize} * reps)
+        ReportError("%s out of bounds", d->name != 0 ? HostPtr<const char>(d->name) : "");
+    }
+    return;
+  }
+  // A text constant or expression: its length and terminator.
+  const char* text = HostPtr<const char>(op->address);
+  op->elementSize = text != nullptr ? static_cast<int32_t>(std::strlen(text)) + 1 : 0;
+}
+
+LoggerAddr CompileMove(uint32_t* header) {
+  auto* r = static_cast<MoveRecord*>(MemAlloc(sizeof(MoveRecord)));
+  r->warned = 0;
+  uint32_t x = 0, y = 0;
+  SetupMoveOperand(&r->destination, header[1], header[2], 1, &x);
+  uint32_t sourceWord = header[3];
+  SetupMoveOperand(&r->source, sourceWord, header[4], (sourceWord & kParamNotConstant) != 0 ? 1 : 0, &y);
+  r->perElement = (sourceWord & kParamMultiElement) != 0 ? 1 : 0;
+  r->head.executor = ChooseMoveExecutor(x, y);
+  if (r->head.executor == kExecutorMoveMixed) r->sourceClass = y;
+  return AddrOf(r);
+}
+
+bool ResolveStringRange(uint8_t* warned, MoveOperand* op, LoggerAddr* start, LoggerAddr* last) {
+  int32_t count = 0;
+  if (!ReadCount(op->repsAddress, op->repsCode, &count)) return false;
+  LoggerAddr first = op->address != 0 ? op->address : EvaluateExpression(op->code, 0, 0);
+  if (first == 0) return false;
+  *start = *last = first;
+  if (op->refers == 0) {
+    if (op->elementSize == 0)
+      op->elementSize = static_cast<int32_t>(std::strlen(HostPtr<const char>(first))) + 1;
+    return true;
+  }
+  if (op->descriptor == 0) op->descriptor = FindVariableByAddress(first);
+  const FieldRecord* d = Descriptor(op->descriptor);
+  if (d == nullptr) return true;
+  if (op->elementSize == 0) op->elementSize = InnermostDimension(d);
+  int64_t end = int64_t{first} + int64_t{count} * op->elementSize;
+  int64_t limit = VariableEndAddress(first);
+  if (limit < end) {
+    WarnOutOfBounds(warned, nullptr, first);
+    end = limit;
+  }
+  int64_t l = end - op->elementSize;
+  *last = static_cast<LoggerAddr>(l < 0 ? 0 : l);
+  return true;
+}
+
+LoggerAddr ExecMoveMixed(LoggerAddr r) { return RunMove(r, Conversion::kMixed); }
+LoggerAddr ExecMoveStringToString(LoggerAddr r) { return RunMove(r, Conversion::kStringToString); }
+LoggerAddr ExecMoveLongToString(LoggerAddr r) { return RunMove(r, Conversion::kLongToString); }
+LoggerAddr ExecMoveBooleanToString(LoggerAddr r) { return RunMove(r, Conversion::kBooleanToString); }
+LoggerAddr ExecMoveFloatToString(LoggerAddr r) { return RunMove(r, Conversion::kFloatToString); }
+LoggerAddr ExecMoveSameType(LoggerAddr r) { return RunMove(r, Conversion::kSameType); }
+LoggerAddr ExecMoveToBoolean(LoggerAddr r) { return RunMove(r, Conversion::kToBoolean); }
+LoggerAddr ExecMoveStringToBoolean(LoggerAddr r) { return RunMove(r, Conversion::kStringToBoolean); }
+LoggerAddr ExecMoveLongToFloat(LoggerAddr r) { return RunMove(r, Conversion::kLongToFloat); }
+LoggerAddr ExecMoveStringToFloat(LoggerAddr r) { return RunMove(r, Conversion::kStringToFloat); }
+LoggerAddr ExecMoveFloatToLong(LoggerAddr r) { return RunMove(r, Conversion::kFloatToLong); }
+LoggerAddr ExecMoveStringToLong(LoggerAddr r) { return RunMove(r, Conversion::kStringToLong); }
+
+// ---- MoveBytes ----
+
+LoggerAddr CompileMoveBytes(uint32_t* header) {
+  auto* r = static_cast<MoveBytesRecord*>(MemAlloc(sizeof(MoveBytesRecord)));
+  r->destination = GetParam(&r->destinationCode, header[1]);
+  r->destinationOffset = GetParam(&r->destinationOffsetCode, header[2]);
+  r->sourceOffset = GetParam(&r->sourceOffsetCode, header[4]);
+  r->count = GetParam(&r->countCode, header[5]);
+  int32_t size = 1;
+  if (r->count != 0 && (header[5] & kParamNotConstant) == 0) size = LoadAt<int32_t>(HostPtr<void>(r->count));
+  r->source = GetParamSized(&r->sourceCode, header[3], size);
+  int32_t option = header[6] == kOmittedParam ? 0 : static_cast<int32_t>(header[6]);
+  if (option == 3) r->mode = 2;
+  if (option == 4) r->mode = 4;
+  if (option > 4) ReportError("Invalid transfer option %d, must be 0..4.", option);
+  r->head.executor = kExecutorMoveBytesFirst;
+  return AddrOf(r);
+}
+
+LoggerAddr ExecMoveBytesFirst(LoggerAddr record) {
+  auto* r = HostPtr<MoveBytesRecord>(record);
+  LoggerAddr destination = r->destination != 0 ? r->destination : Resolve(r->destinationCode);
+  if (destination == 0) return r->head.next;
+  r->destinationEnd = VariableEndAddress(destination);
+  if (r->destinationEnd == 0) {
+    WarnOutOfBounds(&r->warned, nullptr, destination);
+    return r->head.next;
+  }
+  r->head.executor = kExecutorMoveBytes;
+  return ExecMoveBytes(record);
+}
+
+LoggerAddr ExecMoveBytes(LoggerAddr record) {
+  auto* r = HostPtr<MoveBytesRecord>(record);
+  LoggerAddr destination = r->destination != 0 ? r->destination : Resolve(r->destinationCode);
+  LoggerAddr source = r->source != 0 ? r->source : Resolve(r->sourceCode);
+  LoggerAddr dOffset = r->destinationOffset != 0 ? r->destinationOffset : Resolve(r->destinationOffsetCode);
+  LoggerAddr sOffset = r->sourceOffset != 0 ? r->sourceOffset : Resolve(r->sourceOffsetCode);
+  LoggerAddr countAt = r->count != 0 ? r->count : Resolve(r->countCode);
+  if (destination == 0 || source == 0 || dOffset == 0 || sOffset == 0 || countAt == 0) return r->head.next;
+  auto magnitude = [](LoggerAddr at) {
+    int64_t v = LoadAt<int32_t>(HostPtr<void>(at));
+    return v < 0 ? -v : v;
+  };
+  int64_t d = int64_t{destination} + magnitude(dOffset);
+  int64_t s = int64_t{source} + magnitude(sOffset);
+  int64_t count = magnitude(countAt);
+  // The source range is bounded as well: a copy never reads past the source variable.
+  int64_t sourceEnd = VariableEndAddress(source);
+  if (sourceEnd == 0) sourceEnd = s + count;
+  if (d + count > r->destinationEnd || s + count > sourceEnd) {
+    WarnOutOfBounds(&r->warned, nullptr, destination);
+    return r->head.next;
+  }
+  if (count == 0) return r->head.next;
+  uint8_t* to = HostPtr<uint8_t>(static_cast<LoggerAddr>(d));
+  const uint8_t* from = HostPtr<const uint8_t>(static_cast<LoggerAddr>(s));
+  auto n = static_cast<int32_t>(count);
+  if (r->mode == 0) {
+    std::memmove(to, from, static_cast<size_t>(n));
+    return r->head.next;
+  }
+  std::vector<uint8_t> copy(from, from + n);
+  if (r->mode == 2)
+    SwapBytes16(to, copy.data(), n);
+  else
+    SwapBytes32(to, copy.data(), n);
+  return r->head.next;
+}
+
+void SwapBytes32(uint8_t* destination, const uint8_t* source, int32_t count) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    destination[i] = source[i + 3];
+    destination[i + 1] = source[i + 2];
+    destination[i + 2] = source[i + 1];
+    destination[i + 3] = source[i];
+  }
+  for (; i < count; ++i) destination[i] = source[i];
+}
+
+void SwapBytes16(uint8_t* destination, const uint8_t* source, int32_t count) {
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    destination[i] = source[i + 1];
+    destination[i + 1] = source[i];
+  }
+  for (; i < count; ++i) destination[i] = source[i];
+}
+
+// ---- Erase ----
+
+LoggerAddr CompileErase(uint32_t* header) {
+  auto* r = static_cast<EraseRecord*>(MemAlloc(sizeof(EraseRecord)));
+  r->head.executor = kExecutorErase;
+  r->address = GetParam(&r->code, header[1]);
+  r->end = r->address != 0 ? VariableEndAddress(r->address) : 0;
+  return AddrOf(r);
+}
+
+LoggerAddr ExecErase(LoggerAddr record) {
+  auto* r = HostPtr<EraseRecord>(record);
+  LoggerAddr address = r->address != 0 ? r->address : Resolve(r->code);
+  if (address == 0) return r->head.next;
+  LoggerAddr end = r->end != 0 ? r->end : VariableEndAddress(address);
+  if (r->address != 0) r->end = end;
+  // An address in no variable has no end: nothing is cleared.
+  if (end > address) std::memset(HostPtr<uint8_t>(address), 0, end - address);
+  return r->head.next;
+}

@@ -1,0 +1,110 @@
+#include "measure/terminal_functions.h"
+
+#include <gtest/gtest.h>
+
+#include "measure_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "measure/terminal_usage.h"
+#include "program/program_services.h"
+
+namespace {
+
+constexpr int kTimerInput = 85, kI2COpen = 130, kSPIOpen = 133;
+
+class TerminalFunctionsTest : public MeasureTest {
+ protected:
+  void SetUp() override {
+    MeasureTest::SetUp();
+    gOpenScanCount = 1;
+  }
+  // Appends a text in place: its bytes and terminator padded to words, then one more zero word.
+  static void PutText(std::vector<uint32_t>& words, const std::string& text) {
+    std::vector<uint32_t> t(TextParamWords(static_cast<int32_t>(text.size())), 0);
+    std::memcpy(t.data(), text.data(), text.size());
+    words.insert(words.end(), t.begin(), t.end());
+  }
+  LoggerAddr TimerInput(const std::string& edges, const std::string& digits) {
+    std::vector<uint32_t> p = {0, 101};
+    PutText(p, edges);
+    PutText(p, digits);
+    p.push_back(0);
+    p.push_back(0);
+    gCurrentInstruction = kTimerInput;
+    return CompileTimerInput(Statement(kTimerInput, p));
+  }
+};
+
+TEST_F(TerminalFunctionsTest, TimerInputReadsItsDigitsFromTheRight) {
+  LoggerAddr a = TimerInput("00", "31");
+  EXPECT_EQ(TakeMessages(), "");
+  ASSERT_NE(a, 0u);
+  const auto& r = *HostPtr<TimerInputRecord>(a);
+  EXPECT_EQ(r.enabled, 2);
+  EXPECT_EQ(r.functions[0].code, 1);  // C1 keeps its own function
+  EXPECT_EQ(r.functions[0].mode, 1);
+  EXPECT_EQ(r.functions[1].code, 3);
+  EXPECT_EQ(r.functions[1].mode, 2);
+  EXPECT_EQ(PortUsageTable[0].use & kPortUseTimerInput, kPortUseTimerInput);
+  EXPECT_EQ(PortUsageTable[1].use & kPortUseTimerInput, kPortUseTimerInput);
+}
+
+TEST_F(TerminalFunctionsTest, TimerInputPairsAndBounds) {
+  // Function 3 on C2 with nothing on C1: C1 is taken over by its partner.
+  const auto& r = *HostPtr<TimerInputRecord>(TimerInput("10", "30"));
+  EXPECT_EQ(TakeMessages(), "");
+  EXPECT_EQ(r.functions[0].code, kTimerPartnerTaken);
+  EXPECT_EQ(r.functions[0].mode, 1);
+  EXPECT_EQ(r.functions[1].risingEdge, 1);
+  ResetCompileState();
+  gOpenScanCount = 1;
+  // Nine digits: eight are used and the ninth is refused; an edge text shorter than the digits is an
+  // invalid edge, never a read before the text.
+  EXPECT_NE(TimerInput("000000000", "000000001"), 0u);
+  EXPECT_EQ(TakeMessages(), "Too many function digits specified, maximum is 8.\r\n");
+  ResetCompileState();
+  gOpenScanCount = 1;
+  EXPECT_EQ(TimerInput("", "11"), 0u);
+  EXPECT_EQ(TakeMessages(), "Invalid edge specified.\r\n");
+  gOpenScanCount = 0;
+  EXPECT_EQ(TimerInput("0", "1"), kStopPass2);
+  EXPECT_EQ(TakeMessages(), "TimerInput must be used within a Scan...NextScan.\r\n");
+}
+
+TEST_F(TerminalFunctionsTest, BusBitTimesAreClampedAndNeverDivideByZero) {
+  struct Case {
+    int index;
+    LoggerAddr (*handler)(uint32_t*);
+    int32_t terminal, rate;
+    int word;
+    uint32_t bitTime;
+  };
+  const Case cases[] = {
+      {kI2COpen, CompileI2COpen, 101, 400000, 0, 10},  {kI2COpen, CompileI2COpen, 103, 500, 0, 1000},
+      {kI2COpen, CompileI2COpen, 105, 0, 0, 1000},     {kI2COpen, CompileI2COpen, 107, 20000, 0, 50},
+      {kSPIOpen, CompileSPIOpen, 101, 1000000, 4, 2},  {kSPIOpen, CompileSPIOpen, 105, -5, 4, 1000},
+  };
+  for (const Case& c : cases) {
+    ResetCompileState();
+    gCurrentInstruction = c.index;
+    auto terminal = static_cast<uint32_t>(c.terminal);
+    LoggerAddr a = c.handler(Statement(c.index, {terminal, static_cast<uint32_t>(c.rate), 0}));
+    EXPECT_EQ(TakeMessages(), "") << c.terminal;
+    const auto& r = *HostPtr<BusOpenRecord>(a);
+    EXPECT_EQ(r.block[c.word], c.bitTime) << c.terminal << " " << c.rate;
+    EXPECT_EQ(OpenBusBlock(r.bus), a + offsetof(BusOpenRecord, block));
+  }
+  // A refused terminal opens no bus.
+  ResetCompileState();
+  gCurrentInstruction = kSPIOpen;
+  CompileSPIOpen(Statement(kSPIOpen, {99, 1000, 0}));
+  EXPECT_EQ(TakeMessages(), "Invalid port 99, use C1..C8.\r\nSPI Port must be C1, U1, U5, or U9.\r\n");
+  for (int32_t bus = 0; bus < kBusTableSlots; ++bus) EXPECT_EQ(OpenBusBlock(bus), 0u);
+}
+
+}  // namespace
