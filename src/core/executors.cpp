@@ -31,12 +31,16 @@
 #include "program/setting_assign.h"
 #include "program/split_str.h"
 #include "program/timed_control.h"
+#include "tables/averages.h"
+#include "tables/covariance_median.h"
+#include "tables/extremes.h"
 #include "tables/sample.h"
 #include "tables/table_references.h"
 #include "tables/table_runtime.h"
 #include "tables/table_storage.h"
 #include "tables/table_file_task.h"
 #include "tables/tables_services.h"
+#include "tables/wind_vector.h"
 
 namespace {
 
@@ -232,6 +236,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorModBusMaster, RunModBusMaster},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
+    // Averages, extremes, covariance, median and wind vector.
+    {kExecutorAverageFamily, RunAverageFamily},
+    {kExecutorMaxMin, RunMaxMin},
+    {kExecutorSampleMaxMin, RunSampleMaxMin},
+    {kExecutorCovariance, RunCovariance},
+    {kExecutorMedian, RunMedian},
+    {kExecutorWindVector, RunWindVector},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

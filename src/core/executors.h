@@ -193,6 +193,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorModBusMaster,
   // Table files.
   kExecutorTableFile,
+  // Averages, extremes, covariance, median and wind vector.
+  kExecutorAverageFamily,
+  kExecutorMaxMin,
+  kExecutorSampleMaxMin,
+  kExecutorCovariance,
+  kExecutorMedian,
+  kExecutorWindVector,
   kExecutorCount
 };
 

@@ -11,11 +11,15 @@
 #include "host/host_platform.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
+#include "tables/averages.h"
+#include "tables/covariance_median.h"
+#include "tables/extremes.h"
 #include "tables/sample.h"
 #include "tables/structure_types.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
+#include "tables/wind_vector.h"
 
 LoggerAddr* gTables = nullptr;
 int32_t gTableCount = 0;
@@ -37,6 +41,12 @@ const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
     FinishDataEvent,      // DataEvent: its pre-trigger ring
     BuildSampleFields,
     BuildSampleFieldCalFields,
+    BuildAverageFields,
+    BuildMaxMinFields,
+    BuildSampleMaxMinFields,
+    BuildCovarianceFields,
+    BuildMedianFields,
+    BuildWindVectorFields,
 };
 
 namespace {

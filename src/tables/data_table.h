@@ -143,6 +143,12 @@ enum FinaliserIndex : uint32_t {
   // Field builders of the output instructions.
   kBuildSampleFields,
   kBuildSampleFieldCalFields,
+  kBuildAverageFields,
+  kBuildMaxMinFields,
+  kBuildSampleMaxMinFields,
+  kBuildCovarianceFields,
+  kBuildMedianFields,
+  kBuildWindVectorFields,
   kFinaliserCount
 };
 extern const FinaliserRoutine FinaliserTable[kFinaliserCount];
