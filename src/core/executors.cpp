@@ -1,5 +1,7 @@
 #include "core/executors.h"
 
+#include "comms/modbus.h"
+#include "comms/serial_instructions.h"
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
@@ -135,6 +137,9 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorProcHiPri, ExecProcHiPri},
     {kExecutorEndProcHiPri, ExecEndProcHiPri},
     {kExecutorMuxSelect, ExecMuxSelect},
+    // Modem blocks and Modbus.
+    {kExecutorEndDialSequence, ExecEndDialSequence},
+    {kExecutorModBusMaster, RunModBusMaster},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

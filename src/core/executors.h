@@ -116,6 +116,9 @@ enum ExecutorIndex : uint32_t {
   kExecutorProcHiPri,
   kExecutorEndProcHiPri,
   kExecutorMuxSelect,
+  // Modem blocks and Modbus.
+  kExecutorEndDialSequence,
+  kExecutorModBusMaster,
   kExecutorCount
 };
 

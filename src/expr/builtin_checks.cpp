@@ -13,6 +13,7 @@
 #include "core/diagnostics.h"
 #include "core/not_supported.h"
 #include "core/statement_splitter.h"
+#include "comms/comms_services.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
 #include "expr/function_table.h"
@@ -223,6 +224,34 @@ LoggerAddr DialRecord(int32_t port) {
   return AddrOf(record);
 }
 
+// SERIALOPEN: the argument of a step, followed by `separator` (a ) may be followed by a , instead). The
+// baud rate stays in the code as the run-time value and is checked as written, an expression as 9600;
+// the others are constants.
+constexpr int32_t kSerialOpenBaudStep = 2;
+constexpr int32_t kSerialOpenBufferStep = 5;
+constexpr int32_t kSerialOpenFinishStep = 255;
+constexpr int32_t kSerialOpenCheckedBaud = 9600;
+
+enum class Follows { kComma, kCloseOrComma, kClose };
+
+int32_t SerialOpenArgument(int32_t step, Follows follows) {
+  if (step != kSerialOpenBaudStep) {
+    if (follows == Follows::kCloseOrComma) return ConstantThenOptional();
+    return follows == Follows::kComma ? constantIntegerArgument(kTokComma, kExprExpectsComma)
+                                      : constantIntegerArgument(kTokCloseParen, kExprCloseParen);
+  }
+  int32_t start = gCodePos;
+  CompileArg(kLong);
+  int32_t baud = kSerialOpenCheckedBaud;
+  if (!gCodeOverflow && TopOp() == 291 && gCodePos == start + 2)
+    baud = static_cast<int32_t>(gCodeBuffer[start + 1]);
+  if (follows == Follows::kComma && gToken != kTokComma) SetExprError(kExprExpectsComma);
+  if (follows != Follows::kComma && gToken != kTokCloseParen &&
+      (follows == Follows::kClose || gToken != kTokComma))
+    SetExprError(kExprCloseParen);
+  return baud;
+}
+
 int32_t HttpCheck(int32_t slot, bool withBody) {
   HostText host;
   if (!withBody) {
@@ -405,8 +434,35 @@ int32_t CheckIfTimeArgs(int32_t) {
   return 33;
 }
 
-int32_t CheckSerialOpenArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
-int32_t CheckDialModemArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckSerialOpenArgs(int32_t) {
+  // Each argument goes to its step while the steps answer; the argument after the step that answered
+  // 0 is read up to ), and one further argument may follow it. The buffer step answers the state.
+  int32_t step = 1;
+  while (CheckSerialOpenParameter(step, SerialOpenArgument(step, Follows::kComma)) != 0) {
+    NextExpressionToken();
+    ++step;
+  }
+  NextExpressionToken();
+  ++step;
+  LoggerAddr answer = CheckSerialOpenParameter(step, SerialOpenArgument(step, Follows::kCloseOrComma));
+  LoggerAddr opened = step == kSerialOpenBufferStep ? answer : 0;
+  if (gToken == kTokComma) {
+    NextExpressionToken();
+    ++step;
+    CheckSerialOpenParameter(step, SerialOpenArgument(step, Follows::kClose));
+  }
+  CheckSerialOpenParameter(kSerialOpenFinishStep, 0);
+  Inline(opened);
+  return 36;
+}
+
+int32_t CheckDialModemArgs(int32_t) {
+  int32_t port = constantIntegerArgumentComma();
+  Inline(DialRecord(static_cast<int32_t>(static_cast<uint32_t>(port) - 1u)));
+  if (ArgsComma("LS")) ArgClose(kText);
+  AllocPort(static_cast<int32_t>(static_cast<uint32_t>(port) - 1u), kPortUseCom, "DialModem", 0);
+  return 40;
+}
 
 int32_t CheckDialVoiceArgs(int32_t) {
   Inline(DialRecord(2 - 1));

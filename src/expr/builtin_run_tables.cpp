@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "comms/com_ports.h"
 #include "core/not_supported.h"
 #include "core/numeric.h"
 #include "expr/builtin_file.h"
@@ -73,8 +74,6 @@ uint32_t OsDialModem(uint32_t*& stk) {
 }
 
 // ---- communication slots ----
-uint32_t BuiltinSerialOpen(uint32_t*& stk) { return CommsSlot(stk, 2, "SERIALOPEN"); }
-uint32_t BuiltinComPortIsActive(uint32_t*& stk) { return CommsSlot(stk, 1, "COMPORTISACTIVE"); }
 uint32_t BuiltinXmlParse(uint32_t*& stk) { return CommsSlot(stk, 8, "XMLPARSE"); }
 uint32_t BuiltinArrayIndex(uint32_t*& stk) { return CommsSlot(stk, 1, "ARRAYINDEX"); }
 // EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts and the destination.
@@ -119,7 +118,7 @@ const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount] = {
     BuiltinIfTime,           // 33 IFTIME, TIMEINTOINTERVAL
     BuiltinInStr,            // 34
     BuiltinStrComp,          // 35
-    BuiltinSerialOpen,       // 36
+    RunSerialOpen,           // 36
     OsSerialClose,           // 37
     OsSerialFlush,           // 38
     OsSerialOut,             // 39
@@ -156,7 +155,7 @@ const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount] = {
     OsPPPClose,              // 70
     OsUDPDataGram,           // 71
     OsUDPOpen,               // 72
-    BuiltinComPortIsActive,  // 73
+    RunComPortIsActive,      // 73
     OsPingIP,                // 74
     OsHTTPGet,               // 75
     OsHTTPPost,              // 76

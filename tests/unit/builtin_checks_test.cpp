@@ -155,6 +155,10 @@ TEST_F(BuiltinChecksTest, CallShapes) {
       {"PPPOPEN()", {38, 0, 244, 39}},
       {"PPPOPEN(X)", {36, 324, 244, 39}},
       {"DIALVOICE(S)", {38, kAny, 164, 259, 43, 295}},
+      // SERIALOPEN keeps the baud rate as its run-time value; the state is the inline word.
+      {"SERIALOPEN(1, 9600, 0, 0, 100)", {291, 9600, 38, kAny, 259, 36, 295}},
+      {"SERIALOPEN(9, L, 0, 0, 100, 1)", {292, 38, kAny, 259, 36, 295}},
+      {"DIALMODEM(9, 1, \"a\", S)", {38, kAny, 291, 1, 166, kAny, 164, 259, 40, 295}},
       {"UDPOPEN(\"h\", 1, 100)", {166, kAny, 291, 1, 38, 0, 38, 0, 38, kAny, 259, 72, 295}},
       {"UDPOPEN(\"h\", 1, 100, 7)", {166, kAny, 291, 1, 38, 7, 38, 0, 38, kAny, 259, 72, 295}},
       {"TCPOPEN(\"h\", 1, 100, 30, L, 4)", {166, kAny, 291, 1, 83, 38, 30, 38, 4, 38, 0, 259, 65, 295}},
@@ -305,8 +309,9 @@ TEST_F(BuiltinChecksTest, Messages) {
        "A string variable destination is required"},
       {"EMAILRECV(\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", S, S, 1)", 0,
        "A string variable destination is required"},
-      {"SERIALOPEN(1, 9600, 0, 0, 100)", 0, "Function SERIALOPEN is not supported yet."},
-      {"DIALMODEM(1, 9600, \"a\", \"b\")", 0, "Function DIALMODEM is not supported yet."},
+      {"SERIALOPEN(20, 9600, 0, 0, 100)", 0, "ComPort 20 illegal."},
+      {"SERIALOPEN(1, 300, 0, 0, 100)", 0, "300 is illegal baud rate."},
+      {"DIALMODEM(16, 9600, \"a\", \"b\")", 0, "Invalid COM port, must be COMC1..COMC7."},
       {"XMLPARSE(S, S, S, S, S, S, 1, 2)", 0, "Function XMLPARSE is not supported yet."},
   };
   for (const Case& c : cases) {
@@ -336,6 +341,10 @@ TEST_F(BuiltinChecksTest, ExpressionErrorCodes) {
       {"UDPOPEN(\"h\", 1, 100, 5, 6)", kExprCloseParen},
       {"HTTPGET(\"u\", S, S, L)", kExprNotConstantInteger},
       {"HTTPGET(\"u\", S, S X)", kExprCloseParen},
+      {"SERIALOPEN(1, 9600, 0, 0)", kExprExpectsComma},
+      {"SERIALOPEN(1, 9600, 0, 0, 100, 1, 2)", kExprCloseParen},
+      // After a refused port the baud rate closes the list: the format may follow, the rest may not.
+      {"SERIALOPEN(20, 9600, 0, 0, 100)", kExprCloseParen},
       {"EMAILRECV(\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", S, S, S, S, S)",
        kExprCloseParen},
       // A host group needs a host text: EMAILRELAY's fifth argument must be a literal for it.

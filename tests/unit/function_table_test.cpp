@@ -128,10 +128,10 @@ TEST(FunctionTableTest, AWordWhoseCrcCollidesWithAFunctionNameIsNoFunction) {
 
 TEST(FunctionTableTest, ChecksNotBuiltYetReportTheFunctionBeingCompiled) {
   ResetDiagnostics();
-  ASSERT_EQ(LookupFunction("serialOpen"), 309);
+  ASSERT_EQ(LookupFunction("xmlParse"), 309);
   EXPECT_EQ(gCurrentFunction.check(0), 0);
   EXPECT_EQ(gErrorCount, 1u);
-  EXPECT_NE(std::strstr(gMessageBuffer, "Function SERIALOPEN is not supported yet."), nullptr) << gMessageBuffer;
+  EXPECT_NE(std::strstr(gMessageBuffer, "Function XMLPARSE is not supported yet."), nullptr) << gMessageBuffer;
   ResetDiagnostics();
 }
 
