@@ -119,6 +119,14 @@ enum ExecutorIndex : uint32_t {
   // Modem blocks and Modbus.
   kExecutorEndDialSequence,
   kExecutorModBusMaster,
+  // Peer network: record transfer, table readers, network set-up.
+  kExecutorGetDataRecordArray,
+  kExecutorTableReader,
+  kExecutorRoutersNeighbors,
+  kExecutorNodixClock,
+  kExecutorDataGram,
+  kExecutorGPS,
+  kExecutorTableFile,  // the TableFile record; runs only on the logger
   kExecutorCount
 };
 
