@@ -252,9 +252,13 @@ LoggerAddr CompileGPS(uint32_t* header) {
   uint32_t nmeaWord = header[5];
   if (nmeaWord != 0 && nmeaWord != kOmittedParam) {
     Operand nmea = Fetch(nmeaWord);
+    uint32_t nmeaType = ParamTypeFlags;
+    // An optional parameter is compiled as a value: a text variable's value is its place.
+    if (nmea.value == 0 && nmea.code != 0 && (nmeaType & kParamString) != 0)
+      nmea.value = EvaluateExpression(nmea.code, 0, 0);
     auto* d = HostPtr<const FieldRecord>(FindVariableByAddress(nmea.value));
     int32_t length = d != nullptr ? InnermostDimension(d) : 0;
-    if ((ParamTypeFlags & kParamString) == 0 || d == nullptr || d->type != kTypeString || length < kNmeaTextBytes) {
+    if ((nmeaType & kParamString) == 0 || d == nullptr || d->type != kTypeString || length < kNmeaTextBytes) {
       ReportError("Optional parameter must be an array of type string of length >= %d", kNmeaTextBytes);
     } else {
       int64_t strings = static_cast<int64_t>(d->count) / length;
