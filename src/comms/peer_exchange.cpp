@@ -1,12 +1,17 @@
 #include "comms/peer_exchange.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "comms/com_ports.h"
 #include "comms/serial_instructions.h"
 #include "core/checksums.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
+#include "core/format.h"
+#include "core/numeric.h"
 #include "core/executors.h"
 #include "core/instruction_handlers.h"
 #include "core/instruction_table.h"
@@ -18,6 +23,12 @@
 #include "host/host_platform.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
+#include "program/scan_triggers.h"
+#include "tables/data_file_headers.h"
+#include "tables/fp2.h"
+#include "tables/record_lookup.h"
+#include "tables/system_tables.h"
+#include "tables/table_runtime.h"
 #include "tables/data_table.h"
 #include "tables/tables_services.h"
 
@@ -405,4 +416,358 @@ LoggerAddr CompileVWR40(uint32_t* header) {
   exchange->tableName.value = AddrOf(r);
   r->exchange = AddrOf(exchange);
   return AddrOf(exchange);
+}
+
+// ---- run time: a peer reads or sets values ----
+
+void PeerReplyByte(PeerReply* reply, int32_t byte) {
+  auto b = static_cast<uint8_t>(byte);
+  PeerReplyBytes(reply, &b, 1);
+}
+
+void PeerReplyBytes(PeerReply* reply, const uint8_t* data, int32_t count) {
+  if (reply == nullptr || count <= 0) return;
+  OsMsgAppendBytes(data, count);
+  if (reply->bytes == nullptr) return;
+  int32_t room = reply->capacity - reply->length;
+  int32_t n = count < room ? count : room;
+  if (n > 0) std::memcpy(reply->bytes + reply->length, data, static_cast<size_t>(n));
+  reply->length += n;
+}
+
+namespace {
+
+constexpr int32_t kPeerTaskPriority = 215;
+constexpr int32_t kNormalTaskPriority = 200;
+constexpr int32_t kStatusMessageLimit = 39;
+constexpr int32_t kConversionText = 64;
+
+bool IsIntegerWire(int32_t w) { return w == 1 || w == 2 || w == 6 || w == 17 || w == 20 || w == 21 || w == 28; }
+bool IsFloatWire(int32_t w) { return w == 9 || w == 24; }
+bool IsDoubleWire(int32_t w) { return w == 18 || w == 25; }
+bool IsTextWire(int32_t w) { return w == kTypeString || w == kTypeAsciiz; }
+
+int32_t WireBytes(int32_t w) {
+  if (w == 1 || w == 17) return 1;
+  if (w == 2 || w == 21) return 2;
+  if (IsDoubleWire(w)) return 8;
+  return 4;
+}
+
+int32_t ElementBytes(const FieldRecord& f) {
+  return f.type == kTypeString ? InnermostDimension(&f) : TypeSize(f.type);
+}
+
+// A text's integer value, saturated to 32 bits.
+int32_t TextInteger(const char* text) {
+  long long v = std::strtoll(text, nullptr, 10);
+  return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
+}
+
+// The value of one field element as a double; false for a type without a numeric value.
+bool FieldNumber(const FieldRecord& f, const uint8_t* at, int32_t length, double* out, bool forInteger) {
+  switch (f.type) {
+    case kTypeUint1:
+    case kTypeBool8: *out = static_cast<int8_t>(at[0]); return true;
+    case kTypeUint2: *out = LoadAt<uint16_t>(at); return true;
+    case kTypeLong:
+    case kTypeBoolean: *out = LoadAt<int32_t>(at); return true;
+    case kTypeFp2: *out = FP2ToFloat(at); return true;
+    case kTypeFloat: *out = LoadAt<float>(at); return true;
+    case kTypeDouble: *out = LoadAt<double>(at); return true;
+    case kTypeString: {
+      char text[kConversionText] = {};
+      std::memcpy(text, at, static_cast<size_t>(length < kConversionText - 1 ? length : kConversionText - 1));
+      *out = forInteger ? TextInteger(text) : std::strtod(text, nullptr);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+int32_t TruncateToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// A get of one element in the wire type.
+void GetConverted(PeerReply* reply, const FieldRecord& f, const uint8_t* at, int32_t wire, int32_t count) {
+  int32_t es = ElementBytes(f);
+  double v = 0;
+  if (IsIntegerWire(wire)) {
+    if (!FieldNumber(f, at, es, &v, true)) return;
+    int32_t n = TruncateToInt(v);
+    if (wire == kTypeBoolean && n != 0) n = -1;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &n, 4);
+    if (wire == kTypeUint2) {
+      auto s = static_cast<uint16_t>(n);
+      std::memcpy(bytes, &s, 2);
+    }
+    PeerReplyBytes(reply, bytes, wire == kTypeBool8 ? 1 : (wire == kTypeUint2 ? 2 : 4));
+  } else if (IsFloatWire(wire) || IsDoubleWire(wire)) {
+    if (!FieldNumber(f, at, es, &v, false)) return;
+    if (IsFloatWire(wire)) {
+      auto x = static_cast<float>(v);
+      PeerReplyBytes(reply, reinterpret_cast<const uint8_t*>(&x), 4);
+    } else {
+      PeerReplyBytes(reply, reinterpret_cast<const uint8_t*>(&v), 8);
+    }
+  } else if (IsTextWire(wire)) {
+    char text[kConversionText] = {};
+    const char* out = text;
+    int32_t length = 0;
+    switch (f.type) {
+      case kTypeUint1: FormatBounded(text, sizeof text, "%c", at[0]); break;
+      case kTypeUint2: FormatBounded(text, sizeof text, "%d", static_cast<int>(LoadAt<uint16_t>(at))); break;
+      case kTypeLong: FormatBounded(text, sizeof text, "%d", static_cast<int>(LoadAt<int32_t>(at))); break;
+      case kTypeFp2: Fp2ToText(text, at, 0); break;
+      case kTypeFloat: FormatBounded(text, sizeof text, "%f", static_cast<double>(LoadAt<float>(at))); break;
+      case kTypeDouble: FormatBounded(text, sizeof text, "%f", LoadAt<double>(at)); break;
+      case kTypeNsec: {
+        LoggerSeconds t{LoadAt<uint32_t>(at), LoadAt<uint32_t>(at + 4) / 1000u};
+        FormatTimeStamp(t, text, sizeof text, 0, 0);
+        break;
+      }
+      case kTypeBool8: Bool8ToText(&f, text, at[0]); break;
+      case kTypeBoolean: out = LoadAt<int32_t>(at) != 0 ? "True" : "False"; break;
+      case kTypeString: {
+        length = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(es)));
+        out = reinterpret_cast<const char*>(at);
+        break;
+      }
+      default: PeerReplyBytes(reply, reinterpret_cast<const uint8_t*>("NAN"), 4); return;
+    }
+    if (f.type != kTypeString) length = static_cast<int32_t>(std::strlen(out));
+    if (wire == kTypeAsciiz) {
+      PeerReplyBytes(reply, reinterpret_cast<const uint8_t*>(out), length);
+      PeerReplyByte(reply, 0);
+    } else {
+      for (int32_t i = 0; i < count; ++i) PeerReplyByte(reply, i < length ? out[i] : 0);
+    }
+  }
+}
+
+// A received text as a FLOAT or DOUBLE: "NAN", "+INF", "-INF", or exactly one number.
+bool TextToNumber(const char* text, double* out) {
+  if (std::strcmp(text, "NAN") == 0) *out = std::numeric_limits<double>::quiet_NaN();
+  else if (std::strcmp(text, "+INF") == 0) *out = std::numeric_limits<double>::infinity();
+  else if (std::strcmp(text, "-INF") == 0) *out = -std::numeric_limits<double>::infinity();
+  else {
+    char extra = 0;
+    if (std::sscanf(text, "%lf%c", out, &extra) != 1) return false;
+  }
+  return true;
+}
+
+// A set of one element from the received value; false when a text does not scan and handling stops.
+bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t* source, int32_t available) {
+  int32_t es = ElementBytes(f);
+  if (IsTextWire(wire)) {
+    char text[kConversionText] = {};
+    int32_t n = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(source), static_cast<size_t>(available)));
+    std::memcpy(text, source, static_cast<size_t>(n < kConversionText - 1 ? n : kConversionText - 1));
+    double d = 0;
+    switch (f.type) {
+      case kTypeUint1:
+      case kTypeBool8: at[0] = static_cast<uint8_t>(TextInteger(text)); return true;
+      case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(TextInteger(text))); return true;
+      case kTypeLong: StoreAt<int32_t>(at, TextInteger(text)); return true;
+      case kTypeFp2:
+      case kTypeFloat:
+      case kTypeDouble: {
+        if (!TextToNumber(text, &d)) return false;
+        auto x = static_cast<float>(d);
+        if (f.type == kTypeFp2) FloatsToFP2(&x, at, 2);
+        else if (f.type == kTypeFloat) StoreAt<float>(at, x);
+        else StoreAt<double>(at, d);
+        return true;
+      }
+      case kTypeString: {
+        int32_t m = n < es - 1 ? n : es - 1;
+        if (m > 0) std::memcpy(at, source, static_cast<size_t>(m));
+        if (es > 0) at[m > 0 ? m : 0] = 0;
+        return true;
+      }
+      case kTypeBoolean:
+        StoreAt<int32_t>(at, (text[0] == 't' || text[0] == 'T' || TextInteger(text) != 0) ? -1 : 0);
+        return true;
+      default: return true;
+    }
+  }
+  double v = 0;
+  int32_t integer = 0;
+  bool isInteger = IsIntegerWire(wire);
+  if (wire == 1 || wire == 17) integer = static_cast<int8_t>(source[0]);
+  else if (wire == 2 || wire == 21) integer = LoadAt<uint16_t>(source);
+  else if (isInteger) integer = LoadAt<int32_t>(source);
+  else if (IsFloatWire(wire)) v = LoadAt<float>(source);
+  else if (IsDoubleWire(wire)) v = LoadAt<double>(source);
+  else return true;
+  if (isInteger) v = integer;
+  int32_t truncated = isInteger ? integer : TruncateToInt(v);
+  char text[kConversionText] = {};
+  switch (f.type) {
+    case kTypeUint1:
+    case kTypeBool8: at[0] = static_cast<uint8_t>(truncated); break;
+    case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(truncated)); break;
+    case kTypeLong: StoreAt<int32_t>(at, truncated); break;
+    case kTypeBoolean: StoreAt<int32_t>(at, (isInteger ? integer != 0 : v != 0) ? -1 : 0); break;
+    case kTypeFp2:
+      if (isInteger) {
+        LongsToFP2(&integer, at, 2);
+      } else if (IsFloatWire(wire)) {
+        // The FLOAT arrives most significant byte first here.
+        uint32_t bits = (static_cast<uint32_t>(source[0]) << 24) | (static_cast<uint32_t>(source[1]) << 16) |
+                        (static_cast<uint32_t>(source[2]) << 8) | source[3];
+        float x;
+        std::memcpy(&x, &bits, 4);
+        FloatsToFP2(&x, at, 2);
+      } else {
+        auto x = static_cast<float>(v);
+        FloatsToFP2(&x, at, 2);
+      }
+      break;
+    case kTypeFloat: StoreAt<float>(at, static_cast<float>(v)); break;
+    case kTypeDouble: StoreAt<double>(at, v); break;
+    case kTypeString:
+      if (isInteger) FormatBounded(text, sizeof text, "%d", static_cast<int>(integer));
+      else FormatBounded(text, sizeof text, "%f", v);
+      CopyStringBounded(reinterpret_cast<char*>(at), text, es - 1);
+      break;
+    default: break;
+  }
+  return true;
+}
+
+// The value-changed notice of a stored value: nothing listens to it in this program.
+void ValuesChanged(LoggerAddr, const uint8_t*) {}
+
+void AfterStore(LoggerAddr destination, const uint8_t* source) {
+  ValuesChanged(destination, source);
+  if (gTriggerSequenceList != 0) PollTriggerSequences();
+}
+
+// The 3-byte answer {21, 0, 0} of an apply-and-restart request, sent at once.
+void SendRestartReply(PeerReply* reply) {
+  if (reply != nullptr && reply->bytes != nullptr && reply->length >= 4) {
+    int32_t length = reply->length - 4;
+    reply->bytes[3] = static_cast<uint8_t>(length);
+    reply->bytes[2] = static_cast<uint8_t>(length >> 8);
+    reply->bytes[1] = 0xF0;
+    PeerReplyByte(reply, 0xBD);
+  }
+  const uint8_t restart[3] = {21, 0, 0};
+  PeerReplyBytes(reply, restart, 3);
+  OsNodixSendMessage();
+}
+
+}  // namespace
+
+int32_t StoreTableFieldValues(LoggerAddr destination, PeerReply* reply, int16_t table, const FieldRecord* field,
+                              int32_t element, int32_t wireType, int32_t operation, const uint8_t* source,
+                              int32_t sourceBytes, int32_t count, int32_t back, int32_t partial) {
+  if (field == nullptr) return count;
+  bool set = operation == kPeerSet;
+  TableRecord* t = table >= 0 && table < gTableCount ? TableAt(table) : nullptr;
+  if (destination == 0) {
+    if (table == -1) {
+      destination = VariableValueAddress(*VariableRecordOf(field));
+    } else if (t != nullptr && (t->flags & kTableStructure) == 0) {
+      destination = FindNewestRecord(table, nullptr);
+    } else if (t != nullptr) {
+      int32_t size = TableSize(*t) > 0 ? TableSize(*t) : 1;
+      int64_t perRecord = static_cast<int64_t>(t->recordBytes) + kStructureRecordHeaderBytes;
+      int64_t end = t->ring.end != 0 ? t->ring.end : t->ring.start + size * perRecord;
+      if (back >= 1 && back <= size) {
+        auto record = static_cast<LoggerAddr>(end - back * perRecord);
+        if (set) StampTableRecord(AddrOf(t), record);
+        destination = record + kStructureRecordHeaderBytes;
+      }
+    }
+  }
+  int32_t es = ElementBytes(*field);
+  // A peer cannot name an element beyond the field.
+  if (es > 0 && (element < 0 || static_cast<int64_t>(element) * es >= field->bytes)) destination = 0;
+  if (destination == 0) {
+    PeerReplyByte(reply, 1);
+    return 0;
+  }
+  LoggerAddr at = destination + static_cast<uint32_t>(element * es) + (table != -1 ? field->offset : 0);
+  LoggerAddr end = destination + (table != -1 ? field->offset : 0) + field->bytes;
+
+  if (set && gConstTableIndex >= 0 && table == gConstTableIndex && ConstTableFieldCount() > 0 &&
+      field == &ConstTableFields()[ConstTableFieldCount() - 1]) {
+    int32_t value = 0;
+    if (IsTextWire(wireType)) {
+      char text[kConversionText] = {};
+      std::memcpy(text, source, static_cast<size_t>(sourceBytes < kConversionText - 1 ? sourceBytes : kConversionText - 1));
+      value = text[0] == 't' || text[0] == 'T' ? -1 : TextInteger(text);
+    } else if (sourceBytes >= 4) {
+      value = static_cast<int32_t>((static_cast<uint32_t>(source[0]) << 24) | (static_cast<uint32_t>(source[1]) << 16) |
+                                   (static_cast<uint32_t>(source[2]) << 8) | source[3]);
+    }
+    StoreAt<int32_t>(HostPtr(at), value);
+    if (value != 0) {
+      if (WaitApplyAndRestart(value) == 0) {
+        PeerReplyByte(reply, 0);
+        return 0;
+      }
+      SendRestartReply(reply);
+      RefreshConstTableText();
+      return -1;
+    }
+  }
+
+  if (partial == 0) PeerReplyByte(reply, 0);
+  OsSetTaskPriority(OsCurrentTask(), kPeerTaskPriority);
+  if (static_cast<uint32_t>(wireType) == field->type && !(set && table == -1)) {
+    int64_t room = static_cast<int64_t>(end) - at;
+    int64_t bytes = partial == 0 ? static_cast<int64_t>(count) * es : room;
+    if (bytes > room) bytes = room;
+    if (set && bytes > sourceBytes) bytes = sourceBytes;
+    if (bytes < 0) bytes = 0;
+    int32_t taken = es > 0 ? static_cast<int32_t>(bytes / es) : 0;
+    count = partial == 0 ? count - taken : (count > taken ? count - taken : 0);
+    auto* p = HostPtr<uint8_t>(at);
+    if (!set) {
+      PeerReplyBytes(reply, p, static_cast<int32_t>(bytes));
+    } else if (table == 0 && std::strcmp(FieldName(field), "Messages") == 0) {
+      char text[kStatusMessageLimit + 1] = {};
+      std::memcpy(text, source, static_cast<size_t>(bytes < kStatusMessageLimit ? bytes : kStatusMessageLimit));
+      LogPrintf(OsGetTime(), 1, "%s", text);
+    } else {
+      std::memcpy(p, source, static_cast<size_t>(bytes));
+      if (field->type == kTypeBoolean)
+        for (int64_t i = 0; i + 4 <= bytes; i += 4) StoreAt<int32_t>(p + i, LoadAt<int32_t>(p + i) != 0 ? -1 : 0);
+      if (field->type == kTypeString && es > 0)
+        for (int64_t i = es - 1; i < bytes; i += es) p[i] = 0;
+      AfterStore(at, source);
+      OsNodixFreeMessage();
+    }
+  } else {
+    bool oneValue = IsTextWire(wireType);
+    int32_t offset = 0;
+    while (count > 0 && at < end) {
+      if (set) {
+        if (offset >= sourceBytes) break;
+        if (table != -1 && !SetConverted(*field, HostPtr<uint8_t>(at), wireType, source + offset, sourceBytes - offset))
+          break;
+        AfterStore(at, source + offset);
+        offset += wireType == kTypeAsciiz
+                      ? static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(source + offset),
+                                                     static_cast<size_t>(sourceBytes - offset))) + 1
+                      : WireBytes(wireType);
+      } else {
+        GetConverted(reply, *field, HostPtr<uint8_t>(at), wireType, count);
+      }
+      --count;
+      at += static_cast<uint32_t>(es);
+      if (oneValue) break;
+    }
+  }
+  OsSetTaskPriority(OsCurrentTask(), kNormalTaskPriority);
+  return static_cast<uint16_t>(count);
 }
