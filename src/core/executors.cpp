@@ -2,7 +2,10 @@
 
 #include "comms/modbus.h"
 #include "comms/serial_instructions.h"
+#include "comms/network_setup.h"
+#include "comms/record_transfer.h"
 #include "core/log_ring_instructions.h"
+#include "host/host_platform.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
@@ -243,6 +246,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorCovariance, RunCovariance},
     {kExecutorMedian, RunMedian},
     {kExecutorWindVector, RunWindVector},
+    // Peer network: record transfer, table readers, network set-up.
+    {kExecutorGetDataRecordArray, RunGetDataRecordArray},
+    {kExecutorTableReader, RunTableReader},
+    {kExecutorRoutersNeighbors, RunRoutersNeighbors},
+    {kExecutorNodixClock, RunNodixClock},
+    {kExecutorDataGram, RunDataGram},
+    {kExecutorGPS, RunGPS},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

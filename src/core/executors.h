@@ -200,6 +200,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorCovariance,
   kExecutorMedian,
   kExecutorWindVector,
+  // Peer network: record transfer, table readers, network set-up.
+  kExecutorGetDataRecordArray,
+  kExecutorTableReader,
+  kExecutorRoutersNeighbors,
+  kExecutorNodixClock,
+  kExecutorDataGram,
+  kExecutorGPS,
   kExecutorCount
 };
 
