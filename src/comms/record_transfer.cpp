@@ -27,7 +27,6 @@ namespace {
 constexpr int32_t kArrivedRecordEvents = 18;
 constexpr int32_t kRecordStoreCode = 20;
 constexpr int32_t kArrivedHeaderBytes = 8;
-constexpr uint16_t kRemoteTableMask = 0x3FFF;
 
 RecordTransfer* gAcceptedRecords = nullptr;
 LoggerAddr gPeerExchanges = 0;
