@@ -17,6 +17,10 @@
 #include "tables/table_references.h"
 #include "tables/table_runtime.h"
 #include "tables/table_storage.h"
+#include "tables/evapotranspiration.h"
+#include "tables/fft.h"
+#include "tables/histogram.h"
+#include "tables/rainflow.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -89,6 +93,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorCalibrate, ExecCalibrate},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
+    // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+    {kExecutorHistogram, RunHistogram},
+    {kExecutorHistogram4D, RunHistogram4D},
+    {kExecutorRainFlow, RunRainFlow},
+    {kExecutorLevelCrossing, RunLevelCrossing},
+    {kExecutorFFT, RunFFT},
+    {kExecutorETsz, RunETsz},
     // Sample and SampleFieldCal.
     {kExecutorSampleCopy, RunSampleCopy},
     {kExecutorSampleConvert, RunSampleConvert},

@@ -70,6 +70,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorCalibrate,
   // Table references.
   kExecutorGetRecord,
+  // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+  kExecutorHistogram,
+  kExecutorHistogram4D,
+  kExecutorRainFlow,
+  kExecutorLevelCrossing,
+  kExecutorFFT,
+  kExecutorETsz,
   // Sample and SampleFieldCal.
   kExecutorSampleCopy,
   kExecutorSampleConvert,

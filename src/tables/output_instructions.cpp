@@ -11,12 +11,6 @@ LoggerAddr CompileMaxMin(uint32_t* header) { return ReportNotSupportedYet(header
 LoggerAddr CompileSampleMaxMin(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileStdDev(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileMoment(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileHistogram(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileHistogram4D(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileFFT(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileCovariance(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileRainFlow(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileLevelCrossing(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileWindVector(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileMedian(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileETsz(uint32_t* header) { return ReportNotSupportedYet(header); }
