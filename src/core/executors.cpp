@@ -42,6 +42,10 @@
 #include "tables/table_runtime.h"
 #include "tables/table_storage.h"
 #include "tables/table_file_task.h"
+#include "tables/evapotranspiration.h"
+#include "tables/fft.h"
+#include "tables/histogram.h"
+#include "tables/rainflow.h"
 #include "tables/tables_services.h"
 #include "tables/wind_vector.h"
 
@@ -188,6 +192,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorStationName, RunNextRecord},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
+    // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+    {kExecutorHistogram, RunHistogram},
+    {kExecutorHistogram4D, RunHistogram4D},
+    {kExecutorRainFlow, RunRainFlow},
+    {kExecutorLevelCrossing, RunLevelCrossing},
+    {kExecutorFFT, RunFFT},
+    {kExecutorETsz, RunETsz},
     // Sample and SampleFieldCal.
     {kExecutorSampleCopy, RunSampleCopy},
     {kExecutorSampleConvert, RunSampleConvert},

@@ -142,6 +142,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorStationName,
   // Table references.
   kExecutorGetRecord,
+  // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+  kExecutorHistogram,
+  kExecutorHistogram4D,
+  kExecutorRainFlow,
+  kExecutorLevelCrossing,
+  kExecutorFFT,
+  kExecutorETsz,
   // Sample and SampleFieldCal.
   kExecutorSampleCopy,
   kExecutorSampleConvert,
