@@ -2,6 +2,8 @@
 
 #include "comms/modbus.h"
 #include "comms/serial_instructions.h"
+#include "comms/voice_modem.h"
+#include "comms/wireless.h"
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
@@ -243,6 +245,10 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorCovariance, RunCovariance},
     {kExecutorMedian, RunMedian},
     {kExecutorWindVector, RunWindVector},
+    // Voice modem, wireless network and field renaming.
+    {kExecutorVoicePhrases, ExecVoicePhrases},
+    {kExecutorWBX20, ExecWBX20},
+    {kExecutorNewFieldNames, ExecNewFieldNames},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -200,6 +200,10 @@ enum ExecutorIndex : uint32_t {
   kExecutorCovariance,
   kExecutorMedian,
   kExecutorWindVector,
+  // Voice modem, wireless network and field renaming.
+  kExecutorVoicePhrases,
+  kExecutorWBX20,
+  kExecutorNewFieldNames,
   kExecutorCount
 };
 
