@@ -18,6 +18,7 @@
 #include "expr/evaluator.h"
 #include "host/side_files.h"
 #include "program/general_instructions.h"
+#include "program/general_operands.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
 
@@ -212,6 +213,13 @@ int32_t BuildVoicePhrases(VoicePhrasesRecord* r, LoggerAddr destination, const c
   return count;
 }
 
+LoggerAddr KnownVariableAddress(LoggerAddr value, LoggerAddr code) {
+  if (value != 0 || code == 0) return value;
+  const auto* ops = HostPtr<const uint32_t>(code);
+  if ((ops[0] & kOpBaseMask) != kOpLoad0 || (OpOf(ops[kVarRecordWords]) & kOpBaseMask) != kOpEnd) return 0;
+  return EvaluateExpression(code, 0, 0);
+}
+
 LoggerAddr VoiceSequenceRecord() { return gVoiceSequence; }
 const VoiceSettings& StoredVoiceSettings() { return gVoiceSettings; }
 LoggerAddr SpeechBuffer() { return gSpeechBuffer; }
@@ -262,14 +270,13 @@ LoggerAddr CompileVoicePhrases(uint32_t* header) {
   uint32_t type = 0;
   uint32_t word = header[4];
   r->source = GetParamType(&r->sourceCode, word, &type);
-  bool constant = word != 0 && word != kOmittedParam && (word & kParamNotConstant) == 0 && r->source != 0 &&
-                  type == kParamString;
-  if (constant) {
-    r->phraseCount = static_cast<uint16_t>(BuildVoicePhrases(r, 0, HostPtr<const char>(r->source)));
+  if (const char* text = ConstantTextParam(word); text != nullptr) {
+    r->phraseCount = static_cast<uint16_t>(BuildVoicePhrases(r, 0, text));
   } else if (gWordListState == kWordListLoaded) {
     ReportWarning("COM517 word list cannot be a variable.");
   }
   r->destination = GetParam(&r->destinationCode, header[1]);
+  r->destination = KnownVariableAddress(r->destination, r->destinationCode);
   if (r->destination != 0) r->destinationEnd = ArrayEndAddress(r->destination);
   r->destinationOffset = header[2];
   r->elementSize = header[3];

@@ -85,6 +85,10 @@ uint8_t VoiceWordListState();
 // element. Returns the number of phrases (at most 32).
 int32_t BuildVoicePhrases(VoicePhrasesRecord* record, LoggerAddr destination, const char* text);
 
+// The address of a whole text variable whose code is its load alone (GetParam leaves those to run
+// time): `value` when known, else the variable's first element, else 0.
+LoggerAddr KnownVariableAddress(LoggerAddr value, LoggerAddr code);
+
 LoggerAddr VoiceSequenceRecord();
 const VoiceSettings& StoredVoiceSettings();
 LoggerAddr SpeechBuffer();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "comms/comms_services.h"
+#include "comms/voice_modem.h"
 #include "core/checksums.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
@@ -16,6 +17,7 @@
 #include "core/text_util.h"
 #include "expr/evaluator.h"
 #include "measure/terminal_usage.h"
+#include "program/general_operands.h"
 #include "program/program_services.h"
 #include "tables/address_lookup.h"
 #include "tables/field_naming.h"
@@ -147,13 +149,9 @@ LoggerAddr CompileWBX20(uint32_t* header) {
   std::string names;
   uint32_t word = header[3];
   if (word != 0 && word != kOmittedParam) {
-    LoggerAddr namesCode = 0;
-    uint32_t namesType = 0;
-    LoggerAddr at = GetParamType(&namesCode, word, &namesType);
-    if (at == 0 || namesType != kParamString || (word & kParamNotConstant) != 0)
-      ReportError("Configuration of names must be a constant of type STRING");
-    else
-      names = HostPtr<const char>(at);
+    const char* text = ConstantTextParam(word);
+    if (text == nullptr) ReportError("Configuration of names must be a constant of type STRING");
+    else names = text;
     // A drive path is not a list of names.
     if (names.size() > 3 && names[3] == ':') names.clear();
   }
@@ -185,6 +183,7 @@ LoggerAddr CompileWBX20Routes(uint32_t* header) {
   auto* r = NewRecord<WirelessRoutesRecord>(kExecutorNextRecord);
   r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header)));
   r->destination.value = GetParam(&r->destination.code, header[2]);
+  r->destination.value = KnownVariableAddress(r->destination.value, r->destination.code);
   r->destinationEnd = r->destination.value != 0 ? VariableEndAddress(r->destination.value) : 0;
   if (r->destinationEnd == 0) {
     ReportError("Routes destination must be known at compile time");
