@@ -19,7 +19,8 @@ void ParseSnmpVariable();
 extern uint8_t gAllowSpecialComms;
 // Appends the phrase code of `word` to the accumulated phrase text (loads VOICE.TXT on first use).
 char* LoadVoiceWordList(const char* word, char* accumulated);
-void FormatNumberAsVoicePhrases(char* result, const void* valueSlot, int32_t operation);
+// Writes the voice phrase codes of a number (497: a LONG slot, else a FLOAT) and returns the text's end.
+char* FormatNumberAsVoicePhrases(char* result, const void* valueSlot, int32_t operation);
 // The SERIALOPEN argument steps; answers non-zero for steps 1 to 3, the state for step 5.
 LoggerAddr CheckSerialOpenParameter(int32_t step, int32_t value);
 int32_t CheckEmailSendArgs();

@@ -4,6 +4,8 @@
 #include "comms/serial_instructions.h"
 #include "comms/network_setup.h"
 #include "comms/record_transfer.h"
+#include "comms/voice_modem.h"
+#include "comms/wireless.h"
 #include "core/log_ring_instructions.h"
 #include "host/host_platform.h"
 #include "host/entry.h"
@@ -264,6 +266,10 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorNodixClock, RunNodixClock},
     {kExecutorDataGram, RunDataGram},
     {kExecutorGPS, RunGPS},
+    // Voice modem, wireless network and field renaming.
+    {kExecutorVoicePhrases, ExecVoicePhrases},
+    {kExecutorWBX20, ExecWBX20},
+    {kExecutorNewFieldNames, ExecNewFieldNames},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -214,6 +214,10 @@ enum ExecutorIndex : uint32_t {
   kExecutorNodixClock,
   kExecutorDataGram,
   kExecutorGPS,
+  // Voice modem, wireless network and field renaming.
+  kExecutorVoicePhrases,
+  kExecutorWBX20,
+  kExecutorNewFieldNames,
   kExecutorCount
 };
 

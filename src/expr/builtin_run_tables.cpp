@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "comms/com_ports.h"
+#include "comms/wireless.h"
 #include "core/not_supported.h"
 #include "core/numeric.h"
 #include "expr/builtin_file.h"
@@ -75,7 +76,7 @@ uint32_t OsDialModem(uint32_t*& stk) {
 
 // ---- communication slots ----
 uint32_t BuiltinXmlParse(uint32_t*& stk) { return CommsSlot(stk, 8, "XMLPARSE"); }
-uint32_t BuiltinArrayIndex(uint32_t*& stk) { return CommsSlot(stk, 1, "ARRAYINDEX"); }
+uint32_t BuiltinArrayIndex(uint32_t*& stk) { return LongResult(WirelessArrayIndex(TextAt(PopWord(stk)))); }
 // EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts and the destination.
 uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 

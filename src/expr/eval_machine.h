@@ -107,9 +107,7 @@ void RunPointerOp(EvalState& s);     // address-of, pointer name texts, loads an
 void RunCallOp(EvalState& s);
 // Table fields: reads, the field destination and the stores (eval_fields.cpp).
 void RunFieldOp(EvalState& s);
-// The family that is not built yet: the voice phrases. It reports "Function %s is not supported yet."
-// while compiling and ends with null.
-void RunCallOp(EvalState& s);
+// Number to voice phrases, 240 FLOAT and 497 LONG (with the voice modem's phrase codes).
 void RunVoicePhraseOp(EvalState& s);
 // The store into a user Function's result that a compound assignment reaches.
 void RunFunctionResultStore(EvalState& s, uint32_t* record);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "comms/comms_services.h"
 #include "core/constants.h"
 #include "core/declarations.h"
 #include "core/diagnostics.h"
@@ -104,8 +105,22 @@ int32_t ReadTextLiteral() {
   buffer[out] = '\0';
   gExprTextPos = closed ? pos + 1 : pos;
   if (!closed) expressionError("String without end quote");
-  if (ExprKind() == static_cast<int32_t>(kKindVoiceText))
-    expressionError("%s is not supported yet.", "Voice phrase text");
+  if (ExprKind() == static_cast<int32_t>(kKindVoiceText)) {
+    // A voice text is the phrase codes of its blank-separated words (null when no word is known).
+    char* phrase = nullptr;
+    for (char* p = buffer; *p != '\0';) {
+      while (*p == ' ') ++p;
+      char* word = p;
+      while (*p != ' ' && *p != '\0') ++p;
+      bool last = *p == '\0';
+      *p = '\0';
+      if (*word != '\0') phrase = LoadVoiceWordList(word, phrase);
+      if (!last) ++p;
+    }
+    gTokenValues.textValue = AddrOf(phrase);
+    gTokenValues.longValue = phrase != nullptr ? static_cast<int32_t>(std::strlen(phrase)) : 0;
+    return kTokTextLiteral;
+  }
   gTokenValues.textValue = AddrOf(buffer);
   gTokenValues.longValue = length;
   return kTokTextLiteral;

@@ -14,5 +14,3 @@
 void RestartCardFile(TableRecord*) {}
 int32_t LocateCardRecords(uint32_t*, uint8_t*, int32_t, TableRecord*, int32_t, int32_t) { return 0; }
 
-// Only the wireless instructions make instances to start, and those are refused until built.
-void InitWirelessInstances() {}

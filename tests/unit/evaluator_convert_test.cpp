@@ -171,12 +171,17 @@ TEST_F(ConvertTest, FormatLongLongPrintsTheEightByteValue) {
   EXPECT_EQ(TextOp(c, kOpFormatLongLong), "0");
 }
 
-TEST_F(ConvertTest, OperationsOfFamiliesNotBuiltFailLoudlyWhileCompiling) {
-  Code voice;
-  voice.Float(1.0f).Op(kOpFloatToVoice).Op(kOpEnd);
-  EXPECT_EQ(Run(voice), 0u);
-  EXPECT_NE(Messages().find("is not supported yet."), std::string::npos);
-  EXPECT_EQ(gErrorCount, 1u);
+TEST_F(ConvertTest, NumberToVoicePhrases) {
+  auto voice = [](Code c, uint32_t op, int32_t size) {
+    c.Temp(op, size).Op(kOpEnd);
+    return std::string(HostPtr<char>(EvaluateExpression(c.Block(), 0, 0)));
+  };
+  // The operation word tells the slot's type: -0.5 as a FLOAT is minus zero, 42 as a LONG forty two.
+  EXPECT_EQ(voice(Code().Float(-0.5f), kOpFloatToVoice, 128), "\x01" "67&\x01" "0&");
+  EXPECT_EQ(voice(Code().Long(42), kOpLongToVoice, 128), "\x01" "22&\x01" "2&");
+  // The text is cut to the buffer: five bytes hold the first code only.
+  EXPECT_EQ(voice(Code().Long(42), kOpLongToVoice, 5), "\x01" "22&");
+  EXPECT_EQ(gErrorCount, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,290 @@
+#include "comms/wireless.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "comms/comms_services.h"
+#include "comms/voice_modem.h"
+#include "core/checksums.h"
+#include "core/compile_driver.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "core/text_util.h"
+#include "expr/evaluator.h"
+#include "measure/terminal_usage.h"
+#include "program/general_operands.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/field_naming.h"
+#include "tables/variables.h"
+
+namespace {
+
+constexpr int32_t kFirstPortC = 101;
+constexpr int32_t kSequenceSlots = 6;
+constexpr int32_t kFieldNameChars = 39;
+constexpr const char* kConfigurationSyntax =
+    "Configuration syntax error, must be a comma separated list of space separated sensor items, e.g., "
+    "SensorId SensorName";
+
+// Slots 0..3 the networks by terminal, slot 4 NewFieldNames.
+LoggerAddr gInstances[kNameListCount];
+NameListEntry gNameLists[kNameListCount];
+// Per sequence the interval {seconds, microseconds} of its scan; records point at them.
+int32_t* gSequenceIntervals = nullptr;
+
+void ResetWireless() {
+  std::memset(gInstances, 0, sizeof gInstances);
+  std::memset(gNameLists, 0, sizeof gNameLists);
+  if (gSequenceIntervals != nullptr) std::memset(gSequenceIntervals, 0, kSequenceSlots * 2 * sizeof(int32_t));
+}
+CompileStateReset gWirelessReset(&ResetWireless);
+
+template <typename T>
+T* NewRecord(uint32_t executor) {
+  auto* r = static_cast<T*>(MemAlloc(sizeof(T)));
+  r->executor = executor;
+  return r;
+}
+
+const char* NameOf(uint32_t* header) { return InstructionTable[HeaderIndex(*header)].name; }
+
+// The descriptor's name, and whether the variable has aliases (its table fields then carry theirs).
+LoggerAddr DescriptorName(LoggerAddr address, bool* aliased) {
+  auto* descriptor = HostPtr<FieldRecord>(FindVariableByAddress(address));
+  *aliased = false;
+  if (descriptor == nullptr) return 0;
+  *aliased = IsVariableDescriptor(descriptor) && descriptor->aliasLink < 0;
+  return descriptor->name;
+}
+
+// A non-empty names configuration: every item holds a blank before its comma, the last one too.
+bool ConfigurationSyntaxOk(const char* text) {
+  bool blank = false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == ' ') blank = true;
+    if (*p == ',') {
+      if (!blank) return false;
+      blank = false;
+    }
+  }
+  return blank;
+}
+
+// Compares a name with one comma-separated item, without regard to case, "+" in the item matching "_".
+bool ItemMatches(const char* name, const char* item, const char* itemEnd) {
+  const char* n = name;
+  const char* p = item;
+  for (; p < itemEnd && *n != '\0'; ++p, ++n) {
+    char c = *p == '+' ? '_' : *p;
+    if (ToUpper(c) != ToUpper(*n)) return false;
+  }
+  return p == itemEnd && *n == '\0';
+}
+
+}  // namespace
+
+int32_t CheckSdi12Port(int32_t port, const char* instructionName) {
+  int32_t slot = 0;
+  if (port == 101 || port == 103 || port == 105 || port == 107) {
+    slot = (port - kFirstPortC) / 2;
+  } else {
+    ReportError("Invalid SDI-12 port, must be C1, C3, C5, or C7");
+    return 0;
+  }
+  if (gErrorCount == 0) CheckPortC(port, instructionName, kPortUseSdi12, 1);
+  return slot;
+}
+
+LoggerAddr WirelessInstance(int32_t slot) {
+  return slot >= 0 && slot < kNameListCount ? gInstances[slot] : 0;
+}
+
+NameListEntry* NameLists() { return gNameLists; }
+
+void InitWirelessInstances() {
+  // The network's start routine belongs to the radio layer, which is absent here.
+  for (int32_t slot = 0; slot < kWirelessSlots; ++slot)
+    if (gInstances[slot] != 0) HostPtr<WirelessNetworkRecord>(gInstances[slot])->work = 0;
+}
+
+LoggerAddr CompileWBX20(uint32_t* header) {
+  auto* r = NewRecord<WirelessNetworkRecord>(kExecutorWBX20);
+  int32_t slot = CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header));
+  r->slot = static_cast<uint8_t>(slot);
+  if (gInstances[slot] != 0) ReportError("Illegal multiple instances of WSX20() instruction.");
+  gInstances[slot] = AddrOf(r);
+
+  LoggerAddr code = 0;
+  uint32_t type = 0;
+  r->destination = GetParamType(&code, header[2], &type);
+  LoggerAddr end = r->destination != 0 ? VariableEndAddress(r->destination) : 0;
+  if (r->destination == 0 || end == 0 || type != 0) {
+    ReportError("Destination variable must be known at compile time and be an array of floats");
+    return AddrOf(r);
+  }
+  bool aliased = false;
+  r->destinationName = DescriptorName(r->destination, &aliased);
+  r->destinationName2 = aliased ? 0 : r->destinationName;
+  if (gSequenceIntervals == nullptr)
+    gSequenceIntervals = static_cast<int32_t*>(StaticAlloc(kSequenceSlots * 2 * sizeof(int32_t)));
+  int32_t sequence = gCurrentSequence < kSequenceSlots ? gCurrentSequence : 0;
+  gSequenceIntervals[2 * sequence] = gScanInterval.seconds;
+  gSequenceIntervals[2 * sequence + 1] = gScanInterval.microseconds;
+  r->intervalPair = AddrOf(&gSequenceIntervals[2 * sequence]);
+  r->scanSeconds = gScanInterval.seconds;
+  if (gScanInterval.microseconds != 0) ReportError("Scan interval for WSQ30 must be integral number of seconds");
+
+  r->sensorCount = static_cast<int32_t>((end - r->destination) / 4);
+  r->seed = kSignatureSeed;
+  char head[64];
+  int headLength = std::snprintf(head, sizeof head, "&X%7.7d %4.4d %5.5d!", 0, static_cast<int>(r->sensorCount),
+                                 static_cast<int>(kSignatureSeed));
+
+  std::string names;
+  uint32_t word = header[3];
+  if (word != 0 && word != kOmittedParam) {
+    const char* text = ConstantTextParam(word);
+    if (text == nullptr) ReportError("Configuration of names must be a constant of type STRING");
+    else names = text;
+    // A drive path is not a list of names.
+    if (names.size() > 3 && names[3] == ':') names.clear();
+  }
+  if (!names.empty() && !ConfigurationSyntaxOk(names.c_str())) ReportError("%s", kConfigurationSyntax);
+
+  size_t length = static_cast<size_t>(headLength) + names.size() + 1;
+  auto* buffer = static_cast<char*>(MemAlloc(static_cast<int32_t>(length + 1)));
+  std::memcpy(buffer, head, static_cast<size_t>(headLength));
+  std::memcpy(buffer + headLength, names.data(), names.size());
+  buffer[length - 1] = '!';
+  r->configuration = AddrOf(buffer);
+  r->configurationLength = static_cast<uint32_t>(length);
+  r->check = CalcSignature(kSignatureSeed, buffer + headLength, buffer + length - 1);
+  r->check2 = r->check;
+  r->checkComplement = static_cast<uint16_t>(~r->check);
+  r->responseSize = r->sensorCount * kResponseBytesPerSensor + 6;
+  auto* response = static_cast<uint8_t*>(MemAlloc(r->responseSize + 4));
+  r->response = AddrOf(response + 4);
+  return AddrOf(r);
+}
+
+LoggerAddr CompileWBX20RSSI(uint32_t* header) {
+  auto* r = NewRecord<WirelessSlotRecord>(kExecutorNextRecord);
+  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header)));
+  return AddrOf(r);
+}
+
+LoggerAddr CompileWBX20Routes(uint32_t* header) {
+  auto* r = NewRecord<WirelessRoutesRecord>(kExecutorNextRecord);
+  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header)));
+  r->destination.value = GetParam(&r->destination.code, header[2]);
+  r->destination.value = KnownVariableAddress(r->destination.value, r->destination.code);
+  r->destinationEnd = r->destination.value != 0 ? VariableEndAddress(r->destination.value) : 0;
+  if (r->destinationEnd == 0) {
+    ReportError("Routes destination must be known at compile time");
+    return AddrOf(r);
+  }
+  auto bytes = static_cast<int32_t>(r->destinationEnd - r->destination.value);
+  r->work = AddrOf(MemAlloc(bytes));
+  // One route entry is one destination element.
+  r->further[0] = 0;
+  r->further[1] = 4;
+  r->entries = bytes / static_cast<int32_t>(r->further[1]);
+  return AddrOf(r);
+}
+
+LoggerAddr CompileWBX20Diagnostics(uint32_t* header) {
+  auto* r = NewRecord<WirelessDiagnosticsRecord>(kExecutorNextRecord);
+  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header)));
+  r->result.value = GetParamRepsType(&r->result.code, header[2], 5, &r->typeClass);
+  return AddrOf(r);
+}
+
+LoggerAddr CompileNewFieldNames(uint32_t* header) {
+  auto* r = NewRecord<NewFieldNamesRecord>(kExecutorNewFieldNames);
+  if (gInstances[kWirelessSlots] != 0) ReportError("Multiple instances of NewFieldNames is illegal.");
+  gInstances[kWirelessSlots] = AddrOf(r);
+  LoggerAddr code = 0;
+  r->array = GetParam(&code, header[1]);
+  LoggerAddr end = r->array != 0 ? VariableEndAddress(r->array) : 0;
+  if (end == 0) {
+    ReportError("Variable array name must be known at compile time.");
+  } else {
+    bool aliased = false;
+    r->arrayName = DescriptorName(r->array, &aliased);
+    auto* descriptor = HostPtr<FieldRecord>(FindVariableByAddress(r->array));
+    int32_t elementBytes = descriptor != nullptr ? ElementSize(descriptor) : 4;
+    r->elementCount = static_cast<int32_t>(end - r->array) / (elementBytes > 0 ? elementBytes : 4);
+    if (aliased) {
+      ReportError("NewNames() cannot execute since generic name is aliased.");
+      r->arrayName = 0;
+    }
+    r->arrayName2 = r->arrayName;
+  }
+  r->names.value = GetParam(&r->names.code, header[2]);
+  return AddrOf(r);
+}
+
+void BuildWirelessNameLists() {
+  for (int32_t slot = 0; slot < kWirelessSlots; ++slot) {
+    const auto* r = HostPtr<const WirelessNetworkRecord>(gInstances[slot]);
+    NameListEntry& entry = gNameLists[slot];
+    entry = {};
+    if (r == nullptr || r->configuration == 0) continue;
+    const char* text = HostPtr<const char>(r->configuration);
+    const char* names = std::strchr(text, '!');
+    if (names == nullptr) continue;
+    ++names;
+    const char* last = text + r->configurationLength - 1;  // the final "!"
+    entry.names = AddrOf(names);
+    entry.length = static_cast<uint16_t>(last - names);
+    entry.count = entry.length == 0 ? 0 : 1;
+    for (const char* p = names; p < last; ++p)
+      if (*p == ',') ++entry.count;
+  }
+}
+
+int32_t WirelessArrayIndex(const char* name) {
+  if (name == nullptr) return 0;
+  for (const NameListEntry& list : gNameLists) {
+    if (list.names == 0) continue;
+    const char* p = HostPtr<const char>(list.names);
+    const char* end = p + list.length;
+    for (int32_t position = 1; p < end; ++position) {
+      const char* itemEnd = p;
+      while (itemEnd < end && *itemEnd != ',' && *itemEnd != '\0') ++itemEnd;
+      if (ItemMatches(name, p, itemEnd)) return position;
+      if (itemEnd >= end || *itemEnd == '\0') break;
+      p = itemEnd + 1;
+    }
+  }
+  return 0;
+}
+
+LoggerAddr ExecWBX20(LoggerAddr record) {
+  // The network's start routine belongs to the radio layer, which is absent here.
+  return HostPtr<const WirelessNetworkRecord>(record)->next;
+}
+
+LoggerAddr ExecNewFieldNames(LoggerAddr record) {
+  auto* r = HostPtr<NewFieldNamesRecord>(record);
+  LoggerAddr at = r->names.value != 0 ? r->names.value : EvaluateExpression(r->names.code, 0, 0);
+  if (at == 0) return r->next;
+  NameListEntry& entry = gNameLists[kWirelessSlots];
+  int64_t room = (static_cast<int64_t>(r->elementCount) + 1) * kFieldNameChars;
+  if (entry.names == 0) entry.names = AddrOf(MemAlloc(static_cast<int32_t>(room)));
+  char* buffer = HostPtr<char>(entry.names);
+  CopyStringBounded(buffer, HostPtr<const char>(at), static_cast<int32_t>(room - 1));
+  size_t length = std::strlen(buffer);
+  entry.length = static_cast<uint16_t>(length);
+  entry.count = length == 0 ? 0 : 1;
+  for (size_t i = 0; i < length; ++i)
+    if (buffer[i] == ',') ++entry.count;
+  entry.cleared = CalcSignature(kSignatureSeed, buffer, buffer + length);
+  return r->next;
+}

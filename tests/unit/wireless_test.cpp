@@ -1,0 +1,129 @@
+// The wireless network instructions: terminal slots, the configuration string and its check value,
+// the destination checks, the name lists of ArrayIndex and NewFieldNames.
+#include "comms/wireless.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "comms/comms_services.h"
+#include "comms_fixture.h"
+#include "core/checksums.h"
+#include "core/executors.h"
+#include "measure/terminal_usage.h"
+
+namespace {
+
+class WirelessTest : public CommsTest {
+ protected:
+  void SetUp() override {
+    CommsTest::SetUp();
+    DeclareArray("Wx", kTypeFloat, 4, {10, 1, 1}, 1);
+    AllocateDataAreas();
+  }
+  std::string Configuration(const WirelessNetworkRecord* r) {
+    return std::string(HostPtr<char>(r->configuration), r->configurationLength);
+  }
+};
+
+TEST_F(WirelessTest, ConfigurationStringAndCheckValue) {
+  auto* r = One<WirelessNetworkRecord>("WBX20(C3, Wx, \"1 Temp,2 RH\")");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(r->executor, kExecutorWBX20);
+  EXPECT_EQ(r->slot, 1);
+  EXPECT_EQ(WirelessInstance(1), AddrOf(r));
+  EXPECT_EQ(r->sensorCount, 10);
+  char seed[8];
+  std::snprintf(seed, sizeof seed, "%05d", static_cast<int>(kSignatureSeed));
+  const std::string names = "1 Temp,2 RH";
+  EXPECT_EQ(Configuration(r), std::string("&X0000000 0010 ") + seed + "!" + names + "!");
+  uint16_t check = CalcSignature(kSignatureSeed, names.data(), names.data() + names.size());
+  EXPECT_EQ(r->check, check);
+  EXPECT_EQ(r->check2, check);
+  EXPECT_EQ(r->checkComplement, static_cast<uint16_t>(~check));
+  EXPECT_EQ(r->seed, kSignatureSeed);
+  EXPECT_EQ(r->responseSize, 496);
+  EXPECT_EQ(r->destination, AddressOf("Wx"));
+  EXPECT_NE(r->destinationName2, 0u);
+  EXPECT_EQ(PortUsageTable[2].use & kPortUseSdi12, kPortUseSdi12);
+  // The list of names is what ArrayIndex searches, items compared whole.
+  BuildWirelessNameLists();
+  EXPECT_EQ(WirelessArrayIndex("rh"), 0);
+  EXPECT_EQ(WirelessArrayIndex("2 rh"), 2);
+  EXPECT_EQ(WirelessArrayIndex("1 TEMP"), 1);
+}
+
+TEST_F(WirelessTest, PortsAndInstances) {
+  auto* r = One<WirelessNetworkRecord>("WBX20(C2, Wx)");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->slot, 0);
+  EXPECT_EQ(Messages(), "line 1: Invalid SDI-12 port, must be C1, C3, C5, or C7\r\n");
+  gMessageBuffer[0] = '\0';
+  One<WirelessNetworkRecord>("WBX20(C5, Wx)");
+  One<WirelessNetworkRecord>("WBX20(C5, Wx)");
+  EXPECT_EQ(Messages(), "line 1: Illegal multiple instances of WSX20() instruction.\r\n");
+}
+
+TEST_F(WirelessTest, NamesConfigurationChecks) {
+  const std::string syntax =
+      "Configuration syntax error, must be a comma separated list of space separated sensor items, e.g., "
+      "SensorId SensorName";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\"1 Temp,2 RH\"", ""},
+      {"\"1 Temp,2\"", syntax},
+      {"\"1,2 RH\"", syntax},
+      {"S", "Configuration of names must be a constant of type STRING"},
+      {"\"CPU:names.txt\"", ""},
+  };
+  for (const auto& [names, message] : cases) {
+    ResetCompileState();
+    SetUp();
+    auto* r = One<WirelessNetworkRecord>("WBX20(C1, Wx, " + names + ")");
+    ASSERT_NE(r, nullptr) << names;
+    std::string expected;
+    if (!message.empty()) expected.append("line 1: ").append(message).append("\r\n");
+    EXPECT_EQ(Messages(), expected) << names;
+  }
+  // A drive path and a refused text leave the names empty.
+  EXPECT_EQ(Configuration(HostPtr<WirelessNetworkRecord>(WirelessInstance(0))).back(), '!');
+}
+
+TEST_F(WirelessTest, DestinationChecks) {
+  for (const char* destination : {"R", "Wx(1) + 1"}) {
+    auto* r = One<WirelessNetworkRecord>(std::string("WBX20(C7, ") + destination + ")");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->configuration, 0u);
+    ResetCompileState();
+    SetUp();
+  }
+  auto* routes = One<WirelessRoutesRecord>("WBX20Routes(C1, SA)");
+  ASSERT_NE(routes, nullptr);
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(routes->destinationEnd, AddressOf("SA") + 24);
+  EXPECT_NE(routes->work, 0u);
+  auto* diagnostics = One<WirelessDiagnosticsRecord>("WBX20Diagnostics(C3, R)");
+  ASSERT_NE(diagnostics, nullptr);
+  EXPECT_EQ(diagnostics->result.value, AddressOf("R"));
+  EXPECT_EQ(diagnostics->slot, 1);
+  EXPECT_EQ(One<WirelessSlotRecord>("WBX20RSSI(C5)")->slot, 2);
+  EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(WirelessTest, NewFieldNames) {
+  auto* r = One<NewFieldNamesRecord>("NewFieldNames(R, \"a,b+c\")");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(r->executor, kExecutorNewFieldNames);
+  EXPECT_EQ(r->elementCount, 10);
+  EXPECT_NE(r->arrayName, 0u);
+  One<NewFieldNamesRecord>("NewFieldNames(R, \"x\")");
+  EXPECT_EQ(Messages(), "line 1: Multiple instances of NewFieldNames is illegal.\r\n");
+  // The names become the last name list.
+  EXPECT_EQ(ExecNewFieldNames(AddrOf(r)), r->next);
+  EXPECT_EQ(WirelessArrayIndex("B_C"), 2);
+  EXPECT_EQ(WirelessArrayIndex("z"), 0);
+}
+
+}  // namespace
