@@ -7,6 +7,8 @@
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "measure/bus_instructions.h"
+#include "measure/xmd_analog.h"
 #include "measure/current_thermistor.h"
 #include "measure/other_logger.h"
 #include "measure/period_mux.h"
@@ -232,6 +234,11 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorModBusMaster, RunModBusMaster},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
+    // Peripheral-bus modules and bus-level instructions.
+    {kExecutorXmdAnalog, ExecXmdAnalog},
+    {kExecutorKxbStandby, ExecKxbStandby},
+    {kExecutorKxbSpeed, ExecKxbSpeed},
+    {kExecutorKxbFileSend, ExecKxbFileSend},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

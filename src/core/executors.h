@@ -193,6 +193,11 @@ enum ExecutorIndex : uint32_t {
   kExecutorModBusMaster,
   // Table files.
   kExecutorTableFile,
+  // Peripheral-bus modules and bus-level instructions.
+  kExecutorXmdAnalog,
+  kExecutorKxbStandby,
+  kExecutorKxbSpeed,
+  kExecutorKxbFileSend,
   kExecutorCount
 };
 
