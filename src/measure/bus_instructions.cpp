@@ -25,7 +25,8 @@ T* NewRecord(uint32_t executor) {
 }
 
 // A constant parameter's value as an integer: the value GetParam fixed, or the code evaluated now.
-bool ConstantParamInt(uint32_t* word, LoggerAddr address, LoggerAddr code, uint32_t typeClass, int32_t* value) {
+bool ConstantParamInt(uint32_t* word, LoggerAddr address, LoggerAddr code, uint32_t typeClass,
+                      int32_t* value) {
   if (address != 0) return ConstantIntValue(*word, address, typeClass, value);
   if (!IsConstParam(word)) return false;
   *value = OperandIntValue(0, code, typeClass);

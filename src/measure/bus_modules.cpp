@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/statement_record.h"
@@ -10,7 +11,6 @@
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "program/scan_executors.h"
-#include "core/clock.h"
 #include "tables/system_tables.h"
 #include "tables/tables_services.h"
 
@@ -31,7 +31,7 @@ struct ModuleCompat {
   int32_t serves[4];
 };
 constexpr ModuleCompat kModuleCompatTable[] = {
-    {201, {200, 202, -1}}, {202, {200, 201, -1}}, {220, {222, -1}}, {221, {220, 222, 223, -1}},
+    {201, {200, 202, -1}}, {202, {200, 201, -1}},      {220, {222, -1}}, {221, {220, 222, 223, -1}},
     {222, {220, -1}},      {223, {220, 221, 222, -1}}, {261, {260, -1}},
 };
 
@@ -386,7 +386,8 @@ void StartBusScan(BusCommandRecord* command) {
   }
   int32_t sequence = CurrentSequence();
   if (sequence >= 0 && sequence < 6 && gWakeFlags[sequence] != 0) {
-    bool hasScan = sequence == 0 ? gCurrentMainScan != 0 : (sequence <= kSlowSlots && gSlowScanOfSlot[sequence - 1] != 0);
+    bool hasScan = sequence == 0 ? gCurrentMainScan != 0
+                                 : (sequence <= kSlowSlots && gSlowScanOfSlot[sequence - 1] != 0);
     if (!hasScan) gWakeFlags[sequence] = 0;
   }
 }

@@ -14,11 +14,11 @@
 // What a module must do for one instruction; embedded in the instruction's record (the structural
 // markers are blocks of their own). The payload of `count` words follows the header.
 struct BusCommandRecord {
-  float time;              // microseconds the module needs
-  uint32_t resultBytes;    // bytes of results the module returns
-  uint32_t indexWord;      // bits 24-31 sequence slot, 16-23 scan index, 0-15 position in the scan
+  float time;            // microseconds the module needs
+  uint32_t resultBytes;  // bytes of results the module returns
+  uint32_t indexWord;    // bits 24-31 sequence slot, 16-23 scan index, 0-15 position in the scan
   LoggerAddr receiveRecord;
-  uint32_t serialLength;   // 4 x count + 4
+  uint32_t serialLength;  // 4 x count + 4
   uint16_t kind;
   uint16_t count;
 };
@@ -53,17 +53,17 @@ constexpr uint16_t kBusKindBlockEnd = 41;
 // The ring through which the host bus driver delivers a module's results.
 struct BusReceiveRecord {
   LoggerAddr next;
-  uint16_t id;           // bus address << 4 | stream number
-  uint16_t kind;         // 2 for scan data
-  uint32_t blockBytes;   // bytes per scan; 0 = no buffer
+  uint16_t id;          // bus address << 4 | stream number
+  uint16_t kind;        // 2 for scan data
+  uint32_t blockBytes;  // bytes per scan; 0 = no buffer
   uint32_t minBuffers;
   LoggerAddr ringStart;
   LoggerAddr ringEnd;
   LoggerAddr writePosition;
   LoggerAddr readPosition;
-  uint32_t depth;        // blocks in the ring
+  uint32_t depth;  // blocks in the ring
   LoggerAddr scanBusBlock;
-  uint8_t state;         // 255 until the module is synchronised
+  uint8_t state;  // 255 until the module is synchronised
   uint8_t pad[3];
 };
 static_assert(sizeof(BusReceiveRecord) == 44);
@@ -72,10 +72,10 @@ static_assert(sizeof(BusReceiveRecord) == 44);
 struct ScanBusBlock {
   uint32_t sequenceMask;  // 1 << sequence number
   uint32_t runTime;
-  uint32_t idle;          // 65535 at creation
-  uint32_t requiredMs;    // the largest module need
-  uint32_t moduleAddress; // address word of the module that needs it
-  LoggerAddr buffers;     // ScanBusBuffer list
+  uint32_t idle;           // 65535 at creation
+  uint32_t requiredMs;     // the largest module need
+  uint32_t moduleAddress;  // address word of the module that needs it
+  LoggerAddr buffers;      // ScanBusBuffer list
 };
 static_assert(sizeof(ScanBusBlock) == 24);
 
@@ -89,7 +89,7 @@ static_assert(sizeof(ScanBusBuffer) == 12);
 // One KXBAddModule statement.
 struct KxbModuleEntry {
   LoggerAddr next;
-  uint32_t key;      // type << 18 | (serial number & 0x3FFFF)
+  uint32_t key;  // type << 18 | (serial number & 0x3FFFF)
   LoggerAddr name;
   uint8_t address;
   uint8_t busPort;

@@ -100,9 +100,15 @@ std::vector<ListEntry> PlanList(LoggerAddr head, uint32_t addressWord) {
     if (e.ours || e.use->address >= 0) continue;
     switch (MarkerKind(e.use)) {
       case kBusKindSubScanBegin: subIn = e.included; break;
-      case kBusKindSubScanEnd: e.included = subIn; subIn = false; break;
+      case kBusKindSubScanEnd:
+        e.included = subIn;
+        subIn = false;
+        break;
       case kBusKindBlockBegin: blockIn = e.included; break;
-      case kBusKindBlockEnd: e.included = blockIn; blockIn = false; break;
+      case kBusKindBlockEnd:
+        e.included = blockIn;
+        blockIn = false;
+        break;
       case kBusKindCycleTime: e.included = true; break;
       default: break;
     }
@@ -234,8 +240,7 @@ void WriteScan(BusModuleRecord* module, const SequenceView& seq, const ScanView&
             b += 4;
           }
           break;
-        default:
-          break;
+        default: break;
       }
       if (e.included) {
         c->indexWord = indexBase | (++number & 0xFFFFu);
@@ -254,7 +259,8 @@ void WriteScan(BusModuleRecord* module, const SequenceView& seq, const ScanView&
             HwKxbMinScanBuffers(static_cast<int32_t>(scan.interval), static_cast<int32_t>(scan.buffers)));
         depth = scan.buffers + 1;
       }
-      BusReceiveRecord* receive = AddBusReceiveRecord(module->addressWord << 4 | (6 + slot), 2, b, minimum, depth);
+      BusReceiveRecord* receive =
+          AddBusReceiveRecord(module->addressWord << 4 | (6 + slot), 2, b, minimum, depth);
       if (receive != nullptr) {
         if (block != nullptr) {
           receive->scanBusBlock = AddrOf(block);
@@ -317,7 +323,8 @@ void CheckBusSchedule() {
       std::memset(image, 0, static_cast<size_t>(size));
       module->image = AddrOf(image);
       module->imageLength = size;
-      if (SlowScanRecord* background = SlowScanRecordOf(0, 0)) background->scanFlags |= kScanReadsPeripheralBus;
+      if (SlowScanRecord* background = SlowScanRecordOf(0, 0))
+        background->scanFlags |= kScanReadsPeripheralBus;
 
       ImageWriter w(image, static_cast<uint32_t>(size));
       w.Word(0);

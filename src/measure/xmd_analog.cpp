@@ -197,16 +197,16 @@ LoggerAddr CompileXMD_PanelTemp(uint32_t* header) {
 LoggerAddr CompileXMD_Therm41(uint32_t* header) {
   uint32_t s[kRebuiltWords] = {};
   std::memcpy(s, header, 5 * sizeof(uint32_t));
-  s[5] = 0;           // range
-  s[6] = header[5];   // channel
-  s[7] = header[6];   // excitation channel
-  s[8] = header[4];   // measurements per excitation: the repetitions
-  s[9] = 0;           // excitation
-  s[10] = 0;          // reverse excitation
-  s[11] = header[7];  // settling
-  s[12] = header[8];  // notch
-  s[13] = header[9];  // multiplier
-  s[14] = header[10]; // offset
+  s[5] = 0;            // range
+  s[6] = header[5];    // channel
+  s[7] = header[6];    // excitation channel
+  s[8] = header[4];    // measurements per excitation: the repetitions
+  s[9] = 0;            // excitation
+  s[10] = 0;           // reverse excitation
+  s[11] = header[7];   // settling
+  s[12] = header[8];   // notch
+  s[13] = header[9];   // multiplier
+  s[14] = header[10];  // offset
   return CompileAnalogMeasurement(s, 1, 1, 0, 1);
 }
 
@@ -221,7 +221,8 @@ LoggerAddr ExecXmdAnalog(LoggerAddr record) {
   const auto* tc = HostPtr<ThermocoupleBlock>(r->thermocouple);
   float reference = 0.0f;
   if (tc != nullptr && tc->referencePerRepetition == 0)
-    reference = TcTempToMillivolts(tc->type, OperandValue(tc->referenceAddress, tc->referenceCode, false, 0, 0.0f));
+    reference =
+        TcTempToMillivolts(tc->type, OperandValue(tc->referenceAddress, tc->referenceCode, false, 0, 0.0f));
   const int32_t values = reps + r->extraValue;
   for (int32_t i = 0; i < values; ++i) {
     uint32_t bits = 0;
@@ -229,8 +230,8 @@ LoggerAddr ExecXmdAnalog(LoggerAddr record) {
     float value = BitsToFloat(bits);
     if (tc != nullptr) {
       if (tc->referencePerRepetition != 0)
-        reference =
-            TcTempToMillivolts(tc->type, OperandValue(tc->referenceAddress, tc->referenceCode, true, i, 0.0f));
+        reference = TcTempToMillivolts(tc->type,
+                                       OperandValue(tc->referenceAddress, tc->referenceCode, true, i, 0.0f));
       value = TcMillivoltsToTemp(tc->type, value + reference);
     }
     if (r->scaled != 0) {

@@ -26,7 +26,7 @@ struct AnalogMeasurementRecord {
   int32_t moduleType;
   BusCommandRecord command;
   int32_t payload[kAnalogCheckWords];
-  uint8_t scaled;           // apply multiplier and offset
+  uint8_t scaled;  // apply multiplier and offset
   uint8_t multiplierPerRep;
   uint8_t offsetPerRep;
   uint8_t extraValue;

@@ -15,23 +15,23 @@
 namespace {
 
 // Conversion rates by rate code (Hz), and the notch bound below which each code is chosen.
-constexpr float kRates[kModuleRates] = {30000.0f, 15000.0f, 7500.0f, 3750.0f, 2000.0f, 1000.0f, 500.0f, 100.0f,
-                                        60.0f,    50.0f,    30.0f,   25.0f,   15.0f,   10.0f,   5.0f,   2.5f};
+constexpr float kRates[kModuleRates] = {30000.0f, 15000.0f, 7500.0f, 3750.0f, 2000.0f, 1000.0f,
+                                        500.0f,   100.0f,   60.0f,   50.0f,   30.0f,   25.0f,
+                                        15.0f,    10.0f,    5.0f,    2.5f};
 constexpr float kRateBounds[kModuleRates] = {0.0f,   22500.0f, 11250.0f, 5625.0f, 2875.0f, 1500.0f,
                                              750.0f, 300.0f,   80.0f,    55.0f,   40.0f,   27.5f,
                                              20.0f,  12.5f,    7.5f,     3.75f};
 
 // Background calibration constants per rate code (microseconds).
-constexpr float kCalR[kModuleRates] = {777.4479f,   810.7812f,   877.4479f,   1010.7812f,  1244.1146f, 1744.1146f,
-                                       2744.1145f,  10744.1143f, 17410.7813f, 20744.1152f, 34077.4453f,
-                                       40744.1133f, 67410.7813f, 100744.1172f, 200744.1094f, 400744.125f};
-constexpr float kCalU[kModuleRates] = {1411.3541f,   1544.6875f,   1811.3541f,   2344.6873f,   3278.0208f,
-                                       5278.0210f,   9278.0205f,   41278.0195f,  67944.6875f,  81278.0234f,
-                                       134611.3438f, 161278.0156f, 267944.6875f, 401278.0313f, 801278.0f,
-                                       1601278.0f};
-constexpr float kCalZ[kModuleRates] = {377.4479f,   410.7813f,   477.4479f,   610.7812f,   844.1146f,  1344.1146f,
-                                       2344.1145f,  10344.1143f, 17010.7813f, 20344.1152f, 33677.4453f,
-                                       40344.1133f, 67010.7813f, 100344.1172f, 200344.1094f, 400344.125f};
+constexpr float kCalR[kModuleRates] = {
+    777.4479f,   810.7812f,   877.4479f,   1010.7812f,  1244.1146f,  1744.1146f,   2744.1145f,   10744.1143f,
+    17410.7813f, 20744.1152f, 34077.4453f, 40744.1133f, 67410.7813f, 100744.1172f, 200744.1094f, 400744.125f};
+constexpr float kCalU[kModuleRates] = {
+    1411.3541f,  1544.6875f,  1811.3541f,   2344.6873f,   3278.0208f,   5278.0210f,   9278.0205f, 41278.0195f,
+    67944.6875f, 81278.0234f, 134611.3438f, 161278.0156f, 267944.6875f, 401278.0313f, 801278.0f,  1601278.0f};
+constexpr float kCalZ[kModuleRates] = {
+    377.4479f,   410.7813f,   477.4479f,   610.7812f,   844.1146f,   1344.1146f,   2344.1145f,   10344.1143f,
+    17010.7813f, 20344.1152f, 33677.4453f, 40344.1133f, 67010.7813f, 100344.1172f, 200344.1094f, 400344.125f};
 
 constexpr float kModuleClock = 7680000.0f;
 constexpr float kSettleOverhead = 1.3020834f;
@@ -52,18 +52,18 @@ CompileStateReset gXmdRulesReset(&ResetXmdRules);
 
 struct KindRule {
   int32_t kind;
-  int32_t keep;      // flags kept from the handler
-  int32_t set;       // flags set
+  int32_t keep;  // flags kept from the handler
+  int32_t set;   // flags set
   bool excitationMinimum;
   bool counted;
 };
 constexpr KindRule kKindRules[] = {
-    {10, 0, 0, false, false},        {11, 0x11, 0x8C, true, true},   {12, 0x11, 0x8E, true, false},
-    {15, 0x11, 0x8E, true, false},   {13, 0x10, 0x88, true, true},   {14, 0x10, 0x8A, true, true},
-    {23, 0, 0x10, true, true},       {26, 0x211, 0xE0, true, false}, {27, 0x210, 0xEA, true, false},
-    {29, 1, 0x0C, false, false},     {34, 1, 0x0C, false, false},    {42, 1, 0x0C, false, false},
-    {30, 1, 0x08, false, false},     {35, 1, 0x08, false, false},    {31, 0, 0x98, true, true},
-    {32, 0, 0x98, true, true},       {33, 0, 0x98, true, true},
+    {10, 0, 0, false, false},      {11, 0x11, 0x8C, true, true},   {12, 0x11, 0x8E, true, false},
+    {15, 0x11, 0x8E, true, false}, {13, 0x10, 0x88, true, true},   {14, 0x10, 0x8A, true, true},
+    {23, 0, 0x10, true, true},     {26, 0x211, 0xE0, true, false}, {27, 0x210, 0xEA, true, false},
+    {29, 1, 0x0C, false, false},   {34, 1, 0x0C, false, false},    {42, 1, 0x0C, false, false},
+    {30, 1, 0x08, false, false},   {35, 1, 0x08, false, false},    {31, 0, 0x98, true, true},
+    {32, 0, 0x98, true, true},     {33, 0, 0x98, true, true},
 };
 
 const KindRule* FindKindRule(int32_t kind) {
@@ -187,9 +187,11 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
     }
     b[kAcFlags] = flags;
     switch (kind) {
-      case 11: case 13: case 14: case 26: case 27:
-        b[kAcRange2] = b[kAcRange];
-        break;
+      case 11:
+      case 13:
+      case 14:
+      case 26:
+      case 27: b[kAcRange2] = b[kAcRange]; break;
       case 23:
         b[kAcRange] = b[kAcRange2] = 800;
         b[kAcExChannel] = 1;
@@ -197,12 +199,17 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
         b[kAcExcitation] = 5000;
         b[kAcSettling] = 500;
         break;
-      case 29: case 34: case 42: case 30: case 35:
+      case 29:
+      case 34:
+      case 42:
+      case 30:
+      case 35:
         b[kAcRange2] = b[kAcRange];
         b[kAcExChannel] = 1;
         b[kAcMeasPEx] = b[kAcReps];
         break;
-      case 31: case 32:
+      case 31:
+      case 32:
         b[kAcRange] = b[kAcRange2] = 804;
         b[kAcMeasPEx] = b[kAcReps];
         b[kAcExcitation] = 5000;
@@ -212,16 +219,15 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
         b[kAcMeasPEx] = b[kAcReps];
         b[kAcExcitation] = 5000;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
   // Settling.
   if (b[kAcSettling] < kSettlingMin || b[kAcSettling] > kSettlingMax) {
     if (b[kAcSettling] != 0)
-      ReportError("Settling time: %d, out of range (%d - %d, or 0 for default).", b[kAcSettling], kSettlingMin,
-                  kSettlingMax);
+      ReportError("Settling time: %d, out of range (%d - %d, or 0 for default).", b[kAcSettling],
+                  kSettlingMin, kSettlingMax);
     b[kAcSettling] = kSettlingDefault;
   }
   // Ranges.
@@ -246,8 +252,8 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
   const int32_t flags = b[kAcFlags];
   const bool revEx = (flags & kAcFlagReverseExcitation) != 0;
   const bool revDiff = (flags & kAcFlagReverseOrOffset) != 0 && (flags & kAcFlagDifferential) != 0;
-  const bool measOff =
-      ((flags & kAcFlagReverseOrOffset) != 0 && (flags & kAcFlagDifferential) == 0) || (flags & kAcFlagOffsetRequest);
+  const bool measOff = ((flags & kAcFlagReverseOrOffset) != 0 && (flags & kAcFlagDifferential) == 0) ||
+                       (flags & kAcFlagOffsetRequest);
   const bool two = (flags & kAcFlagTwo) != 0;
   const bool reversal = revEx || revDiff;
 
@@ -586,8 +592,8 @@ float CheckXmdPeriodAvg(int32_t type, int32_t* p) {
   int64_t threshold = -18 - int64_t{p[3]};
   int64_t magnitude = threshold < 0 ? -threshold : threshold;
   if (magnitude > 5100) {
-    ReportError("VDAC magnitude: %d exceeds %d.", static_cast<int32_t>(magnitude > INT32_MAX ? INT32_MAX : magnitude),
-                5100);
+    ReportError("VDAC magnitude: %d exceeds %d.",
+                static_cast<int32_t>(magnitude > INT32_MAX ? INT32_MAX : magnitude), 5100);
     threshold = threshold < 0 ? -5100 : 5100;
   }
   p[3] = static_cast<int32_t>(threshold);
@@ -675,8 +681,8 @@ float CheckXmdThermocouple(int32_t type, int32_t* p, uint8_t* use, uint32_t* rea
   const float nv = burst ? 1.0f : static_cast<float>(reps);
   const float gf = static_cast<float>(g);
   const float t = 1000000.0f / rate + 210.0f;
-  const float a = 2.0f * gf * (t + 500.0f + kSettleOverhead) + (gf - 1.0f) * 1000000.0f * 18.0f / kModuleClock +
-                  kEndOverhead + kReadOverhead;
+  const float a = 2.0f * gf * (t + 500.0f + kSettleOverhead) +
+                  (gf - 1.0f) * 1000000.0f * 18.0f / kModuleClock + kEndOverhead + kReadOverhead;
   const float d = temp64 ? 0.0f : nv * 1000000.0f * 319.0f / kModuleClock;
   const float bt = 2.0f * static_cast<float>(reps) * (t + 1000.0f + kSettleOverhead) + d +
                    (nv - 1.0f) * 1000000.0f * 18.0f / kModuleClock + kEndOverhead + kReadOverhead;
@@ -725,9 +731,7 @@ void CheckSpectrumInputs(int32_t type, int32_t* p) {
     case 802: p[1] = 2; break;
     case 804: p[1] = 3; break;
     case 850: p[1] = 0; break;
-    default:
-      ReportError("Unrecognized input range!");
-      p[1] = 1;
+    default: ReportError("Unrecognized input range!"); p[1] = 1;
   }
   if (p[3] == 4) {
     p[3] = 0;
@@ -763,13 +767,14 @@ float CheckSpectrumFft(int32_t type, int32_t* p, int32_t scanSeconds, int32_t sc
   } else {
     const int64_t minimum = int64_t{length} * 10000 / rate;
     if (interval < minimum)
-      ReportError("Scan interval must be at least %d msec for FFT length of %d.", static_cast<int32_t>(minimum / 10),
-                  length);
+      ReportError("Scan interval must be at least %d msec for FFT length of %d.",
+                  static_cast<int32_t>(minimum / 10), length);
   }
   CheckSpectrumInputs(type, p);
   bool powerOfTwo = length >= 32 && length <= 65536 && (length & (length - 1)) == 0;
   if (!powerOfTwo) ReportError("Invalid FFT length %d.", length);
-  if (!(option == 0 || option == 1 || option == 2 || option == 3 || option == 4 || option == 6 || option == 7))
+  if (!(option == 0 || option == 1 || option == 2 || option == 3 || option == 4 || option == 6 ||
+        option == 7))
     ReportError("Invalid SpectOption %d.", option);
   if (reference != 0 && (bins < 1 || bins > 12)) ReportError("Illegal spectral binning.");
   if (ihigh < ilow) ReportError("ILow must be less than IHigh.");
@@ -777,16 +782,20 @@ float CheckSpectrumFft(int32_t type, int32_t* p, int32_t scanSeconds, int32_t sc
   bool haveMin = true;
   if (reference == 0) {
     if (bins == 1) bins = 0;
-    if (bins == 0) kmin = 0;
-    else if (bins < 0) haveMin = false;
+    if (bins == 0)
+      kmin = 0;
+    else if (bins < 0)
+      haveMin = false;
   }
-  if ((bins > 1 && (option == 0 || option == 2)) || length / 2 < bins) ReportError("Illegal spectral binning.");
+  if ((bins > 1 && (option == 0 || option == 2)) || length / 2 < bins)
+    ReportError("Illegal spectral binning.");
   if (reference == 0 && bins > 1) {
     kmin = 0;
     kmax = (length / 2) / bins;
   }
   if (reference != 0) {
-    const float fr = static_cast<float>(rate), fref = static_cast<float>(reference), fl = static_cast<float>(length);
+    const float fr = static_cast<float>(rate), fref = static_cast<float>(reference),
+                fl = static_cast<float>(length);
     const float fb = static_cast<float>(bins);
     if (rate > 0 && length > 0) {
       kmin = FloatToLongSaturated(std::ceil(fb * std::log10(fr / fref / fl) / 0.30103f - 0.5f));

@@ -68,7 +68,8 @@ float MarkXmdOffsetRead(uint8_t* rateRangeUse);
 float CheckXmdPeriodAvg(int32_t type, int32_t* payload);
 float CheckXmdPulsePort(int32_t type, int32_t* payload);
 float CheckXmdSwitchPort(int32_t type, int32_t* payload, int32_t always);
-float CheckXmdThermocouple(int32_t type, int32_t* payload, uint8_t* rateRangeUse, uint32_t* referenceReadCount);
+float CheckXmdThermocouple(int32_t type, int32_t* payload, uint8_t* rateRangeUse,
+                           uint32_t* referenceReadCount);
 float CheckTemp50Thermocouple(int32_t type, int32_t* payload);
 float CheckSpectrumFilter(int32_t type, int32_t* payload);
 float CheckSpectrumFft(int32_t type, int32_t* payload, int32_t scanSeconds, int32_t scanMicroseconds);
