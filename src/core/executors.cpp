@@ -12,6 +12,8 @@
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "measure/bus_instructions.h"
+#include "measure/xmd_analog.h"
 #include "measure/current_thermistor.h"
 #include "measure/other_logger.h"
 #include "measure/period_mux.h"
@@ -270,6 +272,11 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorVoicePhrases, ExecVoicePhrases},
     {kExecutorWBX20, ExecWBX20},
     {kExecutorNewFieldNames, ExecNewFieldNames},
+    // Peripheral-bus modules and bus-level instructions.
+    {kExecutorXmdAnalog, ExecXmdAnalog},
+    {kExecutorKxbStandby, ExecKxbStandby},
+    {kExecutorKxbSpeed, ExecKxbSpeed},
+    {kExecutorKxbFileSend, ExecKxbFileSend},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

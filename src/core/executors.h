@@ -218,6 +218,11 @@ enum ExecutorIndex : uint32_t {
   kExecutorVoicePhrases,
   kExecutorWBX20,
   kExecutorNewFieldNames,
+  // Peripheral-bus modules and bus-level instructions.
+  kExecutorXmdAnalog,
+  kExecutorKxbStandby,
+  kExecutorKxbSpeed,
+  kExecutorKxbFileSend,
   kExecutorCount
 };
 

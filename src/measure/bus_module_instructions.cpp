@@ -1,43 +1,26 @@
-// Peripheral-bus measurement modules and bus-level instructions.
-// Not built yet: each handler reports that its instruction is not supported.
+// The peripheral-bus module instructions whose families are not built yet: each handler reports that
+// its instruction is not supported.
 
 #include "core/instruction_handlers.h"
 #include "core/not_supported.h"
 
-LoggerAddr CompileKXBStandby(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileKXBSpeed(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileKXBFileSend(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileKXBAddModule(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_VX520RainFlow(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_VX520Dynamic(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_VX520Config(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_ACPower(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_Battery(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_BrFull(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_BrFull6W(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_BrHalf(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_BrHalf3W(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_BridgeFilt(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_CalRead(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_CANOutCfg(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_CurrentDiff(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_Delay(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_ExciteI(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_FactCal(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_FFTFilt(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_MuxSelect(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_OffsetRd(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_PanelTemp(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_PulsePort(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_Resistance(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_Resistance3W(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_SW12(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_SW5(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_SWPower(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_TCComp(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_TCDiff(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_TCSe(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_Therm41(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_VoltSe(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileRainFlowSample(uint32_t* header) { return ReportNotSupportedYet(header); }

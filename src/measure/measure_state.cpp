@@ -2,6 +2,10 @@
 #include "measure/measure_services.h"
 #include "core/compile_driver.h"
 
+#include <cstring>
+
+#include "measure/bus_modules.h"
+
 LoggerAddr gBusModules = 0;
 
 namespace {
@@ -22,6 +26,12 @@ const char* ModuleTypeName(int32_t typeCode) {
   for (const ModuleType& t : kModuleTypeTable)
     if (t.code == typeCode) return t.name;
   return nullptr;
+}
+
+int32_t ModuleTypeByName(const char* name) {
+  for (const ModuleType& t : kModuleTypeTable)
+    if (std::strcmp(t.name, name) == 0) return t.code;
+  return -1;
 }
 
 namespace {

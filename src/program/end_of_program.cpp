@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "measure/bus_schedule.h"
+
 #include "core/checksums.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
@@ -146,8 +148,7 @@ LoggerAddr CompileEndOfProgram(uint32_t*) {
         CalcSignature(static_cast<uint16_t>(gCodeSignature), first, first + gStatementCursor) & 0xFFFFu;
   }
 
-  // Peripheral-bus modules are declared only by instructions whose compile is not built yet.
-  if (gErrorCount == 0 && gBusModules != 0) ReportError("%s is not supported yet.", "The bus schedule check");
+  if (gErrorCount == 0 && gBusModules != 0) CheckBusSchedule();
   return AddrOf(record);
 }
 

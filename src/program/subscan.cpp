@@ -9,6 +9,7 @@
 #include "core/instruction_handlers.h"
 #include "core/instruction_table.h"
 #include "host/host_platform.h"
+#include "measure/bus_modules.h"
 #include "program/end_of_program.h"
 #include "program/scan_executors.h"
 #include "program/scan_timing.h"
@@ -52,6 +53,30 @@ LoggerAddr LastModuleUse(LoggerAddr use) {
     use = next;
   }
   return use;
+}
+
+// Bus-module uses of the body: a SubScan-begin marker where the SubScan started (after the use that
+// was last then, or at the head) and an end marker after the body, when the scan has any use.
+void InsertBusSubScanMarkers(const SubScanRecord& r) {
+  LoggerAddr head = OpenScanModuleUses();
+  if (head == 0) return;
+  auto* use = static_cast<BusModuleUse*>(MemAlloc(sizeof(BusModuleUse)));
+  std::memset(use, 0, sizeof *use);
+  use->type = kMarkSubScanBegin;
+  use->address = kMarkSubScanBegin;
+  use->command = AddrOf(MakeBusSubScanCommand(gScanInterval.declaredValue, gScanInterval.unitsCode, r.count));
+  if (r.moduleUseMark != 0) {
+    auto* mark = HostPtr<BusModuleUse>(r.moduleUseMark);
+    use->next = mark->next;
+    mark->next = AddrOf(use);
+  } else {
+    use->next = head;
+    if (gCurrentSequence != 0)
+      CurrentSlowScanRecord()->moduleUses = AddrOf(use);
+    else
+      CurrentScanRecord()->moduleUses = AddrOf(use);
+  }
+  AddBusSubScanEndCommand();
 }
 
 int64_t IntervalUnits(int32_t seconds, int32_t microseconds) {
@@ -247,8 +272,7 @@ LoggerAddr CompileNextSubScan(uint32_t*) {
   }
   gInSubScan -= 1;
   n->subScan = gOpenSubScan;
-  // Bus-module uses of the body get SubScan markers from the module-use registry once it keeps such
-  // lists; until then no scan has module uses, and the mark stays as recorded.
+  InsertBusSubScanMarkers(*r);
 
   ResultBuffers& buffers = ResultBufferState();
   int slot = r->sequence - 1;

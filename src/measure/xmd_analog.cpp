@@ -1,0 +1,245 @@
+#include "measure/xmd_analog.h"
+
+#include <cstring>
+
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/numeric.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "measure/analog_measurement.h"
+#include "measure/thermocouple_tables.h"
+#include "program/pipeline_analysis.h"
+#include "program/program_services.h"
+#include "program/scan.h"
+
+namespace {
+
+constexpr uint32_t kOmitted = 0x80000000u;
+constexpr uint16_t kAnalogCommandWords = 10;
+
+constexpr int kIndexBrFull = 43;
+constexpr int kIndexBrFull6W = 44;
+constexpr int kIndexBrHalf = 45;
+constexpr int kIndexBrHalf3W = 46;
+constexpr int kIndexBrHalf4W = 47;
+constexpr int kIndexCurrentDiff = 51;
+constexpr int kIndexPanelTemp = 59;
+constexpr int kIndexResistance = 62;
+constexpr int kIndexResistance3W = 63;
+constexpr int kIndexTCDiff = 68;
+constexpr int kIndexTCSe = 69;
+constexpr int kIndexTherm41 = 70;
+constexpr int kIndexTherm42 = 71;
+constexpr int kIndexTherm43 = 72;
+constexpr int kIndexVoltDiff = 73;
+constexpr int kIndexVoltSe = 74;
+
+int32_t KindOf(int index) {
+  switch (index) {
+    case kIndexBrFull: return 11;
+    case kIndexBrFull6W: return 12;
+    case kIndexBrHalf: return 13;
+    case kIndexBrHalf3W: return 14;
+    case kIndexBrHalf4W: return 15;
+    case kIndexCurrentDiff: return 42;
+    case kIndexPanelTemp: return 23;
+    case kIndexResistance: return 26;
+    case kIndexResistance3W: return 27;
+    case kIndexTCDiff: return 29;
+    case kIndexTCSe: return 30;
+    case kIndexTherm41: return 31;
+    case kIndexTherm42: return 32;
+    case kIndexTherm43: return 33;
+    case kIndexVoltDiff: return 34;
+    case kIndexVoltSe: return 35;
+    default: return 0;
+  }
+}
+
+const char* TypeNameText(int32_t type) {
+  const char* name = ModuleTypeName(type);
+  return name != nullptr ? name : "(null)";
+}
+
+// Statement words of the rebuilt forms: the header and the first four parameters, then the rest.
+constexpr int kRebuiltWords = 16;
+
+}  // namespace
+
+LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, int32_t singleEnded,
+                                    LoggerAddr thermocouple, int32_t scaled) {
+  const int index = HeaderIndex(header[0]);
+  const char* name = InstructionTable[index].name;
+  const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
+  auto* r = static_cast<AnalogMeasurementRecord*>(MemAlloc(sizeof(AnalogMeasurementRecord)));
+  std::memset(r, 0, sizeof *r);
+  r->executor = kExecutorXmdAnalog;
+  if (CheckPipeLineContext(name) != 0) return 0;
+
+  const auto type = static_cast<int32_t>(header[1]);
+  int32_t* b = r->payload;
+  r->thermocouple = thermocouple;
+  r->moduleType = type;
+  const auto reps = static_cast<int32_t>(header[4]);
+  b[kAcReps] = reps;
+  r->destination = GetParamReps(&r->destinationCode, header[3], reps);
+  r->scaled = scaled != 0 ? 1 : 0;
+
+  const bool offsetType = type >= 225 && type <= 231;
+  if ((type >= 225 && type <= 230 && index != kIndexVoltDiff && index != kIndexPanelTemp) ||
+      (type == 231 && index != kIndexCurrentDiff && index != kIndexPanelTemp))
+    ReportError("Analog measurement instruction not supported by module %s.", TypeNameText(type));
+
+  const int32_t kind = KindOf(index);
+  if (index == kIndexCurrentDiff && type != 231)
+    ReportError("XMD_CurrentDiff instruction not supported by module %s.", TypeNameText(type));
+  SetBusCommandShape(&r->command, static_cast<uint16_t>(kind), kAnalogCommandWords);
+  int p = 5;
+  b[kAcRange] = static_cast<int32_t>(header[p++]);
+  if (excitationForm == 2 && singleEnded == 0) b[kAcRange2] = static_cast<int32_t>(header[p++]);
+  // These modules have one input range each; whatever the statement names, the payload asks for the
+  // module's range.
+  if (offsetType && index != kIndexPanelTemp) {
+    if (type <= 230 && b[kAcRange] != 810)
+      ReportWarning("%s only supports 'Autorange' input range.", TypeNameText(type));
+    else if (type == 231 && b[kAcRange] != 807)
+      ReportWarning("%s only supports 'mA20' input range.", TypeNameText(type));
+    b[kAcRange] = 800;
+  }
+  b[kAcChannel] = static_cast<int32_t>(header[p++]);
+
+  int32_t reverseExcitation = 0;
+  if (excitationForm != 0) {
+    b[kAcExChannel] = static_cast<int32_t>(header[p++]);
+    b[kAcMeasPEx] = static_cast<int32_t>(header[p++]);
+    if (b[kAcMeasPEx] < 1) ReportError("Invalid measurements per excitation %d", b[kAcMeasPEx]);
+    b[kAcExcitation] = static_cast<int32_t>(header[p++]);
+    reverseExcitation = static_cast<int32_t>(header[p++]);
+    if (b[kAcChannel] < 0 && b[kAcMeasPEx] != reps)
+      ReportError("When channel < 0, measurements per excitation must equal reps.");
+  }
+  int32_t reverseOrOffset = 0;
+  if (singleEnded == 0 || index == kIndexVoltSe || index == kIndexTCSe)
+    reverseOrOffset = static_cast<int32_t>(header[p++]);
+  b[kAcSettling] = static_cast<int32_t>(header[p++]);
+  b[kAcNotch] = static_cast<int32_t>(header[p++]);
+  if (scaled != 0) {
+    int32_t several = 0;
+    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[p++], &several);
+    r->multiplierPerRep = static_cast<uint8_t>(several);
+    several = 0;
+    r->offset = GetParamCheckReps(&r->offsetCode, header[p++], &several);
+    r->offsetPerRep = static_cast<uint8_t>(several);
+  }
+  if (index == kIndexResistance || index == kIndexResistance3W)
+    r->extraValue = header[p] != kOmitted && header[p] == 1 ? 1 : 0;
+
+  int32_t flags = 0;
+  if (reverseOrOffset != 0) flags |= kAcFlagReverseOrOffset;
+  if (reverseExcitation != 0) flags |= kAcFlagReverseExcitation;
+  if (r->extraValue != 0) flags |= kAcFlagExtraValue;
+  b[kAcFlags] = flags;
+  r->command.resultBytes = static_cast<uint32_t>(reps + r->extraValue) * 4u;
+
+  BusModuleRecord* module = CompileBusModuleUse(address, type, &r->command);
+  if (module == nullptr) return AddrOf(r);
+  float time = 0.0f;
+  if (IsAnalogFamilyType(type))
+    time = CheckAnalogMeasurement(type, kind, b, HostPtr<uint8_t>(module->rateRangeUse),
+                                  HostPtr<uint32_t>(module->referenceReadCount));
+  else if (type == 224)
+    time = CheckTemp50Measurement(type, kind, b);
+  else
+    ReportError("Analog measurement instruction not supported by module %s.", TypeNameText(type));
+  r->command.time = time;
+  r->readTimeout = ModuleReadTimeout(time);
+  if (gCurrentSequence == 0 && gOpenScanCount != 0)
+    if (ScanRecord* scan = CurrentScanRecord()) scan->runFlags |= kRunNoCatchUp;
+  return AddrOf(r);
+}
+
+LoggerAddr CompileXmdThermocouple(uint32_t* header, int32_t singleEnded) {
+  auto* block = static_cast<ThermocoupleBlock*>(MemAlloc(sizeof(ThermocoupleBlock)));
+  std::memset(block, 0, sizeof *block);
+  block->type = static_cast<int32_t>(header[7]);
+  int32_t several = 0;
+  block->referenceAddress = GetParamCheckReps(&block->referenceCode, header[8], &several);
+  block->referencePerRepetition = static_cast<uint8_t>(several);
+  std::memmove(header + 7, header + 9, 5 * sizeof(uint32_t));
+  return CompileAnalogMeasurement(header, 0, singleEnded, AddrOf(block), 1);
+}
+
+LoggerAddr CompileXMD_BrFull(uint32_t* header) { return CompileAnalogMeasurement(header, 1, 0, 0, 1); }
+LoggerAddr CompileXMD_BrFull6W(uint32_t* header) { return CompileAnalogMeasurement(header, 2, 0, 0, 1); }
+LoggerAddr CompileXMD_BrHalf(uint32_t* header) { return CompileAnalogMeasurement(header, 1, 1, 0, 1); }
+LoggerAddr CompileXMD_BrHalf3W(uint32_t* header) { return CompileAnalogMeasurement(header, 2, 1, 0, 1); }
+LoggerAddr CompileXMD_Resistance(uint32_t* header) { return CompileAnalogMeasurement(header, 1, 0, 0, 1); }
+LoggerAddr CompileXMD_Resistance3W(uint32_t* header) { return CompileAnalogMeasurement(header, 2, 1, 0, 1); }
+LoggerAddr CompileXMD_CurrentDiff(uint32_t* header) { return CompileAnalogMeasurement(header, 0, 0, 0, 1); }
+LoggerAddr CompileXMD_VoltSe(uint32_t* header) { return CompileAnalogMeasurement(header, 0, 1, 0, 1); }
+LoggerAddr CompileXMD_TCDiff(uint32_t* header) { return CompileXmdThermocouple(header, 0); }
+LoggerAddr CompileXMD_TCSe(uint32_t* header) { return CompileXmdThermocouple(header, 1); }
+
+LoggerAddr CompileXMD_PanelTemp(uint32_t* header) {
+  uint32_t s[kRebuiltWords] = {};
+  std::memcpy(s, header, 5 * sizeof(uint32_t));
+  s[5] = 0;          // range
+  s[6] = header[5];  // channel
+  s[7] = 0;          // reverse differential
+  s[8] = 0;          // settling
+  s[9] = header[6];  // notch
+  return CompileAnalogMeasurement(s, 0, 0, 0, 0);
+}
+
+LoggerAddr CompileXMD_Therm41(uint32_t* header) {
+  uint32_t s[kRebuiltWords] = {};
+  std::memcpy(s, header, 5 * sizeof(uint32_t));
+  s[5] = 0;            // range
+  s[6] = header[5];    // channel
+  s[7] = header[6];    // excitation channel
+  s[8] = header[4];    // measurements per excitation: the repetitions
+  s[9] = 0;            // excitation
+  s[10] = 0;           // reverse excitation
+  s[11] = header[7];   // settling
+  s[12] = header[8];   // notch
+  s[13] = header[9];   // multiplier
+  s[14] = header[10];  // offset
+  return CompileAnalogMeasurement(s, 1, 1, 0, 1);
+}
+
+// ---- run time ----
+
+LoggerAddr ExecXmdAnalog(LoggerAddr record) {
+  auto* r = HostPtr<AnalogMeasurementRecord>(record);
+  BusCommandRecord* command = &r->command;
+  if (gSequentialMode != 0) StartBusScan(command);
+  auto* receive = HostPtr<BusReceiveRecord>(command->receiveRecord);
+  const int32_t reps = r->payload[kAcReps];
+  const auto* tc = HostPtr<ThermocoupleBlock>(r->thermocouple);
+  float reference = 0.0f;
+  if (tc != nullptr && tc->referencePerRepetition == 0)
+    reference =
+        TcTempToMillivolts(tc->type, OperandValue(tc->referenceAddress, tc->referenceCode, false, 0, 0.0f));
+  const int32_t values = reps + r->extraValue;
+  for (int32_t i = 0; i < values; ++i) {
+    uint32_t bits = 0;
+    if (receive == nullptr || ReadBusValue(receive, r->readTimeout, &bits, false) == 0) break;
+    float value = BitsToFloat(bits);
+    if (tc != nullptr) {
+      if (tc->referencePerRepetition != 0)
+        reference = TcTempToMillivolts(tc->type,
+                                       OperandValue(tc->referenceAddress, tc->referenceCode, true, i, 0.0f));
+      value = TcMillivoltsToTemp(tc->type, value + reference);
+    }
+    if (r->scaled != 0) {
+      float m = OperandValue(r->multiplier, r->multiplierCode, r->multiplierPerRep != 0, i, 1.0f);
+      float o = OperandValue(r->offset, r->offsetCode, r->offsetPerRep != 0, i, 0.0f);
+      value = value * m + o;
+    }
+    StoreMeasuredValue(r->destination, r->destinationCode, i, value);
+  }
+  return r->next;
+}
