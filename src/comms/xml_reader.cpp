@@ -177,20 +177,20 @@ int32_t CloseElement(XmlParserContext* c, XmlLevel* level, bool* ok) {
 // ---- context ----
 
 int64_t XmlContextBytes(int32_t levels, int32_t attributes) {
-  return (int64_t{attributes} * static_cast<int64_t>(sizeof(XmlAttribute)) + static_cast<int64_t>(sizeof(XmlLevel))) *
-             levels +
-         static_cast<int64_t>(sizeof(XmlParserContext));
+  // Saturates above any block, so that no pair of 32-bit counts can wrap.
+  int64_t perLevel = int64_t{attributes} * static_cast<int64_t>(sizeof(XmlAttribute)) +
+                     static_cast<int64_t>(sizeof(XmlLevel));
+  if (levels > 0 && perLevel > int64_t{kMaxAllocation} / levels) return int64_t{kMaxAllocation} + 1;
+  return perLevel * levels + static_cast<int64_t>(sizeof(XmlParserContext));
 }
 
 LoggerAddr CreateXmlParser(int32_t levels, int32_t attributes) {
-  if (levels < 1 || attributes < 0) {
-    ReportError("XMLParse needs at least 1 level and 0 or more attributes.");
-    return 0;
-  }
+  // Limits that lay out no level, and contexts larger than any block, are refused by MemAlloc with
+  // "Out of memory.", which ends the run.
   int64_t bytes = XmlContextBytes(levels, attributes);
-  // MemAlloc refuses what is too large with "Out of memory." and ends the run.
-  auto* context = static_cast<XmlParserContext*>(
-      MemAlloc(bytes > kMaxAllocation ? kMaxAllocation + 1 : static_cast<int32_t>(bytes)));
+  bool impossible = levels < 1 || attributes < 0 || bytes > kMaxAllocation;
+  auto* context =
+      static_cast<XmlParserContext*>(MemAlloc(impossible ? kMaxAllocation + 1 : static_cast<int32_t>(bytes)));
   InitXmlContext(context, levels, attributes);
   return AddrOf(context);
 }

@@ -70,8 +70,8 @@ constexpr int32_t kXmlOutOfMemory = -4;
 
 // Bytes of a context for these limits (64-bit: the counts come from the program).
 int64_t XmlContextBytes(int32_t levels, int32_t attributes);
-// The context of one XMLParse call. Limits below one level or below zero attributes are refused with an
-// error and give 0; a context larger than any block is "Out of memory.".
+// The context of one XMLParse call. Limits below one level or below zero attributes, and a context
+// larger than any block, are "Out of memory.", which ends the run.
 LoggerAddr CreateXmlParser(int32_t levels, int32_t attributes);
 
 void InitXmlContext(XmlParserContext* context, int32_t levels, int32_t attributes);

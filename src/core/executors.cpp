@@ -1,6 +1,7 @@
 #include "core/executors.h"
 
 #include "comms/modbus.h"
+#include "comms/road_weather.h"
 #include "comms/serial_instructions.h"
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
@@ -232,6 +233,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorModBusMaster, RunModBusMaster},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
+    // Road-weather and SNMP variables.
+    {kExecutorESSInitialize, ExecEssInitialize},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -193,6 +193,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorModBusMaster,
   // Table files.
   kExecutorTableFile,
+  // Road-weather and SNMP variables.
+  kExecutorESSInitialize,
   kExecutorCount
 };
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -100,13 +102,14 @@ TEST(XmlReaderTest, EntitiesAndUtf8) {
 TEST(XmlReaderTest, ContextSizeAndLimits) {
   EXPECT_EQ(XmlContextBytes(1, 0), 168 + 564);
   EXPECT_EQ(XmlContextBytes(3, 2), (2 * 152 + 168) * 3 + 564);
-  ResetDiagnostics();
-  EXPECT_EQ(CreateXmlParser(0, 1), 0u);
-  EXPECT_EQ(CreateXmlParser(2, -1), 0u);
-  EXPECT_EQ(gErrorCount, 2);
-  // A context larger than any block ends the run.
+  // No level, a negative attribute count (whose size would wrap below the fixed part) and a context
+  // larger than any block all end the run.
   SetEndProcessThrows(true);
-  EXPECT_THROW(CreateXmlParser(1000000, 1000), ProcessExit);
+  for (auto [levels, attributes] : {std::pair{0, 1}, {-3, 0}, {2, -1}, {1000000, 1000}, {INT32_MAX, INT32_MAX}}) {
+    ResetDiagnostics();
+    EXPECT_THROW(CreateXmlParser(levels, attributes), ProcessExit) << levels << " " << attributes;
+    EXPECT_NE(std::strstr(gMessageBuffer, "Out of memory."), nullptr);
+  }
   ResetDiagnostics();
 }
 
