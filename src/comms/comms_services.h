@@ -14,7 +14,7 @@ void InitWirelessInstances();
 void RefreshStatusTable();
 // pass 1: ESSVariables (kind 9 as Dim, 10 as Public) and SnmpVariable.
 void CheckEssVariables(int32_t declaringKind);
-void ParseSnmpVariable();
+void ParseSnmpVariable(const char* text);
 // Set to 255 by pass 1 for AllowSpecialComms.
 extern uint8_t gAllowSpecialComms;
 // Appends the phrase code of `word` to the accumulated phrase text (loads VOICE.TXT on first use).

@@ -1,6 +1,7 @@
 #include "core/executors.h"
 
 #include "comms/modbus.h"
+#include "comms/road_weather.h"
 #include "comms/serial_instructions.h"
 #include "comms/network_setup.h"
 #include "comms/record_transfer.h"
@@ -277,6 +278,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorKxbStandby, ExecKxbStandby},
     {kExecutorKxbSpeed, ExecKxbSpeed},
     {kExecutorKxbFileSend, ExecKxbFileSend},
+    // Road-weather and SNMP variables.
+    {kExecutorESSInitialize, ExecEssInitialize},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

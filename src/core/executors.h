@@ -223,6 +223,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorKxbStandby,
   kExecutorKxbSpeed,
   kExecutorKxbFileSend,
+  // Road-weather and SNMP variables.
+  kExecutorESSInitialize,
   kExecutorCount
 };
 

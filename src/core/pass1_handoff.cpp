@@ -8,12 +8,12 @@
 #include "core/declarations.h"
 #include "core/diagnostics.h"
 #include "core/instruction_table.h"
-#include "core/not_supported.h"
 #include "core/param_access.h"
 #include "core/pass1_declarations.h"
 #include "core/statement_record.h"
 #include "core/statement_parser.h"
 #include "core/statement_splitter.h"
+#include "core/text_util.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "program/pipeline_analysis.h"
@@ -21,12 +21,6 @@
 #include "tables/variables.h"
 
 namespace {
-
-// Refuses a statement whose pass-1 work belongs to a part not built yet.
-void NotSupportedYet(int index) {
-  uint32_t header = MakeHeader(index, 2);
-  ReportNotSupportedYet(&header);
-}
 
 // The predefined constants, "StationNameSetting" and the program's constants declared so far.
 int ConstDefined(const char* name) { return FindConst(name) != nullptr ? 1 : 0; }
@@ -93,10 +87,22 @@ bool Pass1InstructionAction(int index, char* text) {
     case 389:  // MQTTPublishConstTable: must stand in a ConstTable
       if (gConstTableDepth == 0) ReportError("MQTTPublishConstTable instruction must be in a ConstTable");
       return true;
-    case 351:  // ESSVariables: CheckEssVariables
-    case 369:  // SnmpVariable: ParseSnmpVariable
-      NotSupportedYet(index);
-      return false;
+    case 351: {  // ESSVariables: declared as Dim when the next word is DIM, else as Public
+      const char* word = text;
+      while (*word != 0 && std::strchr(kStatementSeparators, *word) != nullptr) ++word;
+      bool dim = StrNCmpNoCase(word, "DIM", 3) == 0 &&
+                 (word[3] == 0 || std::strchr(kStatementSeparators, word[3]) != nullptr || word[3] == '\r');
+      CheckEssVariables(dim ? kKindDim : kKindPublic);
+      // The word after ESSVariables has been read; the record is made from what follows it.
+      const char* after = word;
+      while (*after != 0 && std::strchr(kStatementSeparators, *after) == nullptr && *after != '\r') ++after;
+      std::memmove(text, after, std::strlen(after) + 1);
+      return true;
+    }
+    case 369:  // SnmpVariable: the whole statement is read here; its record has no parameters
+      ParseSnmpVariable(text);
+      text[0] = 0;
+      return true;
     default:
       return true;
   }

@@ -650,7 +650,14 @@ int32_t CheckHTTPGetArgs(int32_t) { return HttpCheck(75, false); }
 int32_t CheckHTTPPostArgs(int32_t) { return HttpCheck(76, true); }
 int32_t CheckHTTPPutArgs(int32_t) { return HttpCheck(89, true); }
 
-int32_t CheckXMLParseArgs(int32_t) { return ReportNotSupportedYet(gCurrentFunction.name); }
+int32_t CheckXMLParseArgs(int32_t) {
+  // Six texts, then the constant level and attribute limits of the reader's context.
+  if (!ArgsComma("SSSSSS")) return 77;
+  int32_t levels = constantIntegerArgumentComma();
+  int32_t attributes = constantIntegerArgument(kTokCloseParen, kExprCloseParen);
+  Inline(gExprError == 0 ? CreateXmlParser(levels, attributes) : 0);
+  return 77;
+}
 
 int32_t CheckSignatureArgs(int32_t) {
   Inline(gLineSignature);

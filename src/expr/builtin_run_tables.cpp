@@ -7,6 +7,7 @@
 
 #include "comms/com_ports.h"
 #include "comms/wireless.h"
+#include "comms/xml_reader.h"
 #include "core/not_supported.h"
 #include "core/numeric.h"
 #include "expr/builtin_file.h"
@@ -77,6 +78,7 @@ uint32_t OsDialModem(uint32_t*& stk) {
 // ---- communication slots ----
 uint32_t BuiltinXmlParse(uint32_t*& stk) { return CommsSlot(stk, 8, "XMLPARSE"); }
 uint32_t BuiltinArrayIndex(uint32_t*& stk) { return LongResult(WirelessArrayIndex(TextAt(PopWord(stk)))); }
+uint32_t BuiltinArrayIndex(uint32_t*& stk) { return CommsSlot(stk, 1, "ARRAYINDEX"); }
 // EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts and the destination.
 uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 
@@ -160,7 +162,7 @@ const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount] = {
     OsPingIP,                // 74
     OsHTTPGet,               // 75
     OsHTTPPost,              // 76
-    BuiltinXmlParse,         // 77
+    RunXmlParse,             // 77
     BuiltinInlineWord,       // 78 SIGNATURE
     BuiltinFileList,         // 79
     BuiltinSecsSince1990,    // 80

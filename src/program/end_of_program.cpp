@@ -7,6 +7,7 @@
 
 #include "measure/bus_schedule.h"
 
+#include "comms/keypad_menu.h"
 #include "core/checksums.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
@@ -116,8 +117,7 @@ LoggerAddr CompileEndOfProgram(uint32_t*) {
   record->executor = kExecutorEndOfProgram;
   record->sequence = gCurrentSequence;
 
-  // Structures left open; each reported on its own, and only when the program had no error before. An
-  // open DisplayMenu cannot be left here: a program with DisplayMenu has been refused already.
+  // Structures left open; each reported on its own, and only when the program had no error before.
   if (gErrorCount == 0) {
     bool scanOpen = gOpenScanCount != 0;
     bool noBeginProg = gBeginProgRecord == 0;
@@ -125,12 +125,14 @@ LoggerAddr CompileEndOfProgram(uint32_t*) {
     bool doOpen = gOpenDo != 0;
     bool ifOpen = gOpenIfSelect != 0;
     bool inSub = gInSub != 0;
+    bool menuOpen = CheckInDisplayMenu(nullptr) != 0;
     if (scanOpen) ReportError("Scan without NextScan.");
     if (noBeginProg) ReportError("No BeginProg in Program.");
     if (forOpen) ReportError("FOR without NEXT.");
     if (doOpen) ReportError("DO without LOOP.");
     if (ifOpen) ReportError("IF or SELECT without EndIf or EndSelect.");
     if (inSub) ReportError("Sub ... EndSub not matched.");
+    if (menuOpen) ReportError("DisplayMenu without EndMenu.");
     // The SDI-12 end check has nothing to report for any program.
   }
 

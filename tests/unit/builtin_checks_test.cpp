@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/process_exit.h"
 #include "core/statement_splitter.h"
+#include "comms/xml_reader.h"
 #include "expr/builtin_checks.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
@@ -281,6 +282,22 @@ TEST_F(BuiltinChecksTest, IfTimeRecords) {
   EXPECT_NE(std::strstr(gMessageBuffer, "Parameter will truncate to the nearest integer."), nullptr);
 }
 
+TEST_F(BuiltinChecksTest, XmlParseHandsItsReaderContext) {
+  // Six texts, then the level and attribute limits as constants: the reader's context is the inline
+  // word, laid out for those limits.
+  std::vector<uint32_t> shape = Shape("XMLPARSE(\"<a/>\", S, S, S, S, S, 3, 2)");
+  ASSERT_FALSE(shape.empty());
+  EXPECT_EQ(gErrorCount, 0u) << gMessageBuffer;
+  const auto* context = InlineRecord<XmlParserContext>(0);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->levelLimit, 3);
+  EXPECT_EQ(context->attributeLimit, 2);
+  EXPECT_EQ(MemBlockSize(context), (2 * 152 + 168) * 3 + 564);
+  int32_t error = 0;
+  Shape("XMLPARSE(S, S, S, S, S, S, L, 2)", &error);
+  EXPECT_NE(error, 0);
+}
+
 TEST_F(BuiltinChecksTest, Messages) {
   struct Case {
     const char* text;
@@ -312,7 +329,6 @@ TEST_F(BuiltinChecksTest, Messages) {
       {"SERIALOPEN(20, 9600, 0, 0, 100)", 0, "ComPort 20 illegal."},
       {"SERIALOPEN(1, 300, 0, 0, 100)", 0, "300 is illegal baud rate."},
       {"DIALMODEM(16, 9600, \"a\", \"b\")", 0, "Invalid COM port, must be COMC1..COMC7."},
-      {"XMLPARSE(S, S, S, S, S, S, 1, 2)", 0, "Function XMLPARSE is not supported yet."},
   };
   for (const Case& c : cases) {
     gScanInterval = {c.scanSeconds, 0, c.scanSeconds, 2};

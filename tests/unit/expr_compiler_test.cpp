@@ -365,9 +365,6 @@ TEST_F(ExprCompilerTest, BuiltInCallsConvertTheirArguments) {
   EXPECT_EQ(CountOp(code, 515), 1u);
   EXPECT_EQ(CountOp(code, 579), 1u);
   EXPECT_EQ(code[6], 579u);
-  // A built-in whose argument check is not built yet is reported.
-  Compile("XMLPARSE(S, S, S, S, S, S, 1, 2)", 0);
-  EXPECT_NE(Messages().find("Function XMLPARSE is not supported yet."), std::string::npos);
 }
 
 }  // namespace

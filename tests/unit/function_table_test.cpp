@@ -126,13 +126,5 @@ TEST(FunctionTableTest, AWordWhoseCrcCollidesWithAFunctionNameIsNoFunction) {
   }
 }
 
-TEST(FunctionTableTest, ChecksNotBuiltYetReportTheFunctionBeingCompiled) {
-  ResetDiagnostics();
-  ASSERT_EQ(LookupFunction("xmlParse"), 309);
-  EXPECT_EQ(gCurrentFunction.check(0), 0);
-  EXPECT_EQ(gErrorCount, 1u);
-  EXPECT_NE(std::strstr(gMessageBuffer, "Function XMLPARSE is not supported yet."), nullptr) << gMessageBuffer;
-  ResetDiagnostics();
-}
 
 }  // namespace

@@ -1,7 +1,0 @@
-// Road-weather variables.
-// Not built yet: each handler reports that its instruction is not supported.
-
-#include "core/instruction_handlers.h"
-#include "core/not_supported.h"
-
-LoggerAddr CompileESSInitialize(uint32_t* header) { return ReportNotSupportedYet(header); }
