@@ -1,7 +1,9 @@
 #include "core/executors.h"
 
 #include "comms/modbus.h"
+#include "comms/mqtt_messaging.h"
 #include "comms/serial_instructions.h"
+#include "comms/web_pages.h"
 #include "core/log_ring_instructions.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
@@ -232,6 +234,11 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorModBusMaster, RunModBusMaster},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
+    // Web pages, HTTP output and MQTT tables.
+    {kExecutorWebPageBegin, ExecWebPageBegin},
+    {kExecutorWebPageEnd, ExecWebPageEnd},
+    {kExecutorHttpOut, ExecHttpOut},
+    {kExecutorMqttPublishTable, ExecMqttPublishTable},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

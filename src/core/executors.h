@@ -193,6 +193,11 @@ enum ExecutorIndex : uint32_t {
   kExecutorModBusMaster,
   // Table files.
   kExecutorTableFile,
+  // Web pages, HTTP output and MQTT tables.
+  kExecutorWebPageBegin,
+  kExecutorWebPageEnd,
+  kExecutorHttpOut,
+  kExecutorMqttPublishTable,
   kExecutorCount
 };
 
