@@ -3,8 +3,11 @@
 #include "comms/modbus.h"
 #include "comms/mqtt_messaging.h"
 #include "comms/serial_instructions.h"
+#include "comms/network_setup.h"
+#include "comms/record_transfer.h"
 #include "comms/web_pages.h"
 #include "core/log_ring_instructions.h"
+#include "host/host_platform.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
@@ -33,12 +36,20 @@
 #include "program/setting_assign.h"
 #include "program/split_str.h"
 #include "program/timed_control.h"
+#include "tables/averages.h"
+#include "tables/covariance_median.h"
+#include "tables/extremes.h"
 #include "tables/sample.h"
 #include "tables/table_references.h"
 #include "tables/table_runtime.h"
 #include "tables/table_storage.h"
 #include "tables/table_file_task.h"
+#include "tables/evapotranspiration.h"
+#include "tables/fft.h"
+#include "tables/histogram.h"
+#include "tables/rainflow.h"
 #include "tables/tables_services.h"
+#include "tables/wind_vector.h"
 
 namespace {
 
@@ -183,6 +194,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorStationName, RunNextRecord},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
+    // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+    {kExecutorHistogram, RunHistogram},
+    {kExecutorHistogram4D, RunHistogram4D},
+    {kExecutorRainFlow, RunRainFlow},
+    {kExecutorLevelCrossing, RunLevelCrossing},
+    {kExecutorFFT, RunFFT},
+    {kExecutorETsz, RunETsz},
     // Sample and SampleFieldCal.
     {kExecutorSampleCopy, RunSampleCopy},
     {kExecutorSampleConvert, RunSampleConvert},
@@ -234,6 +252,20 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorModBusMaster, RunModBusMaster},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
+    // Averages, extremes, covariance, median and wind vector.
+    {kExecutorAverageFamily, RunAverageFamily},
+    {kExecutorMaxMin, RunMaxMin},
+    {kExecutorSampleMaxMin, RunSampleMaxMin},
+    {kExecutorCovariance, RunCovariance},
+    {kExecutorMedian, RunMedian},
+    {kExecutorWindVector, RunWindVector},
+    // Peer network: record transfer, table readers, network set-up.
+    {kExecutorGetDataRecordArray, RunGetDataRecordArray},
+    {kExecutorTableReader, RunTableReader},
+    {kExecutorRoutersNeighbors, RunRoutersNeighbors},
+    {kExecutorNodixClock, RunNodixClock},
+    {kExecutorDataGram, RunDataGram},
+    {kExecutorGPS, RunGPS},
     // Web pages, HTTP output and MQTT tables.
     {kExecutorWebPageBegin, ExecWebPageBegin},
     {kExecutorWebPageEnd, ExecWebPageEnd},

@@ -142,6 +142,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorStationName,
   // Table references.
   kExecutorGetRecord,
+  // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+  kExecutorHistogram,
+  kExecutorHistogram4D,
+  kExecutorRainFlow,
+  kExecutorLevelCrossing,
+  kExecutorFFT,
+  kExecutorETsz,
   // Sample and SampleFieldCal.
   kExecutorSampleCopy,
   kExecutorSampleConvert,
@@ -193,6 +200,20 @@ enum ExecutorIndex : uint32_t {
   kExecutorModBusMaster,
   // Table files.
   kExecutorTableFile,
+  // Averages, extremes, covariance, median and wind vector.
+  kExecutorAverageFamily,
+  kExecutorMaxMin,
+  kExecutorSampleMaxMin,
+  kExecutorCovariance,
+  kExecutorMedian,
+  kExecutorWindVector,
+  // Peer network: record transfer, table readers, network set-up.
+  kExecutorGetDataRecordArray,
+  kExecutorTableReader,
+  kExecutorRoutersNeighbors,
+  kExecutorNodixClock,
+  kExecutorDataGram,
+  kExecutorGPS,
   // Web pages, HTTP output and MQTT tables.
   kExecutorWebPageBegin,
   kExecutorWebPageEnd,

@@ -11,11 +11,19 @@
 #include "host/host_platform.h"
 #include "tables/address_lookup.h"
 #include "tables/data_types.h"
+#include "tables/averages.h"
+#include "tables/covariance_median.h"
+#include "tables/extremes.h"
 #include "tables/sample.h"
 #include "tables/structure_types.h"
+#include "tables/evapotranspiration.h"
+#include "tables/fft.h"
+#include "tables/histogram.h"
+#include "tables/rainflow.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
+#include "tables/wind_vector.h"
 
 LoggerAddr* gTables = nullptr;
 int32_t gTableCount = 0;
@@ -35,8 +43,20 @@ const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
     FinishDataTableNode,  // the DataTable node
     FinishTableFields,    // EndTable: the table's fields
     FinishDataEvent,      // DataEvent: its pre-trigger ring
+    BuildHistogramFields,
+    BuildHistogram4DFields,
+    BuildRainFlowFields,
+    BuildLevelCrossingFields,
+    BuildFFTFields,
+    BuildETszFields,
     BuildSampleFields,
     BuildSampleFieldCalFields,
+    BuildAverageFields,
+    BuildMaxMinFields,
+    BuildSampleMaxMinFields,
+    BuildCovarianceFields,
+    BuildMedianFields,
+    BuildWindVectorFields,
 };
 
 namespace {

@@ -141,8 +141,20 @@ enum FinaliserIndex : uint32_t {
   kFinishTableFields = 3,
   kFinishDataEvent = 4,
   // Field builders of the output instructions.
+  kBuildHistogramFields,
+  kBuildHistogram4DFields,
+  kBuildRainFlowFields,
+  kBuildLevelCrossingFields,
+  kBuildFFTFields,
+  kBuildETszFields,
   kBuildSampleFields,
   kBuildSampleFieldCalFields,
+  kBuildAverageFields,
+  kBuildMaxMinFields,
+  kBuildSampleMaxMinFields,
+  kBuildCovarianceFields,
+  kBuildMedianFields,
+  kBuildWindVectorFields,
   kFinaliserCount
 };
 extern const FinaliserRoutine FinaliserTable[kFinaliserCount];

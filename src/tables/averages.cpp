@@ -1,0 +1,433 @@
+#include "tables/averages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/data_table.h"
+#include "tables/data_types.h"
+#include "tables/field_naming.h"
+#include "tables/tables_services.h"
+#include "tables/value_conversions.h"
+
+namespace {
+
+AverageRecord* Average(LoggerAddr record) { return HostPtr<AverageRecord>(record); }
+
+bool DoubleSource(const OutputCommon& c) { return ProcessSourceType(c) == kTypeDouble; }
+
+int64_t ElementsOf(const FieldRecord& f) {
+  if (f.type == kTypeString) return f.count / static_cast<uint32_t>(std::max(1, InnermostDimension(&f)));
+  return f.count;
+}
+
+// One sample into a rep's sums. `x0` is the rep's reference value, taken from the first sample (n = 0).
+template <typename T>
+void AccumulateDeviations(T value, T& x0, int64_t n, uint8_t order, double* sums) {
+  if (n == 0) x0 = value;
+  // The deviation and its square in the source's precision, the higher powers in double precision.
+  T d = value - x0;
+  T d2 = d * d;
+  sums[0] += d;
+  sums[1] += d2;
+  double power = static_cast<double>(d2);
+  for (int k = 2; k < order; ++k) {
+    power *= static_cast<double>(d);
+    sums[k] += power;
+  }
+}
+
+// The central moment of order k about the mean from the sums of the deviations.
+double CentralMoment(const double* s, uint8_t k, double n) {
+  double m = s[0] / n;
+  switch (k) {
+    case 2:
+      return (s[1] - n * m * m) / n;
+    case 3:
+      return (s[2] - 3 * m * s[1] + 2 * n * m * m * m) / n;
+    case 4:
+      return (s[3] - 4 * m * s[2] + 6 * m * m * s[1] - 3 * n * m * m * m * m) / n;
+    default:
+      return (s[4] - 5 * m * s[3] + 10 * m * m * s[2] - 10 * m * m * m * s[1] + 4 * n * m * m * m * m * m) /
+             n;
+  }
+}
+
+// The rep's result from its sums and count.
+template <typename T>
+T AverageResult(const AverageRecord& r, const double* sums, int32_t count) {
+  switch (r.subKind) {
+    case kSubKindAverage:
+      return static_cast<T>(sums[0] / count);
+    case kSubKindTotalize:
+      return static_cast<T>(sums[0]);
+    case kSubKindStdDev: {
+      // Population standard deviation, in the source's precision.
+      T n = static_cast<T>(count);
+      T s1 = static_cast<T>(sums[0]);
+      T s2 = static_cast<T>(sums[1]);
+      return std::sqrt(std::abs(n * s2 - s1 * s1)) / n;
+    }
+    default:
+      return static_cast<T>(CentralMoment(sums, r.order, count));
+  }
+}
+
+}  // namespace
+
+// ---- compile handlers ----
+
+LoggerAddr CompileTotalize(uint32_t* header) {
+  if (CheckInTableDeclaration("Totalize") != 0) return 0;
+  return CompileAverageFamily(header, kSubKindTotalize);
+}
+
+LoggerAddr CompileAverage(uint32_t* header) {
+  if (CheckInTableDeclaration("Average") != 0) return 0;
+  return CompileAverageFamily(header, kSubKindAverage);
+}
+
+LoggerAddr CompileStdDev(uint32_t* header) {
+  if (CheckInTableDeclaration("StdDev") != 0) return 0;
+  return CompileAverageFamily(header, kSubKindStdDev);
+}
+
+LoggerAddr CompileMoment(uint32_t* header) {
+  if (CheckInTableDeclaration("Moment") != 0) return 0;
+  // Reps, the source text, Order, DataType, DisableVar: the two words after Order move down over it so
+  // that the statement has the layout of the others.
+  uint32_t* after = WordsAfterSource(header, 3);
+  if (after == nullptr) return kStopPass2;
+  auto order = static_cast<int32_t>(after[0]);
+  if (order < 2 || order > 5) ReportError("Moment order %d illegal, 2..5 is legal", order);
+  RemoveWordAfterSource(after, 0, 3);
+  // An illegal order has failed the compile; the record is sized as for the nearest legal one.
+  return CompileAverageFamily(header, kSubKindMoment + std::clamp(order, 2, 5));
+}
+
+LoggerAddr CompileAverageFamily(uint32_t* header, int32_t subKind) {
+  auto* r = static_cast<AverageRecord*>(MemAlloc(sizeof(AverageRecord)));
+  InitProcessHead(&r->head, kExecutorAverageFamily, kBuildAverageFields);
+  r->sequence = gSequenceNumber;
+  r->tableIndex = gTableCount;
+  AppendProcessBuilder(&r->head);
+  r->subKind = static_cast<uint8_t>(subKind);
+  if (subKind < kSubKindMoment) {
+    r->order = 0;
+    r->sumCount = subKind == kSubKindStdDev ? 2 : 1;
+  } else {
+    r->order = static_cast<uint8_t>(subKind - kSubKindMoment);
+    r->sumCount = r->order;
+  }
+  OutputCommon& c = r->common;
+  c.statement = AddrOf(header);
+  c.valuesPerElement = 1;
+  c.workBytes = 8 * r->sumCount + 8;
+  c.processSuffix = 0;
+  int32_t n = SetupOutputInstruction(&c);
+  if (n < 0 && n != kWholeRecordSource) return kStopPass2;
+  return AddrOf(r);
+}
+
+uint32_t* WordsAfterSource(uint32_t* header, int32_t count) {
+  int32_t length = HeaderLength(header[0]);
+  int32_t room = (length - 3) * 4;
+  if (room <= 0) return nullptr;
+  const auto* text = reinterpret_cast<const char*>(header + 2);
+  auto textLength = static_cast<int32_t>(strnlen(text, static_cast<size_t>(room)));
+  if (textLength == room) return nullptr;
+  uint32_t* after = header + 2 + TextParamWords(textLength);
+  return after + count <= header + length ? after : nullptr;
+}
+
+bool PresetSlotDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {
+  TableRecord* t = TableAt(tableIndex);
+  if (t == nullptr) return false;
+  auto* cursor = HostPtr<FieldRecord>(t->fieldCursor);
+  const auto* fields = HostPtr<const FieldRecord>(t->fields);
+  if (cursor == nullptr || fields == nullptr || cursor >= fields + std::max(t->fieldCount, 0)) return false;
+  cursor->d1 = d1;
+  cursor->d2 = d2;
+  cursor->d3 = d3;
+  return true;
+}
+
+void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count) {
+  for (int32_t i = index; i + 1 < count; ++i) after[i] = after[i + 1];
+}
+
+// ---- field builder ----
+
+LoggerAddr BuildAverageFields(LoggerAddr record) {
+  AverageRecord* r = Average(record);
+  OutputCommon& c = r->common;
+  if (BuildProcessFields(&c, r->tableIndex, static_cast<uint32_t>(c.kind)) < 0) return 0;
+  r->count = 0;
+  int32_t reps = std::max(c.reps, 0);
+  r->sumCount = ClampToInt(static_cast<int64_t>(r->sumCount) * reps);
+  if (c.disablePerRep != 0)
+    r->counts = AddrOf(MemAlloc(ClampToInt(4 * static_cast<int64_t>(reps))));
+  else
+    r->counts = AddrOf(&r->count);
+  r->sums = c.work + static_cast<LoggerAddr>(reps * (DoubleSource(c) ? 8 : 4));
+  if (c.work != 0) std::memset(HostPtr(r->sums), 0, 8 * static_cast<size_t>(r->sumCount));
+  return r->head.builder.next;
+}
+
+// ---- executor ----
+
+LoggerAddr RunAverageFamily(LoggerAddr record) {
+  AverageRecord* r = Average(record);
+  const OutputCommon& c = r->common;
+  if (c.work == 0 || r->sums == 0) return r->head.next;
+  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  bool doubles = DoubleSource(c);
+  bool perRep = c.disablePerRep != 0;
+  int32_t reps = std::max(c.reps, 0);
+  int32_t perRepSums = reps > 0 ? r->sumCount / reps : 0;
+  auto* work = HostPtr<uint8_t>(c.work);
+  // The sums follow 4-byte reference values: they are copied in and out, never read in place.
+  auto* sums = HostPtr<uint8_t>(r->sums);
+  constexpr int32_t kMostSums = 5;
+  if (perRepSums > kMostSums) return r->head.next;
+  auto* counts = HostPtr<int32_t>(r->counts);
+
+  if (perRep || ProcessDisableValue(c, 0) == 0) {
+    ProcessSource source(c);
+    for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
+      if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
+      int32_t& counter = perRep ? counts[rep] : r->count;
+      int64_t n = counter;
+      if (perRep) ++counter;
+      uint8_t* at = sums + 8 * static_cast<ptrdiff_t>(rep) * perRepSums;
+      double repSums[kMostSums];
+      std::memcpy(repSums, at, 8 * static_cast<size_t>(perRepSums));
+      double value = source.Read();
+      if (r->subKind == kSubKindAverage || r->subKind == kSubKindTotalize) {
+        repSums[0] += doubles ? value : static_cast<double>(static_cast<float>(value));
+      } else if (doubles) {
+        double x0 = LoadAt<double>(work + 8 * rep);
+        AccumulateDeviations(value, x0, n, std::max<uint8_t>(r->order, 2), repSums);
+        StoreAt<double>(work + 8 * rep, x0);
+      } else {
+        float x0 = LoadAt<float>(work + 4 * rep);
+        AccumulateDeviations(static_cast<float>(value), x0, n, std::max<uint8_t>(r->order, 2), repSums);
+        StoreAt<float>(work + 4 * rep, x0);
+      }
+      std::memcpy(at, repSums, 8 * static_cast<size_t>(perRepSums));
+    }
+    ++r->count;
+  }
+
+  if (out == nullptr) return r->head.next;
+  // The results take the place of the reference values.
+  for (int32_t rep = 0; rep < reps; ++rep) {
+    int32_t& counter = perRep ? counts[rep] : r->count;
+    double repSums[kMostSums];
+    std::memcpy(repSums, sums + 8 * static_cast<ptrdiff_t>(rep) * perRepSums,
+                8 * static_cast<size_t>(perRepSums));
+    if (doubles)
+      StoreAt<double>(work + 8 * rep, AverageResult<double>(*r, repSums, counter));
+    else
+      StoreAt<float>(work + 4 * rep, AverageResult<float>(*r, repSums, counter));
+    if (perRep) counter = 0;
+  }
+  StoreProcessResults(c, work, doubles ? ResultKind::kDoubles : ResultKind::kFloats, reps, c.outputBytes,
+                      out);
+  std::memset(sums, 0, 8 * static_cast<size_t>(std::max(r->sumCount, 0)));
+  r->count = 0;
+  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  return r->head.next;
+}
+
+// ---- run time, shared by the output executors ----
+
+uint8_t* ProcessOutputTarget(int32_t tableIndex) {
+  if (gTables == nullptr || tableIndex < 0 || tableIndex >= gTableCount) return nullptr;
+  TableRecord* t = TableAt(tableIndex);
+  if (t == nullptr || t->outputPosition == 0xFFFFFFFFu || t->outputPosition == 0) return nullptr;
+  return HostPtr<uint8_t>(t->outputPosition);
+}
+
+void AdvanceProcessOutput(int32_t tableIndex, int64_t bytes) {
+  TableRecord* t = TableAt(tableIndex);
+  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + bytes);
+}
+
+int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep) {
+  LoggerAddr at = 0;
+  if (rep > 0 && c.disablePerRep != 0 && c.disableCode != 0) {
+    int32_t sequence = CurrentSequence();
+    if (sequence >= 0 && sequence < 6) gRepetitionNumber[sequence] = rep;
+    at = EvaluateExpression(c.disableCode, 0, 0);
+  } else if (c.disable != 0) {
+    at = c.disable;
+  } else if (c.disableCode != 0) {
+    at = EvaluateExpression(c.disableCode, 0, 0);
+  }
+  return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : 0;
+}
+
+DataType ProcessSourceType(const OutputCommon& c) {
+  if (c.sourceField == 0) return 0;
+  if (IsTableInfoCode(c.sourceField)) return kTypeLong;
+  return HostPtr<const FieldRecord>(c.sourceField)->type;
+}
+
+ProcessSource::ProcessSource(const OutputCommon& c) {
+  LoggerAddr address = c.source;
+  if (address == 0 && c.sourceCode != 0)
+    address = EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0);
+  if (address == 0) return;
+  at_ = HostPtr<const uint8_t>(address);
+  if (c.recordSource != 0) {
+    table_ = HostPtr<const TableRecord>(c.recordSource);
+    recordStart_ = at_;
+    field_ = 0;
+    EnterField();
+    return;
+  }
+  type_ = ProcessSourceType(c);
+  if (c.sourceField != 0 && !IsTableInfoCode(c.sourceField)) {
+    const auto* f = HostPtr<const FieldRecord>(c.sourceField);
+    size_t size = static_cast<size_t>(std::max(1, ElementSize(f)));
+    size_ = static_cast<int32_t>(size);
+    if (type_ == kTypeString) textLength_ = InnermostDimension(f);
+  }
+}
+
+// Moves to the first element of the current field, skipping fields of no elements; past the last field
+// the record before this one follows, never below the start of the ring.
+void ProcessSource::EnterField() {
+  const auto* fields = HostPtr<const FieldRecord>(table_->fields);
+  if (fields == nullptr || table_->fieldCount <= 0) {
+    at_ = nullptr;
+    return;
+  }
+  for (int32_t tries = 0; tries <= table_->fieldCount; ++tries) {
+    if (field_ >= table_->fieldCount) {
+      field_ = 0;
+      int64_t previous = static_cast<int64_t>(AddrOf(recordStart_)) - table_->frameBytes;
+      at_ = recordStart_ =
+          HostPtr<const uint8_t>(static_cast<LoggerAddr>(std::max<int64_t>(previous, table_->ring.start)));
+    }
+    const FieldRecord& f = fields[field_];
+    elements_ = ElementsOf(f);
+    if (elements_ > 0) {
+      element_ = 0;
+      type_ = f.type;
+      size_ = std::max(1, ElementSize(&f));
+      textLength_ = f.type == kTypeString ? InnermostDimension(&f) : 0;
+      return;
+    }
+    ++field_;
+  }
+  at_ = nullptr;
+}
+
+double ProcessSource::Read() const {
+  if (at_ == nullptr) return 0.0;
+  switch (type_) {
+    case kTypeFloat:
+    case kTypeIeee4L:
+      return LoadAt<float>(at_);
+    case kTypeDouble:
+    case kTypeIeee8L:
+      return LoadAt<double>(at_);
+    case kTypeLong:
+    case kTypeLongL:
+    case kTypeBoolean:
+      return LoadAt<int32_t>(at_);
+    case kTypeUint4:
+    case kTypeUlong:
+      return LoadAt<uint32_t>(at_);
+    case kTypeUshort:
+      return LoadAt<uint16_t>(at_);
+    default: {
+      float f = 0.0f;
+      double d = 0.0;
+      ReadValueAsFloat(&f, &d, type_, textLength_, at_);
+      return f;
+    }
+  }
+}
+
+void ProcessSource::Next() {
+  if (at_ == nullptr) return;
+  at_ += size_;
+  if (table_ == nullptr) return;
+  if (++element_ < elements_) return;
+  ++field_;
+  EnterField();
+}
+
+void StoreProcessResults(const OutputCommon& c, const void* values, ResultKind kind, int32_t count,
+                         int32_t bytes, uint8_t* out) {
+  const auto* from = static_cast<const uint8_t*>(values);
+  if (c.recordSource == 0) {
+    uint32_t descriptor[3] = {static_cast<uint32_t>(std::max(count, 0)), static_cast<uint32_t>(c.dataType),
+                              static_cast<uint32_t>(std::max(bytes, 0))};
+    switch (kind) {
+      case ResultKind::kFloats:
+        StoreValuesAsType(reinterpret_cast<const float*>(from), descriptor, out);
+        break;
+      case ResultKind::kDoubles:
+        StoreDoublesAsType(from, descriptor, out);
+        break;
+      case ResultKind::kLongs:
+        StoreLongsAsType(reinterpret_cast<const int32_t*>(from), descriptor, out);
+        break;
+    }
+    return;
+  }
+  // A whole record: the output fields are copies of the source's, so each value goes into its own
+  // field's type and size, and never past the instruction's bytes.
+  const auto* table = HostPtr<const TableRecord>(c.recordSource);
+  const auto* fields = HostPtr<const FieldRecord>(table->fields);
+  if (fields == nullptr || table->fieldCount <= 0) return;
+  int32_t field = 0;
+  int64_t element = 0;
+  int64_t written = 0;
+  int32_t width = kind == ResultKind::kDoubles ? 8 : 4;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t skipped = 0;
+    while (element >= ElementsOf(fields[field]) && skipped++ <= table->fieldCount) {
+      field = (field + 1) % table->fieldCount;
+      element = 0;
+    }
+    const FieldRecord& f = fields[field];
+    auto size = static_cast<int32_t>(std::max(1, ElementSize(&f)));
+    if (written + size > bytes) return;
+    // Through a slot wide enough for a number's text, then cut to the element.
+    uint8_t slot[kTextSlotSize + 8];
+    std::memcpy(slot, out + written, static_cast<size_t>(std::min<int32_t>(size, sizeof slot)));
+    uint32_t descriptor[3] = {1, static_cast<uint32_t>(f.type), static_cast<uint32_t>(size)};
+    const uint8_t* value = from + static_cast<ptrdiff_t>(i) * width;
+    switch (kind) {
+      case ResultKind::kFloats:
+        StoreValuesAsType(reinterpret_cast<const float*>(value), descriptor, slot);
+        break;
+      case ResultKind::kDoubles:
+        StoreDoublesAsType(value, descriptor, slot);
+        break;
+      case ResultKind::kLongs:
+        StoreLongsAsType(reinterpret_cast<const int32_t*>(value), descriptor, slot);
+        break;
+    }
+    if (f.type == kTypeString && size > 0) slot[std::min<int32_t>(size, sizeof slot) - 1] = 0;
+    std::memcpy(out + written, slot, static_cast<size_t>(std::min<int32_t>(size, sizeof slot)));
+    if (size > static_cast<int32_t>(sizeof slot))
+      std::memset(out + written + sizeof slot, 0, static_cast<size_t>(size) - sizeof slot);
+    written += size;
+    ++element;
+  }
+}

@@ -1,0 +1,102 @@
+// Totalize, Average, StdDev and Moment: the output instructions that accumulate each source element over
+// the table's output interval and write the total, the mean, the standard deviation or a central moment
+// when the table outputs. The four share one record, one field builder and one executor; a sub-kind
+// byte selects the statistic.
+//
+// Also the run-time pieces that every accumulating output executor shares: where the values go, the
+// DisableVar, stepping through the source, and storing the results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory.h"
+#include "tables/output_setup.h"
+
+// Sub-kinds of the average family; Moment is kSubKindMoment + Order.
+constexpr uint8_t kSubKindStdDev = 0;
+constexpr uint8_t kSubKindAverage = 1;
+constexpr uint8_t kSubKindTotalize = 2;
+constexpr uint8_t kSubKindMoment = 3;
+
+struct AverageRecord {
+  ProcessHead head;
+  OutputCommon common;
+  LoggerAddr sums;    // the double-precision sums inside work, after the reference values
+  int32_t sumCount;   // sums per rep while compiling; sums per rep x reps after the field builder
+  LoggerAddr counts;  // one counter per rep with a per-rep DisableVar, else the address of count
+  int32_t count;      // the single sample counter
+  int32_t tableIndex;
+  uint8_t subKind;
+  uint8_t order;  // Moment's order, else 0
+  uint8_t sequence;
+  uint8_t pad;
+};
+static_assert(sizeof(AverageRecord) == 34 * 4);
+static_assert(offsetof(AverageRecord, sums) == 28 * 4);
+static_assert(offsetof(AverageRecord, subKind) == 33 * 4);
+
+// The handlers' common part: sub-kind 0 StdDev, 1 Average, 2 Totalize, 3 + Order Moment.
+LoggerAddr CompileAverageFamily(uint32_t* header, int32_t subKind);
+LoggerAddr BuildAverageFields(LoggerAddr record);
+LoggerAddr RunAverageFamily(LoggerAddr record);
+
+// The parameter words that follow the source text of an output instruction's statement (reps, the text,
+// then these), null when the statement holds fewer than `count` of them.
+uint32_t* WordsAfterSource(uint32_t* header, int32_t count);
+// Removes word `index` of those `count` words; the words after it move down.
+void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count);
+
+// Presets the dimensions of the table's next field slot, which the field builder then gives the fields
+// that have no dimensions of their own; false when the table has no such slot.
+bool PresetSlotDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3);
+
+// ---- run time, shared by the output executors ----
+
+// Where the instruction's values go when its table outputs on this call, else null.
+uint8_t* ProcessOutputTarget(int32_t tableIndex);
+void AdvanceProcessOutput(int32_t tableIndex, int64_t bytes);
+
+// The DisableVar as a 32-bit word (0 enables): rep 0 for the whole call; with a per-rep DisableVar the
+// rep's own element (1-based), through the repetition index of the current sequence.
+int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep);
+
+// The source elements in order: a variable's elements, a table field's, or, for a whole-record source,
+// field by field through the record and on into the record before it.
+class ProcessSource {
+ public:
+  explicit ProcessSource(const OutputCommon& c);
+  bool Valid() const { return at_ != nullptr; }
+  DataType Type() const { return type_; }
+  const uint8_t* At() const { return at_; }
+  int32_t TextLength() const { return textLength_; }
+  int32_t Size() const { return size_; }
+  // The element as a number: FLOAT, DOUBLE and integers exactly, the others as ReadValueAsFloat reads
+  // them; 0 without a source.
+  double Read() const;
+  void Next();
+
+ private:
+  void EnterField();
+
+  const uint8_t* at_ = nullptr;
+  DataType type_ = 0;
+  int32_t size_ = 4;
+  int32_t textLength_ = 0;
+  // A whole-record source.
+  const TableRecord* table_ = nullptr;
+  int32_t field_ = 0;
+  int64_t element_ = 0;
+  int64_t elements_ = 0;
+  const uint8_t* recordStart_ = nullptr;
+};
+
+// The DataType of the source field (LONG for a table-information name, 0 without a field).
+DataType ProcessSourceType(const OutputCommon& c);
+
+// The kinds of result values the executors store.
+enum class ResultKind { kFloats, kDoubles, kLongs };
+// Stores `count` results at `out`, `bytes` bytes at most: in the instruction's DataType, or for a
+// whole-record source each in the type of the field it belongs to.
+void StoreProcessResults(const OutputCommon& c, const void* values, ResultKind kind, int32_t count,
+                         int32_t bytes, uint8_t* out);

@@ -1,0 +1,430 @@
+#include "tables/extremes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/compile_driver.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/statement_record.h"
+#include "program/program_services.h"
+#include "tables/address_lookup.h"
+#include "tables/averages.h"
+#include "tables/data_table.h"
+#include "tables/data_types.h"
+#include "tables/field_naming.h"
+#include "tables/fp2.h"
+#include "tables/tables_services.h"
+#include "tables/value_conversions.h"
+
+namespace {
+
+constexpr int kMaximumIndex = 139;
+constexpr uint32_t kAllBits = 0xFFFFFFFFu;
+
+// The newExtreme byte of the open table's most recent Maximum or Minimum, and that table's slot: a flag
+// left by an earlier table is no trigger for this one.
+LoggerAddr gLastExtremeFlag = 0;
+int32_t gLastExtremeTable = -1;
+
+void ResetExtremes() {
+  gLastExtremeFlag = 0;
+  gLastExtremeTable = -1;
+}
+CompileStateReset gExtremesReset(&ResetExtremes);
+
+// How the extremes are held and compared.
+enum class ValueClass { kFloat, kDouble, kInteger };
+
+ValueClass ClassOf(DataType type) {
+  switch (type) {
+    case kTypeFp2:
+    case kTypeFloat:
+    case kTypeIeee4L:
+    case kTypeString:
+      return ValueClass::kFloat;
+    case kTypeDouble:
+    case kTypeIeee8L:
+      return ValueClass::kDouble;
+    default:
+      return ValueClass::kInteger;
+  }
+}
+
+float AllBitsFloat() { return std::bit_cast<float>(kAllBits); }
+
+// A text element as "%g" reads it: NaN when it does not start with a number.
+float TextValue(const ProcessSource& s) {
+  const auto* text = reinterpret_cast<const char*>(s.At());
+  std::string bounded(text, strnlen(text, static_cast<size_t>(std::max(s.TextLength(), 0))));
+  const char* start = bounded.c_str();
+  char* end = nullptr;
+  double value = std::strtod(start, &end);
+  return end == start ? AllBitsFloat() : static_cast<float>(value);
+}
+
+float FloatSample(const ProcessSource& s) {
+  if (s.Type() == kTypeString) return TextValue(s);
+  return static_cast<float>(s.Read());
+}
+
+int32_t IntegerSample(const ProcessSource& s) {
+  switch (s.Type()) {
+    case kTypeLong:
+    case kTypeLongL:
+    case kTypeBoolean:
+    case kTypeUint4:
+    case kTypeUlong:
+      return LoadAt<int32_t>(s.At());
+    default:
+      return DoubleToLongStored(s.Read());
+  }
+}
+
+bool Disables(int32_t value) { return value != 0 && value != kDisableEnabled; }
+
+int32_t MissingInteger(bool maximum) { return maximum ? INT32_MIN : INT32_MAX; }
+
+// The time the table's record is stamped with, as {seconds, 100-microsecond ticks}.
+LoggerSeconds RecordTime(const MaxMinRecord& r) {
+  if (r.timeSource != 0) {
+    LoggerAddr stamp = LoadAt<uint32_t>(HostPtr(r.timeSource));
+    if (stamp != 0) return LoadAt<LoggerSeconds>(HostPtr(stamp));
+  }
+  return *CurrentScanTimestamp();
+}
+
+// The word of the table's DataTable node that leads to the record time, 0 when the table has no node.
+LoggerAddr TimeSourceOf(int32_t tableIndex) {
+  const TableRecord* t = TableAt(tableIndex);
+  if (t == nullptr || t->head == 0) return 0;
+  uint32_t executor = LoadAt<uint32_t>(HostPtr(t->head));
+  if (executor != kExecutorDataTableNode && executor != kExecutorTableNode) return 0;
+  return t->head + static_cast<LoggerAddr>(offsetof(DataTableNode, stampSource));
+}
+
+// Fills `bytes` bytes with the 32-bit integer missing value, 00 00 00 80 repeated.
+void FillIntegerMissing(uint8_t* p, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) p[i] = i % 4 == 3 ? 0x80 : 0;
+}
+
+// SampleMaxMin's missing value of one element of the type.
+void FillMissing(uint8_t* p, size_t bytes, DataType type) {
+  switch (type) {
+    case kTypeFp2:
+    case kTypeFloat:
+    case kTypeIeee4L:
+    case kTypeDouble:
+    case kTypeIeee8L:
+      std::memset(p, 0xFF, bytes);
+      break;
+    case kTypeString:
+      std::memset(p, 0, bytes);
+      break;
+    default:
+      FillIntegerMissing(p, bytes);
+      break;
+  }
+}
+
+// Stores SampleMaxMin's values as their source type requires.
+void StoreSampled(const OutputCommon& c, DataType type, int32_t size, const uint8_t* values, uint8_t* out) {
+  int32_t reps = std::max(c.reps, 0);
+  uint32_t descriptor[3] = {static_cast<uint32_t>(reps), static_cast<uint32_t>(c.dataType),
+                            static_cast<uint32_t>(std::max(c.outputBytes, 0))};
+  switch (type) {
+    case kTypeFloat:
+    case kTypeIeee4L:
+      StoreValuesAsType(reinterpret_cast<const float*>(values), descriptor, out);
+      return;
+    case kTypeFp2:
+      StoreFp2AsType(values, descriptor, out);
+      return;
+    case kTypeString:
+      StoreTextAsType(reinterpret_cast<const char*>(values), size, descriptor, out);
+      return;
+    case kTypeDouble:
+    case kTypeIeee8L:
+      StoreDoublesAsType(values, descriptor, out);
+      return;
+    case kTypeUint2:
+    case kTypeUshort:
+      StoreUint2AsType(values, descriptor, out);
+      return;
+    case kTypeNsec:
+      StoreNsecAsType(values, descriptor, out);
+      return;
+    default:
+      break;
+  }
+  if (size == 4) {
+    StoreLongsAsType(reinterpret_cast<const int32_t*>(values), descriptor, out);
+    return;
+  }
+  // Values narrower than a word are widened before they are stored.
+  std::vector<int32_t> longs(static_cast<size_t>(reps));
+  for (int32_t i = 0; i < reps; ++i) {
+    float f = 0.0f;
+    double d = 0.0;
+    ReadValueAsFloat(&f, &d, type, size, values + static_cast<ptrdiff_t>(i) * size);
+    longs[static_cast<size_t>(i)] = DoubleToLongStored(f);
+  }
+  StoreLongsAsType(longs.data(), descriptor, out);
+}
+
+}  // namespace
+
+// ---- compile handlers ----
+
+LoggerAddr CompileMaxMin(uint32_t* header) {
+  auto* r = static_cast<MaxMinRecord*>(MemAlloc(sizeof(MaxMinRecord)));
+  InitProcessHead(&r->head, kExecutorMaxMin, kBuildMaxMinFields);
+  r->sequence = gSequenceNumber;
+  r->tableIndex = gTableCount;
+  gLastExtremeFlag = AddrOf(&r->newExtreme);
+  gLastExtremeTable = gTableCount;
+  r->isMaximum = HeaderIndex(header[0]) == kMaximumIndex ? 1 : 0;
+  if (CheckInTableDeclaration(r->isMaximum != 0 ? "Max" : "Min") != 0) return 0;
+  AppendProcessBuilder(&r->head);
+  // Reps, the source text, DataType, DisableVar, TimeOption.
+  const uint32_t* after = WordsAfterSource(header, 3);
+  if (after == nullptr) return kStopPass2;
+  r->timeOption = (after[2] & 0xFF) != 0 ? 1 : 0;
+  OutputCommon& c = r->common;
+  c.statement = AddrOf(header);
+  c.valuesPerElement = r->timeOption != 0 ? -1 : 1;
+  c.workBytes = r->timeOption != 0 ? 16 : 8;
+  c.processSuffix = 0;
+  int32_t n = SetupOutputInstruction(&c);
+  if (n < 0 && n != kWholeRecordSource) return kStopPass2;
+  return AddrOf(r);
+}
+
+LoggerAddr CompileSampleMaxMin(uint32_t* header) {
+  auto* r = static_cast<SampleMaxMinRecord*>(MemAlloc(sizeof(SampleMaxMinRecord)));
+  InitProcessHead(&r->head, kExecutorSampleMaxMin, kBuildSampleMaxMinFields);
+  r->sequence = gSequenceNumber;
+  r->trigger = gLastExtremeTable == gTableCount ? gLastExtremeFlag : 0;
+  if (r->trigger == 0) ReportError("Maximum() or Minimum() must precede SampleMaxMin().");
+  if (CheckInTableDeclaration("SampleMaxMin") != 0) return 0;
+  r->tableIndex = gTableCount;
+  r->initialised = 0;
+  AppendProcessBuilder(&r->head);
+  OutputCommon& c = r->common;
+  c.statement = AddrOf(header);
+  c.valuesPerElement = 1;
+  c.workBytes = 4;
+  c.processSuffix = 0;
+  int32_t n = SetupOutputInstruction(&c);
+  if (n < 0 && n != kWholeRecordSource) return kStopPass2;
+  return AddrOf(r);
+}
+
+// ---- field builders ----
+
+LoggerAddr BuildMaxMinFields(LoggerAddr record) {
+  auto* r = HostPtr<MaxMinRecord>(record);
+  OutputCommon& c = r->common;
+  if (c.recordSource != 0 && r->timeOption != 0) {
+    ReportError("Structure Source not supported with time option");
+    return 0;
+  }
+  if (BuildProcessFields(&c, r->tableIndex, static_cast<uint32_t>(c.kind)) < 0) return 0;
+  r->timeSource = TimeSourceOf(r->tableIndex);
+  int32_t reps = std::max(c.reps, 0);
+  ValueClass kind = ClassOf(ProcessSourceType(c));
+  int32_t width = kind == ValueClass::kDouble ? 8 : 4;
+  r->times = c.work + static_cast<LoggerAddr>(reps * width);
+  r->restart = 0;
+  r->seen = AddrOf(MemAlloc(reps));
+  auto* work = HostPtr<uint8_t>(c.work);
+  if (work == nullptr) return r->head.builder.next;
+  bool maximum = r->isMaximum != 0;
+  for (int32_t rep = 0; rep < reps; ++rep) {
+    uint8_t* at = work + static_cast<ptrdiff_t>(rep) * width;
+    if (kind == ValueClass::kFloat)
+      StoreAt<uint32_t>(at, kAllBits);
+    else if (kind == ValueClass::kInteger)
+      StoreAt<int32_t>(at, MissingInteger(maximum));
+    else
+      // Every sample passes the first comparison.
+      StoreAt<double>(
+          at, maximum ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    if (r->timeOption != 0) std::memset(HostPtr(r->times + 8 * rep), 0xFF, 8);
+  }
+  return r->head.builder.next;
+}
+
+LoggerAddr BuildSampleMaxMinFields(LoggerAddr record) {
+  auto* r = HostPtr<SampleMaxMinRecord>(record);
+  OutputCommon& c = r->common;
+  if (BuildProcessFields(&c, r->tableIndex, static_cast<uint32_t>(c.kind)) < 0) return 0;
+  // A whole record is held as the record's own bytes, rep after rep.
+  if (c.recordSource != 0) c.work = AddrOf(MemAlloc(c.outputBytes));
+  return r->head.builder.next;
+}
+
+// ---- executors ----
+
+LoggerAddr RunMaxMin(LoggerAddr record) {
+  auto* r = HostPtr<MaxMinRecord>(record);
+  const OutputCommon& c = r->common;
+  r->newExtreme = 0;
+  auto* work = HostPtr<uint8_t>(c.work);
+  auto* seen = HostPtr<uint8_t>(r->seen);
+  if (work == nullptr || seen == nullptr) return r->head.next;
+  int32_t reps = std::max(c.reps, 0);
+  bool maximum = r->isMaximum != 0;
+  ValueClass kind = ClassOf(ProcessSourceType(c));
+  int32_t width = kind == ValueClass::kDouble ? 8 : 4;
+  auto* times = HostPtr<uint8_t>(r->times);
+  bool perRep = c.disablePerRep != 0;
+  int32_t disable = perRep ? 0 : ProcessDisableValue(c, 0);
+
+  if (r->restart != 0 || perRep || !Disables(disable)) {
+    ProcessSource source(c);
+    for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
+      if (perRep) disable = ProcessDisableValue(c, rep + 1);
+      uint8_t* extreme = work + static_cast<ptrdiff_t>(rep) * width;
+      bool take = false;
+      if (r->restart != 0) {
+        if (!Disables(disable)) {
+          take = true;
+        } else if (disable != kDisableKeep) {
+          if (kind == ValueClass::kInteger)
+            StoreAt<int32_t>(extreme, MissingInteger(maximum));
+          else
+            std::memset(extreme, 0xFF, static_cast<size_t>(width));
+          if (r->timeOption != 0) std::memset(times + 8 * rep, 0xFF, 8);
+        }
+      } else if (!Disables(disable)) {
+        switch (kind) {
+          case ValueClass::kFloat: {
+            float sample = FloatSample(source);
+            float held = LoadAt<float>(extreme);
+            take = std::isnan(sample) || seen[rep] == 0 ||
+                   (!std::isnan(held) && (maximum ? sample > held : sample < held));
+            break;
+          }
+          case ValueClass::kDouble: {
+            double sample = source.Read();
+            double held = LoadAt<double>(extreme);
+            take = maximum ? sample > held : sample < held;
+            break;
+          }
+          case ValueClass::kInteger: {
+            int32_t sample = IntegerSample(source);
+            int32_t held = LoadAt<int32_t>(extreme);
+            take = maximum ? sample > held : sample < held;
+            break;
+          }
+        }
+      }
+      if (!take) continue;
+      r->newExtreme = 1;
+      seen[rep] = 1;
+      if (kind == ValueClass::kFloat)
+        StoreAt<float>(extreme, FloatSample(source));
+      else if (kind == ValueClass::kDouble)
+        StoreAt<double>(extreme, source.Read());
+      else
+        StoreAt<int32_t>(extreme, IntegerSample(source));
+      if (r->timeOption != 0) {
+        LoggerSeconds t = RecordTime(*r);
+        StoreAt<uint32_t>(times + 8 * rep, t.seconds);
+        StoreAt<uint32_t>(times + 8 * rep + 4, t.subSecond * 100000u);
+      }
+    }
+  }
+
+  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  if (out == nullptr) {
+    r->restart = 0;
+    return r->head.next;
+  }
+  int32_t timeBytes = r->timeOption != 0 ? 8 * reps : 0;
+  int32_t valueBytes = std::max(c.outputBytes - timeBytes, 0);
+  if (kind == ValueClass::kInteger) {
+    for (int32_t rep = 0; rep < reps; ++rep) {
+      if (seen[rep] != 0) continue;
+      StoreAt<int32_t>(work + 4 * rep, INT32_MIN);
+      if (r->timeOption != 0) std::memset(times + 8 * rep, 0xFF, 8);
+    }
+  }
+  ResultKind results = kind == ValueClass::kFloat    ? ResultKind::kFloats
+                       : kind == ValueClass::kDouble ? ResultKind::kDoubles
+                                                     : ResultKind::kLongs;
+  StoreProcessResults(c, work, results, reps, valueBytes, out);
+  if (timeBytes > 0) std::memcpy(out + valueBytes, times, static_cast<size_t>(timeBytes));
+  std::memset(seen, 0, static_cast<size_t>(reps));
+  r->restart = 1;
+  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  return r->head.next;
+}
+
+LoggerAddr RunSampleMaxMin(LoggerAddr record) {
+  auto* r = HostPtr<SampleMaxMinRecord>(record);
+  const OutputCommon& c = r->common;
+  auto* work = HostPtr<uint8_t>(c.work);
+  if (work == nullptr) return r->head.next;
+  int32_t reps = std::max(c.reps, 0);
+  DataType type = ProcessSourceType(c);
+  // A plain source keeps one element of its own size per rep; a whole record its own bytes.
+  int32_t size = std::max(c.workBytes, 1);
+  const auto* table = HostPtr<const TableRecord>(c.recordSource);
+
+  if (r->initialised == 0) {
+    if (table == nullptr) {
+      FillMissing(work, static_cast<size_t>(reps) * static_cast<size_t>(size), type);
+    } else {
+      const auto* fields = HostPtr<const FieldRecord>(table->fields);
+      int32_t written = 0;
+      for (int32_t i = 0; fields != nullptr && table->fieldCount > 0 && written < c.outputBytes; ++i) {
+        const FieldRecord& f = fields[i % table->fieldCount];
+        auto bytes = static_cast<int32_t>(std::min<int64_t>(f.bytes, c.outputBytes - written));
+        if (bytes <= 0 && f.bytes == 0 && i >= table->fieldCount) break;
+        FillMissing(work + written, static_cast<size_t>(std::max(bytes, 0)), f.type);
+        written += std::max(bytes, 0);
+      }
+    }
+    r->initialised = 1;
+  }
+
+  const auto* trigger = HostPtr<const uint8_t>(r->trigger);
+  if (trigger != nullptr && *trigger == 1) {
+    int32_t disable = ProcessDisableValue(c, 0);
+    ProcessSource source(c);
+    if (c.disablePerRep != 0 || table != nullptr) {
+      int64_t at = 0;
+      for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
+        auto bytes = static_cast<int64_t>(table != nullptr ? source.Size() : size);
+        if (at + bytes > (table != nullptr ? c.outputBytes : static_cast<int64_t>(reps) * size)) break;
+        if (ProcessDisableValue(c, c.disablePerRep != 0 ? rep + 1 : 0) == 0)
+          std::memcpy(work + at, source.At(), static_cast<size_t>(bytes));
+        at += bytes;
+      }
+    } else if (disable == 0 && source.Valid()) {
+      std::memcpy(work, source.At(), static_cast<size_t>(reps) * static_cast<size_t>(size));
+    }
+  }
+
+  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  if (out == nullptr) return r->head.next;
+  r->initialised = 0;
+  if (table != nullptr)
+    // The output fields are copies of the source's: the record's own bytes.
+    std::memcpy(out, work, static_cast<size_t>(std::max(c.outputBytes, 0)));
+  else
+    StoreSampled(c, type, size, work, out);
+  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  return r->head.next;
+}

@@ -1,0 +1,93 @@
+#include "tables/covariance_median.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "statistics_test_support.h"
+
+using namespace output_test;
+
+namespace {
+
+using CovarianceMedianTest = StatisticsTest;
+
+TEST_F(CovarianceMedianTest, CovariancesRowByRowOfTheUpperTriangle) {
+  EXPECT_EQ(CovariancePairIndex(0, 0, 3), 0);
+  EXPECT_EQ(CovariancePairIndex(1, 1, 3), 3);
+  EXPECT_EQ(CovariancePairIndex(2, 2, 3), 5);
+  Compile("Dim A(3)", "Covariance (3,A(1),IEEE4,False,6)");
+  ExpectFields({{"A_Cov", kTypeFloat, 6, 6, 1, 1, 1, 24, 0, "", "Cov"}});
+  // Values 1 and 2 are the same series, value 3 runs the other way.
+  float* a = Var("A");
+  for (float x : {1.0f, 2.0f, 3.0f}) {
+    a[0] = a[1] = x;
+    a[2] = 4.0f - x;
+    Call(Record(0), x == 3.0f);
+  }
+  EXPECT_EQ(Advanced(), 24u);
+  const float v = 2.0f / 3.0f;
+  float expected[] = {v, v, -v, v, -v, v};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(Out(k), expected[k], 1e-6f) << k;
+}
+
+TEST_F(CovarianceMedianTest, MedianOfTheLastSamples) {
+  Compile("Dim T, L As Long, Dis As Long",
+          "Median (1,T,5,IEEE4,Dis)\r\nMedian (1,L,5,IEEE4,Dis)\r\nMedian (1,L,5,Long,Dis)");
+  struct Case {
+    std::vector<float> samples;
+    float median;
+  } cases[] = {
+      {{5, 1, 4, 2, 3}, 3.0f},
+      {{4, 1, 3, 2}, 2.5f},
+      {{100, 100, 5, 1, 4, 2, 3}, 3.0f},  // only the last five count
+  };
+  for (const Case& c : cases) {
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+      *Var("T") = c.samples[i];
+      *Var<int32_t>("L") = static_cast<int32_t>(c.samples[i]);
+      bool last = i + 1 == c.samples.size();
+      for (int m = 0; m < 3; ++m) {
+        Call(Record(m), last);
+        if (!last) continue;
+        // The LONG output of an even count takes the integer mean.
+        if (m < 2)
+          EXPECT_EQ(Out(0), c.median) << m;
+        else
+          EXPECT_EQ(Out<int32_t>(0), static_cast<int32_t>(c.median));
+      }
+    }
+  }
+  // A NaN among the samples, and no samples at all.
+  *Var<int32_t>("Dis") = 0;
+  *Var("T") = NAN;
+  Call(Record(0));
+  *Var("T") = 1.0f;
+  Call(Record(0), true);
+  EXPECT_EQ(OutBits(0), kNanBits);
+  *Var<int32_t>("Dis") = 1;
+  Call(Record(0), true);
+  EXPECT_EQ(OutBits(0), kNanBits);
+  Call(Record(2), true);
+  EXPECT_EQ(Out<int32_t>(0), INT32_MIN);
+}
+
+TEST_F(CovarianceMedianTest, CountsThatWouldOverrunStopTheCompile) {
+  struct Case {
+    const char* instruction;
+    const char* message;
+  } cases[] = {
+      {"Covariance (4,A(1),IEEE4,False,3)", "line 3: Variable A, index 1, reps 4, out of bounds.\r\n"},
+      {"Covariance (0,A(1),IEEE4,False,3)", "line 3: Illegal Reps 0\r\n"},
+      {"Covariance (2,A(1),IEEE4,False,0)", "line 3: Illegal CovarianceCount 0\r\n"},
+      {"Median (1,A(1),0,IEEE4,False)", "line 3: Illegal SampleCount 0\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CompileProgram(std::string("Dim A(3)\r\nDataTable (T,1,10)\r\n") + c.instruction +
+                             "\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
+              c.message);
+}
+
+}  // namespace
