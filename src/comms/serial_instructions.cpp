@@ -60,6 +60,18 @@ bool ConstantLongParam(uint32_t word, const Operand& operand, int32_t* value) {
   return true;
 }
 
+LoggerAddr TextVariableAddress(LoggerAddr code) {
+  if (code == 0) return 0;
+  const auto* ops = HostPtr<const uint32_t>(code);
+  int pos = 0;
+  while (OpOf(ops[pos]) == (kOpPushConstant | kOpLong)) pos += 2;
+  uint32_t load = OpOf(ops[pos]);
+  bool textLoad = false;
+  for (uint32_t op : kLoadOps) textLoad = textLoad || load == (op | kOpText);
+  if (!textLoad || OpOf(ops[pos + kVarRecordWords]) != kOpEnd) return 0;
+  return EvaluateExpression(code, 0, 0);
+}
+
 LoggerAddr FirstDialSequence() { return gDialSequences; }
 
 ModemHangupRecord* ModemHangupRecordOf(int32_t port) {

@@ -68,6 +68,9 @@ static_assert(sizeof(ModemHangupRecord) == 12);
 // The LONG value of a constant parameter (one that names no variable and calls no function) whose
 // operand was resolved into `operand`: true with the value, false for any other parameter.
 bool ConstantLongParam(uint32_t word, const Operand& operand, int32_t* value);
+// The address of a text variable or element whose code loads it with constant indices only, evaluated
+// now; 0 for any other code. (The parameter access leaves the place of a text to run time.)
+LoggerAddr TextVariableAddress(LoggerAddr code);
 
 // The outcome of a dial sequence ends its chain: 0 when the result value is 0, else -1 (NaN is not 0).
 constexpr LoggerAddr kDialFailed = 0xFFFFFFFFu;

@@ -7,6 +7,11 @@
 #include "comms/record_transfer.h"
 #include "comms/voice_modem.h"
 #include "comms/wireless.h"
+#include "comms/mqtt_messaging.h"
+#include "comms/serial_instructions.h"
+#include "comms/network_setup.h"
+#include "comms/record_transfer.h"
+#include "comms/web_pages.h"
 #include "core/log_ring_instructions.h"
 #include "host/host_platform.h"
 #include "host/entry.h"
@@ -280,6 +285,11 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorKxbFileSend, ExecKxbFileSend},
     // Road-weather and SNMP variables.
     {kExecutorESSInitialize, ExecEssInitialize},
+    // Web pages, HTTP output and MQTT tables.
+    {kExecutorWebPageBegin, ExecWebPageBegin},
+    {kExecutorWebPageEnd, ExecWebPageEnd},
+    {kExecutorHttpOut, ExecHttpOut},
+    {kExecutorMqttPublishTable, ExecMqttPublishTable},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

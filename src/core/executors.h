@@ -225,6 +225,11 @@ enum ExecutorIndex : uint32_t {
   kExecutorKxbFileSend,
   // Road-weather and SNMP variables.
   kExecutorESSInitialize,
+  // Web pages, HTTP output and MQTT tables.
+  kExecutorWebPageBegin,
+  kExecutorWebPageEnd,
+  kExecutorHttpOut,
+  kExecutorMqttPublishTable,
   kExecutorCount
 };
 

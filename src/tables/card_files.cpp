@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "comms/mqtt_messaging.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/executors.h"
@@ -81,7 +82,8 @@ CompileStateReset gCardFileReset(&ResetCardFileState);
 
 }  // namespace
 
-const TableCallbackRoutine TableCallbackTable[kCallbackCount] = {nullptr, nullptr, RunTableFileRecordAdded};
+const TableCallbackRoutine TableCallbackTable[kCallbackCount] = {nullptr, nullptr, RunTableFileRecordAdded,
+                                                                 RunMqttRecordAdded};
 
 const char* DriveName(uint32_t code) { return code < kDriveCount ? DriveNameTable[code] : ""; }
 

@@ -44,6 +44,7 @@ enum TableCallbackIndex : uint32_t {
   kCallbackInvalid = 0,
   kCallbackReserved = 1,
   kCallbackTableFileRecordAdded = 2,
+  kCallbackMqttRecordAdded = 3,
   kCallbackCount
 };
 extern const TableCallbackRoutine TableCallbackTable[kCallbackCount];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "comms/comms_services.h"
+#include "comms/mqtt_messaging.h"
 #include "core/compile_driver.h"
 #include "core/diagnostics.h"
 #include "core/format.h"
@@ -291,6 +292,13 @@ void BuildConstTable(int32_t phase) {
   }
   gConst.applyAndRestart = AddrOf(values + last.offset);
   StoreAt<int32_t>(values + last.offset, 0);
+  // A published ConstTable goes out as one message: its record and topic must fit the client's buffer.
+  if (gMqttPublishConstTable != 0) {
+    uint32_t bytes = (static_cast<uint32_t>(OsMqttRecordSize(AddrOf(t), kMqttRecordSizeQuery)) & 0xFFFFu) +
+                     (static_cast<uint32_t>(OsMqttTopicSize(AddrOf(t))) & 0xFFFFu);
+    if (bytes > static_cast<uint32_t>(kMqttBufferBytes))
+      ReportError("ConstTable record size too large for MQTT packet. Reduce number of table fields");
+  }
 }
 
 void RefreshConstTableText() {
