@@ -7,6 +7,9 @@
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "measure/charger.h"
+#include "measure/field_calibration.h"
+#include "measure/sdi12.h"
 #include "measure/current_thermistor.h"
 #include "measure/other_logger.h"
 #include "measure/period_mux.h"
@@ -243,6 +246,12 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorCovariance, RunCovariance},
     {kExecutorMedian, RunMedian},
     {kExecutorWindVector, RunWindVector},
+    // The charger, field calibration and SDI-12.
+    {kExecutorPQ900SendOS, ExecPQ900SendOS},
+    {kExecutorFieldCal, ExecFieldCal},
+    {kExecutorSDI12SensorSetup, ExecSDI12SensorSetup},
+    {kExecutorSDI12SensorResponse, ExecSDI12SensorResponse},
+    {kExecutorSDI12Recorder, ExecSDI12Recorder},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

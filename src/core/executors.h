@@ -200,6 +200,12 @@ enum ExecutorIndex : uint32_t {
   kExecutorCovariance,
   kExecutorMedian,
   kExecutorWindVector,
+  // The charger, field calibration and SDI-12.
+  kExecutorPQ900SendOS,
+  kExecutorFieldCal,
+  kExecutorSDI12SensorSetup,
+  kExecutorSDI12SensorResponse,
+  kExecutorSDI12Recorder,
   kExecutorCount
 };
 

@@ -12,6 +12,7 @@
 #include "core/statement_record.h"
 #include "expr/expr_services.h"
 #include "measure/measure_services.h"
+#include "measure/sdi12.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "program/scan_executors.h"
@@ -129,7 +130,7 @@ LoggerAddr CompileEndOfProgram(uint32_t*) {
     if (doOpen) ReportError("DO without LOOP.");
     if (ifOpen) ReportError("IF or SELECT without EndIf or EndSelect.");
     if (inSub) ReportError("Sub ... EndSub not matched.");
-    // The SDI-12 end check has nothing to report for any program.
+    CheckSdi12EndOfProgram();
   }
 
   AllocateScanBuffers();
