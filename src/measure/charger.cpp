@@ -152,7 +152,11 @@ int32_t ReadChargerRecord(uint8_t* buffer) {
   // zero bytes do not sign to the zero word that then stands in bytes 60-61.
   std::memset(buffer, 0, kChargerRecordBytes);
   HwChargerRequest(buffer, kChargerRecordBytes, 0);
-  uint16_t signature = CalcSignature(kSignatureSeed, buffer, buffer + kChargerSignedBytes);
-  auto stored = static_cast<uint16_t>(buffer[kChargerSignedBytes] | (buffer[kChargerSignedBytes + 1] << 8));
+  return ChargerRecordValid(buffer);
+}
+
+int32_t ChargerRecordValid(const uint8_t* record) {
+  uint16_t signature = CalcSignature(kSignatureSeed, record, record + kChargerSignedBytes);
+  auto stored = static_cast<uint16_t>(record[kChargerSignedBytes] | (record[kChargerSignedBytes + 1] << 8));
   return signature == stored ? 1 : 0;
 }

@@ -33,4 +33,7 @@ extern const char* const kPq900StatusFieldNames[kChargerStatusFields];
 // What a transfer to the board gave; the host has no board, so nothing is ever sent.
 constexpr int32_t kChargerNotSent = 0;
 
+// 1 when bytes 60-61 of the 64-byte record hold the signature of bytes 0-59 (low byte first), else 0.
+int32_t ChargerRecordValid(const uint8_t* record);
+
 LoggerAddr ExecPQ900SendOS(LoggerAddr record);
