@@ -2,7 +2,10 @@
 
 #include "comms/modbus.h"
 #include "comms/serial_instructions.h"
+#include "comms/network_setup.h"
+#include "comms/record_transfer.h"
 #include "core/log_ring_instructions.h"
+#include "host/host_platform.h"
 #include "host/entry.h"
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
@@ -42,6 +45,10 @@
 #include "tables/table_runtime.h"
 #include "tables/table_storage.h"
 #include "tables/table_file_task.h"
+#include "tables/evapotranspiration.h"
+#include "tables/fft.h"
+#include "tables/histogram.h"
+#include "tables/rainflow.h"
 #include "tables/tables_services.h"
 #include "tables/wind_vector.h"
 
@@ -188,6 +195,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorStationName, RunNextRecord},
     // Table references.
     {kExecutorGetRecord, RunGetRecord},
+    // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+    {kExecutorHistogram, RunHistogram},
+    {kExecutorHistogram4D, RunHistogram4D},
+    {kExecutorRainFlow, RunRainFlow},
+    {kExecutorLevelCrossing, RunLevelCrossing},
+    {kExecutorFFT, RunFFT},
+    {kExecutorETsz, RunETsz},
     // Sample and SampleFieldCal.
     {kExecutorSampleCopy, RunSampleCopy},
     {kExecutorSampleConvert, RunSampleConvert},
@@ -246,6 +260,13 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorCovariance, RunCovariance},
     {kExecutorMedian, RunMedian},
     {kExecutorWindVector, RunWindVector},
+    // Peer network: record transfer, table readers, network set-up.
+    {kExecutorGetDataRecordArray, RunGetDataRecordArray},
+    {kExecutorTableReader, RunTableReader},
+    {kExecutorRoutersNeighbors, RunRoutersNeighbors},
+    {kExecutorNodixClock, RunNodixClock},
+    {kExecutorDataGram, RunDataGram},
+    {kExecutorGPS, RunGPS},
     // The charger, field calibration and SDI-12.
     {kExecutorPQ900SendOS, ExecPQ900SendOS},
     {kExecutorFieldCal, ExecFieldCal},

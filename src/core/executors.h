@@ -142,6 +142,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorStationName,
   // Table references.
   kExecutorGetRecord,
+  // Histograms, rainflow and level crossings, FFT and evapotranspiration.
+  kExecutorHistogram,
+  kExecutorHistogram4D,
+  kExecutorRainFlow,
+  kExecutorLevelCrossing,
+  kExecutorFFT,
+  kExecutorETsz,
   // Sample and SampleFieldCal.
   kExecutorSampleCopy,
   kExecutorSampleConvert,
@@ -200,6 +207,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorCovariance,
   kExecutorMedian,
   kExecutorWindVector,
+  // Peer network: record transfer, table readers, network set-up.
+  kExecutorGetDataRecordArray,
+  kExecutorTableReader,
+  kExecutorRoutersNeighbors,
+  kExecutorNodixClock,
+  kExecutorDataGram,
+  kExecutorGPS,
   // The charger, field calibration and SDI-12.
   kExecutorPQ900SendOS,
   kExecutorFieldCal,

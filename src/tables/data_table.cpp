@@ -16,6 +16,10 @@
 #include "tables/extremes.h"
 #include "tables/sample.h"
 #include "tables/structure_types.h"
+#include "tables/evapotranspiration.h"
+#include "tables/fft.h"
+#include "tables/histogram.h"
+#include "tables/rainflow.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
@@ -39,6 +43,12 @@ const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
     FinishDataTableNode,  // the DataTable node
     FinishTableFields,    // EndTable: the table's fields
     FinishDataEvent,      // DataEvent: its pre-trigger ring
+    BuildHistogramFields,
+    BuildHistogram4DFields,
+    BuildRainFlowFields,
+    BuildLevelCrossingFields,
+    BuildFFTFields,
+    BuildETszFields,
     BuildSampleFields,
     BuildSampleFieldCalFields,
     BuildAverageFields,

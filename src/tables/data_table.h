@@ -141,6 +141,12 @@ enum FinaliserIndex : uint32_t {
   kFinishTableFields = 3,
   kFinishDataEvent = 4,
   // Field builders of the output instructions.
+  kBuildHistogramFields,
+  kBuildHistogram4DFields,
+  kBuildRainFlowFields,
+  kBuildLevelCrossingFields,
+  kBuildFFTFields,
+  kBuildETszFields,
   kBuildSampleFields,
   kBuildSampleFieldCalFields,
   kBuildAverageFields,

@@ -14,7 +14,5 @@
 void RestartCardFile(TableRecord*) {}
 int32_t LocateCardRecords(uint32_t*, uint8_t*, int32_t, TableRecord*, int32_t, int32_t) { return 0; }
 
-// Only the peer-network and wireless instructions make records to link or instances to start, and
-// those are refused until built.
-void LinkPeerRecordsToTables() {}
+// Only the wireless instructions make instances to start, and those are refused until built.
 void InitWirelessInstances() {}

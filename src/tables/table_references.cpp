@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "comms/record_transfer.h"
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/diagnostics.h"
 #include "core/executors.h"
 #include "core/instruction_table.h"
-#include "core/not_supported.h"
 #include "core/numeric.h"
 #include "core/param_access.h"
 #include "core/text_util.h"
@@ -309,8 +309,13 @@ LoggerAddr CompileGetRecord(uint32_t* header) {
   if (fourthWord != kOmittedParam && fourthWord != 0) {
     LoggerAddr code = 0;
     LoggerAddr value = GetParam(&code, fourthWord);
-    // A record read through the peer network is made by its table reader.
-    if ((fourthWord & kParamNotConstant) != 0 || !IsMinusOne(value)) return ReportNotSupportedYet(header);
+    // A record read through the peer network is made by its table reader, which takes this record's place.
+    if (value == 0 || (fourthWord & kParamNotConstant) != 0 || !IsMinusOne(value)) {
+      LoggerAddr reader = CreateTableReader(header, record->destination, record->destinationCode, record->recsBack,
+                                            record->recsBackCode, value, code);
+      MemFree(record);
+      return reader;
+    }
   }
 
   if (CheckGetRecordTable(record, name) != nullptr) return AddrOf(record);

@@ -1,0 +1,373 @@
+#include "tables/fft.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "tables/address_lookup.h"
+#include "tables/data_table.h"
+#include "tables/field_naming.h"
+#include "tables/table_instructions.h"
+#include "tables/tables_services.h"
+#include "tables/value_conversions.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int32_t kRawOption = 100;
+
+FFTRecord* Fft(LoggerAddr record) { return HostPtr<FFTRecord>(record); }
+
+void RotationPair(float* pair, float angle) {
+  float s = std::sin(0.5f * angle);
+  pair[0] = -2.0f * s * s;
+  pair[1] = -std::sin(angle);
+}
+
+// w += w x (wpr + i wpi): the next rotation.
+void Rotate(float& wr, float& wi, float wpr, float wpi) {
+  float old = wr;
+  wr += wr * wpr - wi * wpi;
+  wi += wi * wpr + old * wpi;
+}
+
+// "%s must be of length >= %d." when the variable at `source` holds fewer than `values` FLOATs from it.
+void CheckSourceLength(LoggerAddr source, int64_t values) {
+  if (source == 0) return;
+  LoggerAddr end = VariableEndAddress(source);
+  LoggerAddr descriptor = FindVariableByAddress(source);
+  if (end == 0 || descriptor == 0) return;
+  if ((static_cast<int64_t>(end) - source) / 4 >= values) return;
+  ReportError("%s must be of length >= %d.", FieldName(HostPtr<const FieldRecord>(descriptor)),
+              ClampToInt(values));
+}
+
+// FFTSpa's frequency array: the frequency of each output bin becomes the variable's initial values.
+void FillFrequencies(uint32_t word, int32_t half, float span) {
+  LoggerAddr code = 0;
+  LoggerAddr at = GetParam(&code, word);
+  LoggerAddr descriptor = at != 0 ? FindVariableByAddress(at) : 0;
+  auto* d = HostPtr<FieldRecord>(descriptor);
+  if (d == nullptr || !IsVariableDescriptor(d) || d->type == kTypeString || d->bytes == 0) return;
+  VariableRecord* v = VariableRecordOf(d);
+  if (v->initialValues == 0) v->initialValues = AddrOf(MemAlloc(static_cast<int32_t>(d->bytes)));
+  auto* values = HostPtr<uint8_t>(v->initialValues);
+  int64_t count = d->count;
+  int64_t filled = std::min<int64_t>(count, static_cast<int64_t>(half) + 1);
+  for (int64_t i = 0; i < count; ++i) {
+    float f = i < filled ? static_cast<float>(i) / span : 0.0f;
+    uint8_t* cursor = values + i * ElementSize(d);
+    if (cursor + ElementSize(d) > values + d->bytes) break;
+    if (d->type == kTypeDouble)
+      StoreAt<double>(cursor, static_cast<double>(f));
+    else if (d->type == kTypeFloat)
+      StoreAt<float>(cursor, f);
+    else
+      StoreFloatAsType(f, d->type, 0, cursor);
+  }
+}
+
+// Option 100 and more: the source values themselves; values beyond the N samples read as NaN.
+void StoreRawSamples(const FFTRecord* r) {
+  const OutputCommon& c = r->common;
+  uint8_t* out = OutputPositionOf(r->tableIndex);
+  if (out == nullptr) return;
+  int32_t count = c.reps;
+  int32_t elementBytes = count > 0 ? c.outputBytes / count : 0;
+  int32_t samples = std::clamp(r->n, 0, count);
+  LoggerAddr source = SourceValues(c, samples);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  uint32_t part[3] = {static_cast<uint32_t>(samples), static_cast<uint32_t>(c.dataType),
+                      static_cast<uint32_t>(samples * elementBytes)};
+  int32_t i = 0;
+  if (source != 0) {
+    StoreValuesAsType(HostPtr<const float>(source), part, out);
+    i = samples;
+  }
+  uint32_t one[3] = {1, static_cast<uint32_t>(c.dataType), static_cast<uint32_t>(elementBytes)};
+  for (; i < count; ++i) StoreValuesAsType(&nan, one, out + static_cast<int64_t>(i) * elementBytes);
+  TableRecord* t = TableAt(r->tableIndex);
+  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + static_cast<int64_t>(c.outputBytes));
+}
+
+// Amplitudes, phases or powers from the N/2 + 1 complex pairs.
+void ApplyOption(float* data, int32_t half, int32_t option, float scale) {
+  if (option < 1 || option > 4) return;
+  for (int32_t k = 0; k <= half; ++k) {
+    float re = data[2 * k];
+    float im = data[2 * k + 1];
+    float power = re * re + im * im;
+    if (option == 2) {
+      data[2 * k] = std::sqrt(power) * scale;
+      data[2 * k + 1] = std::atan2(im, re);
+    } else {
+      data[k] = (option == 1 ? std::sqrt(power) : power) * scale;
+    }
+  }
+  // The first and the last amplitude or power are halved (once when they are the same).
+  int32_t step = option == 2 ? 2 : 1;
+  data[0] *= 0.5f;
+  if (half > 0) data[step * half] *= 0.5f;
+}
+
+}  // namespace
+
+// ---- the transform ----
+
+void MakeFFTRotations(float* table, int32_t half, int32_t direction) {
+  if (table == nullptr || half <= 0) return;
+  float first = kPi / static_cast<float>(half);
+  RotationPair(table, direction < 0 ? -first : first);
+  int32_t pair = 1;
+  for (int64_t m = 2; m < 2 * static_cast<int64_t>(half); m *= 2, ++pair)
+    RotationPair(table + 2 * pair, 2.0f * kPi / (static_cast<float>(direction) * static_cast<float>(m)));
+}
+
+void ComplexFFT(float* data, int32_t points, const float* stageRotations) {
+  int64_t n = 2 * static_cast<int64_t>(points);
+  // Bit reversal of the complex points.
+  for (int64_t i = 0, j = 0; i < n; i += 2) {
+    if (j > i) {
+      std::swap(data[j], data[i]);
+      std::swap(data[j + 1], data[i + 1]);
+    }
+    int64_t m = points;
+    while (m >= 2 && j >= m) {
+      j -= m;
+      m >>= 1;
+    }
+    j += m;
+  }
+  // Butterflies, stage by stage.
+  int32_t stage = 0;
+  for (int64_t span = 2; span < n; span *= 2, ++stage) {
+    float wpr = stageRotations[2 * stage];
+    float wpi = stageRotations[2 * stage + 1];
+    float wr = 1.0f;
+    float wi = 0.0f;
+    for (int64_t m = 0; m < span; m += 2) {
+      for (int64_t i = m; i < n; i += 2 * span) {
+        int64_t j = i + span;
+        float tr = wr * data[j] - wi * data[j + 1];
+        float ti = wr * data[j + 1] + wi * data[j];
+        data[j] = data[i] - tr;
+        data[j + 1] = data[i + 1] - ti;
+        data[i] += tr;
+        data[i + 1] += ti;
+      }
+      Rotate(wr, wi, wpr, wpi);
+    }
+  }
+}
+
+void RealFFT(float* data, int32_t half, int32_t direction, const float* rotations) {
+  if (half <= 0 || rotations == nullptr) return;
+  const float c1 = 0.5f;
+  const float c2 = direction > 0 ? -0.5f : 0.5f;
+  if (direction > 0) ComplexFFT(data, half, rotations + 2);
+  float wpr = rotations[0];
+  float wpi = rotations[1];
+  float wr = 1.0f + wpr;
+  float wi = wpi;
+  int64_t n = 2 * static_cast<int64_t>(half);
+  // X_k and X_(N/2-k) from Z_k and Z_(N/2-k).
+  for (int64_t k = 1; k <= n / 4; ++k) {
+    int64_t a = 2 * k;
+    int64_t b = n - 2 * k;
+    float h1r = c1 * (data[a] + data[b]);
+    float h1i = c1 * (data[a + 1] - data[b + 1]);
+    float h2r = -c2 * (data[a + 1] + data[b + 1]);
+    float h2i = c2 * (data[a] - data[b]);
+    data[a] = h1r + wr * h2r - wi * h2i;
+    data[a + 1] = h1i + wr * h2i + wi * h2r;
+    data[b] = h1r - wr * h2r + wi * h2i;
+    data[b + 1] = -h1i + wr * h2i + wi * h2r;
+    Rotate(wr, wi, wpr, wpi);
+  }
+  float h1r = data[0];
+  if (direction > 0) {
+    data[0] = h1r + data[1];
+    data[1] = h1r - data[1];
+  } else {
+    data[0] = c1 * (h1r + data[1]);
+    data[1] = c1 * (h1r - data[1]);
+    ComplexFFT(data, half, rotations + 2);
+  }
+}
+
+// ---- compile handler ----
+
+LoggerAddr CompileFFT(uint32_t* header) {
+  bool spa = HeaderIndex(header[0]) == kFFTSpaIndex;
+  auto* r = static_cast<FFTRecord*>(MemAlloc(sizeof(FFTRecord)));
+  InitProcessHead(&r->head, kExecutorFFT, kBuildFFTFields);
+  r->tableIndex = gTableCount;
+
+  StatementParams params(header);
+  uint32_t destination = 0;
+  uint32_t source = 0;
+  if (spa) {
+    destination = params.Word(0);
+    r->n = params.Long();
+    source = params.Word(0);
+  } else {
+    params.Text();
+    params.Word();  // the data type
+    r->n = params.Long();
+  }
+  float timeStep = std::bit_cast<float>(params.Word(0));
+  int32_t stepUnits = params.Long();
+  int32_t optionParam = params.Long();
+  uint32_t frequencies = spa ? params.Word(0) : 0;
+
+  int32_t n = r->n;
+  r->half = n / 2;
+  r->option = optionParam % 100;
+  bool raw = !spa && optionParam >= kRawOption;
+  if (raw) {
+    // Without a transform N need not be a power of 2, but it counts the values stored.
+    if (!CheckCount("N", n, 1)) return 0;
+  } else {
+    if (n <= 0 || !std::has_single_bit(static_cast<uint32_t>(n))) {
+      ReportError("FFT N must be a non-zero power of 2.");
+      return 0;
+    }
+    int64_t workBytes = static_cast<int64_t>(n) * 4 + 8;
+    r->work = AddrOf(MemAlloc(workBytes > kMaxAllocation ? -1 : static_cast<int32_t>(workBytes)));
+    if (r->half != 0)
+      r->rotations = AddrOf(MemAlloc(std::countr_zero(static_cast<uint32_t>(n)) * 2 * 4));
+  }
+
+  float spacing = FloatIntervalToSeconds(timeStep, stepUnits);
+  int64_t values = static_cast<int64_t>(n) + 2;
+  r->direction = 1;
+  switch (r->option % 10) {
+    case 1:
+      values = r->half + 1;
+      r->scale = 2.0f / static_cast<float>(n);
+      break;
+    case 2:
+      r->scale = 2.0f / static_cast<float>(n);
+      break;
+    case 3:
+      values = r->half + 1;
+      r->scale = 2.0f / (static_cast<float>(n) * static_cast<float>(n));
+      break;
+    case 4:
+      values = r->half + 1;
+      r->scale = 2.0f * spacing / static_cast<float>(n);
+      break;
+    case 5:
+      values = n;
+      // A single sample is its own inverse transform.
+      r->scale = r->half != 0 ? 1.0f / static_cast<float>(r->half) : 1.0f;
+      r->direction = -1;
+      break;
+    default:
+      break;
+  }
+  MakeFFTRotations(HostPtr<float>(r->rotations), r->half, r->direction);
+  r->span = static_cast<float>(n) * spacing;
+  OutputCommon& c = r->common;
+  c.valuesPerElement = ClampToInt(values);
+
+  if (spa) {
+    if (gOpenTableDepth != 0) {
+      ReportError("FFTSpa() is not a DataTable instruction.");
+      return 0;
+    }
+    r->option %= 10;
+    c.source = GetParam(&c.sourceCode, source);
+    CheckSourceLength(c.source, r->option == 5 ? values + 2 : n);
+    r->destination = GetParamReps(&r->destinationCode, destination, c.valuesPerElement);
+    if (frequencies != 0) FillFrequencies(frequencies, r->half, r->span);
+    return AddrOf(r);
+  }
+
+  FormatSuffixText(r->suffix, ",%d,%.4e,%d", n, static_cast<double>(spacing), r->option);
+  r->option %= 10;
+  RewriteWithRepsOne(header, 1);
+  if (CheckInTableDeclaration("FFT") != 0) return 0;
+  AppendProcessBuilder(&r->head);
+  c.statement = AddrOf(header);
+  c.workBytes = 0;
+  c.processSuffix = AddrOf(r->suffix);
+  if (SetupOutputInstruction(&c) < 0) return kStopPass2;
+  CheckSourceLength(c.source, r->option == 5 && !raw ? static_cast<int64_t>(n) + 2 : n);
+  return AddrOf(r);
+}
+
+// ---- field builder ----
+
+LoggerAddr BuildFFTFields(LoggerAddr record) {
+  FFTRecord* r = Fft(record);
+  auto pairs = static_cast<uint32_t>(r->half + 1);
+  if (r->option == 5)
+    PresetFieldDimensions(r->tableIndex, static_cast<uint32_t>(r->n), 1, 1);
+  else if (r->option == 0 || r->option == 2)
+    PresetFieldDimensions(r->tableIndex, pairs, 2, 1);
+  else
+    PresetFieldDimensions(r->tableIndex, pairs, 1, 1);
+  if (BuildProcessFields(&r->common, r->tableIndex, static_cast<uint32_t>(r->common.kind)) < 0) return 0;
+  r->common.reps = r->common.valuesPerElement;
+  return r->head.builder.next;
+}
+
+// ---- executor ----
+
+LoggerAddr RunFFT(LoggerAddr record) {
+  FFTRecord* r = Fft(record);
+  OutputCommon& c = r->common;
+  bool spa = c.outputBytes == 0;
+  if (!spa && OutputPositionOf(r->tableIndex) == nullptr) return r->head.next;
+  if (r->work == 0) {
+    if (!spa) StoreRawSamples(r);
+    return r->head.next;
+  }
+  auto* data = HostPtr<float>(r->work);
+  int32_t n = r->n;
+  int32_t half = r->half;
+  const auto* rotations = HostPtr<const float>(r->rotations);
+  LoggerAddr source = SourceValues(c, r->option == 5 ? n + 2 : n);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float* from = HostPtr<const float>(source);
+  for (int32_t i = 0; i < n + 2; ++i) data[i] = from != nullptr && i < n ? LoadAt<float>(from + i) : nan;
+  if (r->option != 5) {
+    if (half == 0) {
+      data[1] = 0;  // one sample: X_0 is the sample itself
+      data[2] = 0;
+    } else {
+      RealFFT(data, half, 1, rotations);
+      data[n] = data[1];
+      data[1] = 0;
+      data[n + 1] = 0;
+      ApplyOption(data, half, r->option, r->scale);
+    }
+  } else {
+    if (half != 0) {
+      data[1] = from != nullptr ? LoadAt<float>(from + n) : nan;
+      RealFFT(data, half, -1, rotations);
+    }
+    for (int32_t i = 0; i < n; ++i) data[i] *= r->scale;
+  }
+  if (!spa) {
+    StoreOutputValues(c, r->tableIndex, data);
+    return r->head.next;
+  }
+  LoggerAddr to = r->destination;
+  if (to == 0 && r->destinationCode != 0) to = EvaluateExpression(r->destinationCode, c.valuesPerElement, 0);
+  if (to != 0) std::memmove(HostPtr(to), data, static_cast<size_t>(c.valuesPerElement) * sizeof(float));
+  return r->head.next;
+}
