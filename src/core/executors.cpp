@@ -20,6 +20,9 @@
 #include "measure/background_sequence.h"
 #include "measure/bus_instructions.h"
 #include "measure/xmd_analog.h"
+#include "measure/charger.h"
+#include "measure/field_calibration.h"
+#include "measure/sdi12.h"
 #include "measure/current_thermistor.h"
 #include "measure/other_logger.h"
 #include "measure/period_mux.h"
@@ -290,6 +293,12 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorWebPageEnd, ExecWebPageEnd},
     {kExecutorHttpOut, ExecHttpOut},
     {kExecutorMqttPublishTable, ExecMqttPublishTable},
+    // The charger, field calibration and SDI-12.
+    {kExecutorPQ900SendOS, ExecPQ900SendOS},
+    {kExecutorFieldCal, ExecFieldCal},
+    {kExecutorSDI12SensorSetup, ExecSDI12SensorSetup},
+    {kExecutorSDI12SensorResponse, ExecSDI12SensorResponse},
+    {kExecutorSDI12Recorder, ExecSDI12Recorder},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

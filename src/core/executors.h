@@ -230,6 +230,12 @@ enum ExecutorIndex : uint32_t {
   kExecutorWebPageEnd,
   kExecutorHttpOut,
   kExecutorMqttPublishTable,
+  // The charger, field calibration and SDI-12.
+  kExecutorPQ900SendOS,
+  kExecutorFieldCal,
+  kExecutorSDI12SensorSetup,
+  kExecutorSDI12SensorResponse,
+  kExecutorSDI12Recorder,
   kExecutorCount
 };
 

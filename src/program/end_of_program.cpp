@@ -15,6 +15,7 @@
 #include "core/statement_record.h"
 #include "expr/expr_services.h"
 #include "measure/measure_services.h"
+#include "measure/sdi12.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "program/scan_executors.h"
@@ -134,6 +135,7 @@ LoggerAddr CompileEndOfProgram(uint32_t*) {
     if (inSub) ReportError("Sub ... EndSub not matched.");
     if (menuOpen) ReportError("DisplayMenu without EndMenu.");
     // The SDI-12 end check has nothing to report for any program.
+    CheckSdi12EndOfProgram();
   }
 
   AllocateScanBuffers();

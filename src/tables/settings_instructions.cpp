@@ -1,7 +1,14 @@
 // Device-settings instructions.
-// Not built yet: each handler reports that its instruction is not supported.
 
+#include <cstdint>
+
+#include "core/executors.h"
 #include "core/instruction_handlers.h"
-#include "core/not_supported.h"
 
-LoggerAddr CompileFactoryDefaultSettings(uint32_t* header) { return ReportNotSupportedYet(header); }
+// FactoryDefaultSettings: the logger's settings service restores the defaults when the program starts;
+// the record only stands in the chain.
+LoggerAddr CompileFactoryDefaultSettings(uint32_t*) {
+  auto* r = static_cast<uint32_t*>(MemAlloc(3 * 4));
+  r[0] = kExecutorNextRecord;
+  return AddrOf(r);
+}

@@ -95,14 +95,15 @@ TEST_F(SampleCompileTest, ExecutorBySourceAndOutputType) {
 
 TEST_F(SampleCompileTest, FieldCalVariablesBecomeFieldsAfterTheTime) {
   // Mult is needed from function 2 on, except 4; the offset except for 3; each variable once.
-  ASSERT_EQ(CompileProgram("Dim X, Y, Off, Off2, Mult(2), Mult2, Mode, Known\r\nBeginProg\r\n"
-                           "FieldCal (2,X,1,Mult(1),Off,Mode,Known,1,10)\r\n"
-                           "FieldCal (0,Y,1,Mult2,Off,Mode,Known,1,10)\r\n"
-                           "FieldCal (13,Y,1,Mult2,5,Mode,Known,1,10)\r\n"
-                           "FieldCal (4,Y,1,7,Off2,Mode,Known,1,10)\r\n"
+  // FieldCal wants public measured, mode and known variables, a mode variable per function, and takes
+  // function 13 (a strain family) only in FieldCalStrain.
+  ASSERT_EQ(CompileProgram("Public X, Y, M1, M2, M3, M4, Known\r\nDim Off, Off2, Mult(2), Mult2\r\nBeginProg\r\n"
+                           "FieldCal (2,X,1,Mult(1),Off,M1,Known,1,10)\r\n"
+                           "FieldCal (0,Y,1,Mult2,Off,M2,Known,1,10)\r\n"
+                           "FieldCal (13,Y,1,Mult2,5,M3,Known,1,10)\r\n"
+                           "FieldCal (4,Y,1,7,Off2,M4,Known,1,10)\r\n"
                            "EndProg\r\n"),
-            "line 3: FieldCal is not supported yet.\r\nline 4: FieldCal is not supported yet.\r\n"
-            "line 5: FieldCal is not supported yet.\r\nline 6: FieldCal is not supported yet.\r\n");
+            "line 6: Invalid function option.\r\n");
   gMessageBuffer[0] = 0;
   gErrorCount = 0;
   InstructionTable[191].handler(StatementOf(191, {"Cal"}, {}, {0, 10}));
