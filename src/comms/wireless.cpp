@@ -1,5 +1,7 @@
 #include "comms/wireless.h"
 
+#include "measure/sdi12.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,7 +54,6 @@ T* NewRecord(uint32_t executor) {
   return r;
 }
 
-const char* NameOf(uint32_t* header) { return InstructionTable[HeaderIndex(*header)].name; }
 
 // The descriptor's name, and whether the variable has aliases (its table fields then carry theirs).
 LoggerAddr DescriptorName(LoggerAddr address, bool* aliased) {
@@ -89,18 +90,6 @@ bool ItemMatches(const char* name, const char* item, const char* itemEnd) {
 
 }  // namespace
 
-int32_t CheckSdi12Port(int32_t port, const char* instructionName) {
-  int32_t slot = 0;
-  if (port == 101 || port == 103 || port == 105 || port == 107) {
-    slot = (port - kFirstPortC) / 2;
-  } else {
-    ReportError("Invalid SDI-12 port, must be C1, C3, C5, or C7");
-    return 0;
-  }
-  if (gErrorCount == 0) CheckPortC(port, instructionName, kPortUseSdi12, 1);
-  return slot;
-}
-
 LoggerAddr WirelessInstance(int32_t slot) {
   return slot >= 0 && slot < kNameListCount ? gInstances[slot] : 0;
 }
@@ -115,7 +104,7 @@ void InitWirelessInstances() {
 
 LoggerAddr CompileWBX20(uint32_t* header) {
   auto* r = NewRecord<WirelessNetworkRecord>(kExecutorWBX20);
-  int32_t slot = CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header));
+  int32_t slot = CheckSdi12Port(static_cast<int32_t>(header[1]), header);
   r->slot = static_cast<uint8_t>(slot);
   if (gInstances[slot] != 0) ReportError("Illegal multiple instances of WSX20() instruction.");
   gInstances[slot] = AddrOf(r);
@@ -175,13 +164,13 @@ LoggerAddr CompileWBX20(uint32_t* header) {
 
 LoggerAddr CompileWBX20RSSI(uint32_t* header) {
   auto* r = NewRecord<WirelessSlotRecord>(kExecutorNextRecord);
-  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header)));
+  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), header));
   return AddrOf(r);
 }
 
 LoggerAddr CompileWBX20Routes(uint32_t* header) {
   auto* r = NewRecord<WirelessRoutesRecord>(kExecutorNextRecord);
-  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header)));
+  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), header));
   r->destination.value = GetParam(&r->destination.code, header[2]);
   r->destination.value = KnownVariableAddress(r->destination.value, r->destination.code);
   r->destinationEnd = r->destination.value != 0 ? VariableEndAddress(r->destination.value) : 0;
@@ -200,7 +189,7 @@ LoggerAddr CompileWBX20Routes(uint32_t* header) {
 
 LoggerAddr CompileWBX20Diagnostics(uint32_t* header) {
   auto* r = NewRecord<WirelessDiagnosticsRecord>(kExecutorNextRecord);
-  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), NameOf(header)));
+  r->slot = static_cast<uint8_t>(CheckSdi12Port(static_cast<int32_t>(header[1]), header));
   r->result.value = GetParamRepsType(&r->result.code, header[2], 5, &r->typeClass);
   return AddrOf(r);
 }

@@ -110,9 +110,6 @@ struct NameListEntry {
 };
 static_assert(sizeof(NameListEntry) == 12);
 
-// Terminal index 0..3 of an SDI-12 port C1, C3, C5 or C7; any other value is reported and gives 0. While
-// no error exists the terminal is booked for SDI-12.
-int32_t CheckSdi12Port(int32_t port, const char* instructionName);
 
 // The network of a terminal slot (0 when none) and the NewFieldNames record (slot 4).
 LoggerAddr WirelessInstance(int32_t slot);

@@ -1,5 +1,7 @@
 #include "core/compile_driver.h"
 
+#include <vector>
+
 #include <cstring>
 #include <iterator>
 
@@ -231,17 +233,18 @@ LoggerAddr CompileDriver() {
 
 // ---- compile-state reset (tests and fuzzing) ----
 namespace {
-constexpr int kMaxStateResets = 64;
-StateReset gStateResets[kMaxStateResets];
-int gStateResetCount = 0;
+// Built on first use, so that registrations from the static initialisers of any file find it ready;
+// there is no limit to how many files register.
+std::vector<StateReset>& StateResets() {
+  static std::vector<StateReset> resets;
+  return resets;
+}
 }  // namespace
 
-CompileStateReset::CompileStateReset(StateReset reset) {
-  if (gStateResetCount < kMaxStateResets) gStateResets[gStateResetCount++] = reset;
-}
+CompileStateReset::CompileStateReset(StateReset reset) { StateResets().push_back(reset); }
 
 void ResetCompileState() {
-  for (int i = 0; i < gStateResetCount; ++i) gStateResets[i]();
+  for (StateReset reset : StateResets()) reset();
   ResetDiagnostics();
   gMessageBuffer[0] = 0;
   gCurrentLine = 0;

@@ -25,14 +25,6 @@ uint32_t HostSlot(uint32_t*& stk, int words, int32_t result) {
   return LongResult(result);
 }
 
-// A communication slot whose service belongs to a family not built yet: a constant that calls it fails
-// loudly while compiling instead of taking a made-up value.
-uint32_t CommsSlot(uint32_t*& stk, int words, const char* name) {
-  stk -= words;
-  if (gRunState == kRunStateCompiling) ReportNotSupportedYet(name);
-  return 0;
-}
-
 // ---- host-platform slots: the words each takes as its argument check lays them out ----
 uint32_t OsSerialClose(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
 uint32_t OsSerialFlush(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
@@ -76,9 +68,7 @@ uint32_t OsDialModem(uint32_t*& stk) {
 }
 
 // ---- communication slots ----
-uint32_t BuiltinXmlParse(uint32_t*& stk) { return CommsSlot(stk, 8, "XMLPARSE"); }
 uint32_t BuiltinArrayIndex(uint32_t*& stk) { return LongResult(WirelessArrayIndex(TextAt(PopWord(stk)))); }
-uint32_t BuiltinArrayIndex(uint32_t*& stk) { return CommsSlot(stk, 1, "ARRAYINDEX"); }
 // EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts and the destination.
 uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 

@@ -7,15 +7,13 @@
 
 class CommsTest : public StatementProgramTest {
  protected:
-  void SetUp() override {
-    StatementProgramTest::SetUp();
+  void DeclareMoreVariables() override {
     DeclareArray("S", kTypeString, 20, {1, 1, 1}, 0);
     DeclareArray("SA", kTypeString, 8, {3, 1, 1}, 1);
     DeclareArray("R", kTypeLong, 4, {10, 1, 1}, 1);
     DeclareArray("Br", kTypeLong, 4, {2, 3, 1}, 2);
     DeclareArray("En", kTypeBoolean, 4, {1, 1, 1}, 0);
     DeclareArray("Coil", kTypeBoolean, 4, {8, 1, 1}, 1);
-    AllocateDataAreas();
   }
 
   static void DeclareArray(const char* name, DataType type, uint32_t size, std::vector<uint32_t> dims,
