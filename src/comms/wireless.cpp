@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t kFirstPortC = 101;
 constexpr int32_t kSequenceSlots = 6;
 constexpr int32_t kFieldNameChars = 39;
 constexpr const char* kConfigurationSyntax =
