@@ -49,20 +49,6 @@ bool IsReadOnly(LoggerAddr value) {
   return descriptor != nullptr && descriptor->access == kReadOnlyAccess;
 }
 
-// The address of a text variable or element whose code loads it with constant indices only (0 for any
-// other code): the registers of a text are its bytes, so its place must be known now.
-LoggerAddr TextVariableAddress(LoggerAddr code) {
-  if (code == 0) return 0;
-  const auto* ops = HostPtr<const uint32_t>(code);
-  int pos = 0;
-  while (OpOf(ops[pos]) == (kOpPushConstant | kOpLong)) pos += 2;
-  uint32_t load = OpOf(ops[pos]);
-  bool textLoad = false;
-  for (uint32_t op : kLoadOps) textLoad = textLoad || load == (op | kOpText);
-  if (!textLoad || OpOf(ops[pos + kVarRecordWords]) != kOpEnd) return 0;
-  return EvaluateExpression(code, 0, 0);
-}
-
 int32_t Magnitude(int32_t v) { return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v; }
 
 // The port rules; false when the port is refused.
@@ -137,6 +123,18 @@ uint32_t CheckSlave(ModbusRecord* r, const ModbusParams& p, int32_t address) {
 }
 
 }  // namespace
+
+LoggerAddr TextVariableAddress(LoggerAddr code) {
+  if (code == 0) return 0;
+  const auto* ops = HostPtr<const uint32_t>(code);
+  int pos = 0;
+  while (OpOf(ops[pos]) == (kOpPushConstant | kOpLong)) pos += 2;
+  uint32_t load = OpOf(ops[pos]);
+  bool textLoad = false;
+  for (uint32_t op : kLoadOps) textLoad = textLoad || load == (op | kOpText);
+  if (!textLoad || OpOf(ops[pos + kVarRecordWords]) != kOpEnd) return 0;
+  return EvaluateExpression(code, 0, 0);
+}
 
 LoggerAddr CheckModBusParameters(const ModbusParams& p, const char* name) {
   auto* r = static_cast<ModbusRecord*>(MemAlloc(sizeof(ModbusRecord)));
