@@ -137,7 +137,9 @@ LoggerAddr CompileDnpMaster(uint32_t* header) {
   }
   r->seventhEnd = VariableEndAddress(r->params[6].value);
   r->eighthEnd = VariableEndAddress(r->params[7].value);
-  bool seventhIsVariable = (words[6] & kParamNotConstant) != 0 && !Absent(words[6]);
+  // The seventh is a variable parameter: pass 1 leaves no constant in it, so any word given names a
+  // variable, whose elements must be known now.
+  bool seventhIsVariable = !Absent(words[6]) && (words[6] & kParamDirectValue) == 0;
   if (seventhIsVariable && r->seventhEnd == 0) {
     ReportError("Illegal destination parameter.");
     return AddrOf(r);
