@@ -48,9 +48,15 @@ constexpr int64_t kUnixToLoggerEpoch = 631152000;
 // The ends of both descriptor lists, so that appending keeps statement order without a walk.
 LoggerAddr gObjectsTail = 0;
 LoggerAddr gStringObjectsTail = 0;
+// Points and objects of each group so far, so that the order checks of a long map stay linear.
+int64_t gGroupPoints[kDnpGroupTableSize] = {};
+int32_t gGroupObjects[kDnpGroupTableSize] = {};
+
+bool InTable(int32_t group) { return group >= 0 && group < kDnpGroupTableSize; }
 
 void ResetDnpObjects() {
   gDnpObjects = gDnpStringObjects = gObjectsTail = gStringObjectsTail = 0;
+  for (int32_t g = 0; g < kDnpGroupTableSize; ++g) gGroupPoints[g] = gGroupObjects[g] = 0;
   gDnpSessionCount = 0;
   for (int32_t i = 0; i < kDnpMaxSessions; ++i) gDnpSessions[i] = {{0, 0}, 0, static_cast<uint8_t>(i)};
   gDnpRunObjects = gDnpSavedObjects = 0;
@@ -76,7 +82,7 @@ LoggerAddr FixedFlagOne() {
 }
 
 bool IsEventGroup(int32_t group) {
-  return group >= 0 && group < kDnpGroupTableSize && (DnpGroupTable[group] & kDnpEventGroup) != 0;
+  return InTable(group) && (DnpGroupTable[group] & kDnpEventGroup) != 0;
 }
 
 // The group-table bit that a source of this type class needs; 0 for a class no group takes.
@@ -102,7 +108,7 @@ bool CheckGroupAndType(int32_t group, int32_t variation, uint32_t typeClass) {
     if (typeClass != kParamString) ReportError("For DNP3 group 110 variable must be of type String.");
     return true;
   }
-  if (group < 0 || group >= kDnpGroupTableSize || DnpGroupTable[group] == 0) {
+  if (!InTable(group) || DnpGroupTable[group] == 0) {
     ReportError("Illegal DNP3 group %d.", static_cast<int>(group));
     return false;
   }
@@ -163,7 +169,7 @@ void CheckEventCount(const DnpObjectDescriptor* d, int32_t group) {
 }  // namespace
 
 int32_t DnpMaxVariation(int32_t group) {
-  if (group < 0 || group >= kDnpGroupTableSize) return -1;
+  if (!InTable(group)) return -1;
   return DnpGroupTable[group] & kDnpMaxVariationMask;
 }
 
@@ -178,10 +184,8 @@ DnpObjectDescriptor* FindDnpObject(DnpObjectDescriptor* start, int32_t group, in
 }
 
 int32_t DnpGroupPoints(int32_t group) {
-  int64_t points = 0;
-  for (const DnpObjectDescriptor* d = Descriptor(gDnpObjects); d != nullptr; d = Descriptor(d->next))
-    if (d->group == group) points += d->swath;
-  return static_cast<int32_t>(std::min<int64_t>(points, INT32_MAX));
+  if (!InTable(group)) return 0;  // only the groups of the table reach the object list
+  return static_cast<int32_t>(std::min<int64_t>(gGroupPoints[group], INT32_MAX));
 }
 
 int32_t CheckDnpGroupOrder(int32_t group, int32_t variation, int32_t swath) {
@@ -189,11 +193,11 @@ int32_t CheckDnpGroupOrder(int32_t group, int32_t variation, int32_t swath) {
     case 2: case 12: case 21: case 22: case 23: case 31: case 32: case 33: case 41: break;
     default: return 0;
   }
-  if (group == 23 && FindDnpObject(nullptr, 21, 0) == nullptr) {
+  if (group == 23 && gGroupObjects[21] == 0) {
     ReportError("Must assign group 21 before using group 23.");
     return 1;
   }
-  if (group == 33 && FindDnpObject(nullptr, 31, 0) == nullptr) {
+  if (group == 33 && gGroupObjects[31] == 0) {
     ReportError("Must assign group 31 before using group 33.");
     return 1;
   }
@@ -279,6 +283,10 @@ LoggerAddr CompileDNPVariable(uint32_t* header) {
     Append(&gDnpStringObjects, &gStringObjectsTail, d);
   else
     Append(&gDnpObjects, &gObjectsTail, d);
+  if (InTable(group)) {
+    gGroupPoints[group] += swath;
+    ++gGroupObjects[group];
+  }
   return 0;
 }
 
