@@ -1,5 +1,6 @@
 #include "core/executors.h"
 
+#include "comms/dnp3_sessions.h"
 #include "comms/modbus.h"
 #include "comms/road_weather.h"
 #include "comms/serial_instructions.h"
@@ -261,6 +262,9 @@ constexpr ExecutorRow kExecutorRows[] = {
     // Modem blocks and Modbus.
     {kExecutorEndDialSequence, ExecEndDialSequence},
     {kExecutorModBusMaster, RunModBusMaster},
+    // DNP3.
+    {kExecutorDnp, RunDnp},
+    {kExecutorDnpUpdate, RunDnpUpdate},
     // Table files.
     {kExecutorTableFile, TableFileExecute},
     // Averages, extremes, covariance, median and wind vector.

@@ -198,6 +198,9 @@ enum ExecutorIndex : uint32_t {
   // Modem blocks and Modbus.
   kExecutorEndDialSequence,
   kExecutorModBusMaster,
+  // DNP3.
+  kExecutorDnp,
+  kExecutorDnpUpdate,
   // Table files.
   kExecutorTableFile,
   // Averages, extremes, covariance, median and wind vector.
