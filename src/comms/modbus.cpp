@@ -124,18 +124,6 @@ uint32_t CheckSlave(ModbusRecord* r, const ModbusParams& p, int32_t address) {
 
 }  // namespace
 
-LoggerAddr TextVariableAddress(LoggerAddr code) {
-  if (code == 0) return 0;
-  const auto* ops = HostPtr<const uint32_t>(code);
-  int pos = 0;
-  while (OpOf(ops[pos]) == (kOpPushConstant | kOpLong)) pos += 2;
-  uint32_t load = OpOf(ops[pos]);
-  bool textLoad = false;
-  for (uint32_t op : kLoadOps) textLoad = textLoad || load == (op | kOpText);
-  if (!textLoad || OpOf(ops[pos + kVarRecordWords]) != kOpEnd) return 0;
-  return EvaluateExpression(code, 0, 0);
-}
-
 LoggerAddr CheckModBusParameters(const ModbusParams& p, const char* name) {
   auto* r = static_cast<ModbusRecord*>(MemAlloc(sizeof(ModbusRecord)));
   r->address.value = GetParamReps(&r->address.code, p.address, 1);

@@ -62,9 +62,6 @@ struct ModbusParams {
            tries = 0, timeout = 0, coils = 0, option = 0;
 };
 
-// The address of a text variable or element whose code loads it with constant indices only (0 for any
-// other code): an instruction that works on a text's bytes needs its place now.
-LoggerAddr TextVariableAddress(LoggerAddr code);
 
 // The shared check of both instructions. Returns the record, or 0 when the port is refused.
 LoggerAddr CheckModBusParameters(const ModbusParams& p, const char* name);
