@@ -214,6 +214,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorNodixClock,
   kExecutorDataGram,
   kExecutorGPS,
+  // Serial-device bus: bus control, output, counter and switch, general I/O and raw devices (executors,
+  // chain functions and reset routines).
+  kExecutorQrbSpeed,
+  kExecutorQrbTrigger,
+  kExecutorQrbTriggerFrame,
+  kExecutorQrbDelay,
+  kExecutorQrbDelayStep,
   kExecutorCount
 };
 
