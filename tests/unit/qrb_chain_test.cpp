@@ -27,13 +27,14 @@ class QrbChainTest : public MeasureTest {
     gOpenScanCount = 1;
     return scan;
   }
-  static QrbRecordHead* Device() { return static_cast<QrbRecordHead*>(MemAlloc(sizeof(QrbRecordHead))); }
+  // Records as large as the delay records whose chain function the chains run.
+  static QrbDelayRecord* Device() { return static_cast<QrbDelayRecord*>(MemAlloc(sizeof(QrbDelayRecord))); }
 };
 
 TEST_F(QrbChainTest, DevicesOfAScanChainInStatementOrder) {
   ScanRecord* first = OpenScan(10000);
-  QrbRecordHead* a = Device();
-  QrbRecordHead* b = Device();
+  QrbDelayRecord* a = Device();
+  QrbDelayRecord* b = Device();
   ASSERT_TRUE(JoinQrbChain(AddrOf(a), &a->chain, kExecutorQrbDelayStep));
   ASSERT_TRUE(JoinQrbChain(AddrOf(b), &b->chain, kExecutorQrbDelayStep));
   EXPECT_EQ(first->serialChain, AddrOf(&a->chain.fn));
@@ -43,7 +44,7 @@ TEST_F(QrbChainTest, DevicesOfAScanChainInStatementOrder) {
   EXPECT_EQ(gQrbChainTail, AddrOf(&b->chain.next));
   // A second scan starts a chain of its own.
   ScanRecord* second = OpenScan(10000);
-  QrbRecordHead* c = Device();
+  QrbDelayRecord* c = Device();
   ASSERT_TRUE(JoinQrbChain(AddrOf(c), &c->chain, kExecutorQrbDelayStep));
   EXPECT_EQ(second->serialChain, AddrOf(&c->chain.fn));
   EXPECT_EQ(b->chain.next, 0u);
@@ -54,7 +55,7 @@ TEST_F(QrbChainTest, DevicesOfAScanChainInStatementOrder) {
 }
 
 TEST_F(QrbChainTest, OutsideAScanOnlyPipeLineMainStops) {
-  QrbRecordHead* a = Device();
+  QrbDelayRecord* a = Device();
   EXPECT_FALSE(JoinQrbChain(AddrOf(a), &a->chain, kExecutorQrbDelayStep));
   EXPECT_NE(TakeMessages().find("QRB instruction must be in Scan..NextScan, unless SequentialMode is used."),
             std::string::npos);
