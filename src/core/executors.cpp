@@ -28,6 +28,7 @@
 #include "measure/other_logger.h"
 #include "measure/period_mux.h"
 #include "measure/pulse_port.h"
+#include "measure/qrb_control.h"
 #include "measure/switched_outputs.h"
 #include "measure/terminal_functions.h"
 #include "program/move.h"
@@ -303,6 +304,12 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorSDI12SensorSetup, ExecSDI12SensorSetup},
     {kExecutorSDI12SensorResponse, ExecSDI12SensorResponse},
     {kExecutorSDI12Recorder, ExecSDI12Recorder},
+    // Serial-device bus: bus control, output, counter and switch, general I/O and raw devices.
+    {kExecutorQrbSpeed, ExecQrbSpeed},
+    {kExecutorQrbTrigger, ExecQrbTrigger},
+    {kExecutorQrbTriggerFrame, QrbTriggerFrame},
+    {kExecutorQrbDelay, ExecQrbDelay},
+    {kExecutorQrbDelayStep, QrbDelayStep},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -239,6 +239,13 @@ enum ExecutorIndex : uint32_t {
   kExecutorSDI12SensorSetup,
   kExecutorSDI12SensorResponse,
   kExecutorSDI12Recorder,
+  // Serial-device bus: bus control, output, counter and switch, general I/O and raw devices (executors,
+  // chain functions and reset routines).
+  kExecutorQrbSpeed,
+  kExecutorQrbTrigger,
+  kExecutorQrbTriggerFrame,
+  kExecutorQrbDelay,
+  kExecutorQrbDelayStep,
   kExecutorCount
 };
 

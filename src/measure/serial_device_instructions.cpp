@@ -4,7 +4,6 @@
 
 #include "core/instruction_handlers.h"
 #include "core/not_supported.h"
-#include "program/clock_instructions.h"
 
 LoggerAddr CompileGXA900(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGXA900Config(uint32_t* header) { return ReportNotSupportedYet(header); }
@@ -26,11 +25,7 @@ LoggerAddr CompileQRBHB5N(uint32_t* header) { return ReportNotSupportedYet(heade
 LoggerAddr CompileRFL50(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBY62(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBGP24(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBTrigger(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBSpeed(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBGeneric(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBKC5B(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSerialOutBlock(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSerialInRecord(uint32_t* header) { return ReportNotSupportedYet(header); }
-// Delay with option 2: a pause on the serial-device bus (declared with the Delay family).
-LoggerAddr CompileQrbDelay(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -11,6 +11,7 @@
 #include "core/instruction_table.h"
 #include "core/statement_record.h"
 #include "host/entry.h"
+#include "measure/qrb_chain.h"
 #include "program/scan_executors.h"
 #include "program/task_memory.h"
 
@@ -134,7 +135,8 @@ void OpenMainScan(ScanHeadRecord* head, SecUsec interval, int32_t buffers, uint3
   s->scanFlags = 0;
   s->scanNumber = static_cast<uint8_t>(gSequenceScanCount);
   s->intervalMs = s->interval / 10;
-  // The serial-device chain of the scan starts empty: no serial device has joined it yet.
+  // The serial-device chain of the scan starts empty: the previous scan's chain ends here.
+  gQrbChainTail = 0;
 }
 
 void CloseSlowScan(NextScanRecord* next) {

@@ -7,6 +7,7 @@
 #include "core/executors.h"
 #include "host/host_platform.h"
 #include "measure/measure_services.h"
+#include "measure/qrb_chain.h"
 #include "program/end_of_program.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -461,7 +462,7 @@ void SelectMainScan(uint32_t scan, int32_t) {
   ScanRecord* s = MainScanRecord(scan);
   if (s == nullptr) return;
   gCurrentScan = AddrOf(s);
-  // A scan's serial-device chain is built by the serial-device instructions; no chain has been built.
+  if (s->serialChain != kEmptySerialChain) RunQrbChain(s->serialChain);
   gMainScanStarted = 1;
   gMainScanRunning = 1;
 }
