@@ -3,7 +3,9 @@
 #include "comms/modbus.h"
 #include "comms/serial_instructions.h"
 #include "comms/network_setup.h"
+#include "comms/goes_tables.h"
 #include "comms/record_transfer.h"
+#include "comms/satellite_transmitters.h"
 #include "core/log_ring_instructions.h"
 #include "host/host_platform.h"
 #include "host/entry.h"
@@ -264,6 +266,19 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorNodixClock, RunNodixClock},
     {kExecutorDataGram, RunDataGram},
     {kExecutorGPS, RunGPS},
+    // Satellite transmitters and GOES tables.
+    {kExecutorGoesStatus, RunGoesStatus},
+    {kExecutorGoesSetup, RunGoesSetup},
+    {kExecutorGoesGps, RunGoesGps},
+    {kExecutorInsatData, RunInsatData},
+    {kExecutorStatusArray, RunStatusArray},
+    {kExecutorInsatSetup, RunInsatSetup},
+    {kExecutorTelmarixRandomSetup, RunTelmarixRandomSetup},
+    {kExecutorTelmarixData, RunTelmarixData},
+    {kExecutorArgosData, RunArgosData},
+    {kExecutorGoesTable, RunGoesTable},
+    {kExecutorGoesField, RunGoesField},
+    {kExecutorGoesCommand, RunGoesCommand},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

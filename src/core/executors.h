@@ -214,6 +214,19 @@ enum ExecutorIndex : uint32_t {
   kExecutorNodixClock,
   kExecutorDataGram,
   kExecutorGPS,
+  // Satellite transmitters and GOES tables.
+  kExecutorGoesStatus,
+  kExecutorGoesSetup,
+  kExecutorGoesGps,
+  kExecutorInsatData,
+  kExecutorStatusArray,
+  kExecutorInsatSetup,
+  kExecutorTelmarixRandomSetup,
+  kExecutorTelmarixData,
+  kExecutorArgosData,
+  kExecutorGoesTable,
+  kExecutorGoesField,
+  kExecutorGoesCommand,
   kExecutorCount
 };
 
