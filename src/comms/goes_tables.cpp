@@ -318,6 +318,10 @@ int32_t BuildGoesMessage(GoesTableRecord* r) {
     w.Put("\r\n");
   }
   bool cut = false;
+  int32_t lastCounted = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (fields[i]->countNow > 0) lastCounted = i;
+  bool rowBreaks = c.format == 2 || c.format == 3 || c.format == 6;
   if (grouping == 0) {
     for (int32_t k = rows; k >= 1 && !cut; --k) {
       if (c.format == 1) w.Put("\r\n");
@@ -328,12 +332,17 @@ int32_t BuildGoesMessage(GoesTableRecord* r) {
         int32_t row = rows - k + 1;
         bool due = order == 0 ? f.stepCounter == k : f.stepCounter == row;
         if (due) {
-          AppendGoesValue(c, w, f, previous == -1 || f.stepCounter != previous, false);
+          AppendGoesValue(c, w, f, previous == -1 || f.stepCounter != previous, i == lastCounted);
           previous = f.stepCounter;
           f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
         } else if (!uniform) {
           w.Repeat('/', f.widthNow);
-          if (c.separator != 0) w.Put(c.separator);
+          if (rowBreaks && i == lastCounted) {
+            if (c.format == 3) w.Put(',');
+            w.Put("\r\n");
+          } else if (c.separator != 0) {
+            w.Put(c.separator);
+          }
         }
         cut = w.Full(2);
       }
@@ -359,10 +368,10 @@ int32_t BuildGoesMessage(GoesTableRecord* r) {
   }
   if (w.Length() > 0 && (c.format == 2 || c.format == 3 || c.format == 6)) {
     char last = w.Last();
-    if ((last == ',' && c.format != 3) || last == ' ') {
-      w.DropLast();
+    if (last == ',' || last == ' ') {
+      if (c.format != 3 || last != ',') w.DropLast();
       if (!uniform) w.Put("\r\n");
-    } else if (last != '\n' && last != ',') {
+    } else if (last != '\n') {
       w.Put("\r\n");
     }
   }
