@@ -574,20 +574,28 @@ LoggerAddr CompileArgosError(uint32_t* header) {
 
 // ---- executors ----
 
-LoggerAddr RunGoesStatus(LoggerAddr record) {
-  RunForPort(kQxPort, record, kWorkerGoesStatus);
-  return HostPtr<GoesStatusRecord>(record)->next;
+namespace {
+// Every record here starts with the common head (executor, next record, source line): any of them reads it.
+LoggerAddr NextOf(LoggerAddr record) { return HostPtr<GoesStatusRecord>(record)->next; }
+
+// The GOES form: the worker runs at once on the QX I/O port's task, else through its queue.
+LoggerAddr ForwardToQxPort(LoggerAddr record, TransmitterWorker worker) {
+  RunForPort(kQxPort, record, worker);
+  return NextOf(record);
 }
 
-LoggerAddr RunGoesSetup(LoggerAddr record) {
-  RunForPort(kQxPort, record, kWorkerGoesSetup);
-  return HostPtr<SatelliteSetupRecord>(record)->next;
+LoggerAddr ForwardSelf(int32_t port, LoggerAddr record, TransmitterWorker worker) {
+  RunSelfPosting(port, record, worker);
+  return NextOf(record);
 }
+}  // namespace
 
-LoggerAddr RunGoesGps(LoggerAddr record) {
-  RunForPort(kQxPort, record, kWorkerGoesGps);
-  return HostPtr<GoesGpsRecord>(record)->next;
-}
+LoggerAddr RunGoesStatus(LoggerAddr record) { return ForwardToQxPort(record, kWorkerGoesStatus); }
+LoggerAddr RunGoesSetup(LoggerAddr record) { return ForwardToQxPort(record, kWorkerGoesSetup); }
+LoggerAddr RunGoesGps(LoggerAddr record) { return ForwardToQxPort(record, kWorkerGoesGps); }
+LoggerAddr RunStatusArray(LoggerAddr record) { return ForwardSelf(kRs232Port, record, kWorkerStatusArray); }
+LoggerAddr RunInsatSetup(LoggerAddr record) { return ForwardSelf(kRs232Port, record, kWorkerInsatSetup); }
+LoggerAddr RunArgosData(LoggerAddr record) { return ForwardSelf(kQxPort, record, kWorkerArgosData); }
 
 LoggerAddr RunInsatData(LoggerAddr record) {
   auto& r = *HostPtr<InsatDataRecord>(record);
@@ -597,21 +605,6 @@ LoggerAddr RunInsatData(LoggerAddr record) {
   if (OsCurrentTask() == PortTaskId(kRs232Port) || arrived) RunSelfPosting(kRs232Port, record, kWorkerInsatData);
   if (table != nullptr) StoreAt<uint32_t>(r.area, table->ring.recordNumber);
   return r.next;
-}
-
-LoggerAddr RunStatusArray(LoggerAddr record) {
-  RunSelfPosting(kRs232Port, record, kWorkerStatusArray);
-  return HostPtr<StatusArrayRecord>(record)->next;
-}
-
-LoggerAddr RunInsatSetup(LoggerAddr record) {
-  RunSelfPosting(kRs232Port, record, kWorkerInsatSetup);
-  return HostPtr<InsatSetupRecord>(record)->next;
-}
-
-LoggerAddr RunArgosData(LoggerAddr record) {
-  RunSelfPosting(kQxPort, record, kWorkerArgosData);
-  return HostPtr<ArgosDataRecord>(record)->next;
 }
 
 LoggerAddr RunTelmarixData(LoggerAddr record) {
