@@ -5,6 +5,7 @@
 #include "comms/road_weather.h"
 #include "comms/serial_instructions.h"
 #include "comms/network_setup.h"
+#include "comms/goes_tables.h"
 #include "comms/record_transfer.h"
 #include "comms/voice_modem.h"
 #include "comms/wireless.h"
@@ -13,6 +14,7 @@
 #include "comms/network_setup.h"
 #include "comms/record_transfer.h"
 #include "comms/web_pages.h"
+#include "comms/satellite_transmitters.h"
 #include "core/log_ring_instructions.h"
 #include "host/host_platform.h"
 #include "host/entry.h"
@@ -310,6 +312,19 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbTriggerFrame, QrbTriggerFrame},
     {kExecutorQrbDelay, ExecQrbDelay},
     {kExecutorQrbDelayStep, QrbDelayStep},
+    // Satellite transmitters and GOES tables.
+    {kExecutorGoesStatus, RunGoesStatus},
+    {kExecutorGoesSetup, RunGoesSetup},
+    {kExecutorGoesGps, RunGoesGps},
+    {kExecutorInsatData, RunInsatData},
+    {kExecutorStatusArray, RunStatusArray},
+    {kExecutorInsatSetup, RunInsatSetup},
+    {kExecutorTelmarixRandomSetup, RunTelmarixRandomSetup},
+    {kExecutorTelmarixData, RunTelmarixData},
+    {kExecutorArgosData, RunArgosData},
+    {kExecutorGoesTable, RunGoesTable},
+    {kExecutorGoesField, RunGoesField},
+    {kExecutorGoesCommand, RunGoesCommand},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

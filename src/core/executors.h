@@ -246,6 +246,19 @@ enum ExecutorIndex : uint32_t {
   kExecutorQrbTriggerFrame,
   kExecutorQrbDelay,
   kExecutorQrbDelayStep,
+  // Satellite transmitters and GOES tables.
+  kExecutorGoesStatus,
+  kExecutorGoesSetup,
+  kExecutorGoesGps,
+  kExecutorInsatData,
+  kExecutorStatusArray,
+  kExecutorInsatSetup,
+  kExecutorTelmarixRandomSetup,
+  kExecutorTelmarixData,
+  kExecutorArgosData,
+  kExecutorGoesTable,
+  kExecutorGoesField,
+  kExecutorGoesCommand,
   kExecutorCount
 };
 

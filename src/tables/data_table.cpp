@@ -24,6 +24,7 @@
 #include "tables/table_sizing.h"
 #include "tables/tables_services.h"
 #include "tables/wind_vector.h"
+#include "comms/goes_tables.h"
 
 LoggerAddr* gTables = nullptr;
 int32_t gTableCount = 0;
@@ -57,6 +58,8 @@ const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
     BuildCovarianceFields,
     BuildMedianFields,
     BuildWindVectorFields,
+    FinishGoesTable,
+    FinishGoesField,
 };
 
 namespace {

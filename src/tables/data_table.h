@@ -155,6 +155,9 @@ enum FinaliserIndex : uint32_t {
   kBuildCovarianceFields,
   kBuildMedianFields,
   kBuildWindVectorFields,
+  // GOES table messages.
+  kFinishGoesTable,
+  kFinishGoesField,
   kFinaliserCount
 };
 extern const FinaliserRoutine FinaliserTable[kFinaliserCount];

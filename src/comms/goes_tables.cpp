@@ -1,0 +1,426 @@
+#include "comms/goes_tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "comms/satellite_encodings.h"
+#include "comms/satellite_transmitters.h"
+#include "core/compile_driver.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "host/host_platform.h"
+#include "tables/address_lookup.h"
+#include "tables/tables_services.h"
+#include "tables/variables.h"
+
+namespace {
+
+// The GoesTable of the table being declared, and that table's index.
+GoesTableRecord* gCurrentGoesTable = nullptr;
+int32_t gCurrentGoesTableIndex = -1;
+
+void ResetGoesTableState() {
+  gCurrentGoesTable = nullptr;
+  gCurrentGoesTableIndex = -1;
+}
+CompileStateReset gGoesTableStateReset(&ResetGoesTableState);
+
+// A DataTable starts without a current GoesTable: one made for another table does not count.
+GoesTableRecord* CurrentGoesTable() {
+  return gCurrentGoesTableIndex == gTableCount ? gCurrentGoesTable : nullptr;
+}
+
+bool IsConstant(uint32_t word) {
+  return word != 0 && word != kOmittedParam && (word & kParamNotConstant) == 0;
+}
+
+int32_t LongOf(const Operand& o, int32_t fallback = 0) {
+  LoggerAddr at = o.value != 0 ? o.value : (o.code != 0 ? EvaluateExpression(o.code, 0, 0) : 0);
+  return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : fallback;
+}
+
+LoggerAddr AddressOf(const Operand& o) {
+  return o.value != 0 ? o.value : (o.code != 0 ? EvaluateExpression(o.code, 0, 0) : 0);
+}
+
+// The serial port of a GoesTable or GoesCommand port value: 65 is the QX I/O port.
+int32_t PortIndex(int32_t value) {
+  if (value == kQxPortValue) return 1;
+  if (value < 15) return value - 1;
+  return -1;
+}
+
+// Appends to the message, never at or past its end.
+class MessageWriter {
+ public:
+  MessageWriter(char* start, char* end) : start_(start), at_(start), end_(end) {}
+  void Put(char c) {
+    if (at_ < end_) *at_++ = c;
+  }
+  void Put(const char* text) {
+    while (*text != '\0') Put(*text++);
+  }
+  void Repeat(char c, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) Put(c);
+  }
+  char* At() const { return at_; }
+  void MoveTo(char* at) { at_ = at; }
+  int32_t Length() const { return static_cast<int32_t>(at_ - start_); }
+  char Last() const { return at_ > start_ ? at_[-1] : '\0'; }
+  void DropLast() {
+    if (at_ > start_) --at_;
+  }
+  bool Full(int32_t margin) const { return end_ - at_ <= margin; }
+  char* End() const { return end_; }
+
+ private:
+  char* start_;
+  char* at_;
+  char* end_;
+};
+
+constexpr char kSeparators[7] = {0, 0, ' ', ',', 0, 0, ' '};
+
+uint32_t ValueMode(int32_t format, const GoesFieldRecord& f) {
+  if (f.widthNow == 0 && f.decimalsNow == 0) return static_cast<uint32_t>(format);
+  return static_cast<uint32_t>(format) + static_cast<uint32_t>(f.widthNow & 0xF) * 16u +
+         static_cast<uint32_t>(std::max(f.decimalsNow, 0)) * 256u;
+}
+
+struct MessageContext {
+  GoesTableRecord* table;
+  TableRecord* data;
+  int32_t format;
+  char separator;
+};
+
+// One value of one field: its record is (current record number - 1 - step counter + record step).
+void AppendGoesValue(MessageContext& c, MessageWriter& w, GoesFieldRecord& f, bool newRecord, bool endOfRow) {
+  auto* image = HostPtr<uint8_t>(c.table->recordBuffer);
+  bool present = f.stepCounter >= 1 && image != nullptr && c.data != nullptr;
+  if (present && newRecord) {
+    int64_t number = static_cast<int64_t>(c.data->ring.recordNumber) - 1 - f.stepCounter + f.stepNow;
+    int32_t located[4] = {};
+    if (number >= 0)
+      LocateTableRecord(located, image, static_cast<uint32_t>(number), static_cast<uint32_t>(f.tableIndex), 0,
+                        c.data->recordBytes, 0);
+    present = number >= 0 && located[3] > 0;
+  }
+  const auto* fields = c.data != nullptr ? HostPtr<const FieldRecord>(c.data->fields) : nullptr;
+  if (fields == nullptr || f.dataField < 0 || f.dataField >= c.data->fieldCount) present = false;
+  if (!present) {
+    if (c.format > 1) w.Repeat('/', f.widthNow);
+  } else {
+    const FieldRecord& field = fields[f.dataField];
+    char* out = FormatTransmitRecord(ValueMode(c.format, f), &field, image + field.offset, w.At(), w.End(), 0);
+    w.MoveTo(out);
+  }
+  if (c.format == 2 || c.format == 3 || c.format == 6) {
+    if (endOfRow) {
+      if (c.format == 3) w.Put(',');
+      w.Put("\r\n");
+    } else {
+      w.Put(c.separator);
+    }
+  }
+}
+
+void AppendHeading(MessageContext& c, MessageWriter& w, const GoesFieldRecord& f, const char* label) {
+  char text[96];
+  int32_t intervalMinutes = c.data != nullptr ? c.data->intervalSec / 60 : 0;
+  if (c.format == 6) {
+    snprintf(text, sizeof text, " :%.40s %d #%d ", label, 0, intervalMinutes);
+    w.Put(text);
+  } else if (c.format == 5) {
+    w.Put(static_cast<char>(LongOf(c.table->selector) == 0 ? 1 : 2));
+    w.Put(static_cast<char>(1));  // the age in minutes, 0 sent as 1
+  } else if (label[0] != '\0') {
+    w.Put(label);
+    if (c.separator != 0) w.Put(c.separator);
+  }
+  (void)f;
+}
+
+}  // namespace
+
+// ---- compile handlers ----
+
+LoggerAddr CompileGoesTable(uint32_t* header) {
+  if (CheckInTableDeclaration("GoesTable") != 0) return 0;
+  auto* r = static_cast<GoesTableRecord*>(MemAlloc(sizeof(GoesTableRecord)));
+  r->executor = kExecutorGoesTable;
+  r->finaliser = {kFinishGoesTable, 0, AddrOf(r)};
+  AppendFinaliser(&r->finaliser);
+  r->tableIndex = gTableCount;
+  gCurrentGoesTable = r;
+  gCurrentGoesTableIndex = gTableCount;
+  StatementParams params(header);
+  uint32_t typeClass = 0;
+  r->result.value = GetParamType(&r->result.code, params.Word(0), &typeClass);
+  if (r->result.value != 0) {
+    const auto* descriptor = HostPtr<const FieldRecord>(FindVariableByAddress(r->result.value));
+    if (descriptor != nullptr) r->resultLength = InnermostDimension(descriptor);
+  }
+  uint32_t grouping = params.Word(0);
+  r->grouping.value = GetParam(&r->grouping.code, grouping);
+  r->kind.value = GetParam(&r->kind.code, params.Word(0));
+  uint32_t selector = params.Word(0);
+  r->selector.value = GetParam(&r->selector.code, selector);
+  r->port.value = GetParam(&r->port.code, params.Word(0));
+  r->order.value = GetParam(&r->order.code, params.Word(0));
+  r->format.value = GetParam(&r->format.code, params.Word(0));
+  if (IsConstant(grouping) && r->grouping.value != 0)
+    gTransmitMode = static_cast<uint8_t>(LoadAt<int32_t>(HostPtr(r->grouping.value)));
+  if (IsConstant(selector)) r->selector.code = 0;
+  return AddrOf(r);
+}
+
+LoggerAddr CompileGoesField(uint32_t* header) {
+  if (CheckInTableDeclaration("GoesField") != 0) return 0;
+  auto* r = static_cast<GoesFieldRecord*>(MemAlloc(sizeof(GoesFieldRecord)));
+  r->executor = kExecutorGoesField;
+  r->finaliser = {kFinishGoesField, 0, AddrOf(r)};
+  AppendFinaliser(&r->finaliser);
+  GoesTableRecord* table = CurrentGoesTable();
+  if (table == nullptr) ReportError("GoesTable not active.");
+  r->dataField = gOpenFieldCount;
+  StatementParams params(header);
+  r->count.value = GetParam(&r->count.code, params.Word(0));
+  r->step.value = GetParam(&r->step.code, params.Word(0));
+  r->decimals.value = GetParam(&r->decimals.code, params.Word(0));
+  uint32_t width = params.Word(0);
+  r->width.value = GetParam(&r->width.code, width);
+  r->label.value = GetParam(&r->label.code, params.Word(0));
+  if (IsConstant(width) && r->width.value != 0 && LoadAt<int32_t>(HostPtr(r->width.value)) > kGoesMaxWidth)
+    ReportError("Max width is 13");
+  r->tableIndex = gTableCount;
+  // Without a GoesTable there is no count to add to.
+  if (table != nullptr) {
+    r->goesTable = AddrOf(table);
+    ++table->fieldCount;
+  }
+  return AddrOf(r);
+}
+
+LoggerAddr CompileGoesCommand(uint32_t* header) {
+  StatementParams params(header);
+  auto* r = static_cast<GoesCommandRecord*>(MemAlloc(sizeof(GoesCommandRecord)));
+  r->executor = kExecutorGoesCommand;
+  r->text.value = GetParam(&r->text.code, params.Word(0));
+  r->port.value = GetParam(&r->port.code, params.Word(0));
+  r->value.value = GetParam(&r->value.code, params.Word(0));
+  r->command.value = GetParam(&r->command.code, params.Word(0));
+  if (r->text.value != 0) {
+    r->elementEnd = ElementEndAddress(r->text.value);
+    r->variableEnd = VariableEndAddress(r->text.value);
+    r->descriptor = FindVariableByAddress(r->text.value);
+  }
+  return AddrOf(r);
+}
+
+// ---- finalisers ----
+
+LoggerAddr FinishGoesTable(LoggerAddr record) {
+  auto* r = HostPtr<GoesTableRecord>(record);
+  if (r->fieldCount > 0) r->fieldArray = AddrOf(MemAlloc(static_cast<uint32_t>(r->fieldCount) * 4u));
+  gCurrentGoesTable = r;
+  gCurrentGoesTableIndex = r->tableIndex;
+  return r->finaliser.next;
+}
+
+LoggerAddr FinishGoesField(LoggerAddr record) {
+  auto* r = HostPtr<GoesFieldRecord>(record);
+  auto* table = HostPtr<GoesTableRecord>(r->goesTable);
+  if (table == nullptr || table->fieldArray == 0 || table->placed >= table->fieldCount) {
+    ReportError("GoesField declared without a GoesTable declaration.");
+    return r->finaliser.next;
+  }
+  HostPtr<LoggerAddr>(table->fieldArray)[table->placed++] = record;
+  if (table->placed == table->fieldCount) {
+    AllocTransmitBuffers();
+    TableRecord* data = r->tableIndex < gTableCount ? TableAt(r->tableIndex) : nullptr;
+    int32_t bytes = data != nullptr && data->recordBytes > 0 ? data->recordBytes : 4;
+    if (table->recordBuffer == 0) table->recordBuffer = AddrOf(MemAlloc(static_cast<uint32_t>(bytes)));
+    if (data != nullptr && r->dataField == data->fieldCount) ReportError("GoesFields() must precede a data field");
+  }
+  return r->finaliser.next;
+}
+
+// ---- run time ----
+
+int32_t SendGoesMessage(const char*, int32_t) { return 0; }
+
+int32_t BuildGoesMessage(GoesTableRecord* r) {
+  int32_t selector = LongOf(r->selector);
+  LoggerAddr result = AddressOf(r->result);
+  if (result == 0) return 0;
+  TransmitterConfig& block = selector == 0 ? gSelfTimedConfig : gRandomConfig;
+  if (block.transmitBuffer == 0) return 0;
+  int32_t kind = LongOf(r->kind);
+  char* start = HostPtr<char>(block.transmitBuffer) + kGoesMessageOffset;
+  char* end = HostPtr<char>(block.transmitBuffer) + kTransmitBufferBytes;
+  if (kind == 3) end = std::min(end, start + std::max(TransmitFrameLimit(&block), 0));
+  int32_t portValue = LongOf(r->port);
+  if (PortIndex(portValue) < 0) {
+    ReportWarning("GoesTable: %d is illegal Comport", PortIndex(portValue) + 1);
+    return 0;
+  }
+  MessageContext c{r, r->tableIndex < gTableCount ? TableAt(r->tableIndex) : nullptr, LongOf(r->format), 0};
+  c.format = std::clamp(c.format, 0, 6);
+  c.separator = kSeparators[c.format];
+  int32_t order = LongOf(r->order);
+  int32_t grouping = LongOf(r->grouping);
+  if (c.format == 5 || c.format == 6) order = grouping = -1;
+  std::vector<GoesFieldRecord*> fields;
+  for (int32_t i = 0; i < r->placed; ++i) {
+    auto* f = HostPtr<GoesFieldRecord>(HostPtr<LoggerAddr>(r->fieldArray)[i]);
+    if (f != nullptr) fields.push_back(f);
+  }
+  auto n = static_cast<int32_t>(fields.size());
+  int32_t rows = 0;
+  bool anyLabel = false;
+  int32_t sharedStep = -1;
+  bool uniform = c.format >= 2;
+  for (int32_t i = 0; i < n; ++i) {
+    GoesFieldRecord& f = *fields[i];
+    LoggerAddr label = AddressOf(f.label);
+    f.labelText = c.format == 4 || c.format == 5 ? 0 : label;
+    rows = std::max(rows, ClampToInt(static_cast<int64_t>(f.countNow) * f.stepNow));
+    f.stepCounter = order == 0 ? std::max(ClampToInt(static_cast<int64_t>(f.stepNow) * f.countNow), 1) : f.stepNow;
+    if (f.labelText != 0 && *HostPtr<char>(f.labelText) != '\0') anyLabel = true;
+    if (f.countNow > 0) {
+      if (sharedStep == -1) sharedStep = f.stepNow;
+      if (f.stepNow != sharedStep) uniform = false;
+    }
+  }
+  uniform = uniform && sharedStep >= 2;
+  auto labelOf = [&](const GoesFieldRecord& f) -> const char* {
+    const char* text = f.labelText != 0 ? HostPtr<const char>(f.labelText) : "";
+    if (text[0] == '\0' && (anyLabel || c.format == 6)) return "??";
+    return text;
+  };
+  MessageWriter w(start, end);
+  if (c.format == 2 || c.format == 3 || c.format == 6) w.Put("\r\n");
+  if ((anyLabel || c.format == 6) && grouping == 0) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int32_t i = 0; i < n; ++i)
+        if ((fields[i]->countNow > 0) == (pass == 0)) {
+          w.Put(labelOf(*fields[i]));
+          if (c.separator != 0) w.Put(c.separator);
+        }
+    if (c.format != 3 && c.separator != 0) w.DropLast();
+    w.Put("\r\n");
+  }
+  bool cut = false;
+  int32_t lastCounted = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (fields[i]->countNow > 0) lastCounted = i;
+  bool rowBreaks = c.format == 2 || c.format == 3 || c.format == 6;
+  if (grouping == 0) {
+    for (int32_t k = rows; k >= 1 && !cut; --k) {
+      if (c.format == 1) w.Put("\r\n");
+      int32_t previous = -1;
+      for (int32_t i = 0; i < n && !cut; ++i) {
+        GoesFieldRecord& f = *fields[i];
+        if (f.countNow <= 0) continue;
+        int32_t row = rows - k + 1;
+        bool due = order == 0 ? f.stepCounter == k : f.stepCounter == row;
+        if (due) {
+          AppendGoesValue(c, w, f, previous == -1 || f.stepCounter != previous, i == lastCounted);
+          previous = f.stepCounter;
+          f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
+        } else if (!uniform) {
+          w.Repeat('/', f.widthNow);
+          if (rowBreaks && i == lastCounted) {
+            if (c.format == 3) w.Put(',');
+            w.Put("\r\n");
+          } else if (c.separator != 0) {
+            w.Put(c.separator);
+          }
+        }
+        cut = w.Full(2);
+      }
+    }
+    for (int32_t i = 0; i < n && !cut; ++i)
+      if (fields[i]->countNow <= 0) {
+        AppendGoesValue(c, w, *fields[i], true, false);
+        cut = w.Full(2);
+      }
+  } else {
+    for (int32_t i = 0; i < n && !cut; ++i) {
+      GoesFieldRecord& f = *fields[i];
+      if (f.countNow <= 0) continue;
+      AppendHeading(c, w, f, labelOf(f));
+      for (int32_t v = 0; v < f.countNow && !cut; ++v) {
+        AppendGoesValue(c, w, f, true, false);
+        f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
+        cut = w.Full(2);
+      }
+    }
+    for (int32_t i = 0; i < n && !cut && (c.format == 2 || c.format == 3 || c.format == 6); ++i)
+      if (fields[i]->countNow <= 0) AppendGoesValue(c, w, *fields[i], true, false);
+  }
+  if (w.Length() > 0 && (c.format == 2 || c.format == 3 || c.format == 6)) {
+    char last = w.Last();
+    if (last == ',' || last == ' ') {
+      if (c.format != 3 || last != ',') w.DropLast();
+      if (!uniform) w.Put("\r\n");
+    } else if (last != '\n') {
+      w.Put("\r\n");
+    }
+  }
+  r->messageStart = AddrOf(start);
+  r->messageEnd = AddrOf(w.At());
+  int32_t code = SendGoesMessage(start, w.Length());
+  if (code != 0) {
+    if (code != -1) r->status = 0;
+    char* text = HostPtr<char>(result);
+    int32_t room = r->resultLength > 0 ? r->resultLength : 1;
+    TransmitterStatusText(code, text, text + room);
+  }
+  return w.Length();
+}
+
+namespace {
+void GoesTableWorker(LoggerAddr record) { BuildGoesMessage(HostPtr<GoesTableRecord>(record)); }
+void GoesCommandWorker(LoggerAddr) {}
+struct GoesWorkers {
+  GoesWorkers() {
+    SetTransmitterWorker(kWorkerGoesTable, GoesTableWorker);
+    SetTransmitterWorker(kWorkerGoesCommand, GoesCommandWorker);
+  }
+} gGoesWorkers;
+}  // namespace
+
+LoggerAddr RunGoesTable(LoggerAddr record) {
+  auto* r = HostPtr<GoesTableRecord>(record);
+  if (r->callbackLink == 0) {
+    // First run: the record joins the table's output; the kept link is the chain's next record.
+    r->callbackLink = r->next != 0 ? r->next : record;
+    return r->next;
+  }
+  RunForPort(PortIndex(LongOf(r->port)), record, kWorkerGoesTable);
+  return r->next;
+}
+
+LoggerAddr RunGoesField(LoggerAddr record) {
+  auto* r = HostPtr<GoesFieldRecord>(record);
+  r->decimalsNow = LongOf(r->decimals);
+  r->widthNow = std::clamp(LongOf(r->width), 0, kGoesMaxWidth);
+  r->countNow = std::max(LongOf(r->count), 0);
+  r->stepNow = std::max(LongOf(r->step), 1);
+  return r->next;
+}
+
+LoggerAddr RunGoesCommand(LoggerAddr record) {
+  auto* r = HostPtr<GoesCommandRecord>(record);
+  // The QX I/O port's task takes the request; elsewhere the worker runs here. No command is sent.
+  if (LongOf(r->port) == kQxPortValue) RunOnPortTask(kQxPortQueue, record, kWorkerGoesCommand);
+  return r->next;
+}
