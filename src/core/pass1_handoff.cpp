@@ -1,6 +1,7 @@
 #include "core/pass1_handoff.h"
 
 #include <cstring>
+#include <string>
 
 #include "comms/comms_services.h"
 #include "program/program_services.h"
@@ -110,7 +111,7 @@ bool Pass1InstructionAction(int index, char* text) {
 
 bool EvaluateIncludeName(char* text, int parenAfterName, char* name, int size) {
   // A text literal is its own value: the characters between the quotes, a doubled quote standing for
-  // one. Anything else needs the expression compiler.
+  // one.
   char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   bool paren = parenAfterName == 0;
@@ -140,6 +141,9 @@ bool EvaluateIncludeName(char* text, int parenAfterName, char* name, int size) {
       if (*q == 0) return true;
     }
   }
-  ReportError("%s is not supported yet.", "Include");
-  return false;
+  // Any other constant text expression (a text constant, a concatenation) is compiled and evaluated now.
+  std::string expression = p;
+  while (!expression.empty() && std::strchr(" \t\r\n", expression.back()) != nullptr) expression.pop_back();
+  if (paren && !expression.empty() && expression.back() == ')') expression.pop_back();
+  return ParseConstString(expression.c_str(), name, size) != nullptr;
 }

@@ -250,6 +250,18 @@ TEST_F(Pass1Test, IncludeFiles) {
   EXPECT_EQ(gIncludeName, nullptr);
 }
 
+TEST_F(Pass1Test, IncludeNamesAreConstantTextExpressions) {
+  Write("inc.orl", "ExitDo\n");
+  std::string text =
+      "Const Name = \"inc.orl\"\n"
+      "Include (Name)\n"
+      "Include \"in\" & \"c.orl\"\n"
+      "Include Undeclared\n"
+      "EndProg\n";
+  EXPECT_EQ(Compile(text), "line 4: Invalid, or out of place expression: Undeclared.\r\n");
+  EXPECT_EQ(Records(), (std::vector<Record>{{1, kExitDo, 2}, {1, kExitDo, 2}, {5, 0, 2}}));
+}
+
 TEST_F(Pass1Test, IncludeNameTooLongEndsTheCompile) {
   // 60 characters after the directory: one too many; the run ends as failed.
   std::string name = "sub/" + std::string(56, 'n') + ".orl";
