@@ -733,7 +733,7 @@ int Run(std::FILE* stream, char* cursor, char* end, const char* format, ArgSourc
       }
     }
     if (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'F' || *p == 'N') s.size = *p++;
-    if (*p == 0) break;  // the format ends inside a specification: nothing is written for it
+    if (*p == 0) break;  // the format ends inside a conversion: nothing is written for it
     s.conv = *p++;
 
     char* fieldStart = o.cur;

@@ -119,7 +119,7 @@ bool IsEmptyText(const char* text) {
 // The record being written.
 
 int32_t specCount = 0;
-int32_t extraWords = 0;  // words beyond one per spec code
+int32_t extraWords = 0;  // words beyond one per parameter code
 int32_t position = 0;    // word of the parameter being stored
 
 void Put(uint32_t value) { PutStatementWord(position, value); }
