@@ -23,6 +23,7 @@
 #include "measure/background_sequence.h"
 #include "measure/bus_instructions.h"
 #include "measure/xmd_analog.h"
+#include "measure/xmd_power_tc.h"
 #include "measure/charger.h"
 #include "measure/field_calibration.h"
 #include "measure/sdi12.h"
@@ -325,6 +326,12 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorGoesTable, RunGoesTable},
     {kExecutorGoesField, RunGoesField},
     {kExecutorGoesCommand, RunGoesCommand},
+    // Peripheral-bus module power, period, thermocouple and offset instructions.
+    {kExecutorXmdBattery, ExecXmdBattery},
+    {kExecutorXmdAcPower, ExecXmdAcPower},
+    {kExecutorXmdPeriodAvg, ExecXmdPeriodAvg},
+    {kExecutorXmdTcComp, ExecXmdTcComp},
+    {kExecutorXmdOffsetRd, ExecXmdOffsetRd},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -259,6 +259,11 @@ enum ExecutorIndex : uint32_t {
   kExecutorGoesTable,
   kExecutorGoesField,
   kExecutorGoesCommand,
+  kExecutorXmdBattery,
+  kExecutorXmdAcPower,
+  kExecutorXmdPeriodAvg,
+  kExecutorXmdTcComp,
+  kExecutorXmdOffsetRd,
   kExecutorCount
 };
 
