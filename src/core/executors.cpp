@@ -23,6 +23,7 @@
 #include "measure/background_sequence.h"
 #include "measure/bus_instructions.h"
 #include "measure/xmd_analog.h"
+#include "measure/xmd_outputs.h"
 #include "measure/xmd_power_tc.h"
 #include "measure/charger.h"
 #include "measure/field_calibration.h"
@@ -332,6 +333,12 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorXmdPeriodAvg, ExecXmdPeriodAvg},
     {kExecutorXmdTcComp, ExecXmdTcComp},
     {kExecutorXmdOffsetRd, ExecXmdOffsetRd},
+    // Peripheral-bus module delay, excitation, multiplexer, pulse and switch instructions.
+    {kExecutorXmdDelay, ExecXmdDelay},
+    {kExecutorXmdExcite, ExecXmdExcite},
+    {kExecutorXmdMuxSelect, ExecXmdMuxSelect},
+    {kExecutorXmdPulsePort, ExecXmdPulsePort},
+    {kExecutorXmdSwitch, ExecXmdSwitch},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

@@ -264,6 +264,11 @@ enum ExecutorIndex : uint32_t {
   kExecutorXmdPeriodAvg,
   kExecutorXmdTcComp,
   kExecutorXmdOffsetRd,
+  kExecutorXmdDelay,
+  kExecutorXmdExcite,
+  kExecutorXmdMuxSelect,
+  kExecutorXmdPulsePort,
+  kExecutorXmdSwitch,
   kExecutorCount
 };
 

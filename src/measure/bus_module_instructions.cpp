@@ -9,13 +9,6 @@ LoggerAddr CompileXMD_VX520Dynamic(uint32_t* header) { return ReportNotSupported
 LoggerAddr CompileXMD_VX520Config(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_BridgeFilt(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_CalRead(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_Delay(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_ExciteI(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_FactCal(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_FFTFilt(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_MuxSelect(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_PulsePort(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_SW12(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_SW5(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileXMD_SWPower(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileRainFlowSample(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -18,13 +18,6 @@
 
 namespace {
 
-const char* TypeNameText(int32_t type) {
-  const char* name = ModuleTypeName(type);
-  return name != nullptr ? name : "(null)";
-}
-
-bool IsGeneralVoltType(int32_t type) { return type >= 220 && type <= 223; }
-
 template <typename Record>
 Record* NewRecord(ExecutorIndex executor) {
   auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
@@ -33,18 +26,10 @@ Record* NewRecord(ExecutorIndex executor) {
   return r;
 }
 
-// Module work must not be caught up by skipping scans.
-void MarkMainScanNoCatchUp() {
-  if (gCurrentSequence == 0 && gOpenScanCount != 0)
-    if (ScanRecord* scan = CurrentScanRecord()) scan->runFlags |= kRunNoCatchUp;
-}
-
 // Four bytes per repetition; none for repetitions out of range (the checks report them).
 uint32_t ResultBytesOf(int32_t reps) {
   return reps > 0 && reps <= 65536 ? static_cast<uint32_t>(reps) * 4u : 0u;
 }
-
-const char* NameOf(const uint32_t* header) { return InstructionTable[HeaderIndex(header[0])].name; }
 
 // One value from the module; false when the sequence is stopping (nothing more is read).
 bool ReadValue(BusCommandRecord* command, uint32_t timeout, float* value) {
@@ -57,12 +42,28 @@ bool ReadValue(BusCommandRecord* command, uint32_t timeout, float* value) {
 
 }  // namespace
 
+const char* ModuleNameText(int32_t type) {
+  const char* name = ModuleTypeName(type);
+  return name != nullptr ? name : "(null)";
+}
+
+bool IsGeneralVoltType(int32_t type) { return type >= 220 && type <= 223; }
+
+void MarkModuleScanRun() {
+  if (gCurrentSequence == 0 && gOpenScanCount != 0)
+    if (ScanRecord* scan = CurrentScanRecord()) scan->runFlags |= kRunNoCatchUp;
+}
+
+const char* InstructionNameOf(const uint32_t* header) {
+  return InstructionTable[HeaderIndex(header[0])].name;
+}
+
 LoggerAddr CompileXMD_Battery(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
   auto* r = NewRecord<XmdBatteryRecord>(kExecutorXmdBattery);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
-  if (CheckPipeLineContext(NameOf(header)) != 0) return 0;
+  if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   r->destination = GetParamReps(&r->destinationCode, header[3], 1);
   r->payload[kAcReps] = 1;
   SetBusCommandShape(&r->command, 10, kAnalogCheckWords);
@@ -74,17 +75,17 @@ LoggerAddr CompileXMD_Battery(uint32_t* header) {
     time = CheckAnalogMeasurement(type, 10, r->payload, HostPtr<uint8_t>(module->rateRangeUse),
                                   HostPtr<uint32_t>(module->referenceReadCount));
   else
-    ReportError("XMD_Battery instruction not supported by module %s.", TypeNameText(type));
+    ReportError("XMD_Battery instruction not supported by module %s.", ModuleNameText(type));
   r->command.time = time;
   r->readTimeout = ModuleReadTimeout(time);
-  MarkMainScanNoCatchUp();
+  MarkModuleScanRun();
   return AddrOf(r);
 }
 
 LoggerAddr CompileXMD_ACPower(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
   auto* r = NewRecord<XmdAcPowerRecord>(kExecutorXmdAcPower);
-  if (CheckPipeLineContext(NameOf(header)) != 0) return 0;
+  if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   int32_t* p = r->payload;
   p[kApConfiguration] = static_cast<int32_t>(header[4]);
   p[kApFrequency] = static_cast<int32_t>(header[5]);
@@ -124,7 +125,7 @@ LoggerAddr CompileXMD_ACPower(uint32_t* header) {
   if (IsGeneralVoltType(type))
     time = CheckXmdAcPower(type, p);
   else
-    ReportError("XMD_ACPower instruction not supported by module %s.", TypeNameText(type));
+    ReportError("XMD_ACPower instruction not supported by module %s.", ModuleNameText(type));
   const int64_t harmonics =
       (int64_t{p[kApCycles]} + 1) * (int64_t{p[kApCurrentCount]} + 1) * p[kApVoltageCount];
   int64_t bytes = resultBytes;
@@ -140,14 +141,14 @@ LoggerAddr CompileXMD_ACPower(uint32_t* header) {
   r->command.time = time;
   CompileBusModuleUse(address, type, &r->command);
   r->readTimeout = ModuleReadTimeout(time);
-  MarkMainScanNoCatchUp();
+  MarkModuleScanRun();
   return AddrOf(r);
 }
 
 LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
   auto* r = NewRecord<XmdPeriodAvgRecord>(kExecutorXmdPeriodAvg);
-  if (CheckPipeLineContext(NameOf(header)) != 0) return 0;
+  if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   for (int i = 0; i < kPeriodAvgWords; ++i) r->payload[i] = static_cast<int32_t>(header[4 + i]);
   const int32_t reps = r->payload[kPaReps];
   SetBusCommandShape(&r->command, 24, kPeriodAvgWords);
@@ -164,20 +165,20 @@ LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) {
   if (IsGeneralVoltType(type))
     time = CheckXmdPeriodAvg(type, r->payload);
   else
-    ReportError("XMD_PeriodAvg instruction not supported by module %s.", TypeNameText(type));
+    ReportError("XMD_PeriodAvg instruction not supported by module %s.", ModuleNameText(type));
   // The checked repetitions size the results.
   r->command.resultBytes = ResultBytesOf(r->payload[kPaReps]);
   r->command.time = time;
   CompileBusModuleUse(address, type, &r->command);
   r->readTimeout = ModuleReadTimeout(time);
-  MarkMainScanNoCatchUp();
+  MarkModuleScanRun();
   return AddrOf(r);
 }
 
 LoggerAddr CompileXMD_TCComp(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
   auto* r = NewRecord<XmdTcCompRecord>(kExecutorXmdTcComp);
-  if (CheckPipeLineContext(NameOf(header)) != 0) return 0;
+  if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   const auto reps = static_cast<int32_t>(header[4]);
@@ -194,17 +195,17 @@ LoggerAddr CompileXMD_TCComp(uint32_t* header) {
   else if (type == 224)
     time = CheckTemp50Thermocouple(type, r->payload);
   else
-    ReportError("XMD_TCComp instruction not supported by module %s.", TypeNameText(type));
+    ReportError("XMD_TCComp instruction not supported by module %s.", ModuleNameText(type));
   // The repaired repetitions size the results the module returns.
   r->command.resultBytes = ResultBytesOf(r->payload[kTcReps]);
   r->command.time = time;
   r->readTimeout = ModuleReadTimeout(time);
-  MarkMainScanNoCatchUp();
+  MarkModuleScanRun();
   return AddrOf(r);
 }
 
 LoggerAddr CompileXMD_OffsetRd(uint32_t* header) {
-  MarkMainScanNoCatchUp();
+  MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
   auto* r = NewRecord<XmdOffsetRdRecord>(kExecutorXmdOffsetRd);
   const auto type = static_cast<int32_t>(header[1]);
@@ -215,7 +216,7 @@ LoggerAddr CompileXMD_OffsetRd(uint32_t* header) {
   BusModuleRecord* module = CompileBusModuleUse(address, type, &r->command);
   float time = 0.0f;
   if (!IsGeneralVoltType(type))
-    ReportError("XMD_OffsetRd instruction not supported by module %s.", TypeNameText(type));
+    ReportError("XMD_OffsetRd instruction not supported by module %s.", ModuleNameText(type));
   else if (module != nullptr)
     time = MarkXmdOffsetRead(HostPtr<uint8_t>(module->rateRangeUse));
   r->command.time = time;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/numeric.h"
+#include "measure/xmd_outputs.h"
 #include "measure/xmd_power_tc.h"
 #include "program_run_fixture.h"
 
@@ -21,8 +22,9 @@ class XmdFamiliesTest : public ProgramRunTest {
   }
 };
 
-std::string InScan(const std::string& body) {
-  return "Public P(40), Q, H(400)\r\nBeginProg\r\n  Scan (1,Sec,3,0)\r\n" + body +
+// A variable argument of a module output would make the program sequential unless PipeLine mode is asked for.
+std::string InScan(const std::string& body, const char* mode = "") {
+  return std::string(mode) + "Public P(40), Q, H(400)\r\nBeginProg\r\n  Scan (1,Sec,3,0)\r\n" + body +
          "\r\n  NextScan\r\nEndProg\r\n";
 }
 
@@ -163,6 +165,113 @@ TEST_F(XmdFamiliesTest, AcPowerPlacesValuesAndDropsThoseBeyondTheDestination) {
   EXPECT_EQ(Get<float>("S", 0), 110.0f);
   EXPECT_EQ(Get<float>("S", 2), 108.0f);
   EXPECT_EQ(Get<float>("Q"), -1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XmdFamiliesTest, ModuleDelayLivesOnlyInTheSchedule) {
+  EXPECT_EQ(Compile(InScan("XMD_Delay (VOLT42,5,0,500,mSec)")), "");
+  EXPECT_TRUE(Records(kExecutorXmdDelay).empty());
+  // The handler and the module check both report 61 minutes.
+  const std::string m = Compile(InScan("XMD_Delay (VOLT42,6,0,61,Min)"));
+  const std::string message = "Measurement Delay Exceeds 60 min.";
+  const size_t first = m.find(message);
+  ASSERT_NE(first, std::string::npos) << m;
+  EXPECT_NE(m.find(message, first + 1), std::string::npos) << m;
+  const std::string variable = Compile(InScan("XMD_Delay (VOLT42,7,0,Q,Sec)"));
+  EXPECT_NE(variable.find("Measurement delay must have constant interval."), std::string::npos) << variable;
+  EXPECT_NE(Compile(InScan("XMD_Delay (VOLT42,8,2,1,Sec)")).find("Illegal option 2"), std::string::npos);
+}
+
+TEST_F(XmdFamiliesTest, LoggerDelays) {
+  struct Case {
+    const char* interval;
+    size_t records;
+    uint32_t loggerDelay;
+    uint8_t option;
+    const char* message;
+  } cases[] = {
+      {"2,mSec", 1, 2000, 0x81, ""},  // under 3 ms: busy-wait in microseconds
+      {"5,mSec", 1, 6, 0x01, ""},
+      {"0,Sec", 0, 0, 0, ""},
+      {"25,Hr", 1, 0, 0x01, "Max Delay is 24 Hours."},
+      {"Q,Sec", 1, 0, 0x01, ""},  // a run-time interval
+  };
+  for (const Case& c : cases) {
+    const std::string m = Compile(InScan(std::string("XMD_Delay (VOLT42,5,1,") + c.interval + ")"));
+    if (c.message[0] == 0) {
+      EXPECT_EQ(m, "") << c.interval;
+    } else {
+      EXPECT_NE(m.find(c.message), std::string::npos) << c.interval << "\n" << m;
+    }
+    std::vector<LoggerAddr> found = Records(kExecutorXmdDelay);
+    ASSERT_EQ(found.size(), c.records) << c.interval;
+    if (found.empty()) continue;
+    auto* r = HostPtr<XmdDelayRecord>(found[0]);
+    EXPECT_EQ(r->loggerDelay, c.loggerDelay) << c.interval;
+    EXPECT_EQ(r->option, c.option) << c.interval;
+  }
+}
+
+TEST_F(XmdFamiliesTest, SwitchStatesAndPorts) {
+  EXPECT_EQ(Compile(InScan("XMD_SW12 (VOLT46,5,1,Q)\r\nXMD_SW12 (VOLT46,5,2,P(1))\r\nXMD_SW12 (VOLT46,5,1,1)",
+                           "PipeLineMode\r\n")),
+            "");
+  std::vector<LoggerAddr> found = Records(kExecutorXmdSwitch);
+  ASSERT_EQ(found.size(), 2u);  // the constant state is carried by the schedule alone
+  for (int i = 0; i < 2; ++i) {
+    auto* r = HostPtr<XmdSwitchRecord>(found[i]);
+    EXPECT_EQ(r->payload[kSwState], i);
+    EXPECT_EQ(r->payload[kSwFlags] & kSwFlagVariable, kSwFlagVariable);
+    EXPECT_EQ(r->payload[kSwPort], 1201 + i);
+    EXPECT_EQ(r->command.kind, 28);
+  }
+  const std::string m =
+      Compile(InScan("XMD_SW12 (XMD_AV5,6,2,Q)\r\nXMD_SWPower (VOLT64V60,7,Q)", "PipeLineMode\r\n"));
+  EXPECT_NE(m.find("Unrecognized port!"), std::string::npos) << m;
+  found = Records(kExecutorXmdSwitch);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(HostPtr<XmdSwitchRecord>(found[0])->payload[kSwPort], 501);
+  EXPECT_EQ(HostPtr<XmdSwitchRecord>(found[1])->payload[kSwPort], 1202);
+  const std::string power = Compile(InScan("XMD_SWPower (VOLT42,8,Q)"));
+  EXPECT_NE(power.find("XMD_SWPower instruction not supported by module VOLT42."), std::string::npos)
+      << power;
+}
+
+TEST_F(XmdFamiliesTest, ExcitationMultiplexerAndPulseRecords) {
+  // PipeLine mode: constant arguments make no record, variable ones do, with the module's next index.
+  EXPECT_EQ(Compile(InScan("XMD_ExciteV (VOLT42,5,1,2500,0)\r\nXMD_ExciteI (VOLT42,5,2,Q,0)\r\n"
+                           "XMD_MuxSelect (VOLT42,5,1,2,10,Q,0)\r\nXMD_PulsePort (VOLT42,5,1,10)",
+                           "PipeLineMode\r\n")),
+            "");
+  std::vector<LoggerAddr> excite = Records(kExecutorXmdExcite);
+  ASSERT_EQ(excite.size(), 1u);
+  auto* e = HostPtr<XmdExciteRecord>(excite[0]);
+  EXPECT_EQ(e->command.kind, 17);
+  EXPECT_EQ(e->payload[kExMagnitude], 0);
+  EXPECT_EQ(e->payload[kExFlags], kExFlagVariable);
+  std::vector<LoggerAddr> mux = Records(kExecutorXmdMuxSelect);
+  ASSERT_EQ(mux.size(), 1u);
+  auto* x = HostPtr<XmdMuxSelectRecord>(mux[0]);
+  EXPECT_EQ(x->payload[kMuxChannel], 1);
+  EXPECT_EQ(x->payload[kMuxFlags] & kMuxFlagVariable, kMuxFlagVariable);
+  EXPECT_TRUE(Records(kExecutorXmdPulsePort).empty());
+
+  // Sequential mode keeps every record; the constant magnitude is checked and limited.
+  const std::string m = Compile("SequentialMode\r\n" +
+                                InScan("XMD_ExciteV (VOLT42,5,1,6000,0)\r\nXMD_PulsePort (VOLT42,5,1,10)"));
+  EXPECT_NE(m.find("Excitation magnitude: 6000 exceeds 5000."), std::string::npos) << m;
+  excite = Records(kExecutorXmdExcite);
+  ASSERT_EQ(excite.size(), 1u);
+  e = HostPtr<XmdExciteRecord>(excite[0]);
+  EXPECT_EQ(e->command.kind, 18);
+  EXPECT_EQ(e->payload[kExMagnitude], 5000);
+  EXPECT_EQ(Records(kExecutorXmdPulsePort).size(), 1u);
+  EXPECT_NE(Compile(InScan("XMD_PulsePort (TEMP50,9,1,10)"))
+                .find("XMD_PulsePort instruction not supported by module TEMP50."),
+            std::string::npos);
 }
 
 }  // namespace
