@@ -26,14 +26,6 @@ constexpr uint16_t kKindExciteV = 18;
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kMaxModuleDelaySeconds = 3600;
 
-template <typename Record>
-Record* NewRecord(ExecutorIndex executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  std::memset(r, 0, sizeof *r);
-  r->executor = executor;
-  return r;
-}
-
 // A value parameter that may be constant: its operand pair and class; true with `value` (truncated) when
 // the parameter is a constant.
 bool ConstantOrVariable(uint32_t* word, LoggerAddr* address, LoggerAddr* code, uint32_t* typeClass,
@@ -80,7 +72,7 @@ void SendBusRequestFrame(BusCommandRecord* command) {
 
 LoggerAddr CompileXMD_Delay(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdDelayRecord>(kExecutorXmdDelay);
+  auto* r = NewModuleRecord<XmdDelayRecord>(kExecutorXmdDelay);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   uint8_t option = static_cast<uint8_t>(header[3] & 0xFF);
@@ -138,7 +130,7 @@ LoggerAddr CompileXMD_Delay(uint32_t* header) {
 LoggerAddr CompileXMD_ExciteI(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdExciteRecord>(kExecutorXmdExcite);
+  auto* r = NewModuleRecord<XmdExciteRecord>(kExecutorXmdExcite);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   const uint16_t kind = HeaderIndex(header[0]) == kIndexExciteI ? kKindExciteI : kKindExciteV;
@@ -168,7 +160,7 @@ LoggerAddr CompileXMD_ExciteI(uint32_t* header) {
 LoggerAddr CompileXMD_MuxSelect(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdMuxSelectRecord>(kExecutorXmdMuxSelect);
+  auto* r = NewModuleRecord<XmdMuxSelectRecord>(kExecutorXmdMuxSelect);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 21, kMuxSelectWords);
@@ -202,7 +194,7 @@ LoggerAddr CompileXMD_MuxSelect(uint32_t* header) {
 LoggerAddr CompileXMD_PulsePort(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdPulsePortRecord>(kExecutorXmdPulsePort);
+  auto* r = NewModuleRecord<XmdPulsePortRecord>(kExecutorXmdPulsePort);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 25, 2);
@@ -220,7 +212,7 @@ LoggerAddr CompileXMD_PulsePort(uint32_t* header) {
 LoggerAddr CompileModuleSwitch(uint32_t* header, int32_t base, int32_t checkType) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdSwitchRecord>(kExecutorXmdSwitch);
+  auto* r = NewModuleRecord<XmdSwitchRecord>(kExecutorXmdSwitch);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 28, kSwitchWords);

@@ -18,14 +18,6 @@
 
 namespace {
 
-template <typename Record>
-Record* NewRecord(ExecutorIndex executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  std::memset(r, 0, sizeof *r);
-  r->executor = executor;
-  return r;
-}
-
 // Four bytes per repetition; none for repetitions out of range (the checks report them).
 uint32_t ResultBytesOf(int32_t reps) {
   return reps > 0 && reps <= 65536 ? static_cast<uint32_t>(reps) * 4u : 0u;
@@ -60,7 +52,7 @@ const char* InstructionNameOf(const uint32_t* header) {
 
 LoggerAddr CompileXMD_Battery(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdBatteryRecord>(kExecutorXmdBattery);
+  auto* r = NewModuleRecord<XmdBatteryRecord>(kExecutorXmdBattery);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
@@ -84,7 +76,7 @@ LoggerAddr CompileXMD_Battery(uint32_t* header) {
 
 LoggerAddr CompileXMD_ACPower(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdAcPowerRecord>(kExecutorXmdAcPower);
+  auto* r = NewModuleRecord<XmdAcPowerRecord>(kExecutorXmdAcPower);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   int32_t* p = r->payload;
   p[kApConfiguration] = static_cast<int32_t>(header[4]);
@@ -147,7 +139,7 @@ LoggerAddr CompileXMD_ACPower(uint32_t* header) {
 
 LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdPeriodAvgRecord>(kExecutorXmdPeriodAvg);
+  auto* r = NewModuleRecord<XmdPeriodAvgRecord>(kExecutorXmdPeriodAvg);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   for (int i = 0; i < kPeriodAvgWords; ++i) r->payload[i] = static_cast<int32_t>(header[4 + i]);
   const int32_t reps = r->payload[kPaReps];
@@ -177,7 +169,7 @@ LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) {
 
 LoggerAddr CompileXMD_TCComp(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdTcCompRecord>(kExecutorXmdTcComp);
+  auto* r = NewModuleRecord<XmdTcCompRecord>(kExecutorXmdTcComp);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
@@ -207,7 +199,7 @@ LoggerAddr CompileXMD_TCComp(uint32_t* header) {
 LoggerAddr CompileXMD_OffsetRd(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewRecord<XmdOffsetRdRecord>(kExecutorXmdOffsetRd);
+  auto* r = NewModuleRecord<XmdOffsetRdRecord>(kExecutorXmdOffsetRd);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 22, 0);

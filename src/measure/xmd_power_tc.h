@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory.h"
 #include "measure/bus_modules.h"
@@ -130,6 +131,14 @@ const char* ModuleNameText(int32_t type);
 bool IsGeneralVoltType(int32_t type);
 void MarkModuleScanRun();
 const char* InstructionNameOf(const uint32_t* header);
+// A zeroed record of a module instruction with its executor set.
+template <typename Record>
+Record* NewModuleRecord(uint32_t executor) {
+  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
+  std::memset(r, 0, sizeof *r);
+  r->executor = executor;
+  return r;
+}
 
 LoggerAddr ExecXmdBattery(LoggerAddr record);
 LoggerAddr ExecXmdAcPower(LoggerAddr record);
