@@ -31,6 +31,7 @@
 #include "measure/period_mux.h"
 #include "measure/pulse_port.h"
 #include "measure/qrb_control.h"
+#include "measure/qrb_devices.h"
 #include "measure/switched_outputs.h"
 #include "measure/terminal_functions.h"
 #include "program/move.h"
@@ -312,6 +313,14 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbTriggerFrame, QrbTriggerFrame},
     {kExecutorQrbDelay, ExecQrbDelay},
     {kExecutorQrbDelayStep, QrbDelayStep},
+    {kExecutorQrbAnalogOut, ExecQrbAnalogOut},
+    {kExecutorQrbAnalogOutSend, QrbAnalogOutSend},
+    {kExecutorQrbAnalogOutReset, QrbAnalogOutReset},
+    {kExecutorQrbByteOut, ExecQrbByteOut},
+    {kExecutorQrbByteOutChain, QrbByteOutChain},
+    {kExecutorQrbByteOutReset, QrbByteOutReset},
+    {kExecutorQrbSelector, ExecQrbSelector},
+    {kExecutorQrbSelectorSend, QrbSelectorSend},
     // Satellite transmitters and GOES tables.
     {kExecutorGoesStatus, RunGoesStatus},
     {kExecutorGoesSetup, RunGoesSetup},

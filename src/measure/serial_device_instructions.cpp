@@ -18,12 +18,9 @@ LoggerAddr CompileGX520(uint32_t* header) { return ReportNotSupportedYet(header)
 LoggerAddr CompileGX520Configure(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGX640(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBCAN(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBDQ6(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBDQ6R(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBHB22VT(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBHB5N(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileRFL50(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBY62(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBGP24(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBGeneric(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBKC5B(uint32_t* header) { return ReportNotSupportedYet(header); }

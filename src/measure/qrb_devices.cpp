@@ -1,0 +1,263 @@
+#include "measure/qrb_devices.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/memory.h"
+#include "core/numeric.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "host/host_platform.h"
+#include "program/program_services.h"
+#include "program/scan_triggers.h"
+#include "tables/address_lookup.h"
+
+namespace {
+
+// The low nibble of each analog output word, by the channel's position within its device.
+constexpr uint8_t kDq6ChannelTable[4] = {0x0C, 0x0D, 0x03, 0x07};
+constexpr float kDq6CountsPerMillivolt = 0.40625f;
+constexpr int32_t kDq6MidScale = 2048;
+constexpr int32_t kDq6FullScale = 4095;
+constexpr int32_t kDq6ModeOffset = 5000;
+constexpr int32_t kQrbFrameDelay = 25;
+constexpr int32_t kWkp3ConfigCommand = 11;
+constexpr int32_t kWkp3ConfigWord = 0x40;
+
+template <typename Record>
+Record* AllocRecord(uint32_t executor) {
+  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
+  r->executor = executor;
+  r->sequence = gCurrentSequence;
+  r->highPriority = gProcHiPriOpen != 0 ? 1 : 0;
+  return r;
+}
+
+const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
+
+int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
+
+constexpr auto kStop = static_cast<LoggerAddr>(-1);
+
+// The values at a compile-time address, or at the code evaluated now for `reps` values.
+LoggerAddr Values(LoggerAddr address, LoggerAddr code, int32_t reps) {
+  if (address != 0) return address;
+  return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
+}
+
+void StartFrame() {
+  HwDelay(kQrbFrameDelay, 0);
+  HwQrbStartFrame();
+}
+
+void NextFrame() {
+  HwQrbEndFrame();
+  StartFrame();
+}
+
+void ConvertAnalogOut(QrbAnalogOutRecord* r, LoggerAddr values) {
+  auto* words = HostPtr<uint16_t>(r->words);
+  for (uint32_t i = 0; i < r->reps; ++i) {
+    float v = 0;
+    int32_t n = 0;
+    if (values != 0) {
+      if (r->longSource != 0)
+        n = LoadAt<int32_t>(HostPtr<int32_t>(values + i * 4));
+      else
+        v = LoadAt<float>(HostPtr<float>(values + i * 4));
+    }
+    StoreAt<uint16_t>(words + i, QrbAnalogOutWord(v, n, r->longSource != 0, r->mode, i));
+  }
+}
+
+// The three-channel device's configuration frame that precedes the words of device `g`.
+void Wkp3ConfigFrame(const QrbAnalogOutRecord* r, uint32_t remaining, uint32_t g) {
+  NextFrame();
+  HwQrbWriteByte(static_cast<int32_t>((r->address + g) * 16 + kWkp3ConfigCommand));
+  HwQrbWriteByte(1);
+  HwQrbWriteByte(kWkp3ConfigWord);
+  uint32_t m = 0;
+  for (uint32_t k = 0; k < std::min(remaining, 4u); ++k) m |= (1u << k) | (0x10u << k);
+  HwQrbWriteByte(static_cast<int32_t>(m));
+  HwQrbWriteByte((r->mode & kQrbHalvingMode) != 0 ? static_cast<int32_t>(m) : 0);
+  NextFrame();
+}
+
+}  // namespace
+
+uint8_t QrbAnalogOutMode(int32_t modeParameter) {
+  uint8_t mode = kQrbThreeChannelMode;
+  if (modeParameter % 10 != 0) mode |= kQrbHalvingMode;
+  if (modeParameter >= 10) mode |= kQrbConfigFrameMode;
+  return mode;
+}
+
+uint16_t QrbAnalogOutWord(float value, int32_t longValue, bool longSource, uint8_t mode, uint32_t index) {
+  float v = longSource ? static_cast<float>(longValue) : value;
+  if ((mode & kQrbHalvingMode) != 0)
+    v = longSource ? static_cast<float>(longValue / 2 - kDq6ModeOffset) : v / 2 - kDq6ModeOffset;
+  else if ((mode & kQrbThreeChannelMode) != 0)
+    v -= kDq6ModeOffset;
+  int32_t code = FloatToLongSaturated(v * kDq6CountsPerMillivolt);
+  code = code > kDq6FullScale - kDq6MidScale ? kDq6FullScale
+         : code < -kDq6MidScale              ? 0
+                                             : code + kDq6MidScale;
+  return static_cast<uint16_t>(code * 16 | kDq6ChannelTable[index % 4]);
+}
+
+LoggerAddr CompileQRBDQ6(uint32_t* header) {
+  auto* r = AllocRecord<QrbAnalogOutRecord>(kExecutorQrbAnalogOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbAnalogOutSend)) return kStop;
+  r->reps = static_cast<uint8_t>(Param(header, 2));
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  uint32_t typeClass = 0;
+  r->source = GetParamRepsType(&r->sourceCode, header[1], r->reps, &typeClass);
+  r->longSource = (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 ? 1 : 0;
+  r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
+  if (InstructionTable[gCurrentInstruction].name == std::string_view("QRBWKP3"))
+    r->mode = QrbAnalogOutMode(Param(header, 4));
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbAnalogOutReset);
+  return self;
+}
+
+LoggerAddr QrbAnalogOutSend(LoggerAddr record) {
+  const auto* r = HostPtr<QrbAnalogOutRecord>(record);
+  HwQrbBegin();
+  if (r->reps == 0) {
+    StartFrame();
+    HwQrbWriteByte(r->address * 16 + 1);
+    HwDelay(kQrbFrameDelay, 0);
+    HwQrbEndFrame();
+  } else {
+    bool config = (r->mode & kQrbConfigFrameMode) != 0;
+    if (!config) StartFrame();
+    const auto* words = HostPtr<uint16_t>(r->words);
+    for (uint32_t i = 0; i < r->reps; ++i) {
+      if (i % 4 == 0) {
+        uint32_t g = i / 4;
+        if (i > 0) {
+          HwQrbLatchOutputs(0);
+          if (!config) NextFrame();
+        }
+        HwDelay(kQrbFrameDelay, 0);
+        if (config) Wkp3ConfigFrame(r, r->reps - i, g);
+        HwQrbWriteByte(static_cast<int32_t>((r->address + g) * 16 + 1));
+      }
+      uint16_t w = LoadAt<uint16_t>(words + i);
+      HwQrbWriteByte(w & 0xFF);
+      HwQrbWriteByte(w >> 8);
+      HwQrbWordDone();
+    }
+    HwQrbLatchOutputs(1);
+  }
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbAnalogOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbAnalogOutRecord>(record);
+  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  if (QrbPipeLineMain(r->sequence)) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+    ConvertAnalogOut(r, values);
+    return r->next;
+  }
+  ConvertAnalogOut(r, values);
+  QrbRunDirect(kExecutorQrbAnalogOutSend, record, 0);
+  return r->next;
+}
+
+LoggerAddr QrbAnalogOutReset(LoggerAddr record) {
+  auto* r = HostPtr<QrbAnalogOutRecord>(record);
+  ConvertAnalogOut(r, 0);
+  QrbAnalogOutSend(record);
+  return 0;
+}
+
+LoggerAddr CompileQRBHB5N(uint32_t* header) {
+  auto* r = AllocRecord<QrbByteOutRecord>(kExecutorQrbByteOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbByteOutChain)) return kStop;
+  r->source = GetParam(&r->sourceCode, header[1]);
+  r->address = static_cast<uint8_t>(Param(header, 2));
+  r->byteCount = static_cast<uint32_t>(std::max(Param(header, 3), 0));
+  r->commandBits = static_cast<uint8_t>((Param(header, 4) & 7) * 2);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbByteOutReset);
+  return self;
+}
+
+namespace {
+
+// Sends the record's bytes; past the end of the source variable, and for the reset, zeros are sent, so
+// that a byte count larger than the source never reads beyond it.
+void SendByteOut(const QrbByteOutRecord* r, bool zeros) {
+  LoggerAddr source = zeros ? 0 : Values(r->source, r->sourceCode, 1);
+  LoggerAddr end = source != 0 ? VariableEndAddress(source) : 0;
+  uint32_t available = end > source ? end - source : 0;
+  HwQrbBegin();
+  HwQrbStartFrame();
+  HwQrbWriteByte(r->address * 16 + r->commandBits + 1);
+  for (uint32_t i = 0; i < r->byteCount; ++i)
+    HwQrbWriteByte(i < available ? *HostPtr<uint8_t>(source + i) : 0);
+  HwQrbLatchOutputs(1);
+}
+
+}  // namespace
+
+LoggerAddr QrbByteOutChain(LoggerAddr record) {
+  const auto* r = HostPtr<QrbByteOutRecord>(record);
+  SendByteOut(r, false);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbByteOut(LoggerAddr record) {
+  const auto* r = HostPtr<QrbByteOutRecord>(record);
+  if (!QrbPipeLineMain(r->sequence)) QrbRunDirect(kExecutorQrbByteOutChain, record, 0);
+  return r->next;
+}
+
+LoggerAddr QrbByteOutReset(LoggerAddr record) {
+  SendByteOut(HostPtr<QrbByteOutRecord>(record), true);
+  return 0;
+}
+
+LoggerAddr CompileQRBY62(uint32_t* header) {
+  auto* r = AllocRecord<QrbSelectorRecord>(kExecutorQrbSelector);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbSelectorSend)) return kStop;
+  r->address = static_cast<uint8_t>(Param(header, 1));
+  r->channels = static_cast<uint8_t>(Param(header, 2));
+  CheckQrbAddress(Param(header, 1), CurrentName());
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  return self;
+}
+
+LoggerAddr QrbSelectorSend(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSelectorRecord>(record);
+  HwQrbBegin();
+  for (int32_t i = 0; i < r->channels; ++i) {
+    HwQrbStartFrame();
+    HwQrbWriteByte(r->address * 16 + i * 2 + 1);
+    HwQrbReleaseLine();
+  }
+  HwQrbEnd();
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbSelector(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSelectorRecord>(record);
+  if (!QrbPipeLineMain(r->sequence)) QrbRunDirect(kExecutorQrbSelectorSend, record, 0);
+  return r->next;
+}

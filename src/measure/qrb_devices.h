@@ -1,0 +1,81 @@
+// Output devices of the serial-device bus: analog outputs (QRBDQ6, QRBWKP3), the 8-byte control output
+// (QRBHB5N) and the channel selector (QRBY62). Their executors prepare what the chain sends: in a
+// PipeLine main scan the chain sends at the start of the next scan what the executor prepared in this one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory.h"
+#include "measure/qrb_chain.h"
+
+struct QrbAnalogOutRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  QrbChainEntry chain;
+  LoggerAddr source;
+  LoggerAddr sourceCode;
+  uint32_t budget;
+  LoggerAddr words;  // reps x u16, prepared by the executor
+  QrbResetEntry reset;
+  uint8_t longSource;
+  uint8_t mode;  // 0x80 for the three-channel form, + 1 halving, + 2 configuration frames
+  uint8_t reps;
+  uint8_t address;
+  uint8_t sequence;
+  uint8_t highPriority;
+  uint8_t pad[2];
+};
+static_assert(sizeof(QrbAnalogOutRecord) == 60);
+static_assert(offsetof(QrbAnalogOutRecord, chain) == 12);
+
+struct QrbByteOutRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  QrbChainEntry chain;
+  LoggerAddr source;
+  LoggerAddr sourceCode;
+  uint32_t byteCount;
+  uint32_t budget;
+  QrbResetEntry reset;
+  uint8_t address;
+  uint8_t commandBits;
+  uint8_t sequence;
+  uint8_t highPriority;
+};
+static_assert(sizeof(QrbByteOutRecord) == 56);
+static_assert(offsetof(QrbByteOutRecord, chain) == 12);
+
+struct QrbSelectorRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  QrbChainEntry chain;
+  uint32_t budget;
+  uint8_t channels;
+  uint8_t address;
+  uint8_t sequence;
+  uint8_t highPriority;
+};
+static_assert(sizeof(QrbSelectorRecord) == 32);
+static_assert(offsetof(QrbSelectorRecord, chain) == 12);
+
+constexpr uint8_t kQrbThreeChannelMode = 0x80;
+constexpr uint8_t kQrbHalvingMode = 1;
+constexpr uint8_t kQrbConfigFrameMode = 2;
+
+// The mode flags of the three-channel analog output for its mode parameter.
+uint8_t QrbAnalogOutMode(int32_t modeParameter);
+// The output word of value `value` (millivolts, or a LONG source's integer) at position `index`.
+uint16_t QrbAnalogOutWord(float value, int32_t longValue, bool longSource, uint8_t mode, uint32_t index);
+
+LoggerAddr ExecQrbAnalogOut(LoggerAddr record);
+LoggerAddr QrbAnalogOutSend(LoggerAddr record);
+LoggerAddr QrbAnalogOutReset(LoggerAddr record);
+LoggerAddr ExecQrbByteOut(LoggerAddr record);
+LoggerAddr QrbByteOutChain(LoggerAddr record);
+LoggerAddr QrbByteOutReset(LoggerAddr record);
+LoggerAddr ExecQrbSelector(LoggerAddr record);
+LoggerAddr QrbSelectorSend(LoggerAddr record);
