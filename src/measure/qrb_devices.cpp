@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/checksums.h"
 #include "core/diagnostics.h"
 #include "core/executors.h"
 #include "core/instruction_handlers.h"
@@ -15,6 +16,7 @@
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "program/scan_triggers.h"
+#include "measure/param_values.h"
 #include "tables/address_lookup.h"
 
 namespace {
@@ -26,6 +28,13 @@ constexpr int32_t kDq6MidScale = 2048;
 constexpr int32_t kDq6FullScale = 4095;
 constexpr int32_t kDq6ModeOffset = 5000;
 constexpr int32_t kQrbFrameDelay = 25;
+// The high nibble of the acknowledged output's second frame byte, by option; 0x20 is unipolar coding.
+constexpr uint8_t kDq6rOptionTable[5] = {0x00, 0x50, 0x10, 0x70, 0x30};
+constexpr uint8_t kDq6rUnipolar = 0x20;
+constexpr float kDq6rCountsPerMillivolt = 6.5536f;
+constexpr int32_t kDq6rBipolarOffset = 0x8000;
+constexpr uint8_t kDq6rMaxGroups = 14;
+constexpr int32_t kDq6rReplyDelay = 200;
 constexpr int32_t kWkp3ConfigCommand = 11;
 constexpr int32_t kWkp3ConfigWord = 0x40;
 
@@ -260,4 +269,124 @@ LoggerAddr ExecQrbSelector(LoggerAddr record) {
   const auto* r = HostPtr<QrbSelectorRecord>(record);
   if (!QrbPipeLineMain(r->sequence)) QrbRunDirect(kExecutorQrbSelectorSend, record, 0);
   return r->next;
+}
+
+uint16_t QrbAckAnalogOutCode(float value, uint8_t option) {
+  int64_t u = FloatToLongSaturated(value * kDq6rCountsPerMillivolt);
+  if ((option & kDq6rUnipolar) == 0) u += kDq6rBipolarOffset;
+  return static_cast<uint16_t>(std::clamp<int64_t>(u, 0, 0xFFFF));
+}
+
+void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values) {
+  if (r->frames == 0) return;
+  auto* frame = HostPtr<uint8_t>(r->frames);
+  const auto* table = HostPtr<uint8_t>(r->groupTable);
+  uint8_t option = kDq6rOptionTable[std::min<uint8_t>(r->option, 4)];
+  uint32_t value = 0;
+  for (uint32_t g = 0; g < r->groups; ++g) {
+    const uint8_t* group = table + g * 4;
+    uint8_t* at = frame;
+    *at++ = static_cast<uint8_t>((r->address + g) * 16 + 3);
+    *at++ = static_cast<uint8_t>(option | group[1]);
+    for (uint32_t c = 0; c < group[0]; ++c, ++value) {
+      float v = values != 0 ? LoadAt<float>(HostPtr<float>(values + value * 4)) : 0.0f;
+      uint16_t u = QrbAckAnalogOutCode(v, option);
+      *at++ = static_cast<uint8_t>(u & 0xFF);
+      *at++ = static_cast<uint8_t>(u >> 8);
+    }
+    uint16_t check = CalcSignature(kSignatureSeed, frame + 1, at);
+    *at++ = static_cast<uint8_t>(check & 0xFF);
+    *at++ = static_cast<uint8_t>(check >> 8);
+    frame = at;
+  }
+}
+
+LoggerAddr CompileQRBDQ6R(uint32_t* header) {
+  auto* r = AllocRecord<QrbAckAnalogOutRecord>(kExecutorQrbAckAnalogOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbAckAnalogOutSend)) return kStop;
+  r->reps = static_cast<uint8_t>(Param(header, 5));
+  r->source = GetParamReps(&r->sourceCode, header[1], r->reps);
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  r->firstChannel = static_cast<uint8_t>(Param(header, 4) - 1);
+  if (r->firstChannel > 3) ReportError("StartChan must be 1..4.");
+  r->option = static_cast<uint8_t>(Param(header, 6));
+  if (r->option > 4) ReportError("Option must be 0..4.");
+  uint32_t groups = (r->firstChannel + r->reps + 3u) / 4u;
+  if (groups >= 1 && groups <= kDq6rMaxGroups) {
+    r->groups = static_cast<uint8_t>(groups);
+    r->frames = AddrOf(MemAlloc(static_cast<int32_t>(groups * 4 + r->reps * 2u)));
+    auto* table = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(groups * 4)));
+    r->groupTable = AddrOf(table);
+    uint32_t remaining = r->reps;
+    for (uint32_t g = 0; g < groups; ++g) {
+      uint8_t count = 0;
+      uint8_t mask = 0;
+      for (uint32_t c = g == 0 ? r->firstChannel : 0; c <= 3 && remaining > 0; ++c, --remaining) {
+        ++count;
+        mask = static_cast<uint8_t>(mask | 1u << c);
+      }
+      table[g * 4] = count;
+      table[g * 4 + 1] = mask;
+      table[g * 4 + 2] = static_cast<uint8_t>(count * 2 + 4);
+    }
+  } else {
+    r->groups = static_cast<uint8_t>(groups);
+    ReportError("Invalid reps.");
+  }
+  r->result = GetParamRepsType(&r->resultCode, header[2], r->groups, &r->resultClass);
+  QrbBufferAccount(r->groups, &r->basePointer, &r->offset);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbAckAnalogOutReset);
+  return self;
+}
+
+LoggerAddr QrbAckAnalogOutSend(LoggerAddr record) {
+  const auto* r = HostPtr<QrbAckAnalogOutRecord>(record);
+  if (r->frames == 0) return r->chain.next;
+  HwQrbBegin();
+  const auto* frame = HostPtr<uint8_t>(r->frames);
+  const auto* table = HostPtr<uint8_t>(r->groupTable);
+  for (uint32_t g = 0; g < r->groups; ++g) {
+    HwQrbStartFrame();
+    for (uint32_t i = 0; i < table[g * 4 + 2]; ++i) HwQrbWriteByte(*frame++);
+    HwDelay(kDq6rReplyDelay, 1);
+    uint8_t reply = 0;
+    HwQrbReadBytes(&reply, 1, 0);
+    if (gQrbWritePointer != 0) {
+      StoreAt<uint16_t>(HostPtr<uint16_t>(gQrbWritePointer), reply);
+      gQrbWritePointer += 2;
+    }
+    HwQrbEndFrame();
+  }
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbAckAnalogOutRecord>(record);
+  if (r->frames == 0) return r->next;
+  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  LoggerAddr area = QrbArea(r->basePointer, r->offset);
+  LoggerAddr result = Values(r->result, r->resultCode, r->groups);
+  if (QrbPipeLineMain(r->sequence)) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+    BuildQrbAckAnalogOutFrames(r, values);
+  } else {
+    BuildQrbAckAnalogOutFrames(r, values);
+    QrbRunDirect(kExecutorQrbAckAnalogOutSend, record, area);
+  }
+  if (area == 0 || result == 0) return r->next;
+  for (uint32_t g = 0; g < r->groups; ++g)
+    StoreNumber(result + g * 4, r->resultClass & ~kFieldClassDouble,
+                LoadAt<uint16_t>(HostPtr<uint16_t>(area + g * 2)));
+  return r->next;
+}
+
+LoggerAddr QrbAckAnalogOutReset(LoggerAddr record) {
+  BuildQrbAckAnalogOutFrames(HostPtr<QrbAckAnalogOutRecord>(record), 0);
+  QrbAckAnalogOutSend(record);
+  return 0;
 }

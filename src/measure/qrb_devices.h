@@ -30,6 +30,34 @@ struct QrbAnalogOutRecord {
 static_assert(sizeof(QrbAnalogOutRecord) == 60);
 static_assert(offsetof(QrbAnalogOutRecord, chain) == 12);
 
+struct QrbAckAnalogOutRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  QrbChainEntry chain;
+  LoggerAddr source;
+  LoggerAddr sourceCode;
+  LoggerAddr result;
+  LoggerAddr resultCode;
+  uint32_t resultClass;
+  LoggerAddr basePointer;
+  uint32_t offset;
+  LoggerAddr frames;      // groups x 4 + reps x 2 bytes; 0 when the repetitions were refused
+  LoggerAddr groupTable;  // per group: channel count, channel mask, frame length, unused
+  uint32_t budget;
+  QrbResetEntry reset;
+  uint8_t option;
+  uint8_t reps;
+  uint8_t address;
+  uint8_t firstChannel;
+  uint8_t groups;
+  uint8_t sequence;
+  uint8_t highPriority;
+  uint8_t pad;
+};
+static_assert(sizeof(QrbAckAnalogOutRecord) == 84);
+static_assert(offsetof(QrbAckAnalogOutRecord, chain) == 12);
+
 struct QrbByteOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -74,6 +102,14 @@ uint16_t QrbAnalogOutWord(float value, int32_t longValue, bool longSource, uint8
 LoggerAddr ExecQrbAnalogOut(LoggerAddr record);
 LoggerAddr QrbAnalogOutSend(LoggerAddr record);
 LoggerAddr QrbAnalogOutReset(LoggerAddr record);
+// The output code of the acknowledged analog output for `value` (millivolts) under option byte `option`.
+uint16_t QrbAckAnalogOutCode(float value, uint8_t option);
+// Builds the record's frames from `values` (reps floats; 0 gives zeros).
+void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values);
+
+LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record);
+LoggerAddr QrbAckAnalogOutSend(LoggerAddr record);
+LoggerAddr QrbAckAnalogOutReset(LoggerAddr record);
 LoggerAddr ExecQrbByteOut(LoggerAddr record);
 LoggerAddr QrbByteOutChain(LoggerAddr record);
 LoggerAddr QrbByteOutReset(LoggerAddr record);

@@ -4,6 +4,7 @@
 
 #include "measure_fixture.h"
 
+#include "core/checksums.h"
 #include "core/diagnostics.h"
 #include "core/executors.h"
 #include "core/instruction_handlers.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kQrbDq6 = 234;
 constexpr int kQrbWkp3 = 235;
+constexpr int kQrbDq6r = 236;
 constexpr int kQrbHb5n = 239;
 constexpr int kQrbY62 = 242;
 
@@ -111,6 +113,63 @@ TEST_F(QrbDevicesTest, AddressAndPlacementErrors) {
   EXPECT_EQ(ExecQrbSelector(s), 0u);
   EXPECT_EQ(ExecQrbByteOut(h), 0u);
   EXPECT_EQ(TakeMessages(), "");
+}
+
+TEST(QrbAckAnalogOutCodeTest, BipolarAndUnipolar) {
+  EXPECT_EQ(QrbAckAnalogOutCode(10000, 0x70), 0xFFFF);
+  EXPECT_EQ(QrbAckAnalogOutCode(0, 0x70), 0);
+  EXPECT_EQ(QrbAckAnalogOutCode(-10, 0x70), 0);
+  EXPECT_EQ(QrbAckAnalogOutCode(0, 0x00), 0x8000);
+  EXPECT_EQ(QrbAckAnalogOutCode(-5000, 0x00), 0);
+  EXPECT_EQ(QrbAckAnalogOutCode(5000, 0x00), 0xFFFF);
+  EXPECT_EQ(QrbAckAnalogOutCode(1000, 0x10), 0x8000 + 6553);
+}
+
+TEST_F(QrbDevicesTest, AckAnalogOutGroupsChannelsIntoFrames) {
+  OpenScan(10000);
+  // Address 2, first channel 3, three values, option 3.
+  LoggerAddr a = Compile(kQrbDq6r, CompileQRBDQ6R, {0, 0, 2, 3, 3, 3});
+  EXPECT_EQ(TakeMessages(), "");
+  auto* r = HostPtr<QrbAckAnalogOutRecord>(a);
+  ASSERT_EQ(r->groups, 2);
+  const auto* table = HostPtr<uint8_t>(r->groupTable);
+  EXPECT_EQ(table[0], 2);
+  EXPECT_EQ(table[1], 0x0C);
+  EXPECT_EQ(table[2], 8);
+  EXPECT_EQ(table[4], 1);
+  EXPECT_EQ(table[5], 0x01);
+  EXPECT_EQ(table[6], 6);
+  EXPECT_EQ(gSerialResultWordCount, 2u);
+  auto* values = static_cast<float*>(MemAlloc(12));
+  values[0] = 10000;
+  values[1] = 0;
+  values[2] = 5000;  // 32768 counts, unipolar
+  BuildQrbAckAnalogOutFrames(r, AddrOf(values));
+  const auto* f = HostPtr<uint8_t>(r->frames);
+  const uint8_t first[6] = {0x23, 0x7C, 0xFF, 0xFF, 0x00, 0x00};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f[i], first[i]) << i;
+  uint16_t check = CalcSignature(kSignatureSeed, f + 1, f + 6);
+  EXPECT_EQ(f[6], check & 0xFF);
+  EXPECT_EQ(f[7], check >> 8);
+  const uint8_t second[4] = {0x33, 0x71, 0x00, 0x80};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(f[8 + i], second[i]) << i;
+  check = CalcSignature(kSignatureSeed, f + 9, f + 12);
+  EXPECT_EQ(f[12], check & 0xFF);
+  EXPECT_EQ(f[13], check >> 8);
+}
+
+TEST_F(QrbDevicesTest, AckAnalogOutRefusals) {
+  OpenScan(10000);
+  Compile(kQrbDq6r, CompileQRBDQ6R, {0, 0, 2, 5, 1, 5});
+  std::string m = TakeMessages();
+  EXPECT_NE(m.find("StartChan must be 1..4."), std::string::npos);
+  EXPECT_NE(m.find("Option must be 0..4."), std::string::npos);
+  // Sixty values need fifteen frames, one more than the bus takes: nothing is built or sent.
+  LoggerAddr a = Compile(kQrbDq6r, CompileQRBDQ6R, {0, 0, 2, 1, 60, 0});
+  EXPECT_NE(TakeMessages().find("Invalid reps."), std::string::npos);
+  EXPECT_EQ(HostPtr<QrbAckAnalogOutRecord>(a)->frames, 0u);
+  EXPECT_EQ(ExecQrbAckAnalogOut(a), 0u);
+  QrbAckAnalogOutSend(a);
 }
 
 }  // namespace
