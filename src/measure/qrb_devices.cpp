@@ -15,7 +15,9 @@
 #include "expr/evaluator.h"
 #include "host/host_platform.h"
 #include "program/program_services.h"
+#include "program/scan.h"
 #include "program/scan_triggers.h"
+#include "program/timed_control.h"
 #include "measure/param_values.h"
 #include "tables/address_lookup.h"
 
@@ -35,6 +37,7 @@ constexpr float kDq6rCountsPerMillivolt = 6.5536f;
 constexpr int32_t kDq6rBipolarOffset = 0x8000;
 constexpr uint8_t kDq6rMaxGroups = 14;
 constexpr int32_t kDq6rReplyDelay = 200;
+constexpr uint32_t kHb22Channels = 16;
 constexpr int32_t kWkp3ConfigCommand = 11;
 constexpr int32_t kWkp3ConfigWord = 0x40;
 
@@ -388,5 +391,172 @@ LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record) {
 LoggerAddr QrbAckAnalogOutReset(LoggerAddr record) {
   BuildQrbAckAnalogOutFrames(HostPtr<QrbAckAnalogOutRecord>(record), 0);
   QrbAckAnalogOutSend(record);
+  return 0;
+}
+
+namespace {
+
+bool IsLongClass(uint32_t typeClass) {
+  return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
+}
+
+// The 4-byte elements from `address` to the end of its variable; 0 when no variable holds it.
+uint32_t ElementsFrom(LoggerAddr address) {
+  LoggerAddr end = address != 0 ? VariableEndAddress(address) : 0;
+  return end > address ? (end - address) / 4 : 0;
+}
+
+void LinkTimedControl(QrbControlOutRecord* r) {
+  for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next) {
+    auto* decl = HostPtr<TimedControlDecl>(d);
+    if (decl->source != r->source) continue;
+    r->timedControl = d;
+    r->form = 1;
+    if (decl->scanCountSlot < 0) decl->scanCountSlot = static_cast<int8_t>(gSequenceScanCount);
+    if (!IsLongClass(r->sourceClass)) ReportError("When using TimedControl source type must be LONG.");
+    if (r->reps > 1) ReportError("When using TimedControl reps must be 1.");
+    if (gCurrentSequence != 0 || gOpenScanCount == 0 || gCurrentScan == 0) {
+      ReportError("TimedControl only allowed within main scan.");
+    } else if (gSequentialMode != 0) {
+      ReportError("TimedControl must use PipeLineMode.");
+    } else if (decl->perScanBuffer == 0) {
+      uint32_t buffers = HostPtr<ScanRecord>(gCurrentScan)->buffers;
+      decl->perScanBuffer = buffers != 0 ? AddrOf(MemAlloc(static_cast<int32_t>(buffers * 4))) : 0;
+    }
+    r->scan = gCurrentScan;
+    r->executor = kExecutorQrbTimedControlOut;
+    return;
+  }
+}
+
+void RefreshMask(QrbControlOutRecord* r) {
+  if (r->hasMask == 0) return;
+  LoggerAddr at = Values(r->mask, r->maskCode, 1);
+  if (at != 0) r->maskValue = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(at)));
+}
+
+}  // namespace
+
+LoggerAddr CompileQRBHB22VT(uint32_t* header) {
+  auto* r = AllocRecord<QrbControlOutRecord>(kExecutorQrbControlOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbControlOutSend)) return kStop;
+  bool maskForm = InstructionTable[gCurrentInstruction].name == std::string_view("QRBHB22MASK");
+  r->sourceClass = ParamTypeClass(header[1]);
+  r->source = GetParam(&r->sourceCode, header[1]);
+  if (maskForm) {
+    r->reps = 1;
+    r->hasMask = 1;
+    uint32_t maskClass = ParamTypeClass(header[2]);
+    r->mask = GetParam(&r->maskCode, header[2]);
+    if (!IsLongClass(r->sourceClass) || !IsLongClass(maskClass))
+      ReportError("Source and Mask type must be LONG.");
+  } else {
+    r->reps = static_cast<uint8_t>(Param(header, 2));
+  }
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  int32_t wanted = r->reps * static_cast<int32_t>(kHb22Channels);
+  if (r->source == 0) {
+    r->form = -1;
+  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) == 0) {
+    ReportError("Invalid Source.");
+  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) < static_cast<uint32_t>(wanted)) {
+    r->form = 1;
+  } else {
+    r->form = 0;
+    r->source = GetParamReps(&r->sourceCode, header[1], wanted);
+  }
+  LinkTimedControl(r);
+  r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbControlOutReset);
+  return self;
+}
+
+LoggerAddr QrbControlOutSend(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  auto* words = HostPtr<uint16_t>(r->words);
+  if (r->words != 0) {
+    if (r->timedControl != 0)
+      StoreAt<uint16_t>(words, static_cast<uint16_t>(HostPtr<TimedControlDecl>(r->timedControl)->outputState));
+    if (r->hasMask != 0 && r->address < kQrbAddresses) {
+      uint16_t& state = gQrbAddressWord[r->address];
+      state = static_cast<uint16_t>((state & ~r->maskValue) | (r->maskValue & LoadAt<uint16_t>(words)));
+      StoreAt<uint16_t>(words, state);
+    }
+  }
+  HwQrbBegin();
+  StartFrame();
+  for (uint32_t i = 0; i < r->reps; ++i) {
+    if (i > 0) {
+      HwQrbLatchOutputs(0);
+      NextFrame();
+    }
+    uint16_t w = LoadAt<uint16_t>(words + i);
+    HwQrbWriteByte(static_cast<int32_t>((r->address + i) * 16 + 1));
+    HwQrbWriteByte(w & 0xFF);
+    HwQrbWriteByte(w >> 8);
+    HwQrbWordDone();
+  }
+  HwQrbLatchOutputs(1);
+  if (r->timedControl == 0) QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbControlOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  uint32_t wanted = r->reps * kHb22Channels;
+  LoggerAddr values = 0;
+  if (r->form < 0) {
+    // An address known only now: the form follows from what the variable holds.
+    values = Values(r->source, r->sourceCode, static_cast<int32_t>(wanted));
+    r->form = IsLongClass(r->sourceClass) && ElementsFrom(values) < wanted ? 1 : 0;
+  }
+  RefreshMask(r);
+  uint32_t count = r->form == 0 ? wanted : r->reps;
+  values = Values(r->source, r->sourceCode, static_cast<int32_t>(count));
+  bool pipeLineMain = QrbPipeLineMain(r->sequence);
+  if (pipeLineMain && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+  // Values past the end of a source variable count as 0 rather than reading beyond it.
+  uint32_t available = ElementsFrom(values);
+  if (available == 0 || available > count) available = count;
+  auto* words = HostPtr<uint16_t>(r->words);
+  for (uint32_t i = 0; i < r->reps; ++i) {
+    uint16_t w = 0;
+    if (values != 0 && r->form == 0) {
+      for (uint32_t k = 0; k < kHb22Channels && i * kHb22Channels + k < available; ++k)
+        if (LoadAt<uint32_t>(HostPtr<uint32_t>(values + (i * kHb22Channels + k) * 4)) != 0) w |= 1u << k;
+    } else if (values != 0 && i < available) {
+      w = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4)));
+    }
+    StoreAt<uint16_t>(words + i, w);
+  }
+  if (!pipeLineMain) QrbRunDirect(kExecutorQrbControlOutSend, record, 0);
+  return r->next;
+}
+
+LoggerAddr ExecQrbTimedControlOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  if (r->timedControl != 0 && r->scan != 0) {
+    const auto* decl = HostPtr<TimedControlDecl>(r->timedControl);
+    const auto* scan = HostPtr<ScanRecord>(r->scan);
+    if (decl->perScanBuffer != 0 && scan->bufferIndex < scan->buffers) {
+      int32_t entry = LoadAt<int32_t>(HostPtr<int32_t>(decl->perScanBuffer + scan->bufferIndex * 4));
+      LoggerAddr second = Values(decl->second, decl->secondCode, 1);
+      StoreNumber(second, IsLongClass(decl->secondClass) ? kFieldClassLong : 0, entry + 1.0);
+    }
+  }
+  RefreshMask(r);
+  return r->next;
+}
+
+LoggerAddr QrbControlOutReset(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  r->timedControl = 0;
+  r->hasMask = 0;
+  if (r->words != 0) std::fill_n(HostPtr<uint16_t>(r->words), r->reps, uint16_t{0});
+  QrbControlOutSend(record);
   return 0;
 }

@@ -58,6 +58,32 @@ struct QrbAckAnalogOutRecord {
 static_assert(sizeof(QrbAckAnalogOutRecord) == 84);
 static_assert(offsetof(QrbAckAnalogOutRecord, chain) == 12);
 
+struct QrbControlOutRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  QrbChainEntry chain;
+  LoggerAddr source;
+  LoggerAddr sourceCode;
+  LoggerAddr mask;  // 0 and 0 without a mask
+  LoggerAddr maskCode;
+  LoggerAddr words;  // reps x u16
+  uint32_t budget;
+  uint32_t sourceClass;
+  LoggerAddr timedControl;  // the linked TimedControlDecl, or 0
+  LoggerAddr scan;          // the main scan whose buffer index selects the TimedControl entry
+  QrbResetEntry reset;
+  uint16_t maskValue;
+  uint8_t reps;
+  uint8_t address;
+  int8_t form;  // 0: 16 values per device; 1: one LONG per device; -1: decided at run time
+  uint8_t hasMask;
+  uint8_t sequence;
+  uint8_t highPriority;
+};
+static_assert(sizeof(QrbControlOutRecord) == 80);
+static_assert(offsetof(QrbControlOutRecord, chain) == 12);
+
 struct QrbByteOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -110,6 +136,10 @@ void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values);
 LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record);
 LoggerAddr QrbAckAnalogOutSend(LoggerAddr record);
 LoggerAddr QrbAckAnalogOutReset(LoggerAddr record);
+LoggerAddr ExecQrbControlOut(LoggerAddr record);
+LoggerAddr ExecQrbTimedControlOut(LoggerAddr record);
+LoggerAddr QrbControlOutSend(LoggerAddr record);
+LoggerAddr QrbControlOutReset(LoggerAddr record);
 LoggerAddr ExecQrbByteOut(LoggerAddr record);
 LoggerAddr QrbByteOutChain(LoggerAddr record);
 LoggerAddr QrbByteOutReset(LoggerAddr record);

@@ -18,7 +18,6 @@ LoggerAddr CompileGX520(uint32_t* header) { return ReportNotSupportedYet(header)
 LoggerAddr CompileGX520Configure(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGX640(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBCAN(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBHB22VT(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileRFL50(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBGP24(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBGeneric(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -16,6 +16,7 @@ namespace {
 constexpr int kQrbDq6 = 234;
 constexpr int kQrbWkp3 = 235;
 constexpr int kQrbDq6r = 236;
+constexpr int kQrbHb22vt = 237;
 constexpr int kQrbHb5n = 239;
 constexpr int kQrbY62 = 242;
 
@@ -170,6 +171,48 @@ TEST_F(QrbDevicesTest, AckAnalogOutRefusals) {
   EXPECT_EQ(HostPtr<QrbAckAnalogOutRecord>(a)->frames, 0u);
   EXPECT_EQ(ExecQrbAckAnalogOut(a), 0u);
   QrbAckAnalogOutSend(a);
+}
+
+TEST_F(QrbDevicesTest, ControlOutputWordsAndMask) {
+  OpenScan(10000);
+  LoggerAddr a = Compile(kQrbHb22vt, CompileQRBHB22VT, {0, 2, 4});
+  EXPECT_EQ(TakeMessages(), "");
+  auto* r = HostPtr<QrbControlOutRecord>(a);
+  EXPECT_EQ(r->form, -1);
+  EXPECT_EQ(gQrbResetList, AddrOf(&r->reset));
+  // Sixteen values per device: bit k set for a value whose pattern is not 0.
+  auto* values = static_cast<uint32_t*>(MemAlloc(32 * 4));
+  values[0] = 1;
+  values[3] = 0x80000000u;  // -0.0 is not zero as a pattern
+  values[16 + 15] = 7;
+  r->form = 0;
+  r->source = AddrOf(values);
+  gSequentialMode = -1;
+  EXPECT_EQ(ExecQrbControlOut(a), 0u);
+  const auto* words = HostPtr<uint16_t>(r->words);
+  EXPECT_EQ(words[0], 0x0009);
+  EXPECT_EQ(words[1], 0x8000);
+  // One LONG per device: its low 16 bits.
+  values[0] = 0x12345678u;
+  values[1] = 0xFFFF0001u;
+  r->form = 1;
+  ExecQrbControlOut(a);
+  EXPECT_EQ(words[0], 0x5678);
+  EXPECT_EQ(words[1], 0x0001);
+  // A mask merges the new bits into the address's last state: 0xFFFF, mask 0x00F0, source 0x1234.
+  r->reps = 1;
+  r->hasMask = 1;
+  r->maskValue = 0x00F0;
+  gQrbAddressWord[4] = 0xFFFF;
+  StoreAt<uint16_t>(HostPtr<uint16_t>(r->words), 0x1234);
+  QrbControlOutSend(a);
+  EXPECT_EQ(gQrbAddressWord[4], 0xFF3F);
+  EXPECT_EQ(words[0], 0xFF3F);
+  // The reset drops the mask for good and sends zeros.
+  QrbControlOutReset(a);
+  EXPECT_EQ(r->hasMask, 0);
+  EXPECT_EQ(words[0], 0);
+  EXPECT_EQ(gQrbAddressWord[4], 0xFF3F);
 }
 
 }  // namespace
