@@ -323,6 +323,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbTimedControlOut, ExecQrbTimedControlOut},
     {kExecutorQrbControlOutSend, QrbControlOutSend},
     {kExecutorQrbControlOutReset, QrbControlOutReset},
+    {kExecutorQrbSwitch, ExecQrbSwitch},
+    {kExecutorQrbSwitchTransfer, QrbSwitchTransfer},
     {kExecutorQrbByteOut, ExecQrbByteOut},
     {kExecutorQrbByteOutChain, QrbByteOutChain},
     {kExecutorQrbByteOutReset, QrbByteOutReset},

@@ -256,6 +256,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorQrbTimedControlOut,
   kExecutorQrbControlOutSend,
   kExecutorQrbControlOutReset,
+  kExecutorQrbSwitch,
+  kExecutorQrbSwitchTransfer,
   kExecutorQrbByteOut,
   kExecutorQrbByteOutChain,
   kExecutorQrbByteOutReset,

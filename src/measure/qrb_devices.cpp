@@ -16,6 +16,7 @@
 #include "host/host_platform.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "program/scan_executors.h"
 #include "program/scan_triggers.h"
 #include "program/timed_control.h"
 #include "measure/param_values.h"
@@ -38,6 +39,11 @@ constexpr int32_t kDq6rBipolarOffset = 0x8000;
 constexpr uint8_t kDq6rMaxGroups = 14;
 constexpr int32_t kDq6rReplyDelay = 200;
 constexpr uint32_t kHb22Channels = 16;
+constexpr int32_t kKc5bChannels = 8;
+constexpr uint8_t kKc5bStatusGood = 0x2A;
+// 100 / 4095 in single precision: counts to percent of the duty cycle.
+constexpr float kKc5bDutyFactor = 0.024420027f;
+constexpr uint16_t kKc5bNoValue = 0xFFFF;
 constexpr int32_t kWkp3ConfigCommand = 11;
 constexpr int32_t kWkp3ConfigWord = 0x40;
 
@@ -480,7 +486,8 @@ LoggerAddr QrbControlOutSend(LoggerAddr record) {
   auto* words = HostPtr<uint16_t>(r->words);
   if (r->words != 0) {
     if (r->timedControl != 0)
-      StoreAt<uint16_t>(words, static_cast<uint16_t>(HostPtr<TimedControlDecl>(r->timedControl)->outputState));
+      StoreAt<uint16_t>(words,
+                        static_cast<uint16_t>(HostPtr<TimedControlDecl>(r->timedControl)->outputState));
     if (r->hasMask != 0 && r->address < kQrbAddresses) {
       uint16_t& state = gQrbAddressWord[r->address];
       state = static_cast<uint16_t>((state & ~r->maskValue) | (r->maskValue & LoadAt<uint16_t>(words)));
@@ -559,4 +566,163 @@ LoggerAddr QrbControlOutReset(LoggerAddr record) {
   if (r->words != 0) std::fill_n(HostPtr<uint16_t>(r->words), r->reps, uint16_t{0});
   QrbControlOutSend(record);
   return 0;
+}
+
+uint8_t QrbSwitchDevices(uint32_t function, int32_t firstChannel, int32_t reps) {
+  if (function == 3) return static_cast<uint8_t>(reps);
+  if (function > 3) return 0;
+  int32_t beyond = firstChannel + reps - kKc5bChannels;
+  return static_cast<uint8_t>(1 + (beyond > 0 ? (beyond + kKc5bChannels - 1) / kKc5bChannels : 0));
+}
+
+LoggerAddr CompileQRBKC5B(uint32_t* header) {
+  auto* r = AllocRecord<QrbSwitchRecord>(kExecutorQrbSwitch);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbSwitchTransfer)) return kStop;
+  r->reps = static_cast<uint8_t>(Param(header, 2));
+  r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  r->function = static_cast<uint8_t>(Param(header, 4));
+  int32_t first = Param(header, 5);
+  if (first < 1 || first > kKc5bChannels) ReportError("Invalid Start Channel: %d, must be 1-8.", first);
+  r->firstChannel = static_cast<uint8_t>(first - 1);
+  int32_t several = 0;
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several);
+  r->multiplierArray = static_cast<uint8_t>(several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several);
+  r->offsetArray = static_cast<uint8_t>(several);
+  r->devices = QrbSwitchDevices(r->function, r->firstChannel, r->reps);
+  if (r->function > 3) ReportError("Invalid function option in QRBKC5B.");
+  QrbBufferAccount(r->function == 0 ? r->devices : r->reps, &r->basePointer, &r->areaOffset);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  return self;
+}
+
+namespace {
+
+void PutWord(uint16_t word) {
+  if (gQrbWritePointer == 0) return;
+  StoreAt<uint16_t>(HostPtr<uint16_t>(gQrbWritePointer), word);
+  gQrbWritePointer += 2;
+}
+
+uint16_t ReadLowHigh() {
+  uint8_t low = 0;
+  uint8_t high = 0;
+  HwQrbReadBytes(&low, 1, 1);
+  HwDelay(100, 0);
+  HwQrbReadBytes(&high, 1, 1);
+  return static_cast<uint16_t>(high << 8 | low);
+}
+
+}  // namespace
+
+LoggerAddr QrbSwitchTransfer(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSwitchRecord>(record);
+  int32_t c = std::min<int32_t>(r->firstChannel, kKc5bChannels);
+  int32_t remaining = r->reps;
+  for (uint32_t d = 0; d < r->devices; ++d) {
+    HwQrbBegin();
+    HwDelay(200, 0);
+    HwQrbStartFrame();
+    HwDelay(kQrbFrameDelay, 0);
+    HwQrbWriteByte(static_cast<int32_t>((r->address + d) * 16 + r->function * 2 + 1));
+    uint8_t status = 0;
+    if (r->function == 0 || r->function == 3) {
+      HwDelay(2000, 1);
+      HwQrbReadBytes(&status, 1, 1);
+      HwDelay(100, 0);
+      uint16_t word = kKc5bNoValue;
+      if ((status & 0x7F) == kKc5bStatusGood) {
+        if (r->function == 0) {
+          uint8_t low = 0;
+          HwQrbReadBytes(&low, 1, 1);
+          word = low;
+        } else {
+          word = ReadLowHigh();
+        }
+      }
+      PutWord(word);
+    } else {
+      int32_t n = std::max(0, std::min(remaining, kKc5bChannels - c));
+      HwQrbWriteByte(n * 16 + c + 1);
+      HwDelay(2000, 1);
+      HwQrbReadBytes(&status, 1, 1);
+      remaining -= n;
+      bool good = (status & 0x7F) == kKc5bStatusGood;
+      for (int32_t i = 0; i < n; ++i) {
+        uint16_t word = kKc5bNoValue;
+        if (good) {
+          word = ReadLowHigh();
+          HwDelay(1000, 1);
+        }
+        PutWord(word);
+      }
+    }
+    c = 0;
+    HwQrbEnd();
+  }
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr destination,
+                      LoggerAddr multiplier, LoggerAddr offset) {
+  if (area == 0 || destination == 0) return;
+  auto word = [&](uint32_t i) { return LoadAt<uint16_t>(HostPtr<uint16_t>(area + i * 2)); };
+  auto scale = [&](uint32_t v, float x) {
+    LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? v * 4 : 0);
+    LoggerAddr oAt = offset + (r->offsetArray != 0 ? v * 4 : 0);
+    float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
+    float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+    return (x + o) * m;
+  };
+  auto store = [&](uint32_t v, float x) { StoreAt<float>(HostPtr<float>(destination + v * 4), x); };
+  auto storeNaN = [&](uint32_t v) {
+    StoreAt<uint32_t>(HostPtr<uint32_t>(destination + v * 4), kQrbFloatNaN);
+  };
+  if (r->function == 0) {
+    uint32_t v = 0;
+    for (uint32_t d = 0; d < r->devices && v < r->reps; ++d) {
+      uint16_t w = word(d);
+      for (uint32_t ch = d == 0 ? r->firstChannel : 0; ch < 8 && v < r->reps; ++ch, ++v) {
+        if (w == kKc5bNoValue)
+          storeNaN(v);
+        else
+          store(v, scale(v, (w >> ch & 1) != 0 ? 1.0f : 0.0f));
+      }
+    }
+    return;
+  }
+  if (r->function > 3) return;
+  for (uint32_t v = 0; v < r->reps; ++v) {
+    uint16_t w = word(v);
+    if (w == kKc5bNoValue)
+      storeNaN(v);
+    else if (r->function == 1)
+      store(v, scale(v, w * kKc5bDutyFactor));
+    else if (r->function == 2)
+      store(v, scale(v, w));
+    else
+      store(v, w);
+  }
+}
+
+LoggerAddr ExecQrbSwitch(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSwitchRecord>(record);
+  bool pipeLineMain = QrbPipeLineMain(r->sequence);
+  if (pipeLineMain && gMainScanRunning == 0) return r->next;
+  LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
+  LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->reps : 1);
+  LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->reps : 1);
+  LoggerAddr destination = Values(r->destination, r->destinationCode, r->reps);
+  if (pipeLineMain) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+  } else {
+    QrbRunDirect(kExecutorQrbSwitchTransfer, record, area);
+  }
+  ConvertQrbSwitch(r, area, destination, multiplier, offset);
+  return r->next;
 }

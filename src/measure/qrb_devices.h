@@ -1,6 +1,8 @@
-// Output devices of the serial-device bus: analog outputs (QRBDQ6, QRBWKP3), the 8-byte control output
-// (QRBHB5N) and the channel selector (QRBY62). Their executors prepare what the chain sends: in a
-// PipeLine main scan the chain sends at the start of the next scan what the executor prepared in this one.
+// Devices of the serial-device bus. Outputs: analog outputs (QRBDQ6, QRBWKP3, QRBDQ6R), control outputs
+// (QRBHB22VT, QRBHB22MASK, QRBHB5N) and the channel selector (QRBY62); their executors prepare what the
+// chain sends, so in a PipeLine main scan the chain sends at the start of the next scan what the executor
+// prepared in this one. Inputs: the switch-closure device (QRBKC5B), whose chain function leaves raw
+// words in the serial result area for its executor to convert.
 #pragma once
 
 #include <cstddef>
@@ -84,6 +86,34 @@ struct QrbControlOutRecord {
 static_assert(sizeof(QrbControlOutRecord) == 80);
 static_assert(offsetof(QrbControlOutRecord, chain) == 12);
 
+struct QrbSwitchRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  QrbChainEntry chain;
+  LoggerAddr multiplier;
+  LoggerAddr multiplierCode;
+  LoggerAddr offset;
+  LoggerAddr offsetCode;
+  LoggerAddr destination;
+  LoggerAddr destinationCode;
+  LoggerAddr basePointer;
+  uint32_t areaOffset;
+  uint32_t budget;
+  uint8_t multiplierArray;
+  uint8_t offsetArray;
+  uint8_t devices;
+  uint8_t reps;
+  uint8_t function;
+  uint8_t firstChannel;  // 0-based
+  uint8_t address;
+  uint8_t sequence;
+  uint8_t highPriority;
+  uint8_t pad[3];
+};
+static_assert(sizeof(QrbSwitchRecord) == 72);
+static_assert(offsetof(QrbSwitchRecord, chain) == 12);
+
 struct QrbByteOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -140,6 +170,14 @@ LoggerAddr ExecQrbControlOut(LoggerAddr record);
 LoggerAddr ExecQrbTimedControlOut(LoggerAddr record);
 LoggerAddr QrbControlOutSend(LoggerAddr record);
 LoggerAddr QrbControlOutReset(LoggerAddr record);
+// The devices that `reps` channels from `firstChannel` (0-based) take under `function`; 0 for an unknown
+// function.
+uint8_t QrbSwitchDevices(uint32_t function, int32_t firstChannel, int32_t reps);
+// Converts the device words at `area` into `destination` (reps floats).
+void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr destination,
+                      LoggerAddr multiplier, LoggerAddr offset);
+LoggerAddr ExecQrbSwitch(LoggerAddr record);
+LoggerAddr QrbSwitchTransfer(LoggerAddr record);
 LoggerAddr ExecQrbByteOut(LoggerAddr record);
 LoggerAddr QrbByteOutChain(LoggerAddr record);
 LoggerAddr QrbByteOutReset(LoggerAddr record);

@@ -19,6 +19,7 @@ constexpr int kQrbDq6r = 236;
 constexpr int kQrbHb22vt = 237;
 constexpr int kQrbHb5n = 239;
 constexpr int kQrbY62 = 242;
+constexpr int kQrbKc5b = 257;
 
 class QrbDevicesTest : public MeasureTest {
  protected:
@@ -213,6 +214,49 @@ TEST_F(QrbDevicesTest, ControlOutputWordsAndMask) {
   EXPECT_EQ(r->hasMask, 0);
   EXPECT_EQ(words[0], 0);
   EXPECT_EQ(gQrbAddressWord[4], 0xFF3F);
+}
+
+TEST(QrbSwitchDevicesTest, DevicesFollowChannelsAndFunction) {
+  EXPECT_EQ(QrbSwitchDevices(1, 6, 4), 2);   // channels 7, 8 then 1, 2
+  EXPECT_EQ(QrbSwitchDevices(0, 2, 6), 1);   // channels 3..8
+  EXPECT_EQ(QrbSwitchDevices(2, 0, 17), 3);  // 8 + 8 + 1
+  EXPECT_EQ(QrbSwitchDevices(3, 0, 5), 5);
+  EXPECT_EQ(QrbSwitchDevices(4, 0, 5), 0);
+}
+
+TEST_F(QrbDevicesTest, SwitchInputsCompileAndConvert) {
+  OpenScan(10000);
+  LoggerAddr a = Compile(kQrbKc5b, CompileQRBKC5B, {0, 6, 1, 0, 3, 0, 0});
+  EXPECT_EQ(TakeMessages(), "");
+  auto* r = HostPtr<QrbSwitchRecord>(a);
+  EXPECT_EQ(r->devices, 1);
+  EXPECT_EQ(r->firstChannel, 2);
+  EXPECT_EQ(gSerialResultWordCount, 1u);  // function 0: one word per device
+  auto* area = static_cast<uint16_t*>(MemAlloc(8));
+  auto* out = static_cast<float*>(MemAlloc(6 * 4));
+  area[0] = 0xA4;  // channels 2, 5 and 7 closed
+  ConvertQrbSwitch(r, AddrOf(area), AddrOf(out), 0, 0);
+  const float closed[6] = {1, 0, 0, 1, 0, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], closed[i]) << i;
+  // A device that gave no status: NaN for all its channels.
+  area[0] = 0xFFFF;
+  ConvertQrbSwitch(r, AddrOf(area), AddrOf(out), 0, 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(out + i)), kQrbFloatNaN);
+  // Duty cycle with a multiplier and an offset: (4095 x 100 / 4095 + 1) x 2.
+  r->function = 1;
+  r->reps = 2;
+  area[0] = 4095;
+  area[1] = 0xFFFF;
+  auto* m = static_cast<float*>(MemAlloc(8));
+  m[0] = 2;
+  m[1] = 1;
+  ConvertQrbSwitch(r, AddrOf(area), AddrOf(out), AddrOf(m), AddrOf(m + 1));
+  EXPECT_NEAR(out[0], 202.0f, 1e-3);
+  EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(out + 1)), kQrbFloatNaN);
+  Compile(kQrbKc5b, CompileQRBKC5B, {0, 4, 1, 5, 9, 0, 0});
+  std::string msg = TakeMessages();
+  EXPECT_NE(msg.find("Invalid Start Channel: 9, must be 1-8."), std::string::npos);
+  EXPECT_NE(msg.find("Invalid function option in QRBKC5B."), std::string::npos);
 }
 
 }  // namespace
