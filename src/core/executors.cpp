@@ -325,6 +325,8 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbControlOutReset, QrbControlOutReset},
     {kExecutorQrbSwitch, ExecQrbSwitch},
     {kExecutorQrbSwitchTransfer, QrbSwitchTransfer},
+    {kExecutorQrbRaw, ExecQrbRaw},
+    {kExecutorQrbRawTransfer, QrbRawTransfer},
     {kExecutorQrbByteOut, ExecQrbByteOut},
     {kExecutorQrbByteOutChain, QrbByteOutChain},
     {kExecutorQrbByteOutReset, QrbByteOutReset},

@@ -258,6 +258,8 @@ enum ExecutorIndex : uint32_t {
   kExecutorQrbControlOutReset,
   kExecutorQrbSwitch,
   kExecutorQrbSwitchTransfer,
+  kExecutorQrbRaw,
+  kExecutorQrbRawTransfer,
   kExecutorQrbByteOut,
   kExecutorQrbByteOutChain,
   kExecutorQrbByteOutReset,

@@ -1,6 +1,7 @@
 #include "measure/qrb_devices.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "core/checksums.h"
@@ -724,5 +725,147 @@ LoggerAddr ExecQrbSwitch(LoggerAddr record) {
     QrbRunDirect(kExecutorQrbSwitchTransfer, record, area);
   }
   ConvertQrbSwitch(r, area, destination, multiplier, offset);
+  return r->next;
+}
+
+namespace {
+
+bool IsTextClass(uint32_t typeClass) { return (typeClass & kFieldClassText) != 0; }
+
+}  // namespace
+
+LoggerAddr CompileQRBGeneric(uint32_t* header) {
+  auto* r = AllocRecord<QrbRawRecord>(kExecutorQrbRaw);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbRawTransfer)) return kStop;
+  r->address = Param(header, 2);
+  r->command = Param(header, 3);
+  r->sendCount = std::max(Param(header, 4), 0);
+  r->receiveCount = std::max(Param(header, 6), 0);
+  r->bytesPerValue = Param(header, 7);
+  r->swap = Param(header, 8);
+  r->delay = Param(header, 9);
+  CheckQrbAddress(r->address, CurrentName());
+  r->destinationClass = ParamTypeClass(header[1]);
+  r->source = GetParamRepsType(&r->sourceCode, header[5], r->sendCount, &r->sourceClass);
+  if (!IsTextClass(r->destinationClass)) {
+    r->destination = GetParamReps(&r->destinationCode, header[1], r->receiveCount);
+    if (r->bytesPerValue != 1 && r->bytesPerValue != 2 && r->bytesPerValue != 4)
+      ReportError("Legal bytes per value are 1,2 or 4");
+  } else {
+    r->destination = GetParam(&r->destinationCode, header[1]);
+    if (r->destination != 0 && VariableEndAddress(r->destination) < r->destination + r->receiveCount)
+      ReportError("Destination out of bounds");
+    if (r->bytesPerValue != 1 && IsTextClass(r->sourceClass))
+      ReportError("If source and destination are of type STRING, bytes per value must be 1");
+  }
+  if (r->source == 0) ReportError("Source for QRBGeneric must be determined at compile time");
+  // Any other width counts as one byte per value, so that the area always holds what is read.
+  int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
+  r->receiveBytes = static_cast<uint32_t>(r->receiveCount) * static_cast<uint32_t>(width);
+  r->units = (r->receiveBytes + 1) / 2;
+  QrbBufferAccount(r->units, &r->basePointer, &r->areaOffset);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  return self;
+}
+
+LoggerAddr QrbRawTransfer(LoggerAddr record) {
+  const auto* r = HostPtr<QrbRawRecord>(record);
+  int32_t d = r->delay < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(r->delay)) : r->delay;
+  int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
+  auto send = [d](uint32_t byte) {
+    HwQrbWriteByte(static_cast<int32_t>(byte & 0xFF));
+    HwDelay(d, 0);
+  };
+  HwQrbBegin();
+  HwDelay(kQrbFrameDelay, 0);
+  HwQrbStartFrame();
+  HwDelay(d, 0);
+  HwQrbWriteByte((r->address * 16 + r->command * 2 + 1) & 0xFF);
+  HwDelay(d, 0);
+  if (r->source != 0 && IsTextClass(r->sourceClass)) {
+    LoggerAddr end = VariableEndAddress(r->source);
+    uint32_t available = end > r->source ? end - r->source : 0;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(r->sendCount); ++i) {
+      send(i < available ? *HostPtr<uint8_t>(r->source + i) : 0);
+      HwQrbWordDone();
+    }
+  } else if (r->source != 0) {
+    bool isLong = IsLongClass(r->sourceClass);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(r->sendCount); ++i) {
+      LoggerAddr at = r->source + i * 4;
+      uint32_t bits = LoadAt<uint32_t>(HostPtr<uint32_t>(at));
+      uint32_t integer =
+          isLong ? bits : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at))));
+      if (width == 2) {
+        auto u = static_cast<uint16_t>(integer);
+        if (r->swap != 0) u = static_cast<uint16_t>(u << 8 | u >> 8);
+        send(u >> 8);
+        send(u);
+      } else if (width == 4) {
+        for (int shift = 24; shift >= 0; shift -= 8) send(bits >> shift);
+      } else {
+        send(integer);
+      }
+      HwQrbWordDone();
+    }
+  }
+  if (gQrbWritePointer != 0 && r->receiveBytes != 0) {
+    auto* p = HostPtr<uint8_t>(gQrbWritePointer);
+    if (r->delay < 0) {
+      for (uint32_t i = 0; i < r->receiveBytes;) {
+        for (int32_t k = 0; k < width && i < r->receiveBytes; ++k, ++i) {
+          HwQrbReadBytes(p + i, 1, 0);
+          HwDelay(d, 0);
+        }
+        HwQrbWordDone();
+      }
+    } else {
+      HwQrbReadBytes(p, static_cast<int32_t>(r->receiveBytes), 0);
+    }
+  }
+  HwQrbEnd();
+  if (gQrbWritePointer != 0) gQrbWritePointer += r->units * 2;
+  if (QrbPipeLineMain(r->sequence)) OsSignalEvent(kQrbDeviceEvent + r->highPriority);
+  return r->chain.next;
+}
+
+void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination) {
+  if (area == 0 || destination == 0 || r->receiveCount == 0) return;
+  const auto* in = HostPtr<uint8_t>(area);
+  if (IsTextClass(r->destinationClass)) {
+    LoggerAddr end = VariableEndAddress(destination);
+    uint32_t room = end > destination ? end - destination : r->receiveBytes;
+    std::copy_n(in, std::min(room, r->receiveBytes), HostPtr<uint8_t>(destination));
+    return;
+  }
+  int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(r->receiveCount); ++i, in += width) {
+    int32_t value = 0;
+    if (width == 1) {
+      value = in[0];
+    } else if (width == 2) {
+      auto u = static_cast<uint16_t>(r->swap != 0 ? in[0] << 8 | in[1] : in[1] << 8 | in[0]);
+      value = static_cast<int16_t>(u);
+    } else {
+      std::memcpy(&value, in, 4);
+    }
+    StoreAt<int32_t>(HostPtr<int32_t>(destination + i * 4), value);
+  }
+}
+
+LoggerAddr ExecQrbRaw(LoggerAddr record) {
+  const auto* r = HostPtr<QrbRawRecord>(record);
+  bool pipeLineMain = QrbPipeLineMain(r->sequence);
+  if (pipeLineMain && gMainScanRunning == 0) return r->next;
+  LoggerAddr destination = Values(r->destination, r->destinationCode, r->receiveCount);
+  LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
+  if (pipeLineMain) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+  } else {
+    QrbRunDirect(kExecutorQrbRawTransfer, record, area);
+  }
+  ConvertQrbRaw(r, area, destination);
   return r->next;
 }

@@ -2,7 +2,8 @@
 // (QRBHB22VT, QRBHB22MASK, QRBHB5N) and the channel selector (QRBY62); their executors prepare what the
 // chain sends, so in a PipeLine main scan the chain sends at the start of the next scan what the executor
 // prepared in this one. Inputs: the switch-closure device (QRBKC5B), whose chain function leaves raw
-// words in the serial result area for its executor to convert.
+// words in the serial result area for its executor to convert. Raw: QRBGeneric sends a chosen command with
+// data bytes to any device and reads a fixed number of bytes back.
 #pragma once
 
 #include <cstddef>
@@ -114,6 +115,37 @@ struct QrbSwitchRecord {
 static_assert(sizeof(QrbSwitchRecord) == 72);
 static_assert(offsetof(QrbSwitchRecord, chain) == 12);
 
+struct QrbRawRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  QrbChainEntry chain;
+  // The statement's parameter words 1..9; destination and source hold their codes.
+  uint32_t destinationCode;
+  int32_t address;
+  int32_t command;
+  int32_t sendCount;
+  uint32_t sourceCode;
+  int32_t receiveCount;
+  int32_t bytesPerValue;
+  int32_t swap;
+  int32_t delay;
+  LoggerAddr destination;
+  uint32_t destinationClass;
+  LoggerAddr source;
+  uint32_t sourceClass;
+  LoggerAddr basePointer;
+  uint32_t areaOffset;
+  uint32_t units;
+  uint32_t receiveBytes;
+  uint32_t budget;
+  uint8_t sequence;
+  uint8_t highPriority;
+  uint8_t pad[2];
+};
+static_assert(sizeof(QrbRawRecord) == 100);
+static_assert(offsetof(QrbRawRecord, chain) == 12);
+
 struct QrbByteOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -178,6 +210,10 @@ void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr dest
                       LoggerAddr multiplier, LoggerAddr offset);
 LoggerAddr ExecQrbSwitch(LoggerAddr record);
 LoggerAddr QrbSwitchTransfer(LoggerAddr record);
+// Stores the received bytes at `area` into `destination` as the raw device's values.
+void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination);
+LoggerAddr ExecQrbRaw(LoggerAddr record);
+LoggerAddr QrbRawTransfer(LoggerAddr record);
 LoggerAddr ExecQrbByteOut(LoggerAddr record);
 LoggerAddr QrbByteOutChain(LoggerAddr record);
 LoggerAddr QrbByteOutReset(LoggerAddr record);

@@ -20,6 +20,7 @@ constexpr int kQrbHb22vt = 237;
 constexpr int kQrbHb5n = 239;
 constexpr int kQrbY62 = 242;
 constexpr int kQrbKc5b = 257;
+constexpr int kQrbGeneric = 246;
 
 class QrbDevicesTest : public MeasureTest {
  protected:
@@ -257,6 +258,37 @@ TEST_F(QrbDevicesTest, SwitchInputsCompileAndConvert) {
   std::string msg = TakeMessages();
   EXPECT_NE(msg.find("Invalid Start Channel: 9, must be 1-8."), std::string::npos);
   EXPECT_NE(msg.find("Invalid function option in QRBKC5B."), std::string::npos);
+}
+
+TEST_F(QrbDevicesTest, RawDeviceChecksAndReceivedValues) {
+  OpenScan(10000);
+  LoggerAddr a = Compile(kQrbGeneric, CompileQRBGeneric, {0, 1, 2, 0, 0, 3, 3, 0, 50});
+  std::string m = TakeMessages();
+  EXPECT_NE(m.find("Legal bytes per value are 1,2 or 4"), std::string::npos);
+  EXPECT_NE(m.find("Source for QRBGeneric must be determined at compile time"), std::string::npos);
+  auto* r = HostPtr<QrbRawRecord>(a);
+  // Two-byte values 0x01, 0x80: first byte low without swap (0x8001), high with swap (0x0180).
+  r->bytesPerValue = 2;
+  r->receiveCount = 2;
+  r->receiveBytes = 4;
+  auto* in = static_cast<uint8_t*>(MemAlloc(4));
+  in[0] = 0x01;
+  in[1] = 0x80;
+  in[2] = 0x7F;
+  in[3] = 0x00;
+  auto* out = static_cast<int32_t*>(MemAlloc(8));
+  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  EXPECT_EQ(out[0], -32767);
+  EXPECT_EQ(out[1], 0x007F);
+  r->swap = 1;
+  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  EXPECT_EQ(out[0], 384);
+  EXPECT_EQ(out[1], 0x7F00);
+  // One byte per value is zero-extended.
+  r->bytesPerValue = 1;
+  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 0x80);
 }
 
 }  // namespace
