@@ -327,6 +327,7 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbSwitchTransfer, QrbSwitchTransfer},
     {kExecutorQrbRaw, ExecQrbRaw},
     {kExecutorQrbRawTransfer, QrbRawTransfer},
+    {kExecutorQrbSerialIo, ExecQrbSerialIo},
     {kExecutorQrbByteOut, ExecQrbByteOut},
     {kExecutorQrbByteOutChain, QrbByteOutChain},
     {kExecutorQrbByteOutReset, QrbByteOutReset},

@@ -260,6 +260,7 @@ enum ExecutorIndex : uint32_t {
   kExecutorQrbSwitchTransfer,
   kExecutorQrbRaw,
   kExecutorQrbRawTransfer,
+  kExecutorQrbSerialIo,
   kExecutorQrbByteOut,
   kExecutorQrbByteOutChain,
   kExecutorQrbByteOutReset,

@@ -45,6 +45,10 @@ constexpr uint8_t kKc5bStatusGood = 0x2A;
 // 100 / 4095 in single precision: counts to percent of the duty cycle.
 constexpr float kKc5bDutyFactor = 0.024420027f;
 constexpr uint16_t kKc5bNoValue = 0xFFFF;
+constexpr uint32_t kSlowSemaphoreTimeout = 1000;
+constexpr uint32_t kNoScanSemaphoreTimeout = 200;
+constexpr uint8_t kCapturePortInUse = 14;
+constexpr uint64_t kMaxSerialIoValues = 0x1FFFFFFF;
 constexpr int32_t kWkp3ConfigCommand = 11;
 constexpr int32_t kWkp3ConfigWord = 0x40;
 
@@ -867,5 +871,79 @@ LoggerAddr ExecQrbRaw(LoggerAddr record) {
     QrbRunDirect(kExecutorQrbRawTransfer, record, area);
   }
   ConvertQrbRaw(r, area, destination);
+  return r->next;
+}
+
+LoggerAddr CompileQRBPLX7(uint32_t* header) {
+  auto* r = static_cast<QrbSerialIoRecord*>(MemAlloc(sizeof(QrbSerialIoRecord)));
+  r->executor = kExecutorQrbSerialIo;
+  r->sequence = gCurrentSequence;
+  int32_t address = Param(header, 3);
+  CheckQrbAddress(address, CurrentName());
+  r->count = static_cast<uint32_t>(std::max(Param(header, 2), 1));
+  r->mode = static_cast<uint16_t>(Param(header, 5));
+  r->options = (static_cast<uint32_t>(Param(header, 6)) & 0xFFFF) << 16 |
+               (static_cast<uint32_t>(Param(header, 7)) & 0xFFFF);
+  r->valuesPerItem = static_cast<uint8_t>(Param(header, 8) >= 0 ? Param(header, 8) : 0);
+  uint64_t values = uint64_t{r->valuesPerItem} * r->count;
+  r->values = static_cast<uint32_t>(std::min(values, kMaxSerialIoValues));
+  r->integerData = static_cast<uint8_t>((r->mode & 0xC0) >> 6);
+  r->sendDirection = (r->mode & 0x100) != 0 ? 1 : 0;
+  r->addressByte = static_cast<uint8_t>(address * 16 + Param(header, 4) * 2 + 1);
+  r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
+                        : gCurrentScan != 0   ? QrbTimeBudget()
+                                              : kNoScanSemaphoreTimeout;
+  if (r->values != 0) {
+    auto reps = static_cast<int32_t>(r->values);
+    r->data = GetParamRepsType(&r->dataCode, header[1], reps, &r->dataClass);
+    int32_t several = 0;
+    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+    r->multiplierArray = static_cast<uint8_t>(several);
+    r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+    r->offsetArray = static_cast<uint8_t>(several);
+    r->buffer = AddrOf(MemAlloc(reps * 4));
+  }
+  return AddrOf(r);
+}
+
+bool Plx7Transfer(const QrbSerialIoRecord* r) {
+  // No bytes are exchanged: a device exchange would send the address byte plus count x 16 and use the
+  // data format (mode >> 10) & 3. It fails only while the capture port is held by another user.
+  return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse;
+}
+
+LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSerialIoRecord>(record);
+  auto reps = static_cast<int32_t>(r->values);
+  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
+  if (r->sendDirection != 0) {
+    if (data != 0 && r->buffer != 0)
+      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
+    Plx7Transfer(r);
+    return r->next;
+  }
+  bool failed = Plx7Transfer(r);
+  if (data == 0 || r->buffer == 0) return r->next;
+  if (failed) {
+    for (uint32_t i = 0; i < r->values; ++i) StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
+    return r->next;
+  }
+  LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
+  LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
+  bool isLong = IsLongClass(r->dataClass);
+  for (uint32_t i = 0; i < r->values; ++i) {
+    LoggerAddr at = r->buffer + i * 4;
+    float v = r->integerData != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr<int32_t>(at)))
+                                  : LoadAt<float>(HostPtr<float>(at));
+    LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? i * 4 : 0);
+    LoggerAddr oAt = offset + (r->offsetArray != 0 ? i * 4 : 0);
+    float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
+    float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+    v = v * m + o;
+    if (isLong)
+      StoreAt<int32_t>(HostPtr<int32_t>(data + i * 4), FloatToLongSaturated(v));
+    else
+      StoreAt<float>(HostPtr<float>(data + i * 4), v);
+  }
   return r->next;
 }

@@ -3,7 +3,8 @@
 // chain sends, so in a PipeLine main scan the chain sends at the start of the next scan what the executor
 // prepared in this one. Inputs: the switch-closure device (QRBKC5B), whose chain function leaves raw
 // words in the serial result area for its executor to convert. Raw: QRBGeneric sends a chosen command with
-// data bytes to any device and reads a fixed number of bytes back.
+// data bytes to any device and reads a fixed number of bytes back; QRBPLX7 moves scaled values through
+// the buffer of a four-port serial interface device.
 #pragma once
 
 #include <cstddef>
@@ -146,6 +147,35 @@ struct QrbRawRecord {
 static_assert(sizeof(QrbRawRecord) == 100);
 static_assert(offsetof(QrbRawRecord, chain) == 12);
 
+struct QrbSerialIoRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  LoggerAddr data;
+  LoggerAddr dataCode;
+  uint32_t dataClass;
+  LoggerAddr multiplier;
+  LoggerAddr multiplierCode;
+  LoggerAddr offset;
+  LoggerAddr offsetCode;
+  LoggerAddr buffer;  // values x 4 bytes
+  uint32_t count;
+  uint32_t values;
+  uint32_t semaphoreTimeout;
+  uint32_t options;
+  uint16_t mode;
+  uint8_t valuesPerItem;
+  uint8_t integerData;
+  uint8_t sendDirection;
+  uint8_t addressByte;
+  uint8_t directionFlag;
+  uint8_t multiplierArray;
+  uint8_t offsetArray;
+  uint8_t sequence;
+  uint8_t pad[2];
+};
+static_assert(sizeof(QrbSerialIoRecord) == 72);
+
 struct QrbByteOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -214,6 +244,9 @@ LoggerAddr QrbSwitchTransfer(LoggerAddr record);
 void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination);
 LoggerAddr ExecQrbRaw(LoggerAddr record);
 LoggerAddr QrbRawTransfer(LoggerAddr record);
+// The serial interface device's transfer: true when it failed. No bytes are exchanged with the device.
+bool Plx7Transfer(const QrbSerialIoRecord* r);
+LoggerAddr ExecQrbSerialIo(LoggerAddr record);
 LoggerAddr ExecQrbByteOut(LoggerAddr record);
 LoggerAddr QrbByteOutChain(LoggerAddr record);
 LoggerAddr QrbByteOutReset(LoggerAddr record);

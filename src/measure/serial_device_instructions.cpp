@@ -11,7 +11,6 @@ LoggerAddr CompileVelox2(uint32_t* header) { return ReportNotSupportedYet(header
 LoggerAddr CompileVelox2Configure(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSONX7(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSONX7B(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBPLX7(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBTMZ5(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGXA(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGX520(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -21,6 +21,7 @@ constexpr int kQrbHb5n = 239;
 constexpr int kQrbY62 = 242;
 constexpr int kQrbKc5b = 257;
 constexpr int kQrbGeneric = 246;
+constexpr int kQrbPlx7 = 225;
 
 class QrbDevicesTest : public MeasureTest {
  protected:
@@ -289,6 +290,37 @@ TEST_F(QrbDevicesTest, RawDeviceChecksAndReceivedValues) {
   ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[1], 0x80);
+}
+
+TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
+  // Data, count 2, address 3, port 1, mode 0x1C0 (send, integer data), options 7 and 9, 3 per item.
+  LoggerAddr a = Compile(kQrbPlx7, CompileQRBPLX7, {0, 2, 3, 1, 0x1C0, 7, 9, 3, 0, 0});
+  EXPECT_EQ(TakeMessages(), "");
+  auto* r = HostPtr<QrbSerialIoRecord>(a);
+  EXPECT_EQ(r->addressByte, 0x33);
+  EXPECT_EQ(r->values, 6u);
+  EXPECT_EQ(r->integerData, 3);
+  EXPECT_EQ(r->sendDirection, 1);
+  EXPECT_EQ(r->options, 0x00070009u);
+  EXPECT_EQ(r->semaphoreTimeout, 200u);
+  // Receive: integer buffer values scaled; a held capture port fails and leaves all-ones words.
+  r->sendDirection = 0;
+  auto* data = static_cast<float*>(MemAlloc(6 * 4));
+  r->data = AddrOf(data);
+  auto* buffer = HostPtr<int32_t>(r->buffer);
+  buffer[0] = 5;
+  auto* m = static_cast<float*>(MemAlloc(8));
+  m[0] = 2;
+  m[1] = 1;
+  r->multiplier = AddrOf(m);
+  r->offset = AddrOf(m + 1);
+  ExecQrbSerialIo(a);
+  EXPECT_EQ(data[0], 11.0f);
+  EXPECT_EQ(data[1], 1.0f);
+  gReservedCapturePort = 14;
+  ExecQrbSerialIo(a);
+  EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(data)), 0xFFFFFFFFu);
+  gReservedCapturePort = kNoReservedPort;
 }
 
 }  // namespace
