@@ -328,6 +328,7 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbRaw, ExecQrbRaw},
     {kExecutorQrbRawTransfer, QrbRawTransfer},
     {kExecutorQrbSerialIo, ExecQrbSerialIo},
+    {kExecutorQrbGeneralIo, ExecQrbGeneralIo},
     {kExecutorQrbByteOut, ExecQrbByteOut},
     {kExecutorQrbByteOutChain, QrbByteOutChain},
     {kExecutorQrbByteOutReset, QrbByteOutReset},

@@ -261,6 +261,7 @@ enum ExecutorIndex : uint32_t {
   kExecutorQrbRaw,
   kExecutorQrbRawTransfer,
   kExecutorQrbSerialIo,
+  kExecutorQrbGeneralIo,
   kExecutorQrbByteOut,
   kExecutorQrbByteOutChain,
   kExecutorQrbByteOutReset,

@@ -49,6 +49,18 @@ constexpr uint32_t kSlowSemaphoreTimeout = 1000;
 constexpr uint32_t kNoScanSemaphoreTimeout = 200;
 constexpr uint8_t kCapturePortInUse = 14;
 constexpr uint64_t kMaxSerialIoValues = 0x1FFFFFFF;
+constexpr Gp24Layout kGp24LayoutTable[32] = {
+    {0, 0, 0},  {1, 4, 0}, {2, 4, 0}, {4, 4, 0}, {8, 4, 0}, {16, 4, 0}, {1, 2, 0}, {1, 2, 1},
+    {0, 0, 0},  {1, 2, 0}, {2, 2, 0}, {4, 2, 0}, {8, 2, 0}, {16, 2, 0}, {1, 2, 0}, {1, 2, 0},
+    {0, 0, 0},  {1, 4, 1}, {2, 4, 1}, {4, 4, 1}, {8, 4, 1}, {16, 4, 1}, {1, 2, 0}, {1, 2, 0},
+    {0, 0, 0},  {1, 2, 1}, {2, 2, 1}, {4, 2, 1}, {8, 2, 1}, {16, 2, 1}, {0, 0, 0}, {0, 0, 0},
+};
+constexpr int32_t kGp24Attempts = 3;
+constexpr int32_t kGp24ByteDelay = 40;
+constexpr int32_t kGp24WordDelay = 400;
+constexpr int32_t kGp24Priority = 250;
+constexpr int32_t kNormalPriority = 200;
+constexpr uint32_t kGp24StatusBit = 4;
 constexpr int32_t kWkp3ConfigCommand = 11;
 constexpr int32_t kWkp3ConfigWord = 0x40;
 
@@ -945,5 +957,209 @@ LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
     else
       StoreAt<float>(HostPtr<float>(data + i * 4), v);
   }
+  return r->next;
+}
+
+Gp24Layout Gp24LayoutFor(uint8_t status) { return kGp24LayoutTable[status & 0x1F]; }
+
+LoggerAddr CompileQRBGP24(uint32_t* header) {
+  auto* r = static_cast<QrbGeneralIoRecord*>(MemAlloc(sizeof(QrbGeneralIoRecord)));
+  r->executor = kExecutorQrbGeneralIo;
+  r->sequence = gCurrentSequence;
+  r->data = GetParamType(&r->dataCode, header[1], &r->dataClass);
+  r->status = GetParamType(&r->statusCode, header[2], &r->statusClass);
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  r->command = static_cast<uint8_t>(Param(header, 4));
+  for (int i = 0; i < 4; ++i) r->modeWords[i] = static_cast<uint16_t>(Param(header, 5 + i));
+  // An address outside the bus has no instance counter.
+  if (CheckQrbAddress(Param(header, 3), CurrentName()) == 0)
+    r->instance = static_cast<uint8_t>(++gQrbAddressWord[r->address]);
+  int32_t several = 0;
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+  r->multiplierArray = static_cast<uint8_t>(several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+  r->offsetArray = static_cast<uint8_t>(several);
+  r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
+                        : gCurrentScan != 0   ? QrbTimeBudget()
+                                              : kNoScanSemaphoreTimeout;
+  return AddrOf(r);
+}
+
+namespace {
+
+void Gp24Send(uint16_t& check, uint8_t byte) {
+  HwQrbWriteByte(byte);
+  check = CalcSignatureByte(check, byte);
+  HwDelay(kGp24ByteDelay, 1);
+}
+
+}  // namespace
+
+void Gp24Configure(QrbGeneralIoRecord* r) {
+  HwQrbBegin();
+  for (int32_t attempt = 0; attempt < kGp24Attempts; ++attempt) {
+    HwQrbStartFrame();
+    uint16_t check = kSignatureSeed;
+    HwQrbWriteByte(r->address * 16 + 13);
+    Gp24Send(check, r->command);
+    Gp24Send(check, r->instance);
+    for (uint16_t word : r->modeWords) {
+      Gp24Send(check, static_cast<uint8_t>(word >> 8));
+      Gp24Send(check, static_cast<uint8_t>(word));
+      HwDelay(kGp24WordDelay, 1);
+    }
+    uint8_t reply[3] = {0, 0, 0};
+    HwQrbReadBytes(reply, 3, 1);
+    check = CalcSignatureByte(check, reply[0]);
+    if ((reply[1] | reply[2] << 8) == check) {
+      HwQrbWriteByte(0);
+      HwQrbEndFrame();
+      r->deviceStatus = reply[0];
+      uint8_t words = (reply[0] >> 5) & 3;
+      r->modeWordCount = words == 3 ? 4 : words;
+      Gp24Layout layout = Gp24LayoutFor(reply[0]);
+      r->valueCount = layout.count;
+      r->bytesPerValue = layout.bytes;
+      r->direction = layout.direction;
+      r->configured = 1;
+      break;
+    }
+    HwQrbWriteByte(0xFF);
+    HwQrbEndFrame();
+    HwDelay(kGp24WordDelay, 1);
+  }
+  HwQrbEnd();
+}
+
+int32_t Gp24Transfer(QrbGeneralIoRecord* r) {
+  if (OsTakeSemaphore(kQrbBusSemaphore, static_cast<int32_t>(r->semaphoreTimeout)) != 0) return 1;
+  OsSetStatusBits(1, kGp24StatusBit);
+  OsSetTaskPriority(OsCurrentTask(), kGp24Priority);
+  if (r->configured == 0) {
+    Gp24Configure(r);
+  } else {
+    HwQrbBegin();
+    bool good = false;
+    for (int32_t attempt = 0; attempt < kGp24Attempts && !good; ++attempt) {
+      HwQrbStartFrame();
+      uint16_t check = kSignatureSeed;
+      HwQrbWriteByte(r->address * 16 + 15);
+      Gp24Send(check, (r->deviceStatus & 0x80) == 0 ? r->command : r->instance);
+      for (uint32_t i = 0; i < r->modeWordCount && i < 4; ++i) {
+        Gp24Send(check, static_cast<uint8_t>(r->modeWords[i] >> 8));
+        Gp24Send(check, static_cast<uint8_t>(r->modeWords[i]));
+      }
+      uint8_t* at = r->dataArea;
+      for (uint32_t v = 0; v < r->valueCount; ++v) {
+        if (r->direction == 0) {
+          for (uint32_t b = 0; b < r->bytesPerValue; ++b) Gp24Send(check, *at++);
+          HwDelay(kGp24WordDelay, 1);
+        } else {
+          HwDelay(kGp24WordDelay, 1);
+          HwQrbReadBytes(at, r->bytesPerValue, 1);
+          for (uint32_t b = 0; b < r->bytesPerValue; ++b) check = CalcSignatureByte(check, *at++);
+        }
+      }
+      uint8_t received[2] = {0, 0};
+      HwQrbReadBytes(received, 2, 1);
+      good = (received[0] << 8 | received[1]) == check;
+      HwQrbWriteByte(good ? 0 : 0xFF);
+      HwQrbEndFrame();
+      if (!good) HwDelay(kGp24WordDelay, 0);
+    }
+    if (!good) r->configured = 0;
+    HwQrbEnd();
+  }
+  OsClearStatusBits(1, kGp24StatusBit);
+  OsGiveSemaphore(kQrbBusSemaphore);
+  OsSetTaskPriority(OsCurrentTask(), kNormalPriority);
+  return r->configured != 0 ? 0 : 1;
+}
+
+LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
+  auto* r = HostPtr<QrbGeneralIoRecord>(record);
+  bool isLong = IsLongClass(r->dataClass);
+  LoggerAddr data = Values(r->data, r->dataCode, std::max<int32_t>(r->valueCount, 1));
+  LoggerAddr status = Values(r->status, r->statusCode, 1);
+  // The device's layout may ask for more values than the data variable holds: those count as absent.
+  uint32_t room = ElementsFrom(data);
+  if (room == 0 || room > 16) room = 16;
+  if (r->configured == 0) Gp24Transfer(r);
+  bool good = r->configured != 0;
+  if (good && r->direction == 0) {
+    uint8_t layout = r->deviceStatus & 0x1F;
+    auto* area = r->dataArea;
+    if (layout == 6) {
+      uint16_t bits = 0;
+      for (uint32_t k = 0; k < room && data != 0; ++k) {
+        uint32_t v = LoadAt<uint32_t>(HostPtr<uint32_t>(data + k * 4));
+        if (v != 0 && (isLong || IsNanOrInf(v) == 0)) bits = static_cast<uint16_t>(bits | 1u << k);
+      }
+      std::memcpy(area, &bits, 2);
+    } else if ((r->deviceStatus & 0x0E) == 0x0E) {
+      uint16_t word = r->modeWords[((r->deviceStatus >> 3) & 2) | (r->deviceStatus & 1)];
+      std::memcpy(area, &word, 2);
+    } else {
+      for (uint32_t v = 0; v < r->valueCount && v < room && data != 0; ++v) {
+        LoggerAddr at = data + v * 4;
+        if (r->bytesPerValue == 2) {
+          uint32_t bits = LoadAt<uint32_t>(HostPtr<uint32_t>(at));
+          auto u = static_cast<uint16_t>(
+              isLong ? bits : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at)))));
+          std::memcpy(area + v * 2, &u, 2);
+        } else if (r->bytesPerValue == 4) {
+          std::memcpy(area + v * 4, HostPtr<uint8_t>(at), 4);
+        }
+      }
+    }
+    good = Gp24Transfer(r) == 0;
+  } else if (good) {
+    LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->valueCount : 1);
+    LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->valueCount : 1);
+    good = Gp24Transfer(r) == 0;
+    for (uint32_t v = 0; good && data != 0; ++v) {
+      uint32_t count = (r->deviceStatus & 0x1F) == 7 ? 16 : r->valueCount;
+      if (v >= count || v >= room) break;
+      float value = 0;
+      if ((r->deviceStatus & 0x1F) == 7) {
+        uint16_t word = 0;
+        std::memcpy(&word, r->dataArea, 2);
+        value = (word >> v & 1) != 0 ? 1.0f : 0.0f;
+      } else {
+        LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? v * 4 : 0);
+        LoggerAddr oAt = offset + (r->offsetArray != 0 ? v * 4 : 0);
+        float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
+        float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+        float raw = 0;
+        if (r->bytesPerValue == 2) {
+          uint16_t u = 0;
+          std::memcpy(&u, r->dataArea + v * 2, 2);
+          raw = u;
+        } else {
+          int32_t n = 0;
+          std::memcpy(&n, r->dataArea + v * 4, 4);
+          raw = static_cast<float>(n);
+        }
+        value = raw * m + o;
+      }
+      if (isLong)
+        StoreAt<int32_t>(HostPtr<int32_t>(data + v * 4), FloatToLongSaturated(value));
+      else
+        StoreAt<float>(HostPtr<float>(data + v * 4), value);
+    }
+  }
+  if (good && r->configured != 0) {
+    if (status != 0) StoreNumber(status, IsLongClass(r->statusClass) ? kFieldClassLong : 0, 0);
+  } else {
+    if (status != 0) {
+      double previous = IsLongClass(r->statusClass) ? LoadAt<int32_t>(HostPtr<int32_t>(status))
+                                                    : LoadAt<float>(HostPtr<float>(status));
+      StoreNumber(status, IsLongClass(r->statusClass) ? kFieldClassLong : 0, previous + 1);
+    }
+    for (uint32_t v = 0; r->direction == 1 && data != 0 && v < r->valueCount && v < room; ++v)
+      StoreAt<uint32_t>(HostPtr<uint32_t>(data + v * 4), isLong ? kQrbLongNaN : kQrbFloatNaN);
+  }
+  if (r->next != 0 && LoadAt<uint32_t>(HostPtr<uint32_t>(r->next)) == kExecutorQrbGeneralIo)
+    HwDelay(kGp24WordDelay, 1);
   return r->next;
 }

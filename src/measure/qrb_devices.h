@@ -176,6 +176,38 @@ struct QrbSerialIoRecord {
 };
 static_assert(sizeof(QrbSerialIoRecord) == 72);
 
+struct QrbGeneralIoRecord {
+  uint32_t executor;
+  LoggerAddr next;
+  uint32_t line;
+  LoggerAddr multiplier;
+  LoggerAddr multiplierCode;
+  LoggerAddr offset;
+  LoggerAddr offsetCode;
+  LoggerAddr data;
+  LoggerAddr dataCode;
+  uint32_t dataClass;
+  LoggerAddr status;
+  LoggerAddr statusCode;
+  uint32_t statusClass;
+  uint8_t dataArea[64];  // the bytes exchanged with the device
+  uint32_t semaphoreTimeout;
+  uint16_t modeWords[4];
+  uint8_t address;
+  uint8_t command;
+  uint8_t instance;
+  uint8_t deviceStatus;
+  uint8_t valueCount;
+  uint8_t bytesPerValue;
+  uint8_t direction;  // 0 to the device, 1 from the device
+  uint8_t modeWordCount;
+  uint8_t configured;
+  uint8_t multiplierArray;
+  uint8_t offsetArray;
+  uint8_t sequence;
+};
+static_assert(sizeof(QrbGeneralIoRecord) == 140);
+
 struct QrbByteOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -247,6 +279,17 @@ LoggerAddr QrbRawTransfer(LoggerAddr record);
 // The serial interface device's transfer: true when it failed. No bytes are exchanged with the device.
 bool Plx7Transfer(const QrbSerialIoRecord* r);
 LoggerAddr ExecQrbSerialIo(LoggerAddr record);
+// The general I/O device's data layout for a status byte: value count, bytes per value, direction.
+struct Gp24Layout {
+  uint8_t count;
+  uint8_t bytes;
+  uint8_t direction;
+};
+Gp24Layout Gp24LayoutFor(uint8_t status);
+void Gp24Configure(QrbGeneralIoRecord* r);
+// 0 when the device is configured afterwards, else 1.
+int32_t Gp24Transfer(QrbGeneralIoRecord* r);
+LoggerAddr ExecQrbGeneralIo(LoggerAddr record);
 LoggerAddr ExecQrbByteOut(LoggerAddr record);
 LoggerAddr QrbByteOutChain(LoggerAddr record);
 LoggerAddr QrbByteOutReset(LoggerAddr record);

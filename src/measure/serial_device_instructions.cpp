@@ -18,6 +18,5 @@ LoggerAddr CompileGX520Configure(uint32_t* header) { return ReportNotSupportedYe
 LoggerAddr CompileGX640(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileQRBCAN(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileRFL50(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBGP24(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSerialOutBlock(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSerialInRecord(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -22,6 +22,7 @@ constexpr int kQrbY62 = 242;
 constexpr int kQrbKc5b = 257;
 constexpr int kQrbGeneric = 246;
 constexpr int kQrbPlx7 = 225;
+constexpr int kQrbGp24 = 243;
 
 class QrbDevicesTest : public MeasureTest {
  protected:
@@ -321,6 +322,40 @@ TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
   ExecQrbSerialIo(a);
   EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(data)), 0xFFFFFFFFu);
   gReservedCapturePort = kNoReservedPort;
+}
+
+TEST(Gp24LayoutTest, StatusSelectsLayout) {
+  Gp24Layout a = Gp24LayoutFor(0x13);
+  EXPECT_EQ(a.count, 4);
+  EXPECT_EQ(a.bytes, 4);
+  EXPECT_EQ(a.direction, 1);
+  Gp24Layout b = Gp24LayoutFor(0x66);
+  EXPECT_EQ(b.count, 1);
+  EXPECT_EQ(b.bytes, 2);
+  EXPECT_EQ(b.direction, 0);
+  Gp24Layout c = Gp24LayoutFor(0x8E);
+  EXPECT_EQ(c.count, 1);
+  EXPECT_EQ(c.direction, 0);
+  EXPECT_EQ(Gp24LayoutFor(0x1E).count, 0);
+}
+
+TEST_F(QrbDevicesTest, GeneralIoCountsInstancesAndFailures) {
+  LoggerAddr a = Compile(kQrbGp24, CompileQRBGP24, {0, 0, 5, 9, 1, 2, 3, 4, 0, 0});
+  LoggerAddr b = Compile(kQrbGp24, CompileQRBGP24, {0, 0, 5, 9, 1, 2, 3, 4, 0, 0});
+  Compile(kQrbGp24, CompileQRBGP24, {0, 0, 15, 9, 1, 2, 3, 4, 0, 0});
+  EXPECT_NE(TakeMessages().find("Invalid QRB Address: 15, must be 0 - 14."), std::string::npos);
+  auto* ra = HostPtr<QrbGeneralIoRecord>(a);
+  EXPECT_EQ(ra->instance, 1);
+  EXPECT_EQ(HostPtr<QrbGeneralIoRecord>(b)->instance, 2);
+  EXPECT_EQ(ra->semaphoreTimeout, 200u);
+  EXPECT_EQ(ra->modeWords[3], 4);
+  // No device answers here: the configuration reply's check never matches, so every run counts a failure.
+  auto* status = static_cast<float*>(MemAlloc(4));
+  ra->status = AddrOf(status);
+  ExecQrbGeneralIo(a);
+  ExecQrbGeneralIo(a);
+  EXPECT_EQ(*status, 2.0f);
+  EXPECT_EQ(ra->configured, 0);
 }
 
 }  // namespace
