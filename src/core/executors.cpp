@@ -33,6 +33,7 @@
 #include "measure/period_mux.h"
 #include "measure/pulse_port.h"
 #include "measure/qrb_control.h"
+#include "measure/qrb_devices.h"
 #include "measure/switched_outputs.h"
 #include "measure/terminal_functions.h"
 #include "program/move.h"
@@ -314,6 +315,27 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbTriggerFrame, QrbTriggerFrame},
     {kExecutorQrbDelay, ExecQrbDelay},
     {kExecutorQrbDelayStep, QrbDelayStep},
+    {kExecutorQrbAnalogOut, ExecQrbAnalogOut},
+    {kExecutorQrbAnalogOutSend, QrbAnalogOutSend},
+    {kExecutorQrbAnalogOutReset, QrbAnalogOutReset},
+    {kExecutorQrbAckAnalogOut, ExecQrbAckAnalogOut},
+    {kExecutorQrbAckAnalogOutSend, QrbAckAnalogOutSend},
+    {kExecutorQrbAckAnalogOutReset, QrbAckAnalogOutReset},
+    {kExecutorQrbControlOut, ExecQrbControlOut},
+    {kExecutorQrbTimedControlOut, ExecQrbTimedControlOut},
+    {kExecutorQrbControlOutSend, QrbControlOutSend},
+    {kExecutorQrbControlOutReset, QrbControlOutReset},
+    {kExecutorQrbSwitch, ExecQrbSwitch},
+    {kExecutorQrbSwitchTransfer, QrbSwitchTransfer},
+    {kExecutorQrbRaw, ExecQrbRaw},
+    {kExecutorQrbRawTransfer, QrbRawTransfer},
+    {kExecutorQrbSerialIo, ExecQrbSerialIo},
+    {kExecutorQrbGeneralIo, ExecQrbGeneralIo},
+    {kExecutorQrbByteOut, ExecQrbByteOut},
+    {kExecutorQrbByteOutChain, QrbByteOutChain},
+    {kExecutorQrbByteOutReset, QrbByteOutReset},
+    {kExecutorQrbSelector, ExecQrbSelector},
+    {kExecutorQrbSelectorSend, QrbSelectorSend},
     // Satellite transmitters and GOES tables.
     {kExecutorGoesStatus, RunGoesStatus},
     {kExecutorGoesSetup, RunGoesSetup},

@@ -1,0 +1,1165 @@
+#include "measure/qrb_devices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "core/checksums.h"
+#include "core/diagnostics.h"
+#include "core/executors.h"
+#include "core/instruction_handlers.h"
+#include "core/instruction_table.h"
+#include "core/memory.h"
+#include "core/numeric.h"
+#include "core/param_access.h"
+#include "core/statement_record.h"
+#include "expr/evaluator.h"
+#include "host/host_platform.h"
+#include "program/program_services.h"
+#include "program/scan.h"
+#include "program/scan_executors.h"
+#include "program/scan_triggers.h"
+#include "program/timed_control.h"
+#include "measure/param_values.h"
+#include "tables/address_lookup.h"
+
+namespace {
+
+// The low nibble of each analog output word, by the channel's position within its device.
+constexpr uint8_t kDq6ChannelTable[4] = {0x0C, 0x0D, 0x03, 0x07};
+constexpr float kDq6CountsPerMillivolt = 0.40625f;
+constexpr int32_t kDq6MidScale = 2048;
+constexpr int32_t kDq6FullScale = 4095;
+constexpr int32_t kDq6ModeOffset = 5000;
+constexpr int32_t kQrbFrameDelay = 25;
+// The high nibble of the acknowledged output's second frame byte, by option; 0x20 is unipolar coding.
+constexpr uint8_t kDq6rOptionTable[5] = {0x00, 0x50, 0x10, 0x70, 0x30};
+constexpr uint8_t kDq6rUnipolar = 0x20;
+constexpr float kDq6rCountsPerMillivolt = 6.5536f;
+constexpr int32_t kDq6rBipolarOffset = 0x8000;
+constexpr uint8_t kDq6rMaxGroups = 14;
+constexpr int32_t kDq6rReplyDelay = 200;
+constexpr uint32_t kHb22Channels = 16;
+constexpr int32_t kKc5bChannels = 8;
+constexpr uint8_t kKc5bStatusGood = 0x2A;
+// 100 / 4095 in single precision: counts to percent of the duty cycle.
+constexpr float kKc5bDutyFactor = 0.024420027f;
+constexpr uint16_t kKc5bNoValue = 0xFFFF;
+constexpr uint32_t kSlowSemaphoreTimeout = 1000;
+constexpr uint32_t kNoScanSemaphoreTimeout = 200;
+constexpr uint8_t kCapturePortInUse = 14;
+constexpr uint64_t kMaxSerialIoValues = 0x1FFFFFFF;
+constexpr Gp24Layout kGp24LayoutTable[32] = {
+    {0, 0, 0},  {1, 4, 0}, {2, 4, 0}, {4, 4, 0}, {8, 4, 0}, {16, 4, 0}, {1, 2, 0}, {1, 2, 1},
+    {0, 0, 0},  {1, 2, 0}, {2, 2, 0}, {4, 2, 0}, {8, 2, 0}, {16, 2, 0}, {1, 2, 0}, {1, 2, 0},
+    {0, 0, 0},  {1, 4, 1}, {2, 4, 1}, {4, 4, 1}, {8, 4, 1}, {16, 4, 1}, {1, 2, 0}, {1, 2, 0},
+    {0, 0, 0},  {1, 2, 1}, {2, 2, 1}, {4, 2, 1}, {8, 2, 1}, {16, 2, 1}, {0, 0, 0}, {0, 0, 0},
+};
+constexpr int32_t kGp24Attempts = 3;
+constexpr int32_t kGp24ByteDelay = 40;
+constexpr int32_t kGp24WordDelay = 400;
+constexpr int32_t kGp24Priority = 250;
+constexpr int32_t kNormalPriority = 200;
+constexpr uint32_t kGp24StatusBit = 4;
+constexpr int32_t kWkp3ConfigCommand = 11;
+constexpr int32_t kWkp3ConfigWord = 0x40;
+
+template <typename Record>
+Record* AllocRecord(uint32_t executor) {
+  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
+  r->executor = executor;
+  r->sequence = gCurrentSequence;
+  r->highPriority = gProcHiPriOpen != 0 ? 1 : 0;
+  return r;
+}
+
+const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
+
+int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
+
+constexpr auto kStop = static_cast<LoggerAddr>(-1);
+
+// The values at a compile-time address, or at the code evaluated now for `reps` values.
+LoggerAddr Values(LoggerAddr address, LoggerAddr code, int32_t reps) {
+  if (address != 0) return address;
+  return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
+}
+
+void StartFrame() {
+  HwDelay(kQrbFrameDelay, 0);
+  HwQrbStartFrame();
+}
+
+void NextFrame() {
+  HwQrbEndFrame();
+  StartFrame();
+}
+
+void ConvertAnalogOut(QrbAnalogOutRecord* r, LoggerAddr values) {
+  auto* words = HostPtr<uint16_t>(r->words);
+  for (uint32_t i = 0; i < r->reps; ++i) {
+    float v = 0;
+    int32_t n = 0;
+    if (values != 0) {
+      if (r->longSource != 0)
+        n = LoadAt<int32_t>(HostPtr<int32_t>(values + i * 4));
+      else
+        v = LoadAt<float>(HostPtr<float>(values + i * 4));
+    }
+    StoreAt<uint16_t>(words + i, QrbAnalogOutWord(v, n, r->longSource != 0, r->mode, i));
+  }
+}
+
+// The three-channel device's configuration frame that precedes the words of device `g`.
+void Wkp3ConfigFrame(const QrbAnalogOutRecord* r, uint32_t remaining, uint32_t g) {
+  NextFrame();
+  HwQrbWriteByte(static_cast<int32_t>((r->address + g) * 16 + kWkp3ConfigCommand));
+  HwQrbWriteByte(1);
+  HwQrbWriteByte(kWkp3ConfigWord);
+  uint32_t m = 0;
+  for (uint32_t k = 0; k < std::min(remaining, 4u); ++k) m |= (1u << k) | (0x10u << k);
+  HwQrbWriteByte(static_cast<int32_t>(m));
+  HwQrbWriteByte((r->mode & kQrbHalvingMode) != 0 ? static_cast<int32_t>(m) : 0);
+  NextFrame();
+}
+
+}  // namespace
+
+uint8_t QrbAnalogOutMode(int32_t modeParameter) {
+  uint8_t mode = kQrbThreeChannelMode;
+  if (modeParameter % 10 != 0) mode |= kQrbHalvingMode;
+  if (modeParameter >= 10) mode |= kQrbConfigFrameMode;
+  return mode;
+}
+
+uint16_t QrbAnalogOutWord(float value, int32_t longValue, bool longSource, uint8_t mode, uint32_t index) {
+  float v = longSource ? static_cast<float>(longValue) : value;
+  if ((mode & kQrbHalvingMode) != 0)
+    v = longSource ? static_cast<float>(longValue / 2 - kDq6ModeOffset) : v / 2 - kDq6ModeOffset;
+  else if ((mode & kQrbThreeChannelMode) != 0)
+    v -= kDq6ModeOffset;
+  int32_t code = FloatToLongSaturated(v * kDq6CountsPerMillivolt);
+  code = code > kDq6FullScale - kDq6MidScale ? kDq6FullScale
+         : code < -kDq6MidScale              ? 0
+                                             : code + kDq6MidScale;
+  return static_cast<uint16_t>(code * 16 | kDq6ChannelTable[index % 4]);
+}
+
+LoggerAddr CompileQRBDQ6(uint32_t* header) {
+  auto* r = AllocRecord<QrbAnalogOutRecord>(kExecutorQrbAnalogOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbAnalogOutSend)) return kStop;
+  r->reps = static_cast<uint8_t>(Param(header, 2));
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  uint32_t typeClass = 0;
+  r->source = GetParamRepsType(&r->sourceCode, header[1], r->reps, &typeClass);
+  r->longSource = (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 ? 1 : 0;
+  r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
+  if (InstructionTable[gCurrentInstruction].name == std::string_view("QRBWKP3"))
+    r->mode = QrbAnalogOutMode(Param(header, 4));
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbAnalogOutReset);
+  return self;
+}
+
+LoggerAddr QrbAnalogOutSend(LoggerAddr record) {
+  const auto* r = HostPtr<QrbAnalogOutRecord>(record);
+  HwQrbBegin();
+  if (r->reps == 0) {
+    StartFrame();
+    HwQrbWriteByte(r->address * 16 + 1);
+    HwDelay(kQrbFrameDelay, 0);
+    HwQrbEndFrame();
+  } else {
+    bool config = (r->mode & kQrbConfigFrameMode) != 0;
+    if (!config) StartFrame();
+    const auto* words = HostPtr<uint16_t>(r->words);
+    for (uint32_t i = 0; i < r->reps; ++i) {
+      if (i % 4 == 0) {
+        uint32_t g = i / 4;
+        if (i > 0) {
+          HwQrbLatchOutputs(0);
+          if (!config) NextFrame();
+        }
+        HwDelay(kQrbFrameDelay, 0);
+        if (config) Wkp3ConfigFrame(r, r->reps - i, g);
+        HwQrbWriteByte(static_cast<int32_t>((r->address + g) * 16 + 1));
+      }
+      uint16_t w = LoadAt<uint16_t>(words + i);
+      HwQrbWriteByte(w & 0xFF);
+      HwQrbWriteByte(w >> 8);
+      HwQrbWordDone();
+    }
+    HwQrbLatchOutputs(1);
+  }
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbAnalogOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbAnalogOutRecord>(record);
+  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  if (QrbPipeLineMain(r->sequence)) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+    ConvertAnalogOut(r, values);
+    return r->next;
+  }
+  ConvertAnalogOut(r, values);
+  QrbRunDirect(kExecutorQrbAnalogOutSend, record, 0);
+  return r->next;
+}
+
+LoggerAddr QrbAnalogOutReset(LoggerAddr record) {
+  auto* r = HostPtr<QrbAnalogOutRecord>(record);
+  ConvertAnalogOut(r, 0);
+  QrbAnalogOutSend(record);
+  return 0;
+}
+
+LoggerAddr CompileQRBHB5N(uint32_t* header) {
+  auto* r = AllocRecord<QrbByteOutRecord>(kExecutorQrbByteOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbByteOutChain)) return kStop;
+  r->source = GetParam(&r->sourceCode, header[1]);
+  r->address = static_cast<uint8_t>(Param(header, 2));
+  r->byteCount = static_cast<uint32_t>(std::max(Param(header, 3), 0));
+  r->commandBits = static_cast<uint8_t>((Param(header, 4) & 7) * 2);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbByteOutReset);
+  return self;
+}
+
+namespace {
+
+// Sends the record's bytes; past the end of the source variable, and for the reset, zeros are sent, so
+// that a byte count larger than the source never reads beyond it.
+void SendByteOut(const QrbByteOutRecord* r, bool zeros) {
+  LoggerAddr source = zeros ? 0 : Values(r->source, r->sourceCode, 1);
+  LoggerAddr end = source != 0 ? VariableEndAddress(source) : 0;
+  uint32_t available = end > source ? end - source : 0;
+  HwQrbBegin();
+  HwQrbStartFrame();
+  HwQrbWriteByte(r->address * 16 + r->commandBits + 1);
+  for (uint32_t i = 0; i < r->byteCount; ++i)
+    HwQrbWriteByte(i < available ? *HostPtr<uint8_t>(source + i) : 0);
+  HwQrbLatchOutputs(1);
+}
+
+}  // namespace
+
+LoggerAddr QrbByteOutChain(LoggerAddr record) {
+  const auto* r = HostPtr<QrbByteOutRecord>(record);
+  SendByteOut(r, false);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbByteOut(LoggerAddr record) {
+  const auto* r = HostPtr<QrbByteOutRecord>(record);
+  if (!QrbPipeLineMain(r->sequence)) QrbRunDirect(kExecutorQrbByteOutChain, record, 0);
+  return r->next;
+}
+
+LoggerAddr QrbByteOutReset(LoggerAddr record) {
+  SendByteOut(HostPtr<QrbByteOutRecord>(record), true);
+  return 0;
+}
+
+LoggerAddr CompileQRBY62(uint32_t* header) {
+  auto* r = AllocRecord<QrbSelectorRecord>(kExecutorQrbSelector);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbSelectorSend)) return kStop;
+  r->address = static_cast<uint8_t>(Param(header, 1));
+  r->channels = static_cast<uint8_t>(Param(header, 2));
+  CheckQrbAddress(Param(header, 1), CurrentName());
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  return self;
+}
+
+LoggerAddr QrbSelectorSend(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSelectorRecord>(record);
+  HwQrbBegin();
+  for (int32_t i = 0; i < r->channels; ++i) {
+    HwQrbStartFrame();
+    HwQrbWriteByte(r->address * 16 + i * 2 + 1);
+    HwQrbReleaseLine();
+  }
+  HwQrbEnd();
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbSelector(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSelectorRecord>(record);
+  if (!QrbPipeLineMain(r->sequence)) QrbRunDirect(kExecutorQrbSelectorSend, record, 0);
+  return r->next;
+}
+
+uint16_t QrbAckAnalogOutCode(float value, uint8_t option) {
+  int64_t u = FloatToLongSaturated(value * kDq6rCountsPerMillivolt);
+  if ((option & kDq6rUnipolar) == 0) u += kDq6rBipolarOffset;
+  return static_cast<uint16_t>(std::clamp<int64_t>(u, 0, 0xFFFF));
+}
+
+void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values) {
+  if (r->frames == 0) return;
+  auto* frame = HostPtr<uint8_t>(r->frames);
+  const auto* table = HostPtr<uint8_t>(r->groupTable);
+  uint8_t option = kDq6rOptionTable[std::min<uint8_t>(r->option, 4)];
+  uint32_t value = 0;
+  for (uint32_t g = 0; g < r->groups; ++g) {
+    const uint8_t* group = table + g * 4;
+    uint8_t* at = frame;
+    *at++ = static_cast<uint8_t>((r->address + g) * 16 + 3);
+    *at++ = static_cast<uint8_t>(option | group[1]);
+    for (uint32_t c = 0; c < group[0]; ++c, ++value) {
+      float v = values != 0 ? LoadAt<float>(HostPtr<float>(values + value * 4)) : 0.0f;
+      uint16_t u = QrbAckAnalogOutCode(v, option);
+      *at++ = static_cast<uint8_t>(u & 0xFF);
+      *at++ = static_cast<uint8_t>(u >> 8);
+    }
+    uint16_t check = CalcSignature(kSignatureSeed, frame + 1, at);
+    *at++ = static_cast<uint8_t>(check & 0xFF);
+    *at++ = static_cast<uint8_t>(check >> 8);
+    frame = at;
+  }
+}
+
+LoggerAddr CompileQRBDQ6R(uint32_t* header) {
+  auto* r = AllocRecord<QrbAckAnalogOutRecord>(kExecutorQrbAckAnalogOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbAckAnalogOutSend)) return kStop;
+  r->reps = static_cast<uint8_t>(Param(header, 5));
+  r->source = GetParamReps(&r->sourceCode, header[1], r->reps);
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  r->firstChannel = static_cast<uint8_t>(Param(header, 4) - 1);
+  if (r->firstChannel > 3) ReportError("StartChan must be 1..4.");
+  r->option = static_cast<uint8_t>(Param(header, 6));
+  if (r->option > 4) ReportError("Option must be 0..4.");
+  uint32_t groups = (r->firstChannel + r->reps + 3u) / 4u;
+  if (groups >= 1 && groups <= kDq6rMaxGroups) {
+    r->groups = static_cast<uint8_t>(groups);
+    r->frames = AddrOf(MemAlloc(static_cast<int32_t>(groups * 4 + r->reps * 2u)));
+    auto* table = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(groups * 4)));
+    r->groupTable = AddrOf(table);
+    uint32_t remaining = r->reps;
+    for (uint32_t g = 0; g < groups; ++g) {
+      uint8_t count = 0;
+      uint8_t mask = 0;
+      for (uint32_t c = g == 0 ? r->firstChannel : 0; c <= 3 && remaining > 0; ++c, --remaining) {
+        ++count;
+        mask = static_cast<uint8_t>(mask | 1u << c);
+      }
+      table[g * 4] = count;
+      table[g * 4 + 1] = mask;
+      table[g * 4 + 2] = static_cast<uint8_t>(count * 2 + 4);
+    }
+  } else {
+    r->groups = static_cast<uint8_t>(groups);
+    ReportError("Invalid reps.");
+  }
+  r->result = GetParamRepsType(&r->resultCode, header[2], r->groups, &r->resultClass);
+  QrbBufferAccount(r->groups, &r->basePointer, &r->offset);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbAckAnalogOutReset);
+  return self;
+}
+
+LoggerAddr QrbAckAnalogOutSend(LoggerAddr record) {
+  const auto* r = HostPtr<QrbAckAnalogOutRecord>(record);
+  if (r->frames == 0) return r->chain.next;
+  HwQrbBegin();
+  const auto* frame = HostPtr<uint8_t>(r->frames);
+  const auto* table = HostPtr<uint8_t>(r->groupTable);
+  for (uint32_t g = 0; g < r->groups; ++g) {
+    HwQrbStartFrame();
+    for (uint32_t i = 0; i < table[g * 4 + 2]; ++i) HwQrbWriteByte(*frame++);
+    HwDelay(kDq6rReplyDelay, 1);
+    uint8_t reply = 0;
+    HwQrbReadBytes(&reply, 1, 0);
+    if (gQrbWritePointer != 0) {
+      StoreAt<uint16_t>(HostPtr<uint16_t>(gQrbWritePointer), reply);
+      gQrbWritePointer += 2;
+    }
+    HwQrbEndFrame();
+  }
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbAckAnalogOutRecord>(record);
+  if (r->frames == 0) return r->next;
+  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  LoggerAddr area = QrbArea(r->basePointer, r->offset);
+  LoggerAddr result = Values(r->result, r->resultCode, r->groups);
+  if (QrbPipeLineMain(r->sequence)) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+    BuildQrbAckAnalogOutFrames(r, values);
+  } else {
+    BuildQrbAckAnalogOutFrames(r, values);
+    QrbRunDirect(kExecutorQrbAckAnalogOutSend, record, area);
+  }
+  if (area == 0 || result == 0) return r->next;
+  for (uint32_t g = 0; g < r->groups; ++g)
+    StoreNumber(result + g * 4, r->resultClass & ~kFieldClassDouble,
+                LoadAt<uint16_t>(HostPtr<uint16_t>(area + g * 2)));
+  return r->next;
+}
+
+LoggerAddr QrbAckAnalogOutReset(LoggerAddr record) {
+  BuildQrbAckAnalogOutFrames(HostPtr<QrbAckAnalogOutRecord>(record), 0);
+  QrbAckAnalogOutSend(record);
+  return 0;
+}
+
+namespace {
+
+bool IsLongClass(uint32_t typeClass) {
+  return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
+}
+
+// The 4-byte elements from `address` to the end of its variable; 0 when no variable holds it.
+uint32_t ElementsFrom(LoggerAddr address) {
+  LoggerAddr end = address != 0 ? VariableEndAddress(address) : 0;
+  return end > address ? (end - address) / 4 : 0;
+}
+
+void LinkTimedControl(QrbControlOutRecord* r) {
+  for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next) {
+    auto* decl = HostPtr<TimedControlDecl>(d);
+    if (decl->source != r->source) continue;
+    r->timedControl = d;
+    r->form = 1;
+    if (decl->scanCountSlot < 0) decl->scanCountSlot = static_cast<int8_t>(gSequenceScanCount);
+    if (!IsLongClass(r->sourceClass)) ReportError("When using TimedControl source type must be LONG.");
+    if (r->reps > 1) ReportError("When using TimedControl reps must be 1.");
+    if (gCurrentSequence != 0 || gOpenScanCount == 0 || gCurrentScan == 0) {
+      ReportError("TimedControl only allowed within main scan.");
+    } else if (gSequentialMode != 0) {
+      ReportError("TimedControl must use PipeLineMode.");
+    } else if (decl->perScanBuffer == 0) {
+      uint32_t buffers = HostPtr<ScanRecord>(gCurrentScan)->buffers;
+      decl->perScanBuffer = buffers != 0 ? AddrOf(MemAlloc(static_cast<int32_t>(buffers * 4))) : 0;
+    }
+    r->scan = gCurrentScan;
+    r->executor = kExecutorQrbTimedControlOut;
+    return;
+  }
+}
+
+void RefreshMask(QrbControlOutRecord* r) {
+  if (r->hasMask == 0) return;
+  LoggerAddr at = Values(r->mask, r->maskCode, 1);
+  if (at != 0) r->maskValue = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(at)));
+}
+
+}  // namespace
+
+LoggerAddr CompileQRBHB22VT(uint32_t* header) {
+  auto* r = AllocRecord<QrbControlOutRecord>(kExecutorQrbControlOut);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbControlOutSend)) return kStop;
+  bool maskForm = InstructionTable[gCurrentInstruction].name == std::string_view("QRBHB22MASK");
+  r->sourceClass = ParamTypeClass(header[1]);
+  r->source = GetParam(&r->sourceCode, header[1]);
+  if (maskForm) {
+    r->reps = 1;
+    r->hasMask = 1;
+    uint32_t maskClass = ParamTypeClass(header[2]);
+    r->mask = GetParam(&r->maskCode, header[2]);
+    if (!IsLongClass(r->sourceClass) || !IsLongClass(maskClass))
+      ReportError("Source and Mask type must be LONG.");
+  } else {
+    r->reps = static_cast<uint8_t>(Param(header, 2));
+  }
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  int32_t wanted = r->reps * static_cast<int32_t>(kHb22Channels);
+  if (r->source == 0) {
+    r->form = -1;
+  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) == 0) {
+    ReportError("Invalid Source.");
+  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) < static_cast<uint32_t>(wanted)) {
+    r->form = 1;
+  } else {
+    r->form = 0;
+    r->source = GetParamReps(&r->sourceCode, header[1], wanted);
+  }
+  LinkTimedControl(r);
+  r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  PushQrbReset(self, &r->reset, kExecutorQrbControlOutReset);
+  return self;
+}
+
+LoggerAddr QrbControlOutSend(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  auto* words = HostPtr<uint16_t>(r->words);
+  if (r->words != 0) {
+    if (r->timedControl != 0)
+      StoreAt<uint16_t>(words,
+                        static_cast<uint16_t>(HostPtr<TimedControlDecl>(r->timedControl)->outputState));
+    if (r->hasMask != 0 && r->address < kQrbAddresses) {
+      uint16_t& state = gQrbAddressWord[r->address];
+      state = static_cast<uint16_t>((state & ~r->maskValue) | (r->maskValue & LoadAt<uint16_t>(words)));
+      StoreAt<uint16_t>(words, state);
+    }
+  }
+  HwQrbBegin();
+  StartFrame();
+  for (uint32_t i = 0; i < r->reps; ++i) {
+    if (i > 0) {
+      HwQrbLatchOutputs(0);
+      NextFrame();
+    }
+    uint16_t w = LoadAt<uint16_t>(words + i);
+    HwQrbWriteByte(static_cast<int32_t>((r->address + i) * 16 + 1));
+    HwQrbWriteByte(w & 0xFF);
+    HwQrbWriteByte(w >> 8);
+    HwQrbWordDone();
+  }
+  HwQrbLatchOutputs(1);
+  if (r->timedControl == 0) QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+LoggerAddr ExecQrbControlOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  uint32_t wanted = r->reps * kHb22Channels;
+  LoggerAddr values = 0;
+  if (r->form < 0) {
+    // An address known only now: the form follows from what the variable holds.
+    values = Values(r->source, r->sourceCode, static_cast<int32_t>(wanted));
+    r->form = IsLongClass(r->sourceClass) && ElementsFrom(values) < wanted ? 1 : 0;
+  }
+  RefreshMask(r);
+  uint32_t count = r->form == 0 ? wanted : r->reps;
+  values = Values(r->source, r->sourceCode, static_cast<int32_t>(count));
+  bool pipeLineMain = QrbPipeLineMain(r->sequence);
+  if (pipeLineMain && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+  // Values past the end of a source variable count as 0 rather than reading beyond it.
+  uint32_t available = ElementsFrom(values);
+  if (available == 0 || available > count) available = count;
+  auto* words = HostPtr<uint16_t>(r->words);
+  for (uint32_t i = 0; i < r->reps; ++i) {
+    uint16_t w = 0;
+    if (values != 0 && r->form == 0) {
+      for (uint32_t k = 0; k < kHb22Channels && i * kHb22Channels + k < available; ++k)
+        if (LoadAt<uint32_t>(HostPtr<uint32_t>(values + (i * kHb22Channels + k) * 4)) != 0) w |= 1u << k;
+    } else if (values != 0 && i < available) {
+      w = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4)));
+    }
+    StoreAt<uint16_t>(words + i, w);
+  }
+  if (!pipeLineMain) QrbRunDirect(kExecutorQrbControlOutSend, record, 0);
+  return r->next;
+}
+
+LoggerAddr ExecQrbTimedControlOut(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  if (r->timedControl != 0 && r->scan != 0) {
+    const auto* decl = HostPtr<TimedControlDecl>(r->timedControl);
+    const auto* scan = HostPtr<ScanRecord>(r->scan);
+    if (decl->perScanBuffer != 0 && scan->bufferIndex < scan->buffers) {
+      int32_t entry = LoadAt<int32_t>(HostPtr<int32_t>(decl->perScanBuffer + scan->bufferIndex * 4));
+      LoggerAddr second = Values(decl->second, decl->secondCode, 1);
+      StoreNumber(second, IsLongClass(decl->secondClass) ? kFieldClassLong : 0, entry + 1.0);
+    }
+  }
+  RefreshMask(r);
+  return r->next;
+}
+
+LoggerAddr QrbControlOutReset(LoggerAddr record) {
+  auto* r = HostPtr<QrbControlOutRecord>(record);
+  r->timedControl = 0;
+  r->hasMask = 0;
+  if (r->words != 0) std::fill_n(HostPtr<uint16_t>(r->words), r->reps, uint16_t{0});
+  QrbControlOutSend(record);
+  return 0;
+}
+
+uint8_t QrbSwitchDevices(uint32_t function, int32_t firstChannel, int32_t reps) {
+  if (function == 3) return static_cast<uint8_t>(reps);
+  if (function > 3) return 0;
+  int32_t beyond = firstChannel + reps - kKc5bChannels;
+  return static_cast<uint8_t>(1 + (beyond > 0 ? (beyond + kKc5bChannels - 1) / kKc5bChannels : 0));
+}
+
+LoggerAddr CompileQRBKC5B(uint32_t* header) {
+  auto* r = AllocRecord<QrbSwitchRecord>(kExecutorQrbSwitch);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbSwitchTransfer)) return kStop;
+  r->reps = static_cast<uint8_t>(Param(header, 2));
+  r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  CheckQrbAddress(Param(header, 3), CurrentName());
+  r->function = static_cast<uint8_t>(Param(header, 4));
+  int32_t first = Param(header, 5);
+  if (first < 1 || first > kKc5bChannels) ReportError("Invalid Start Channel: %d, must be 1-8.", first);
+  r->firstChannel = static_cast<uint8_t>(first - 1);
+  int32_t several = 0;
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several);
+  r->multiplierArray = static_cast<uint8_t>(several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several);
+  r->offsetArray = static_cast<uint8_t>(several);
+  r->devices = QrbSwitchDevices(r->function, r->firstChannel, r->reps);
+  if (r->function > 3) ReportError("Invalid function option in QRBKC5B.");
+  QrbBufferAccount(r->function == 0 ? r->devices : r->reps, &r->basePointer, &r->areaOffset);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  return self;
+}
+
+namespace {
+
+void PutWord(uint16_t word) {
+  if (gQrbWritePointer == 0) return;
+  StoreAt<uint16_t>(HostPtr<uint16_t>(gQrbWritePointer), word);
+  gQrbWritePointer += 2;
+}
+
+uint16_t ReadLowHigh() {
+  uint8_t low = 0;
+  uint8_t high = 0;
+  HwQrbReadBytes(&low, 1, 1);
+  HwDelay(100, 0);
+  HwQrbReadBytes(&high, 1, 1);
+  return static_cast<uint16_t>(high << 8 | low);
+}
+
+}  // namespace
+
+LoggerAddr QrbSwitchTransfer(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSwitchRecord>(record);
+  int32_t c = std::min<int32_t>(r->firstChannel, kKc5bChannels);
+  int32_t remaining = r->reps;
+  for (uint32_t d = 0; d < r->devices; ++d) {
+    HwQrbBegin();
+    HwDelay(200, 0);
+    HwQrbStartFrame();
+    HwDelay(kQrbFrameDelay, 0);
+    HwQrbWriteByte(static_cast<int32_t>((r->address + d) * 16 + r->function * 2 + 1));
+    uint8_t status = 0;
+    if (r->function == 0 || r->function == 3) {
+      HwDelay(2000, 1);
+      HwQrbReadBytes(&status, 1, 1);
+      HwDelay(100, 0);
+      uint16_t word = kKc5bNoValue;
+      if ((status & 0x7F) == kKc5bStatusGood) {
+        if (r->function == 0) {
+          uint8_t low = 0;
+          HwQrbReadBytes(&low, 1, 1);
+          word = low;
+        } else {
+          word = ReadLowHigh();
+        }
+      }
+      PutWord(word);
+    } else {
+      int32_t n = std::max(0, std::min(remaining, kKc5bChannels - c));
+      HwQrbWriteByte(n * 16 + c + 1);
+      HwDelay(2000, 1);
+      HwQrbReadBytes(&status, 1, 1);
+      remaining -= n;
+      bool good = (status & 0x7F) == kKc5bStatusGood;
+      for (int32_t i = 0; i < n; ++i) {
+        uint16_t word = kKc5bNoValue;
+        if (good) {
+          word = ReadLowHigh();
+          HwDelay(1000, 1);
+        }
+        PutWord(word);
+      }
+    }
+    c = 0;
+    HwQrbEnd();
+  }
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
+  return r->chain.next;
+}
+
+void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr destination,
+                      LoggerAddr multiplier, LoggerAddr offset) {
+  if (area == 0 || destination == 0) return;
+  auto word = [&](uint32_t i) { return LoadAt<uint16_t>(HostPtr<uint16_t>(area + i * 2)); };
+  auto scale = [&](uint32_t v, float x) {
+    LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? v * 4 : 0);
+    LoggerAddr oAt = offset + (r->offsetArray != 0 ? v * 4 : 0);
+    float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
+    float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+    return (x + o) * m;
+  };
+  auto store = [&](uint32_t v, float x) { StoreAt<float>(HostPtr<float>(destination + v * 4), x); };
+  auto storeNaN = [&](uint32_t v) {
+    StoreAt<uint32_t>(HostPtr<uint32_t>(destination + v * 4), kQrbFloatNaN);
+  };
+  if (r->function == 0) {
+    uint32_t v = 0;
+    for (uint32_t d = 0; d < r->devices && v < r->reps; ++d) {
+      uint16_t w = word(d);
+      for (uint32_t ch = d == 0 ? r->firstChannel : 0; ch < 8 && v < r->reps; ++ch, ++v) {
+        if (w == kKc5bNoValue)
+          storeNaN(v);
+        else
+          store(v, scale(v, (w >> ch & 1) != 0 ? 1.0f : 0.0f));
+      }
+    }
+    return;
+  }
+  if (r->function > 3) return;
+  for (uint32_t v = 0; v < r->reps; ++v) {
+    uint16_t w = word(v);
+    if (w == kKc5bNoValue)
+      storeNaN(v);
+    else if (r->function == 1)
+      store(v, scale(v, w * kKc5bDutyFactor));
+    else if (r->function == 2)
+      store(v, scale(v, w));
+    else
+      store(v, w);
+  }
+}
+
+LoggerAddr ExecQrbSwitch(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSwitchRecord>(record);
+  bool pipeLineMain = QrbPipeLineMain(r->sequence);
+  if (pipeLineMain && gMainScanRunning == 0) return r->next;
+  LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
+  LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->reps : 1);
+  LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->reps : 1);
+  LoggerAddr destination = Values(r->destination, r->destinationCode, r->reps);
+  if (pipeLineMain) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+  } else {
+    QrbRunDirect(kExecutorQrbSwitchTransfer, record, area);
+  }
+  ConvertQrbSwitch(r, area, destination, multiplier, offset);
+  return r->next;
+}
+
+namespace {
+
+bool IsTextClass(uint32_t typeClass) { return (typeClass & kFieldClassText) != 0; }
+
+}  // namespace
+
+LoggerAddr CompileQRBGeneric(uint32_t* header) {
+  auto* r = AllocRecord<QrbRawRecord>(kExecutorQrbRaw);
+  LoggerAddr self = AddrOf(r);
+  if (!JoinQrbChain(self, &r->chain, kExecutorQrbRawTransfer)) return kStop;
+  r->address = Param(header, 2);
+  r->command = Param(header, 3);
+  r->sendCount = std::max(Param(header, 4), 0);
+  r->receiveCount = std::max(Param(header, 6), 0);
+  r->bytesPerValue = Param(header, 7);
+  r->swap = Param(header, 8);
+  r->delay = Param(header, 9);
+  CheckQrbAddress(r->address, CurrentName());
+  r->destinationClass = ParamTypeClass(header[1]);
+  r->source = GetParamRepsType(&r->sourceCode, header[5], r->sendCount, &r->sourceClass);
+  if (!IsTextClass(r->destinationClass)) {
+    r->destination = GetParamReps(&r->destinationCode, header[1], r->receiveCount);
+    if (r->bytesPerValue != 1 && r->bytesPerValue != 2 && r->bytesPerValue != 4)
+      ReportError("Legal bytes per value are 1,2 or 4");
+  } else {
+    r->destination = GetParam(&r->destinationCode, header[1]);
+    if (r->destination != 0 && VariableEndAddress(r->destination) < r->destination + r->receiveCount)
+      ReportError("Destination out of bounds");
+    if (r->bytesPerValue != 1 && IsTextClass(r->sourceClass))
+      ReportError("If source and destination are of type STRING, bytes per value must be 1");
+  }
+  if (r->source == 0) ReportError("Source for QRBGeneric must be determined at compile time");
+  // Any other width counts as one byte per value, so that the area always holds what is read.
+  int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
+  r->receiveBytes = static_cast<uint32_t>(r->receiveCount) * static_cast<uint32_t>(width);
+  r->units = (r->receiveBytes + 1) / 2;
+  QrbBufferAccount(r->units, &r->basePointer, &r->areaOffset);
+  r->budget = QrbTimeBudget();
+  CheckQrbPlacement(CurrentName(), 0);
+  return self;
+}
+
+LoggerAddr QrbRawTransfer(LoggerAddr record) {
+  const auto* r = HostPtr<QrbRawRecord>(record);
+  int32_t d = r->delay < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(r->delay)) : r->delay;
+  int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
+  auto send = [d](uint32_t byte) {
+    HwQrbWriteByte(static_cast<int32_t>(byte & 0xFF));
+    HwDelay(d, 0);
+  };
+  HwQrbBegin();
+  HwDelay(kQrbFrameDelay, 0);
+  HwQrbStartFrame();
+  HwDelay(d, 0);
+  HwQrbWriteByte((r->address * 16 + r->command * 2 + 1) & 0xFF);
+  HwDelay(d, 0);
+  if (r->source != 0 && IsTextClass(r->sourceClass)) {
+    LoggerAddr end = VariableEndAddress(r->source);
+    uint32_t available = end > r->source ? end - r->source : 0;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(r->sendCount); ++i) {
+      send(i < available ? *HostPtr<uint8_t>(r->source + i) : 0);
+      HwQrbWordDone();
+    }
+  } else if (r->source != 0) {
+    bool isLong = IsLongClass(r->sourceClass);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(r->sendCount); ++i) {
+      LoggerAddr at = r->source + i * 4;
+      uint32_t bits = LoadAt<uint32_t>(HostPtr<uint32_t>(at));
+      uint32_t integer =
+          isLong ? bits : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at))));
+      if (width == 2) {
+        auto u = static_cast<uint16_t>(integer);
+        if (r->swap != 0) u = static_cast<uint16_t>(u << 8 | u >> 8);
+        send(u >> 8);
+        send(u);
+      } else if (width == 4) {
+        for (int shift = 24; shift >= 0; shift -= 8) send(bits >> shift);
+      } else {
+        send(integer);
+      }
+      HwQrbWordDone();
+    }
+  }
+  if (gQrbWritePointer != 0 && r->receiveBytes != 0) {
+    auto* p = HostPtr<uint8_t>(gQrbWritePointer);
+    if (r->delay < 0) {
+      for (uint32_t i = 0; i < r->receiveBytes;) {
+        for (int32_t k = 0; k < width && i < r->receiveBytes; ++k, ++i) {
+          HwQrbReadBytes(p + i, 1, 0);
+          HwDelay(d, 0);
+        }
+        HwQrbWordDone();
+      }
+    } else {
+      HwQrbReadBytes(p, static_cast<int32_t>(r->receiveBytes), 0);
+    }
+  }
+  HwQrbEnd();
+  if (gQrbWritePointer != 0) gQrbWritePointer += r->units * 2;
+  if (QrbPipeLineMain(r->sequence)) OsSignalEvent(kQrbDeviceEvent + r->highPriority);
+  return r->chain.next;
+}
+
+void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination) {
+  if (area == 0 || destination == 0 || r->receiveCount == 0) return;
+  const auto* in = HostPtr<uint8_t>(area);
+  if (IsTextClass(r->destinationClass)) {
+    LoggerAddr end = VariableEndAddress(destination);
+    uint32_t room = end > destination ? end - destination : r->receiveBytes;
+    std::copy_n(in, std::min(room, r->receiveBytes), HostPtr<uint8_t>(destination));
+    return;
+  }
+  int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(r->receiveCount); ++i, in += width) {
+    int32_t value = 0;
+    if (width == 1) {
+      value = in[0];
+    } else if (width == 2) {
+      auto u = static_cast<uint16_t>(r->swap != 0 ? in[0] << 8 | in[1] : in[1] << 8 | in[0]);
+      value = static_cast<int16_t>(u);
+    } else {
+      std::memcpy(&value, in, 4);
+    }
+    StoreAt<int32_t>(HostPtr<int32_t>(destination + i * 4), value);
+  }
+}
+
+LoggerAddr ExecQrbRaw(LoggerAddr record) {
+  const auto* r = HostPtr<QrbRawRecord>(record);
+  bool pipeLineMain = QrbPipeLineMain(r->sequence);
+  if (pipeLineMain && gMainScanRunning == 0) return r->next;
+  LoggerAddr destination = Values(r->destination, r->destinationCode, r->receiveCount);
+  LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
+  if (pipeLineMain) {
+    if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
+  } else {
+    QrbRunDirect(kExecutorQrbRawTransfer, record, area);
+  }
+  ConvertQrbRaw(r, area, destination);
+  return r->next;
+}
+
+LoggerAddr CompileQRBPLX7(uint32_t* header) {
+  auto* r = static_cast<QrbSerialIoRecord*>(MemAlloc(sizeof(QrbSerialIoRecord)));
+  r->executor = kExecutorQrbSerialIo;
+  r->sequence = gCurrentSequence;
+  int32_t address = Param(header, 3);
+  CheckQrbAddress(address, CurrentName());
+  r->count = static_cast<uint32_t>(std::max(Param(header, 2), 1));
+  r->mode = static_cast<uint16_t>(Param(header, 5));
+  r->options = (static_cast<uint32_t>(Param(header, 6)) & 0xFFFF) << 16 |
+               (static_cast<uint32_t>(Param(header, 7)) & 0xFFFF);
+  r->valuesPerItem = static_cast<uint8_t>(Param(header, 8) >= 0 ? Param(header, 8) : 0);
+  uint64_t values = uint64_t{r->valuesPerItem} * r->count;
+  r->values = static_cast<uint32_t>(std::min(values, kMaxSerialIoValues));
+  r->integerData = static_cast<uint8_t>((r->mode & 0xC0) >> 6);
+  r->sendDirection = (r->mode & 0x100) != 0 ? 1 : 0;
+  r->addressByte = static_cast<uint8_t>(address * 16 + Param(header, 4) * 2 + 1);
+  r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
+                        : gCurrentScan != 0   ? QrbTimeBudget()
+                                              : kNoScanSemaphoreTimeout;
+  if (r->values != 0) {
+    auto reps = static_cast<int32_t>(r->values);
+    r->data = GetParamRepsType(&r->dataCode, header[1], reps, &r->dataClass);
+    int32_t several = 0;
+    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+    r->multiplierArray = static_cast<uint8_t>(several);
+    r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+    r->offsetArray = static_cast<uint8_t>(several);
+    r->buffer = AddrOf(MemAlloc(reps * 4));
+  }
+  return AddrOf(r);
+}
+
+bool Plx7Transfer(const QrbSerialIoRecord* r) {
+  // No bytes are exchanged: a device exchange would send the address byte plus count x 16 and use the
+  // data format (mode >> 10) & 3. It fails only while the capture port is held by another user.
+  return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse;
+}
+
+LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSerialIoRecord>(record);
+  auto reps = static_cast<int32_t>(r->values);
+  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
+  if (r->sendDirection != 0) {
+    if (data != 0 && r->buffer != 0)
+      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
+    Plx7Transfer(r);
+    return r->next;
+  }
+  bool failed = Plx7Transfer(r);
+  if (data == 0 || r->buffer == 0) return r->next;
+  if (failed) {
+    for (uint32_t i = 0; i < r->values; ++i) StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
+    return r->next;
+  }
+  LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
+  LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
+  bool isLong = IsLongClass(r->dataClass);
+  for (uint32_t i = 0; i < r->values; ++i) {
+    LoggerAddr at = r->buffer + i * 4;
+    float v = r->integerData != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr<int32_t>(at)))
+                                  : LoadAt<float>(HostPtr<float>(at));
+    LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? i * 4 : 0);
+    LoggerAddr oAt = offset + (r->offsetArray != 0 ? i * 4 : 0);
+    float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
+    float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+    v = v * m + o;
+    if (isLong)
+      StoreAt<int32_t>(HostPtr<int32_t>(data + i * 4), FloatToLongSaturated(v));
+    else
+      StoreAt<float>(HostPtr<float>(data + i * 4), v);
+  }
+  return r->next;
+}
+
+Gp24Layout Gp24LayoutFor(uint8_t status) { return kGp24LayoutTable[status & 0x1F]; }
+
+LoggerAddr CompileQRBGP24(uint32_t* header) {
+  auto* r = static_cast<QrbGeneralIoRecord*>(MemAlloc(sizeof(QrbGeneralIoRecord)));
+  r->executor = kExecutorQrbGeneralIo;
+  r->sequence = gCurrentSequence;
+  r->data = GetParamType(&r->dataCode, header[1], &r->dataClass);
+  r->status = GetParamType(&r->statusCode, header[2], &r->statusClass);
+  r->address = static_cast<uint8_t>(Param(header, 3));
+  r->command = static_cast<uint8_t>(Param(header, 4));
+  for (int i = 0; i < 4; ++i) r->modeWords[i] = static_cast<uint16_t>(Param(header, 5 + i));
+  // An address outside the bus has no instance counter.
+  if (CheckQrbAddress(Param(header, 3), CurrentName()) == 0)
+    r->instance = static_cast<uint8_t>(++gQrbAddressWord[r->address]);
+  int32_t several = 0;
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+  r->multiplierArray = static_cast<uint8_t>(several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+  r->offsetArray = static_cast<uint8_t>(several);
+  r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
+                        : gCurrentScan != 0   ? QrbTimeBudget()
+                                              : kNoScanSemaphoreTimeout;
+  return AddrOf(r);
+}
+
+namespace {
+
+void Gp24Send(uint16_t& check, uint8_t byte) {
+  HwQrbWriteByte(byte);
+  check = CalcSignatureByte(check, byte);
+  HwDelay(kGp24ByteDelay, 1);
+}
+
+}  // namespace
+
+void Gp24Configure(QrbGeneralIoRecord* r) {
+  HwQrbBegin();
+  for (int32_t attempt = 0; attempt < kGp24Attempts; ++attempt) {
+    HwQrbStartFrame();
+    uint16_t check = kSignatureSeed;
+    HwQrbWriteByte(r->address * 16 + 13);
+    Gp24Send(check, r->command);
+    Gp24Send(check, r->instance);
+    for (uint16_t word : r->modeWords) {
+      Gp24Send(check, static_cast<uint8_t>(word >> 8));
+      Gp24Send(check, static_cast<uint8_t>(word));
+      HwDelay(kGp24WordDelay, 1);
+    }
+    uint8_t reply[3] = {0, 0, 0};
+    HwQrbReadBytes(reply, 3, 1);
+    check = CalcSignatureByte(check, reply[0]);
+    if ((reply[1] | reply[2] << 8) == check) {
+      HwQrbWriteByte(0);
+      HwQrbEndFrame();
+      r->deviceStatus = reply[0];
+      uint8_t words = (reply[0] >> 5) & 3;
+      r->modeWordCount = words == 3 ? 4 : words;
+      Gp24Layout layout = Gp24LayoutFor(reply[0]);
+      r->valueCount = layout.count;
+      r->bytesPerValue = layout.bytes;
+      r->direction = layout.direction;
+      r->configured = 1;
+      break;
+    }
+    HwQrbWriteByte(0xFF);
+    HwQrbEndFrame();
+    HwDelay(kGp24WordDelay, 1);
+  }
+  HwQrbEnd();
+}
+
+int32_t Gp24Transfer(QrbGeneralIoRecord* r) {
+  if (OsTakeSemaphore(kQrbBusSemaphore, static_cast<int32_t>(r->semaphoreTimeout)) != 0) return 1;
+  OsSetStatusBits(1, kGp24StatusBit);
+  OsSetTaskPriority(OsCurrentTask(), kGp24Priority);
+  if (r->configured == 0) {
+    Gp24Configure(r);
+  } else {
+    HwQrbBegin();
+    bool good = false;
+    for (int32_t attempt = 0; attempt < kGp24Attempts && !good; ++attempt) {
+      HwQrbStartFrame();
+      uint16_t check = kSignatureSeed;
+      HwQrbWriteByte(r->address * 16 + 15);
+      Gp24Send(check, (r->deviceStatus & 0x80) == 0 ? r->command : r->instance);
+      for (uint32_t i = 0; i < r->modeWordCount && i < 4; ++i) {
+        Gp24Send(check, static_cast<uint8_t>(r->modeWords[i] >> 8));
+        Gp24Send(check, static_cast<uint8_t>(r->modeWords[i]));
+      }
+      uint8_t* at = r->dataArea;
+      for (uint32_t v = 0; v < r->valueCount; ++v) {
+        if (r->direction == 0) {
+          for (uint32_t b = 0; b < r->bytesPerValue; ++b) Gp24Send(check, *at++);
+          HwDelay(kGp24WordDelay, 1);
+        } else {
+          HwDelay(kGp24WordDelay, 1);
+          HwQrbReadBytes(at, r->bytesPerValue, 1);
+          for (uint32_t b = 0; b < r->bytesPerValue; ++b) check = CalcSignatureByte(check, *at++);
+        }
+      }
+      uint8_t received[2] = {0, 0};
+      HwQrbReadBytes(received, 2, 1);
+      good = (received[0] << 8 | received[1]) == check;
+      HwQrbWriteByte(good ? 0 : 0xFF);
+      HwQrbEndFrame();
+      if (!good) HwDelay(kGp24WordDelay, 0);
+    }
+    if (!good) r->configured = 0;
+    HwQrbEnd();
+  }
+  OsClearStatusBits(1, kGp24StatusBit);
+  OsGiveSemaphore(kQrbBusSemaphore);
+  OsSetTaskPriority(OsCurrentTask(), kNormalPriority);
+  return r->configured != 0 ? 0 : 1;
+}
+
+LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
+  auto* r = HostPtr<QrbGeneralIoRecord>(record);
+  bool isLong = IsLongClass(r->dataClass);
+  LoggerAddr data = Values(r->data, r->dataCode, std::max<int32_t>(r->valueCount, 1));
+  LoggerAddr status = Values(r->status, r->statusCode, 1);
+  // The device's layout may ask for more values than the data variable holds: those count as absent.
+  uint32_t room = ElementsFrom(data);
+  if (room == 0 || room > 16) room = 16;
+  if (r->configured == 0) Gp24Transfer(r);
+  bool good = r->configured != 0;
+  if (good && r->direction == 0) {
+    uint8_t layout = r->deviceStatus & 0x1F;
+    auto* area = r->dataArea;
+    if (layout == 6) {
+      uint16_t bits = 0;
+      for (uint32_t k = 0; k < room && data != 0; ++k) {
+        uint32_t v = LoadAt<uint32_t>(HostPtr<uint32_t>(data + k * 4));
+        if (v != 0 && (isLong || IsNanOrInf(v) == 0)) bits = static_cast<uint16_t>(bits | 1u << k);
+      }
+      std::memcpy(area, &bits, 2);
+    } else if ((r->deviceStatus & 0x0E) == 0x0E) {
+      uint16_t word = r->modeWords[((r->deviceStatus >> 3) & 2) | (r->deviceStatus & 1)];
+      std::memcpy(area, &word, 2);
+    } else {
+      for (uint32_t v = 0; v < r->valueCount && v < room && data != 0; ++v) {
+        LoggerAddr at = data + v * 4;
+        if (r->bytesPerValue == 2) {
+          uint32_t bits = LoadAt<uint32_t>(HostPtr<uint32_t>(at));
+          auto u = static_cast<uint16_t>(
+              isLong ? bits : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at)))));
+          std::memcpy(area + v * 2, &u, 2);
+        } else if (r->bytesPerValue == 4) {
+          std::memcpy(area + v * 4, HostPtr<uint8_t>(at), 4);
+        }
+      }
+    }
+    good = Gp24Transfer(r) == 0;
+  } else if (good) {
+    LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->valueCount : 1);
+    LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->valueCount : 1);
+    good = Gp24Transfer(r) == 0;
+    for (uint32_t v = 0; good && data != 0; ++v) {
+      uint32_t count = (r->deviceStatus & 0x1F) == 7 ? 16 : r->valueCount;
+      if (v >= count || v >= room) break;
+      float value = 0;
+      if ((r->deviceStatus & 0x1F) == 7) {
+        uint16_t word = 0;
+        std::memcpy(&word, r->dataArea, 2);
+        value = (word >> v & 1) != 0 ? 1.0f : 0.0f;
+      } else {
+        LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? v * 4 : 0);
+        LoggerAddr oAt = offset + (r->offsetArray != 0 ? v * 4 : 0);
+        float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
+        float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+        float raw = 0;
+        if (r->bytesPerValue == 2) {
+          uint16_t u = 0;
+          std::memcpy(&u, r->dataArea + v * 2, 2);
+          raw = u;
+        } else {
+          int32_t n = 0;
+          std::memcpy(&n, r->dataArea + v * 4, 4);
+          raw = static_cast<float>(n);
+        }
+        value = raw * m + o;
+      }
+      if (isLong)
+        StoreAt<int32_t>(HostPtr<int32_t>(data + v * 4), FloatToLongSaturated(value));
+      else
+        StoreAt<float>(HostPtr<float>(data + v * 4), value);
+    }
+  }
+  if (good && r->configured != 0) {
+    if (status != 0) StoreNumber(status, IsLongClass(r->statusClass) ? kFieldClassLong : 0, 0);
+  } else {
+    if (status != 0) {
+      double previous = IsLongClass(r->statusClass) ? LoadAt<int32_t>(HostPtr<int32_t>(status))
+                                                    : LoadAt<float>(HostPtr<float>(status));
+      StoreNumber(status, IsLongClass(r->statusClass) ? kFieldClassLong : 0, previous + 1);
+    }
+    for (uint32_t v = 0; r->direction == 1 && data != 0 && v < r->valueCount && v < room; ++v)
+      StoreAt<uint32_t>(HostPtr<uint32_t>(data + v * 4), isLong ? kQrbLongNaN : kQrbFloatNaN);
+  }
+  if (r->next != 0 && LoadAt<uint32_t>(HostPtr<uint32_t>(r->next)) == kExecutorQrbGeneralIo)
+    HwDelay(kGp24WordDelay, 1);
+  return r->next;
+}
