@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "comms/comms_services.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/builtin_time.h"
-#include "host/entry.h"
-#include "host/host_platform.h"
+#include "driver/entry.h"
+#include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"
 #include "tables/settings.h"

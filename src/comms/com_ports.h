@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 constexpr int32_t kComPortCount = 14;
 constexpr int32_t kComMEPort = 1;  // index of ComME, which also carries the addressed devices

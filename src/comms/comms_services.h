@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // Writes the definitions of all data tables to the -z stream (GetRecordDumpFile) when there is one.
 void WriteAllTableDefinitions();

@@ -1,6 +1,6 @@
 // Compile state of the communications side that pass 1 sets.
 #include "comms/comms_services.h"
-#include "core/compile_driver.h"
+#include "base/compile_state.h"
 
 uint8_t gAllowSpecialComms = 0;
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 constexpr int32_t kDnpGroupTableSize = 42;
 constexpr int32_t kDnpStringGroup = 110;  // octet strings, not in the group table

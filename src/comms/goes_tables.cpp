@@ -7,17 +7,17 @@
 
 #include "comms/satellite_encodings.h"
 #include "comms/satellite_transmitters.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
-#include "tables/address_lookup.h"
+#include "base/host_platform.h"
+#include "values/address_lookup.h"
 #include "tables/tables_services.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

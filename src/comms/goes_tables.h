@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/data_table.h"
 #include "tables/table_instructions.h"
 

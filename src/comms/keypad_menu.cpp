@@ -4,27 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/pass1_declarations.h"
-#include "core/statement_record.h"
-#include "core/text_util.h"
+#include "base/compile_state.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "statements/pass1_declarations.h"
+#include "values/statement_record.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
-#include "tables/variables.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
+#include "values/variables.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
-constexpr int kMenuItemIndex = 262;
-constexpr int kMenuRecompileIndex = 264;
-constexpr int kDisplayLineIndex = 265;
 constexpr int32_t kPickListLimit = 512;
 constexpr int kVariableRecordWords = 6;
 constexpr int32_t kConstPickRoom = 79;  // room of a ConstTable constant's text
@@ -289,18 +287,18 @@ LoggerAddr CompileMenuItem(uint32_t* header) {
   auto* item = New<MenuItemRecord>();
   node->entry = AddrOf(item);
   item->labelAddress = GetParam(&item->labelCode, header[1]);
-  if (index == kDisplayLineIndex) {
+  if (index == instr::kDisplayLine) {
     node->kind = kMenuDisplayLine;
   } else {
     item->valueAddress = GetParamType(&item->valueCode, header[2], &item->typeClass);
     if (item->valueAddress == 0 && (item->typeClass & kClassText) != 0)
       item->valueAddress = TextVariableAddress(item->valueCode);
     if (item->valueAddress != 0) item->descriptor = FindVariableByAddress(item->valueAddress);
-    if (index == kMenuItemIndex) {
+    if (index == instr::kMenuItem) {
       node->kind = kMenuItem;
       if ((item->typeClass & kClassDeferred) != 0)
         ReportError("Cannot use DataTable value as a MenuItem, use DisplayValue.");
-    } else if (index == kMenuRecompileIndex) {
+    } else if (index == instr::kMenuRecompile) {
       node->kind = kMenuRecompile;
       if ((item->typeClass & kClassText) != 0) ReportError("String type variable not allowed.");
     } else {

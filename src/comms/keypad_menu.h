@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // Node kinds.
 constexpr uint8_t kMenuRoot = 0;

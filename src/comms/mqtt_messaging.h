@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/card_files.h"
 #include "tables/table_instructions.h"
 #include "tables/table_storage.h"

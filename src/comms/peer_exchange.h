@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/table_instructions.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 // Operation codes of the requests (the kind byte).
 constexpr uint8_t kPeerBroadcast = 0;

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "comms/comms_services.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
-#include "core/statement_splitter.h"
-#include "core/text_util.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
-#include "tables/variables.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
+#include "driver/statement_splitter.h"
+#include "base/text_util.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
+#include "values/variables.h"
 
 const EssObject EssObjectList[kEssObjectCount] = {
     {kEssLong, 1, "essTypeofStation", 0, 0},

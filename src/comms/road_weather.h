@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // Types of a variable-list entry.
 constexpr uint8_t kEssLong = 6;

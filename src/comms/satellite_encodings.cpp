@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
-#include "tables/fp2.h"
-#include "tables/value_conversions.h"
-#include "tables/variables.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
+#include "values/fp2.h"
+#include "values/value_conversions.h"
+#include "values/variables.h"
 
 namespace {
 

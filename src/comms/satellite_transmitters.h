@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
-#include "tables/data_types.h"
+#include "base/memory.h"
+#include "values/data_types.h"
 #include "tables/table_instructions.h"
 
 // One transmission block: self-timed or random.

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "comms/comms_services.h"
-#include "core/checksums.h"
-#include "host/host_platform.h"
-#include "host/side_files.h"
-#include "tables/address_lookup.h"
+#include "base/checksums.h"
+#include "base/host_platform.h"
+#include "driver/side_files.h"
+#include "values/address_lookup.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 struct TableRecord;
 struct TableDefWriter;

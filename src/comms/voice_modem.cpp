@@ -6,21 +6,21 @@
 #include <string>
 
 #include "comms/comms_services.h"
-#include "core/bounds_warning.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
-#include "core/text_util.h"
+#include "statements/bounds_warning.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
+#include "base/text_util.h"
 #include "expr/eval_machine.h"
 #include "expr/evaluator.h"
-#include "host/side_files.h"
+#include "driver/side_files.h"
 #include "program/general_instructions.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 
 namespace {
 

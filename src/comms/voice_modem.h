@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 constexpr int32_t kMaxVoicePhrases = 32;
 constexpr int32_t kSpeechBufferSize = 4000;

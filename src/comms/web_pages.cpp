@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "comms/serial_instructions.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
-#include "core/text_util.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/general_instructions.h"
 #include "program/general_operands.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/table_instructions.h"
 
 constexpr int32_t kWirelessSlots = 4;  // C1, C3, C5, C7

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/text_util.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
-#include "tables/variables.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
+#include "values/variables.h"
 
 namespace {
 

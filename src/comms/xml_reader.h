@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // A growable text: it starts in its inline buffer and moves to a block of its own when it outgrows it.
 // The text always ends with a terminator. A string never moves: `text` may point at its own buffer.

@@ -7,22 +7,22 @@
 
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/not_supported.h"
-#include "core/statement_splitter.h"
+#include "base/checksums.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/not_supported.h"
+#include "driver/statement_splitter.h"
 #include "comms/comms_services.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
 #include "expr/function_table.h"
 #include "expr/tokenizer.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
 
 TimerEntry* gTimerTable = nullptr;
 int32_t gTimerCount = 0;

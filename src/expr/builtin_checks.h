@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // One stopwatch timer of TIMER; the table is sized by the TIMER argument check and used by the timer
 // slots at run time.

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/compile_driver.h"
-#include "core/text_util.h"
+#include "base/checksums.h"
+#include "base/compile_state.h"
+#include "base/text_util.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/evaluator.h"
 #include "expr/program_scrambler.h"
-#include "host/host_platform.h"
-#include "tables/address_lookup.h"
+#include "base/host_platform.h"
+#include "values/address_lookup.h"
 
 int32_t gOpenFileTable[kOpenFileCount + 1] = {};
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 constexpr int32_t kOpenFileCount = 68;
 // The host handle of each file number 1 to 68 (index 0 unused); 0 for a number with no open file.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/compile_driver.h"
-#include "core/memory.h"
-#include "core/numeric.h"
+#include "base/compile_state.h"
+#include "base/memory.h"
+#include "base/numeric.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/expr_code.h"
 #include "program/program_services.h"

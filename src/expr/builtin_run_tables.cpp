@@ -8,14 +8,14 @@
 #include "comms/com_ports.h"
 #include "comms/wireless.h"
 #include "comms/xml_reader.h"
-#include "core/not_supported.h"
-#include "core/numeric.h"
+#include "statements/not_supported.h"
+#include "base/numeric.h"
 #include "expr/builtin_file.h"
 #include "expr/builtin_math.h"
 #include "expr/builtin_text.h"
 #include "expr/builtin_time.h"
 #include "expr/eval_machine.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 using BuiltinRoutine = uint32_t (*)(uint32_t*& stk);
 using BuiltinDoubleRoutine = double (*)(uint32_t*& stk);

@@ -3,18 +3,18 @@
 #include <cstring>
 #include <string>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
-#include "core/memory.h"
-#include "core/string_scanner.h"
-#include "core/text_util.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "base/memory.h"
+#include "base/string_scanner.h"
+#include "base/text_util.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
-#include "tables/variables.h"
+#include "base/host_platform.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
+#include "values/variables.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/compile_driver.h"
-#include "core/numeric.h"
-#include "core/string_scanner.h"
-#include "core/text_util.h"
+#include "base/checksums.h"
+#include "base/compile_state.h"
+#include "base/numeric.h"
+#include "base/string_scanner.h"
+#include "base/text_util.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/evaluator.h"
 #include "expr/expr_services.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
 
 int32_t* gUtcOffsetSetting = nullptr;

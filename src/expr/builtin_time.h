@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "expr/builtin_checks.h"
 
 // ---- timers (the table itself, gTimerTable, is sized by the TIMER argument check) ----

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/numeric.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/numeric.h"
 #include "expr/expr_compiler.h"
 #include "expr/tokenizer.h"
 

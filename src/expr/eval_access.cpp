@@ -2,8 +2,8 @@
 // stores, the compound-assignment pair and the repetition-index operations.
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/numeric.h"
+#include "base/clock.h"
+#include "base/numeric.h"
 #include "expr/eval_machine.h"
 
 namespace {

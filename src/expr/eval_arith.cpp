@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "expr/eval_machine.h"
 
 namespace {

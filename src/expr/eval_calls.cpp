@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/declarations.h"
-#include "core/not_supported.h"
-#include "core/numeric.h"
+#include "statements/declarations.h"
+#include "statements/not_supported.h"
+#include "base/numeric.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/eval_machine.h"
 #include "program/subroutines.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/clock.h"
-#include "core/diagnostics.h"
-#include "core/numeric.h"
-#include "core/text_util.h"
+#include "base/clock.h"
+#include "base/diagnostics.h"
+#include "base/numeric.h"
+#include "base/text_util.h"
 #include "expr/eval_machine.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/qualified_names.h"
+#include "statements/qualified_names.h"
 #include "expr/eval_machine.h"
 #include "tables/data_table.h"
 #include "tables/settings.h"
 #include "tables/system_tables.h"
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
 
 namespace {
 

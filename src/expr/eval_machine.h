@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
-#include "core/bounds_warning.h"
-#include "host/host_platform.h"
+#include "statements/bounds_warning.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
-#include "tables/value_conversions.h"
-#include "tables/variables.h"
+#include "values/address_lookup.h"
+#include "values/value_conversions.h"
+#include "values/variables.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Services of the neighbouring subsystems that the evaluator uses.

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/diagnostics.h"
-#include "core/numeric.h"
-#include "core/not_supported.h"
-#include "core/text_util.h"
+#include "base/diagnostics.h"
+#include "base/numeric.h"
+#include "statements/not_supported.h"
+#include "base/text_util.h"
 #include "expr/eval_machine.h"
-#include "tables/fp2.h"
+#include "values/fp2.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
-#include "tables/variables.h"
+#include "base/memory.h"
+#include "values/variables.h"
 
 // Dereferences the pointer variable named by word 1 of a 4-word pointer record (word 3 its access:
 // 36 none, 46, 51 or 53 for one to three indices written on the pointer, the last of them at `stk`).

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/diagnostics.h"
+#include "base/diagnostics.h"
 #include "expr/eval_machine.h"
 
 uint8_t gRunState = kRunStateCompiling;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // How an element index out of bounds is treated: 0 while compiling (the error "Variable %s out of
 // bounds."), 1 at run time (a once-only warning), 2 clamp silently.

@@ -1,6 +1,6 @@
 #include "expr/expr_code.h"
 
-#include "core/compile_driver.h"
+#include "base/compile_state.h"
 
 int32_t gExprError = 0;
 

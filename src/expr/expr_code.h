@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // ---------------------------------------------------------------------------------------------------
 // ExprHandle: the word that stands for a compiled expression.

@@ -3,16 +3,16 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/memory.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
 #include "expr/emitter.h"
 #include "expr/expr_code.h"
 #include "expr/expr_services.h"
 #include "expr/tokenizer.h"
-#include "tables/address_lookup.h"
-#include "core/statement_record.h"
-#include "core/qualified_names.h"
+#include "values/address_lookup.h"
+#include "values/statement_record.h"
+#include "statements/qualified_names.h"
 #include "tables/data_table.h"
 #include "tables/system_tables.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "expr/expr_code.h"
 
 // What the place in the statement wants of the result.

@@ -3,14 +3,14 @@
 // sub-expression into one constant by running the evaluator at compile time.
 #include <cstring>
 
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/numeric.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/numeric.h"
 #include "expr/emitter.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "expr/tokenizer.h"
-#include "core/compile_driver.h"
+#include "base/compile_state.h"
 
 namespace {
 

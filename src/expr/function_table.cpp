@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/text_util.h"
+#include "base/checksums.h"
+#include "base/text_util.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/constants.h"
-#include "core/qualified_names.h"
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/text_util.h"
+#include "base/clock.h"
+#include "values/constants.h"
+#include "statements/qualified_names.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/text_util.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
 #include "expr/expr_code.h"
 #include "expr/tokenizer.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/data_table.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

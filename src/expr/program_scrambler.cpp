@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/statement_splitter.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "driver/statement_splitter.h"
 
 namespace {
 

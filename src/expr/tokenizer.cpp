@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "comms/comms_services.h"
-#include "core/constants.h"
-#include "core/declarations.h"
-#include "core/diagnostics.h"
-#include "core/numeric.h"
-#include "core/text_util.h"
+#include "values/constants.h"
+#include "statements/declarations.h"
+#include "base/diagnostics.h"
+#include "base/numeric.h"
+#include "base/text_util.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
 #include "tables/structure_types.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 int32_t gToken = kTokEnd;
 TokenValues gTokenValues;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/statement_record.h"
+#include "values/statement_record.h"
 #include "expr/function_table.h"
 
 enum ExprToken : int32_t {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
 #include "program/end_of_program.h"
 #include "program/program_services.h"
 #include "program/scan.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 constexpr int32_t kSingleEndedChannels = 16;
 constexpr int32_t kDifferentialChannels = 8;

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "measure/analog_checks.h"
 #include "measure/analog_ranges.h"
 #include "measure/thermocouple_tables.h"
@@ -20,6 +20,7 @@
 #include "program/scan.h"
 #include "program/scan_timing.h"
 #include "program/task_code.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
@@ -32,9 +33,6 @@ constexpr int kTcFrontWords = 2;  // type and reference temperature
 constexpr int kTcMovedWords = 5;
 
 // Instruction indexes of the variants whose records differ.
-constexpr int kBrHalf3WIndex = 96;
-constexpr int kBrFullIndex = 99;
-constexpr int kBrFull6WIndex = 98;
 
 // Parameter positions of one variant, counted from 1 (0: the variant has no such parameter).
 struct Layout {
@@ -87,7 +85,7 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
   int index = HeaderIndex(*header);
   const char* name = InstructionTable[index].name;
   Layout l = LayoutOf(excitationMode, singleEnded);
-  bool threeWire = index == kBrHalf3WIndex;
+  bool threeWire = index == instr::kBrHalf3W;
 
   auto* r = static_cast<LocalAnalogRecord*>(MemAlloc(sizeof(LocalAnalogRecord)));
   r->executor = kExecutorLocalAnalog;
@@ -195,7 +193,7 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
     }
   }
 
-  float scale = index == kBrFullIndex || index == kBrFull6WIndex ? kFullBridgeScale : 1.0f;
+  float scale = index == instr::kBrFull || index == instr::kBrFull6W ? kFullBridgeScale : 1.0f;
   if (singleEnded != 0 && !offsetMeasurement) r->offsetSource = kOffsetSourceSingleEnded;
   if (singleEnded == 0 && !reverseDifferential) {
     r->singleReading = 1;

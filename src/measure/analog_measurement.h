@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // The thermocouple of a TCSe or TCDiff record.
 struct ThermocoupleBlock {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
 #include "measure/measure_services.h"
 #include "program/scan_timing.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "measure/measure_services.h"
 
 // Internal input channels (0-based indexes of the task words).

@@ -1,8 +1,8 @@
 // The peripheral-bus module instructions whose families are not built yet: each handler reports that
 // its instruction is not supported.
 
-#include "core/instruction_handlers.h"
-#include "core/not_supported.h"
+#include "statements/instruction_handlers.h"
+#include "statements/not_supported.h"
 
 LoggerAddr CompileXMD_VX520RainFlow(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileXMD_VX520Dynamic(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/statement_record.h"
-#include "host/host_platform.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "values/statement_record.h"
+#include "base/host_platform.h"
 #include "measure/xmd_rules.h"
 #include "program/program_services.h"
 #include "program/scan.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "measure/measure_services.h"
 
 // What a module must do for one instruction; embedded in the instruction's record (the structural

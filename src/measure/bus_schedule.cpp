@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/checksums.h"
-#include "core/clock.h"
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "host/host_platform.h"
+#include "base/checksums.h"
+#include "base/clock.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/host_platform.h"
 #include "measure/bus_modules.h"
 #include "measure/xmd_rules.h"
 #include "program/program_services.h"

@@ -2,25 +2,25 @@
 
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
-#include "core/text_util.h"
+#include "base/checksums.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/param_values.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 #include "tables/structure_types.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 uint8_t gPq900StatusDeclared = 0;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // Set by the first PQ900Status statement of pass 2.
 extern uint8_t gPq900StatusDeclared;

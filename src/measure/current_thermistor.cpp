@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "measure/analog_checks.h"
 #include "measure/analog_ranges.h"
 #include "measure/status_fields.h"
@@ -20,6 +20,7 @@
 #include "program/scan.h"
 #include "program/scan_timing.h"
 #include "program/task_code.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ constexpr int32_t kRG1Channel = 16;  // internal channels of the current inputs
 constexpr int32_t kRG2Channel = 18;
 constexpr int32_t kCalCurrentFields = 2;
 constexpr int32_t kMaxSameChannelReps = 65535;
-constexpr int kTherm41Index = 106;
-constexpr int kTherm43Index = 108;
 constexpr int32_t kTypes = 8;
 
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
@@ -114,7 +113,7 @@ LoggerAddr CompileTherm41(uint32_t* header) {
   int index = HeaderIndex(*header);
   const char* name = InstructionTable[index].name;
   const ProbeVariant& probe =
-      kProbes[index >= kTherm41Index && index <= kTherm43Index ? index - kTherm41Index : 0];
+      kProbes[index >= instr::kTherm41 && index <= instr::kTherm43 ? index - instr::kTherm41 : 0];
 
   int32_t channel = CheckAnalogChannel(Param(header, 3), 1, name, 1);
   int32_t vxIndex = CheckVxChannel(Param(header, 4), name);

@@ -3,20 +3,21 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/bounds_warning.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "statements/bounds_warning.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "measure/measure_services.h"
 #include "measure/param_values.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
-#include "tables/variables.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
+#include "values/variables.h"
+#include "statements/instruction_index.h"
 
 LoggerAddr gFieldCalList = 0;
 
@@ -155,7 +156,7 @@ bool AnyFieldCal() { return gFieldCalList != 0; }
 LoggerAddr CompileFieldCal(uint32_t* header) {
   const int index = HeaderIndex(*header);
   const char* name = InstructionTable[index].name;
-  const bool strain = index == kFieldCalStrainIndex;
+  const bool strain = index == instr::kFieldCalStrain;
 
   auto function = static_cast<int32_t>(header[1]);
   int32_t mode = function % 10;

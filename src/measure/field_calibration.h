@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // The function code F: mode = F mod 10 (4 counts as 0), family = F / 10.
 constexpr int32_t kFieldCalZero = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // One peripheral-bus module that the program uses; the list is in registration order.
 struct BusModuleRecord {
@@ -59,6 +59,3 @@ int ReportUnresolvedVariable(const char* parameterName, const char* instructionN
 // Registers a module of the peripheral bus (creates the bus status table with the first module).
 void AddBusModule(uint32_t* moduleRecord);
 
-inline constexpr int kRainFlowSampleIndex = 153;
-inline constexpr int kFieldCalIndex = 280;
-inline constexpr int kFieldCalStrainIndex = 281;

@@ -1,6 +1,6 @@
 // The measurement state that the core reads: the module list and the module type names.
 #include "measure/measure_services.h"
-#include "core/compile_driver.h"
+#include "base/compile_state.h"
 
 #include <cstring>
 

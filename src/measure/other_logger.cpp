@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/clock.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"
 #include "program/pipeline_analysis.h"

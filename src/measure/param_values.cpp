@@ -1,8 +1,8 @@
 #include "measure/param_values.h"
 
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // True when the parameter word is a constant whose value GetParam fixed at `address`; `value` then
 // receives it truncated to an integer (saturated).

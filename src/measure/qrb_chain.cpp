@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "host/host_platform.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"
 #include "program/end_of_program.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // Words 3, 4 and 5 of every device record: the chain function (an executor index: called with the
 // record, it does the record's bus transfer and returns `next`), the address of the next entry's `fn`

@@ -4,24 +4,24 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/memory.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/memory.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "program/scan_executors.h"
 #include "program/scan_triggers.h"
 #include "program/timed_control.h"
 #include "measure/param_values.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 
 namespace {
 

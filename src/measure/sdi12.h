@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // Bit i set when terminal index i (0 = C1, 1 = C3, 2 = C5, 3 = C7) serves a recorder or a sensor block.
 extern uint32_t gSdi12RecorderPorts;

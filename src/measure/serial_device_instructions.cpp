@@ -2,8 +2,8 @@
 // serial record capture.
 // Not built yet: each handler reports that its instruction is not supported.
 
-#include "core/instruction_handlers.h"
-#include "core/not_supported.h"
+#include "statements/instruction_handlers.h"
+#include "statements/not_supported.h"
 
 LoggerAddr CompileGXA900(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGXA900Config(uint32_t* header) { return ReportNotSupportedYet(header); }

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/qualified_names.h"
+#include "statements/qualified_names.h"
 #include "tables/data_table.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 LoggerAddr StatusFieldAddress(const char* name, int32_t element, int32_t elementBytes) {
   uint32_t time[2];

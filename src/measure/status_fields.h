@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // The address of element `element` (from 0, `elementBytes` apart) of the Status field `name`, or 0 when
 // the Status table has no values yet or no field of that name.

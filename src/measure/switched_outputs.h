@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "measure/pulse_port.h"
 
 // PortSet, Sw12, SwVx.

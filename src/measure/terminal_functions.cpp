@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "measure/terminal_usage.h"
 #include "program/program_services.h"
 #include "program/scan.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 
 namespace {
 

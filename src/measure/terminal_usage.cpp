@@ -1,9 +1,9 @@
 #include "measure/terminal_usage.h"
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "host/entry.h"
-#include "host/host_platform.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "driver/entry.h"
+#include "base/host_platform.h"
 
 PortUsage PortUsageTable[kPortUsageEntries] = {};
 

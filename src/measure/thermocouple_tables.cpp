@@ -1,6 +1,6 @@
 #include "measure/thermocouple_tables.h"
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "measure/analog_measurement.h"
 
 namespace {

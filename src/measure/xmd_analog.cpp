@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "measure/analog_measurement.h"
 #include "measure/thermocouple_tables.h"
 #include "program/pipeline_analysis.h"

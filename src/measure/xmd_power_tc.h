@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "measure/bus_modules.h"
 #include "measure/xmd_rules.h"
 

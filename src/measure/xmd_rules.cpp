@@ -5,9 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/numeric.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/numeric.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
 #include "program/scan.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // Payload of an analog measurement command.
 enum AnalogCheckWord : int {

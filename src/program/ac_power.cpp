@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/expr_code.h"
 #include "measure/analog_measurement.h"
 #include "measure/analog_ranges.h"
@@ -17,12 +17,11 @@
 #include "program/program_services.h"
 #include "program/scan_timing.h"
 #include "program/task_memory.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
-constexpr int kVoltSeIndex = 100;
-constexpr int kPeriodAvgIndex = 102;
 constexpr int32_t kPreliminaryRangeCode = 800;
 constexpr int32_t kPreliminarySettle = 100;
 constexpr float kPreliminaryFnotch = 100000.0f;
@@ -160,7 +159,7 @@ LoggerAddr CompileACPower(uint32_t* header) {
   uint32_t unit = FieldParam(&r->unitMultiplier);
   uint32_t zero = FieldParam(&r->zeroOffset);
   uint32_t frequencyField = FieldParam(&r->frequency);
-  uint32_t* v = ComposeStatement(kVoltSeIndex, 9, line);
+  uint32_t* v = ComposeStatement(instr::kVoltSe, 9, line);
   const uint32_t preliminary[] = {frequencyField,
                                   1,
                                   kPreliminaryRangeCode,
@@ -180,7 +179,7 @@ LoggerAddr CompileACPower(uint32_t* header) {
     link = &RecordOf<RecordHead>(record).next;
   };
   auto periodAvg = [&](int32_t channel, int32_t periodTimeout) {
-    uint32_t* p = ComposeStatement(kPeriodAvgIndex, 10, line);
+    uint32_t* p = ComposeStatement(instr::kPeriodAvg, 10, line);
     const uint32_t words[] = {frequencyField,
                               1,
                               header[6],
@@ -197,7 +196,7 @@ LoggerAddr CompileACPower(uint32_t* header) {
     if (gSequentialMode != 0 && gTaskIndex > before) gTaskIndex -= 1;
   };
   auto burst = [&](uint32_t range, int32_t channel) {
-    uint32_t* b = ComposeStatement(kVoltSeIndex, 9, line);
+    uint32_t* b = ComposeStatement(instr::kVoltSe, 9, line);
     const uint32_t words[] = {FieldParam(&r->unitMultiplier),
                               static_cast<uint32_t>(r->samples),
                               range,

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/pass1_declarations.h"
-#include "host/host_platform.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "statements/pass1_declarations.h"
+#include "base/host_platform.h"
 #include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"

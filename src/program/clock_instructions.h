@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/clock.h"
-#include "core/memory.h"
+#include "base/clock.h"
+#include "base/memory.h"
 #include "program/scan.h"
 
 struct DelayRecord {

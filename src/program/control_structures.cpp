@@ -5,16 +5,16 @@
 #include <climits>
 #include <cmath>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
 
 LoggerAddr gPendingBranch = 0;

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "program/scan.h"
 
 // The keyword words that pass 1 stores after End, Exit and NEXT.
@@ -163,7 +163,7 @@ extern LoggerAddr gPendingBranch;
 
 // ---- compile side ----
 // The handlers of the instruction table (If, WHILE, SELECT, CASE, Do, Loop, Else, FOR, NEXT, End, EndIf and
-// EndSelect, ElseIf, WEND, ExitDo, ExitFor, Exit) are declared in core/instruction_handlers.h.
+// EndSelect, ElseIf, WEND, ExitDo, ExitFor, Exit) are declared in statements/instruction_handlers.h.
 
 // Opens an If (kStructureIf) or a Select (kStructureSelect) on the parameter word of its condition or value.
 LoggerAddr OpenIfSelect(uint8_t kind, uint32_t conditionWord);

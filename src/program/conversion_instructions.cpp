@@ -2,16 +2,17 @@
 
 #include <cmath>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/not_supported.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/not_supported.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
+#include "statements/instruction_index.h"
 
 const float PrtCoefficients[6][9] = {
     {0, 255.819f, 9.1455f, -2.92363f, 1.7909f, -1.155e-06f, 1.758481e-05f, -2.31e-06f, 0.0039083f},
@@ -25,7 +26,6 @@ const float PrtCoefficients[6][9] = {
 
 namespace {
 
-constexpr int kPrtIndex = 161;
 constexpr int32_t kMaxPrtType = 6;
 
 constexpr float kPrtBelowOne[5] = {-241.805f, 220.93814f, 29.822515f, -11.102045f, 2.1463594f};
@@ -76,7 +76,7 @@ float SaturationVaporPressure(float t) {
 
 LoggerAddr CompilePRT(uint32_t* header) {
   auto* r = NewGeneralRecord<PrtRecord>(kExecutorPrt);
-  bool calc = HeaderIndex(*header) != kPrtIndex;
+  bool calc = HeaderIndex(*header) != instr::kPRT;
   r->reps = Param(header, 2);
   r->sequence = gCurrentSequence;
   r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);

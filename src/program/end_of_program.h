@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // A result buffer: its base and the position the running scan writes at.
 struct ResultBuffer {

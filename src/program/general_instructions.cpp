@@ -3,19 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/builtin_math.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"
 #include "program/scan_executors.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/data_table.h"
 
 DeclarationBlocks gDeclarationBlocks = {};

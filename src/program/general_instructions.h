@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "program/scan.h"
 
 // The declaration blocks whose handlers live in other families set and clear these flags: each is 1 from

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
-#include "core/statement_record.h"
+#include "base/memory.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "program/scan.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "program/scan.h"
 
 struct HydraProbeRecord {

@@ -5,20 +5,20 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bounds_warning.h"
-#include "core/clock.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/format.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
-#include "core/text_util.h"
+#include "statements/bounds_warning.h"
+#include "base/clock.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "base/format.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
 
 namespace {
 

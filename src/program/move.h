@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "program/scan.h"
 
 // One side of a Move, resolved at compile time and completed by the executors on first need.

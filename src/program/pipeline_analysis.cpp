@@ -7,11 +7,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/diagnostics.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 

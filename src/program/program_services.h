@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/clock.h"
-#include "core/memory.h"
+#include "base/clock.h"
+#include "base/memory.h"
 
 // ---- compile handlers and hooks ----
 
@@ -67,7 +67,7 @@ extern uint8_t gSequenceNumber;
 extern uint8_t& gCurrentSequence;  // the same byte under the program-structure name
 extern uint8_t gSequenceTotal;  // sequences, the background one counted
 
-// gSequenceIds (the running sequence and the slot identifiers) is in core/clock.h.
+// gSequenceIds (the running sequence and the slot identifiers) is in base/clock.h.
 
 // The current main scan record and slow-sequence scan record (0 when none). Word 3 of a scan record is
 // its count; 0 means the scan runs forever.

@@ -1,6 +1,6 @@
 // The program-structure state that the core, the tables and the expressions read or set.
-#include "core/diagnostics.h"
-#include "core/compile_driver.h"
+#include "base/diagnostics.h"
+#include "base/compile_state.h"
 #include "program/program_services.h"
 
 int32_t gSequentialMode = 0;

@@ -3,17 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/statement_record.h"
-#include "host/entry.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "values/statement_record.h"
+#include "driver/entry.h"
 #include "measure/qrb_chain.h"
 #include "program/scan_executors.h"
 #include "program/task_memory.h"
+#include "statements/instruction_index.h"
 
 uint32_t gSequenceScanCount = 0;
 int32_t gScanDepth = 0;
@@ -61,7 +62,6 @@ uint32_t PassOneSlotCount(int slot) {
   return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 
-constexpr int kContinueScanIndex = 215;
 
 // The scans of a sequence are counted before compiling; a Scan beyond that count has no record to fill.
 void ReportNoScanRecord() {
@@ -315,7 +315,7 @@ LoggerAddr CompileContinueScan(uint32_t*) {
   auto* r = NewRecord<ScanMarkRecord>(kExecutorContinueScan);
   r->scanNumber = static_cast<uint8_t>(gSequenceScanCount);
   r->sequence = gCurrentSequence;
-  if (gOpenScanCount == 0) ReportError("%s not within a Scan.", InstructionTable[kContinueScanIndex].name);
+  if (gOpenScanCount == 0) ReportError("%s not within a Scan.", InstructionTable[instr::kContinueScan].name);
   return AddrOf(r);
 }
 

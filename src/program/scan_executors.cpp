@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/compile_driver.h"
-#include "core/executors.h"
-#include "host/host_platform.h"
+#include "base/compile_state.h"
+#include "statements/executors.h"
+#include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/qrb_chain.h"
 #include "program/end_of_program.h"

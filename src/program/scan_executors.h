@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/clock.h"
-#include "core/memory.h"
+#include "base/clock.h"
+#include "base/memory.h"
 
 // ---- run-time state ----
 extern uint8_t gMainScanRunning;
@@ -36,7 +36,7 @@ extern int32_t gPendingDepthMax;
 void ResetElapsedTimeState();
 
 // ---- runners ----
-// RunRecordChain (core/executors.h) runs a chain; RunRecordList (program_services.h) a slow sequence's.
+// RunRecordChain (statements/executors.h) runs a chain; RunRecordList (program_services.h) a slow sequence's.
 // Forever: receives a chain from the task's message queue and runs it.
 [[noreturn]] void RunTaskLoop(int32_t queue);
 

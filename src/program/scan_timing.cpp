@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/instruction_table.h"
-#include "core/statement_record.h"
-#include "host/entry.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_table.h"
+#include "values/statement_record.h"
+#include "driver/entry.h"
 #include "measure/analog_ranges.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "statements/instruction_index.h"
 
 int32_t gExcitationCalCount = 0;
 LoggerAddr gExcitationCalResults = 0;
@@ -257,7 +258,7 @@ void AddExcitationCalEntryFixed(int32_t millivolts, int32_t, uint32_t ticks) {
 }
 
 int32_t MarkCalibrationRangesForRangeCode(int index, const uint32_t* cursor, bool entryMade) {
-  using namespace analog_instr;
+  using namespace instr;
   float fnotch = FloatWord(cursor[0]);
   if (entryMade) {
     if (ExcitationCalEntry* last = LastExcitationEntry()) {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "program/task_code.h"
 
 // ---- time charged to scans (100-microsecond units) ----
@@ -101,21 +101,3 @@ extern LoggerAddr gExcitationCalResults;
 void AllocateExcitationCalResults();
 // The next result slot, or 0 when every slot is taken.
 LoggerAddr NextExcitationResultSlot();
-
-// Instructions whose integration parameter marks more than its own range.
-namespace analog_instr {
-inline constexpr int kMX32T = 94;
-inline constexpr int kBrHalf = 95;
-inline constexpr int kBrHalf3W = 96;
-inline constexpr int kBrHalf4W = 97;
-inline constexpr int kBrFull6W = 98;
-inline constexpr int kBrFull = 99;
-inline constexpr int kVoltSe = 100;
-inline constexpr int kVoltDiff = 101;
-inline constexpr int kTCSe = 103;
-inline constexpr int kTCDiff = 104;
-inline constexpr int kTherm41 = 106;
-inline constexpr int kTherm42 = 107;
-inline constexpr int kTherm43 = 108;
-inline constexpr int kPanelTemp = 111;
-}  // namespace analog_instr

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "program/scan.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 struct SettingAssignRecord {
   RecordHead head;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
 #include "program/general_operands.h"
 #include "tables/settings.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "program/clock_instructions.h"
 #include "program/scan.h"
 

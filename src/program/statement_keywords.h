@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 // The record of an expression statement: head, the statement's compiled code (its code-block entry) and,
 // for the array form written with empty parentheses, the number of elements it runs over.

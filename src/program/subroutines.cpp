@@ -9,23 +9,23 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/declarations.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/text_util.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "statements/declarations.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
 #include "program/task_memory.h"
-#include "tables/address_lookup.h"
-#include "tables/value_conversions.h"
-#include "tables/variables.h"
+#include "values/address_lookup.h"
+#include "values/value_conversions.h"
+#include "values/variables.h"
 
 int32_t gSubCursor = 0;
 LoggerAddr gPendingCalls = 0;

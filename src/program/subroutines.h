@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
-#include "core/statement_record.h"
+#include "base/memory.h"
+#include "values/statement_record.h"
 #include "program/scan.h"
 
 // ---- the records ----

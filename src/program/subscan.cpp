@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "host/host_platform.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/host_platform.h"
 #include "measure/bus_modules.h"
 #include "program/end_of_program.h"
 #include "program/scan_executors.h"

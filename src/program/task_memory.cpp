@@ -1,7 +1,7 @@
 #include "program/task_memory.h"
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
 #include "program/program_services.h"
 
 int32_t gTaskIndex = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 constexpr int32_t kTaskMemoryWords = 5119;
 

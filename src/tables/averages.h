@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/output_setup.h"
 
 // Sub-kinds of the average family; Moment is kSubKindMoment + Order.

@@ -6,20 +6,20 @@
 #include <cstring>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/statement_record.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "values/statement_record.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/averages.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 #include "tables/field_naming.h"
 #include "tables/tables_services.h"
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
-#include "core/memory.h"
-#include "core/text_util.h"
-#include "host/host_platform.h"
-#include "tables/address_lookup.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "base/memory.h"
+#include "base/text_util.h"
+#include "base/host_platform.h"
+#include "values/address_lookup.h"
 #include "tables/data_file_json.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 #include "tables/settings.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 
-#include "core/format.h"
-#include "core/memory.h"
+#include "base/format.h"
+#include "base/memory.h"
 #include "tables/data_file_headers.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 #include "tables/settings.h"
 
 namespace {

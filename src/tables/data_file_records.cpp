@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/format.h"
-#include "core/numeric.h"
-#include "host/host_platform.h"
+#include "base/format.h"
+#include "base/numeric.h"
+#include "base/host_platform.h"
 #include "tables/data_file_headers.h"
 #include "tables/data_file_json.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 
 RecordRunLocator gRecordRunLocator = nullptr;
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/clock.h"
-#include "core/memory.h"
+#include "base/clock.h"
+#include "base/memory.h"
 
 struct TableRecord;
 struct FieldRecord;

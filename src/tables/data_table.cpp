@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
-#include "core/text_util.h"
-#include "host/host_platform.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
+#include "base/compile_state.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "base/text_util.h"
+#include "base/host_platform.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
 #include "tables/averages.h"
 #include "tables/covariance_median.h"
 #include "tables/extremes.h"

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
-#include "tables/address_lookup.h"
-#include "tables/variables.h"
+#include "base/memory.h"
+#include "values/address_lookup.h"
+#include "values/variables.h"
 
 // One ring of storage frames, ten words.
 struct TableRing {

@@ -5,24 +5,23 @@
 #include <cstring>
 #include <string>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
-#include "core/text_util.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
 #include "tables/histogram.h"
 #include "tables/table_instructions.h"
 #include "tables/tables_services.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
-constexpr int kETszIndex = 154;
-constexpr int kETClearSkyIndex = 155;
 
 ETszRecord* ETsz(LoggerAddr record) { return HostPtr<ETszRecord>(record); }
 
@@ -47,7 +46,7 @@ void TakeFieldNamePair(const uint32_t* header, std::string (&names)[2]) {
   const uint32_t* bufferEnd = gStatementBuffer + std::max(gStatementCursor, 0) / 4;
   if (header < gStatementBuffer || header >= bufferEnd) return;
   const uint32_t* next = header + HeaderLength(*header);
-  if (next <= header || next + 2 > bufferEnd || HeaderIndex(next[0]) != kFieldNamesIndex) return;
+  if (next <= header || next + 2 > bufferEnd || HeaderIndex(next[0]) != instr::kFieldNames) return;
   LoggerAddr code = 0;
   LoggerAddr text = GetParam(&code, next[1]);
   if ((next[1] & kParamNotConstant) != 0) return;
@@ -194,7 +193,7 @@ LoggerAddr CompileETsz(uint32_t* header) {
   r->reference = reference != 0 ? 1 : 0;
 
   OutputCommon* groups[2] = {&r->et, &r->rso};
-  const int indexes[2] = {kETszIndex, kETClearSkyIndex};
+  const int indexes[2] = {instr::kETsz, instr::kETClearSky};
   for (int i = 0; i < 2; ++i) {
     OutputCommon& g = *groups[i];
     g.statement = GroupStatement(indexes[i], temperature.c_str(), dataType);

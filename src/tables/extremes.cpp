@@ -9,26 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/statement_record.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "values/statement_record.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/averages.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 #include "tables/field_naming.h"
-#include "tables/fp2.h"
+#include "values/fp2.h"
 #include "tables/tables_services.h"
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
-constexpr int kMaximumIndex = 139;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 
 // The newExtreme byte of the open table's most recent Maximum or Minimum, and that table's slot: a flag
@@ -192,7 +192,7 @@ LoggerAddr CompileMaxMin(uint32_t* header) {
   r->tableIndex = gTableCount;
   gLastExtremeFlag = AddrOf(&r->newExtreme);
   gLastExtremeTable = gTableCount;
-  r->isMaximum = HeaderIndex(header[0]) == kMaximumIndex ? 1 : 0;
+  r->isMaximum = HeaderIndex(header[0]) == instr::kMaximum ? 1 : 0;
   if (CheckInTableDeclaration(r->isMaximum != 0 ? "Max" : "Min") != 0) return 0;
   AppendProcessBuilder(&r->head);
   // Reps, the source text, DataType, DisableVar, TimeOption.

@@ -8,20 +8,21 @@
 #include <limits>
 #include <utility>
 
-#include "core/clock.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/clock.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
 #include "tables/table_instructions.h"
 #include "tables/tables_services.h"
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ void RealFFT(float* data, int32_t half, int32_t direction, const float* rotation
 // ---- compile handler ----
 
 LoggerAddr CompileFFT(uint32_t* header) {
-  bool spa = HeaderIndex(header[0]) == kFFTSpaIndex;
+  bool spa = HeaderIndex(header[0]) == instr::kFFTSpa;
   auto* r = static_cast<FFTRecord*>(MemAlloc(sizeof(FFTRecord)));
   InitProcessHead(&r->head, kExecutorFFT, kBuildFFTFields);
   r->tableIndex = gTableCount;

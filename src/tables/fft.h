@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/histogram.h"
 #include "tables/output_setup.h"
 
@@ -37,7 +37,6 @@ static_assert(sizeof(FFTRecord) == 55 * 4);
 static_assert(offsetof(FFTRecord, scale) == 28 * 4);
 static_assert(offsetof(FFTRecord, suffix) == 39 * 4);
 
-constexpr int kFFTSpaIndex = 178;
 
 // Fills the rotation table for a transform of 2 x half real values: first the pair of the untangling step
 // (angle pi / half, negated for the inverse), then one pair per butterfly stage of the complex transform,

@@ -7,16 +7,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/param_access.h"
-#include "core/pass1_declarations.h"
-#include "core/statement_parser.h"
-#include "core/text_util.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/param_access.h"
+#include "statements/pass1_declarations.h"
+#include "driver/statement_parser.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 
 namespace {
 

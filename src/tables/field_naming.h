@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/output_setup.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 // Bit 31 of the kind word gives the fields the access word 0 (writable) instead of 1.
 constexpr uint32_t kKindWritableFields = 0x80000000u;

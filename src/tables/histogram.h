@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/output_setup.h"
 
 constexpr int32_t kSuffixTextBytes = 64;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
-#include "core/numeric.h"
-#include "core/string_scanner.h"
-#include "host/host_platform.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "base/numeric.h"
+#include "base/string_scanner.h"
+#include "base/host_platform.h"
 #include "tables/data_file_headers.h"
 #include "tables/settings.h"
 #include "tables/table_file_task.h"

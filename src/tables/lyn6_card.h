@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/card_files.h"
 #include "tables/data_table.h"
 

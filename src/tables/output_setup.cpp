@@ -6,20 +6,21 @@
 #include <cstring>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_parser.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "driver/statement_parser.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
 #include "tables/field_naming.h"
 #include "tables/tables_services.h"
+#include "statements/instruction_index.h"
 
 const char* const ProcessSuffixTable[kProcessSuffixCount] = {
     "Tot", "Avg", "Max", "Min", "SMM", "Std", "MMT",  "Smp", "Hst", "H4D", "FFT",
@@ -100,7 +101,7 @@ void TakeFieldNames(OutputCommon* common, const uint32_t* statement) {
   if (at < bufferStart || at >= bufferEnd) return;
   const uint32_t* next = NextStatementHeader(const_cast<uint32_t*>(statement));
   auto nextAt = reinterpret_cast<uintptr_t>(next);
-  if (nextAt <= at || nextAt + 8 > bufferEnd || HeaderIndex(next[0]) != kFieldNamesIndex) return;
+  if (nextAt <= at || nextAt + 8 > bufferEnd || HeaderIndex(next[0]) != instr::kFieldNames) return;
   uint32_t word = next[1];
   LoggerAddr code = 0;
   LoggerAddr text = GetParam(&code, word);
@@ -195,7 +196,7 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
   common->kind = index - kFirstOutputInstruction;
   int64_t sourceElementSize = 4;
 
-  if (index == kSampleFieldCalIndex) {
+  if (index == instr::kSampleFieldCal) {
     common->reps = 1;
     common->source = 0;
   } else {

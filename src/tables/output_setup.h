@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/data_table.h"
 
 // Words 0-5 of every process record.
@@ -70,9 +70,6 @@ constexpr int32_t kReservedFieldWithoutNames = -3;
 
 // The output instructions by instruction index; kind = index - kFirstOutputInstruction.
 constexpr int kFirstOutputInstruction = 137;
-constexpr int kSampleIndex = 144;
-constexpr int kSampleFieldCalIndex = 156;
-constexpr int kFieldNamesIndex = 159;
 
 constexpr int32_t kKindSample = 7;
 constexpr int32_t kKindCovariance = 11;

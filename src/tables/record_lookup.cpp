@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "comms/comms_services.h"
-#include "core/clock.h"
-#include "core/format.h"
-#include "core/numeric.h"
-#include "host/host_platform.h"
+#include "base/clock.h"
+#include "base/format.h"
+#include "base/numeric.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
-#include "tables/data_types.h"
+#include "values/address_lookup.h"
+#include "values/data_types.h"
 #include "tables/settings.h"
 #include "tables/structure_types.h"
 #include "tables/table_storage.h"
 #include "tables/tables_services.h"
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
 
 namespace {
 

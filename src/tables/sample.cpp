@@ -4,23 +4,24 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/clock.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/data_table.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 #include "tables/field_naming.h"
 #include "tables/tables_services.h"
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ bool CollectFieldCalVariables(SampleFieldCalRecord* r) {
     int length = HeaderLength(*h);
     if (length < 2) break;
     int index = HeaderIndex(*h);
-    if ((index != kFieldCalIndex && index != kFieldCalStrainIndex) || length < 7) continue;
+    if ((index != instr::kFieldCal && index != instr::kFieldCalStrain) || length < 7) continue;
     auto function = static_cast<int32_t>(h[1]);
     auto line = static_cast<int32_t>(h[-1]);
     const char* name = InstructionTable[index].name;
@@ -246,14 +247,14 @@ LoggerAddr CompileSampleFieldCal(uint32_t*) {
     g.valuesPerElement = 1;
     g.firstIndex = 1;
     if (i == 0) {
-      g.statement = GroupStatement(kSampleFieldCalIndex, 1, "CalTime", kTypeNsec);
+      g.statement = GroupStatement(instr::kSampleFieldCal, 1, "CalTime", kTypeNsec);
       g.fieldNames = AddrOf(r->name);
       g.fieldNamesEnd = g.fieldNames + 7;
       g.dataType = static_cast<int32_t>(kTypeNsec);
     } else {
       const auto* v = HostPtr<const FieldRecord>(variables[i - 1]);
       int64_t elements = v->type == kTypeString ? v->count / std::max(1, InnermostDimension(v)) : v->count;
-      g.statement = GroupStatement(kSampleIndex, ClampToInt(elements), FieldName(v), kTypeFloat);
+      g.statement = GroupStatement(instr::kSample, ClampToInt(elements), FieldName(v), kTypeFloat);
     }
     if (SetupOutputInstruction(&g) < 0) return kStopPass2;
   }

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/clock.h"
-#include "core/format.h"
-#include "host/host_platform.h"
+#include "base/clock.h"
+#include "base/format.h"
+#include "base/host_platform.h"
 #include "tables/settings.h"
 
 namespace {

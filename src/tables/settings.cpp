@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/text_util.h"
-#include "tables/data_types.h"
+#include "base/text_util.h"
+#include "values/data_types.h"
 
 SettingGroupBounds gSettingGroups[kSettingGroupCount] = {};
 int32_t gSettingsEndRow = 0;

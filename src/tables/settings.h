@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
-#include "tables/variables.h"
+#include "base/memory.h"
+#include "values/variables.h"
 
 // Words of a setting: 0 element count (STRING: total bytes); 1-3 dimensions (count, 1, 1), for a STRING
 // array (elements, string length, 1); 4 first index 1; 5 size in bytes; 6 storage (0 when the setting

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
 
 // FactoryDefaultSettings: the logger's settings service restores the defaults when the program starts;
 // the record only stands in the chain.

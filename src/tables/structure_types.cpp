@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
-#include "core/text_util.h"
-#include "host/host_platform.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "base/text_util.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 LoggerAddr gStructureTypes = 0;
 LoggerAddr gStructureInstances = 0;

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
-#include "core/statement_record.h"
+#include "base/memory.h"
+#include "values/statement_record.h"
 #include "tables/data_table.h"
 
 using StructureTypeRecord = TableRecord;

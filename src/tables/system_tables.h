@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/data_table.h"
 
 // The ConstTable's fields, record and table number (-1 until it is registered).

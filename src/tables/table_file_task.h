@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/card_files.h"
 
 // The file task's mailbox and the kernel status word of its handshake.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/memory.h"
-#include "core/statement_record.h"
+#include "base/memory.h"
+#include "values/statement_record.h"
 #include "tables/data_table.h"
 
 // Reads the parameters of a statement record in order. A parameter beyond the record reads as omitted.

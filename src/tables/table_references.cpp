@@ -6,21 +6,21 @@
 #include <string>
 
 #include "comms/record_transfer.h"
-#include "core/clock.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/text_util.h"
+#include "base/clock.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
-#include "tables/address_lookup.h"
-#include "tables/fp2.h"
+#include "base/host_platform.h"
+#include "values/address_lookup.h"
+#include "values/fp2.h"
 #include "tables/table_instructions.h"
 #include "tables/tables_services.h"
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
 
 namespace {
 

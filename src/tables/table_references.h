@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/data_table.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 // The GetRecord record.
 struct GetRecordCall {

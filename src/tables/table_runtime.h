@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "tables/data_table.h"
 
 // ---- executors: each takes its record and returns the record to run next ----

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "comms/comms_services.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/format.h"
-#include "core/numeric.h"
-#include "core/pass1_declarations.h"
-#include "core/text_util.h"
-#include "host/entry.h"
-#include "host/host_platform.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "base/numeric.h"
+#include "statements/pass1_declarations.h"
+#include "base/text_util.h"
+#include "driver/entry.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 #include "tables/card_files.h"
 #include "tables/system_tables.h"
 #include "tables/tables_services.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 LoggerAddr gTableInfoData = 0;
 int32_t gPublicTableIndex = -1;

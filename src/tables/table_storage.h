@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "core/clock.h"
-#include "core/memory.h"
+#include "base/clock.h"
+#include "base/memory.h"
 #include "tables/data_table.h"
 
 constexpr int32_t kFrameHeaderBytes = 12;

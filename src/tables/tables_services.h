@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 struct FieldRecord;
 struct VariableRecord;

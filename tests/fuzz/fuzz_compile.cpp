@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/process_exit.h"
-#include "host/entry.h"
+#include "base/compile_state.h"
+#include "base/process_exit.h"
+#include "driver/entry.h"
 
 namespace {
 std::string gDirectory;

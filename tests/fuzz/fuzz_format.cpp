@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/format.h"
-#include "core/string_scanner.h"
+#include "base/format.h"
+#include "base/string_scanner.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tables/address_lookup.h"
+#include "values/address_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
 
 namespace {
 std::vector<std::pair<LoggerAddr, LoggerAddr>> gStamps;

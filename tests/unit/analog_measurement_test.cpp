@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
 #include "measure/analog_checks.h"
 #include "program/program_services.h"
 #include "program/scan.h"

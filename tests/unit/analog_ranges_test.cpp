@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
 
 namespace {
 

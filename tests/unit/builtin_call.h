@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "expr/builtin_run_tables.h"
 
 namespace builtintest {

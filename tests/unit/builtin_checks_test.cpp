@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "core/checksums.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/process_exit.h"
-#include "core/statement_splitter.h"
+#include "base/checksums.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/process_exit.h"
+#include "driver/statement_splitter.h"
 #include "comms/xml_reader.h"
 #include "expr/builtin_checks.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "program/program_services.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 #include "expr_test_setup.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "builtin_call.h"
-#include "core/diagnostics.h"
+#include "base/diagnostics.h"
 #include "expr/evaluator.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "builtin_call.h"
-#include "core/checksums.h"
-#include "core/diagnostics.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
 #include "expr/evaluator.h"
-#include "tables/address_lookup.h"
-#include "tables/variables.h"
+#include "values/address_lookup.h"
+#include "values/variables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "builtin_call.h"
-#include "core/clock.h"
+#include "base/clock.h"
 #include "expr/evaluator.h"
 #include "expr/expr_services.h"
 #include "program/program_services.h"

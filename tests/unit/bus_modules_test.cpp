@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/checksums.h"
+#include "base/checksums.h"
 #include "measure/xmd_rules.h"
 #include "measure_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/executors.h"
-#include "core/numeric.h"
-#include "core/statement_record.h"
+#include "statements/executors.h"
+#include "base/numeric.h"
+#include "values/statement_record.h"
 #include "output_test_support.h"
 #include "table_test_support.h"
 #include "tables/data_file_headers.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/checksums.h"
-#include "core/executors.h"
+#include "base/checksums.h"
+#include "statements/executors.h"
 #include "measure/measure_services.h"
 #include "output_test_support.h"
 #include "program/program_services.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/pass1_declarations.h"
+#include "statements/pass1_declarations.h"
 #include "general_program_fixture.h"
 #include "program/program_services.h"
 

@@ -1,4 +1,4 @@
-#include "core/constants.h"
+#include "values/constants.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
 
 namespace {
 

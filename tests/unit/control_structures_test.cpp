@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_table.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_table.h"
 #include "expr/evaluator.h"
 #include "program/program_services.h"
 #include "program/scan.h"

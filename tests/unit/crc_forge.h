@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/checksums.h"
+#include "base/checksums.h"
 
 // Appends four bytes to `prefix` so that the standard CRC-32 of the whole becomes `target`. The CRC
 // register after four steps depends only on the four table entries chosen, so they are found backwards

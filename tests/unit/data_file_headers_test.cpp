@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/checksums.h"
+#include "base/checksums.h"
 #include "data_file_test_support.h"
 #include "tables/settings.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "data_file_test_support.h"
 
 using namespace data_file_test;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/executors.h"
-#include "core/numeric.h"
+#include "statements/executors.h"
+#include "base/numeric.h"
 #include "program/program_services.h"
 #include "table_test_support.h"
 #include "tables/table_instructions.h"

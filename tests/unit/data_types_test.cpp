@@ -1,4 +1,4 @@
-#include "tables/data_types.h"
+#include "values/data_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Dim and Public lists, Sub and Function headers, As types, initial values, and initializer lists that
 // go on over further program lines.
-#include "core/declarations.h"
+#include "statements/declarations.h"
 
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -11,14 +11,14 @@
 #include <fstream>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/pass1.h"
-#include "core/pass1_handoff.h"
-#include "core/process_exit.h"
-#include "host/entry.h"
-#include "tables/variables.h"
+#include "base/compile_state.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "statements/pass1.h"
+#include "statements/pass1_handoff.h"
+#include "base/process_exit.h"
+#include "driver/entry.h"
+#include "values/variables.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
-#include "core/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/process_exit.h"
+#include "base/compile_state.h"
+#include "base/memory.h"
+#include "base/process_exit.h"
 
 namespace {
 

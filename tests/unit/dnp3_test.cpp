@@ -8,8 +8,8 @@
 #include "comms/dnp3_objects.h"
 #include "comms/dnp3_sessions.h"
 #include "comms_fixture.h"
-#include "core/clock.h"
-#include "core/executors.h"
+#include "base/clock.h"
+#include "statements/executors.h"
 #include "tables/settings.h"
 
 namespace {

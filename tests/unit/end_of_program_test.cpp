@@ -2,18 +2,19 @@
 
 #include <string>
 
-#include "core/checksums.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
+#include "base/checksums.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
 #include "expr/expr_services.h"
-#include "core/clock.h"
+#include "base/clock.h"
 #include "program/end_of_program.h"
 #include "program/program_services.h"
 #include "program/subroutines.h"
 #include "program/scan.h"
 #include "program/task_memory.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
@@ -93,13 +94,13 @@ class TimeSlicingTest : public EndOfProgramTest {
     CompileScan(Statement(instr::kScan, static_cast<uint32_t>(seconds), kUnitSeconds, 2, 0));
     HostPtr<int32_t>(CurrentSlowScanRecord()->slots)[0] = slot;
     gSlowTimeSlotCount = 1;
-    CompileNextScan(Statement(instr::kNextScan));
+    CompileNextScan(Statement(instr::kNEXTSCAN));
   }
   void MainScan(uint32_t measured, int32_t milliseconds = 1000) {
     CompileScan(Statement(instr::kScan, static_cast<uint32_t>(milliseconds), kUnitMilliseconds, 2, 0));
     EmitTaskWord("Delay", 0x2001);
     CurrentScanRecord()->measurementTime = measured;
-    CompileNextScan(Statement(instr::kNextScan));
+    CompileNextScan(Statement(instr::kNEXTSCAN));
   }
   // The background sequence: one 60 s scan with a slot of `slot` units; then the state between the passes.
   void Background(int32_t slot) {
@@ -175,12 +176,12 @@ TEST_F(TimeSlicingTest, ResultBuffersAreSizedFromTheScans) {
   CompileScan(Statement(instr::kScan, 1, kUnitSeconds, 3, 0));
   gResultWordCount = 5;
   gPulseResultWordCount = 2;
-  CompileNextScan(Statement(instr::kNextScan));
+  CompileNextScan(Statement(instr::kNEXTSCAN));
   CompileSlowSequence(Statement(instr::kSlowSequence));
   CompileScan(Statement(instr::kScan, 1, kUnitSeconds, 2, 0));
   gResultWordCount = 1;
   gShortResultWordCount = 3;
-  CompileNextScan(Statement(instr::kNextScan));
+  CompileNextScan(Statement(instr::kNEXTSCAN));
   CompileEndOfProgram(words_ + 1);
   const ResultBuffers& b = ResultBufferState();
   EXPECT_EQ(MemBlockSize(HostPtr(b.result.base)), 60);   // 3 buffers x 20 bytes

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/declarations.h"
-#include "core/numeric.h"
+#include "statements/declarations.h"
+#include "base/numeric.h"
 #include "evaluator_fixture.h"
 
 namespace evaltest {

@@ -2,7 +2,7 @@
 // compound assignment and the repetition index.
 #include <cmath>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "evaluator_fixture.h"
 
 namespace evaltest {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "evaluator_fixture.h"
 
 namespace evaltest {

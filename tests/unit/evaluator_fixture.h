@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/memory.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
-#include "core/bounds_warning.h"
+#include "statements/bounds_warning.h"
 #include "program/program_services.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 
 namespace evaltest {

@@ -2,7 +2,7 @@
 // bounded text copy.
 #include <cmath>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "evaluator_fixture.h"
 
 namespace evaltest {

@@ -1,9 +1,9 @@
-#include "core/executors.h"
+#include "statements/executors.h"
 
 #include <gtest/gtest.h>
 
-#include "core/compile_driver.h"
-#include "host/entry.h"
+#include "base/compile_state.h"
+#include "driver/entry.h"
 
 namespace {
 

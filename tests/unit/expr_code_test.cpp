@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/process_exit.h"
+#include "base/process_exit.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "core/checksums.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/process_exit.h"
+#include "base/checksums.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/process_exit.h"
 #include "expr/emitter.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "expr/expr_services.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 #include "expr_test_setup.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // memory available, no repetitions, fatal errors thrown instead of ending the process.
 #pragma once
 
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
 #include "expr/expr_compiler.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 inline void ResetExpressionTestState() {
   SetEndProcessThrows(true);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "statistics_test_support.h"
 
 using namespace output_test;

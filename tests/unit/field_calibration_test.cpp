@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/executors.h"
-#include "core/numeric.h"
+#include "statements/executors.h"
+#include "base/numeric.h"
 #include "output_test_support.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 using namespace output_test;
 

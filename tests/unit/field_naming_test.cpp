@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pass1_declarations.h"
+#include "statements/pass1_declarations.h"
 #include "output_test_support.h"
 
 using namespace output_test;

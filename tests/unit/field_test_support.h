@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/numeric.h"
-#include "core/text_util.h"
+#include "base/clock.h"
+#include "base/numeric.h"
+#include "base/text_util.h"
 #include "table_test_support.h"
 #include "tables/data_table.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace field_test {
 

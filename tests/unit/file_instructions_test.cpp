@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/checksums.h"
+#include "base/checksums.h"
 #include "general_program_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tables/fp2.h"
+#include "values/fp2.h"
 
 #include <gtest/gtest.h>
 

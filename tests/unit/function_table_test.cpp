@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/diagnostics.h"
+#include "base/diagnostics.h"
 #include "crc_forge.h"
 
 namespace {

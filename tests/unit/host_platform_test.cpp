@@ -1,10 +1,10 @@
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/compile_driver.h"
+#include "base/compile_state.h"
 #include "program/program_services.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 namespace {
 

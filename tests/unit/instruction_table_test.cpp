@@ -1,4 +1,4 @@
-#include "core/instruction_table.h"
+#include "statements/instruction_table.h"
 
 #include "crc_forge.h"
 
@@ -10,12 +10,13 @@
 #include <set>
 #include <string>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/instruction_handlers.h"
-#include "core/not_supported.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_index.h"
+#include "statements/not_supported.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
 
 namespace {
 
@@ -83,6 +84,17 @@ TEST(InstructionTable, AWordWhoseCrcCollidesWithANameIsNoInstruction) {
     EXPECT_EQ(FindInstructionIndex(InstructionHashTable, 0, kInstructionHashCount - 1, crc), index);
     EXPECT_EQ(FindInstruction(word.c_str()), 0) << InstructionTable[index].name;
   }
+}
+
+TEST(InstructionTable, IndexConstantsNameTheirEntries) {
+  int named = 0;
+#define ORLC_CHECK_INDEX(word, index)                        \
+  EXPECT_STREQ(InstructionTable[instr::k##word].name, #word); \
+  EXPECT_EQ(instr::k##word, index);                          \
+  ++named;
+  ORLC_INSTRUCTION_INDEXES(ORLC_CHECK_INDEX)
+#undef ORLC_CHECK_INDEX
+  EXPECT_EQ(named, kLastNamedInstruction);
 }
 
 TEST(InstructionTable, EntriesHaveHandlersAndValidSpecs) {

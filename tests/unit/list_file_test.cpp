@@ -1,4 +1,4 @@
-#include "host/list_file.h"
+#include "driver/list_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // MessagesEnable: the log stays off while compiling; the executor switches it with the parameter's value,
 // read from its address or evaluated when it is an expression.
-#include "core/log_ring_instructions.h"
+#include "program/log_ring_instructions.h"
 
 #include <gtest/gtest.h>
 
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/process_exit.h"
-#include "core/statement_parser.h"
-#include "core/text_util.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "base/process_exit.h"
+#include "driver/statement_parser.h"
+#include "base/text_util.h"
 #include "expr/expr_compiler.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
 
 class MeasureTest : public ::testing::Test {
  protected:

@@ -1,9 +1,9 @@
-#include "core/memory.h"
+#include "base/memory.h"
 
 #include <gtest/gtest.h>
 
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
 
 namespace {
 

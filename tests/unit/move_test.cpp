@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "program_run_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "comms/comms_services.h"
 #include "comms_fixture.h"
-#include "core/executors.h"
+#include "statements/executors.h"
 #include "output_test_support.h"
 #include "tables/data_file_json.h"
 #include "tables/tables_services.h"

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/instruction_table.h"
-#include "core/statement_record.h"
+#include "statements/instruction_table.h"
+#include "values/statement_record.h"
 #include "output_test_support.h"
 #include "tables/field_naming.h"
+#include "statements/instruction_index.h"
 
 using namespace output_test;
 
@@ -142,7 +143,7 @@ TEST_F(OutputSetupTest, SuffixTableByKind) {
   EXPECT_EQ(Text(ProcessSuffixText(kProcessSuffixCount)), "");
   EXPECT_STREQ(InstructionTable[kFirstOutputInstruction + kKindSample].name, "Sample");
   EXPECT_STREQ(InstructionTable[kFirstOutputInstruction + kKindSampleFieldCal].name, "SampleFieldCal");
-  EXPECT_STREQ(InstructionTable[kFieldNamesIndex].name, "FieldNames");
+  EXPECT_STREQ(InstructionTable[instr::kFieldNames].name, "FieldNames");
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
-#include "host/entry.h"
+#include "base/compile_state.h"
+#include "driver/compile_driver.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
+#include "driver/entry.h"
 #include "tables/data_table.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace output_test {
 

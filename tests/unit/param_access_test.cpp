@@ -4,16 +4,16 @@
 
 #include <cstring>
 
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/param_access.h"
-#include "core/process_exit.h"
-#include "core/statement_parser.h"
-#include "core/statement_record.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "statements/param_access.h"
+#include "base/process_exit.h"
+#include "driver/statement_parser.h"
+#include "values/statement_record.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 #include "expr_test_setup.h"
 
 namespace {

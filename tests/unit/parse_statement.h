@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/instruction_table.h"
-#include "core/statement_parser.h"
-#include "core/statement_record.h"
-#include "core/statement_splitter.h"
+#include "statements/instruction_table.h"
+#include "driver/statement_parser.h"
+#include "values/statement_record.h"
+#include "driver/statement_splitter.h"
 
 // Parses `statement` (kept in `text`, which the parser cuts) and returns the byte position of its record
 // in gStatementBuffer.

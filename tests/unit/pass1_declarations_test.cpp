@@ -1,6 +1,6 @@
 // Const, Data, ConstTable, Alias, Units, ReadOnly, the counting of sequences and scans, and the -u
 // report.
-#include "core/pass1_declarations.h"
+#include "statements/pass1_declarations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/declarations.h"
-#include "core/diagnostics.h"
-#include "core/numeric.h"
-#include "core/process_exit.h"
+#include "base/compile_state.h"
+#include "values/constants.h"
+#include "statements/declarations.h"
+#include "base/diagnostics.h"
+#include "base/numeric.h"
+#include "base/process_exit.h"
 #include "program/program_services.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

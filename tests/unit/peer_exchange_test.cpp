@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "comms_fixture.h"
-#include "core/executors.h"
+#include "statements/executors.h"
 #include "measure/terminal_usage.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "statement_program_fixture.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/process_exit.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/process_exit.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 #include "expr_test_setup.h"
 
 namespace {

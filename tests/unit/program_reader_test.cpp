@@ -1,6 +1,6 @@
 // Pass 1 on program files: line numbers, limits, include files, conditional compilation, the
 // preprocessed-text file and the scrambled form.
-#include "core/program_reader.h"
+#include "driver/program_reader.h"
 
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/pass1.h"
-#include "core/pass1_handoff.h"
-#include "host/entry.h"
-#include "host/side_files.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
-#include "core/statement_splitter.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "statements/pass1.h"
+#include "statements/pass1_handoff.h"
+#include "driver/entry.h"
+#include "driver/side_files.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
+#include "driver/statement_splitter.h"
 #include "expr/program_scrambler.h"
 
 namespace {

@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/process_exit.h"
+#include "base/compile_state.h"
+#include "driver/compile_driver.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "base/process_exit.h"
 #include "expr/evaluator.h"
-#include "host/entry.h"
+#include "driver/entry.h"
 #include "program/program_services.h"
 #include "program/scan.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 // Each process compiles in a directory of its own: the same test may run alone and in the all-in-one run
 // at once.

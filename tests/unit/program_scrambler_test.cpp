@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/pass1_declarations.h"
-#include "host/entry.h"
+#include "statements/pass1_declarations.h"
+#include "driver/entry.h"
 #include "table_test_support.h"
 #include "tables/system_tables.h"
 #include "tables/table_sizing.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 using namespace table_test;
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 

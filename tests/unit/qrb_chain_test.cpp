@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
 #include "measure/qrb_control.h"
 #include "program/program_services.h"
 #include "program/scan.h"

@@ -4,10 +4,10 @@
 
 #include "measure_fixture.h"
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 

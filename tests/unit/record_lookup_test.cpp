@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "storage_test_support.h"
-#include "tables/data_types.h"
+#include "values/data_types.h"
 #include "tables/settings.h"
 
 namespace table_test {

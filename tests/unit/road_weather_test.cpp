@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "tables/variables.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "values/variables.h"
 
 namespace {
 

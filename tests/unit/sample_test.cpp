@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/statement_record.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "values/statement_record.h"
 #include "output_test_support.h"
 #include "tables/field_naming.h"
 #include "tables/tables_services.h"
+#include "statements/instruction_index.h"
 
 using namespace output_test;
 
@@ -46,7 +47,7 @@ class SampleCompileTest : public ProgramTest {
   static void Retype(const char* name, DataType type) { FindVariable(name, nullptr, nullptr)->type = type; }
   static LoggerAddr Sample(int32_t reps, const std::string& source, uint32_t type) {
     return CompileSample(
-        StatementOf(kSampleIndex, {source}, {static_cast<uint32_t>(reps)}, {type, kOmittedParam}));
+        StatementOf(instr::kSample, {source}, {static_cast<uint32_t>(reps)}, {type, kOmittedParam}));
   }
 };
 

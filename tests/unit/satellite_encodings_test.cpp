@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "tables/data_types.h"
-#include "tables/variables.h"
+#include "values/data_types.h"
+#include "values/variables.h"
 
 namespace {
 

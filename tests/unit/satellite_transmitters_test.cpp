@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "comms_fixture.h"
-#include "core/executors.h"
+#include "statements/executors.h"
 
 namespace {
 

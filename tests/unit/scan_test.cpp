@@ -5,19 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
+#include "base/clock.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
 #include "expr/expr_code.h"
 #include "program/end_of_program.h"
 #include "program/scan_executors.h"
 #include "program/statement_keywords.h"
 #include "program/task_memory.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(ScanTest, MainScanRecordAndNextScanTimes) {
     EXPECT_EQ(s->loopLink, NextLinkOf(head));
     EXPECT_EQ(s->serialChain, kEmptySerialChain);
     s->measurementTime = c.measurement;
-    auto next = CompileNextScan(Bare(instr::kNextScan));
+    auto next = CompileNextScan(Bare(instr::kNEXTSCAN));
     EXPECT_EQ(s->measurementTime, c.spare) << c.value;
     EXPECT_EQ(HostPtr<NextScanRecord>(next)->allowance, c.allowance) << c.value;
     EXPECT_EQ(s->exitLink, NextLinkOf(next));
@@ -168,7 +169,7 @@ TEST_F(ScanTest, MainScanRecordAndNextScanTimes) {
   gSequenceScanCount = 0;
   CompileScan(ScanStatement(1, kUnitSeconds));
   CurrentScanRecord()->scanFlags |= kScanWaitDigTrig;
-  EXPECT_EQ(HostPtr<NextScanRecord>(CompileNextScan(Bare(instr::kNextScan)))->allowance, 0u);
+  EXPECT_EQ(HostPtr<NextScanRecord>(CompileNextScan(Bare(instr::kNEXTSCAN)))->allowance, 0u);
 }
 
 TEST_F(ScanTest, BuffersByMode) {
@@ -206,7 +207,7 @@ TEST_F(ScanTest, ScanTooShortForItsMeasurements) {
     gSequenceScanCount = 0;
     CompileScan(ScanStatement(c.value, c.units));
     CurrentScanRecord()->measurementTime = c.measurement;
-    CompileNextScan(Bare(instr::kNextScan));
+    CompileNextScan(Bare(instr::kNEXTSCAN));
     EXPECT_EQ(Messages(), c.message) << c.value;
     EXPECT_EQ(CurrentScanRecord()->measurementTime, 0u);
   }
@@ -218,38 +219,38 @@ TEST_F(ScanTest, OverheadCorrectionUsesUnsignedTime) {
   ScanRecord* s = CurrentScanRecord();
   s->runFlags |= kRunOverheadCharged;
   s->measurementTime = 9600;  // 400 spare: corrected by 15
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_EQ(s->measurementTime, 415u);
   // Charged over the interval: the difference wraps, no correction, and the shortfall is reported.
   gSequenceScanCount = 0;
   CompileScan(ScanStatement(1, kUnitSeconds));
   s->runFlags |= kRunOverheadCharged;
   s->measurementTime = 10300;
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_EQ(Messages(), "Scan interval too short for measurement by 1 Sec.\r\n");  // 300 units round up
 }
 
 TEST_F(ScanTest, FirstTaskWordAndEndFastScan) {
   CompileBeginProg(Bare(9));
   CompileScan(ScanStatement(1, kUnitSeconds));
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_EQ(CurrentScanRecord()->firstTaskWord, 0u);  // no task words of its own
   ASSERT_EQ(gTaskIndex, 1);
   EXPECT_EQ(TaskMemory()[0], 0xF300);  // End Fast Scan
   CompileScan(ScanStatement(1, kUnitSeconds));
   EmitTaskWord("Delay", 0x2001);
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_EQ(CurrentScanRecord()->firstTaskWord, TaskWordAddr(1));
   EXPECT_EQ(TaskMemory()[2], 0xF300);
   // Sequential mode ends no scan program.
   gSequentialMode = -1;
   CompileScan(ScanStatement(1, kUnitSeconds));
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_EQ(gTaskIndex, 3);
 }
 
 TEST_F(ScanTest, StructureMessages) {
-  EXPECT_EQ(CompileNextScan(Bare(instr::kNextScan)), kStopPass2);
+  EXPECT_EQ(CompileNextScan(Bare(instr::kNEXTSCAN)), kStopPass2);
   CompileExitScan(Bare(instr::kExitScan));
   CompileContinueScan(Bare(215));
   CompileBeginProg(Bare(9));
@@ -275,10 +276,10 @@ TEST_F(ScanTest, ScansBeyondTheCountHaveNoRecord) {
   gPass1ScanCounts.mainScanCount = 1;
   CompileBeginProg(Bare(9));
   CompileScan(ScanStatement(1, kUnitSeconds));
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   CompileScan(ScanStatement(1, kUnitSeconds));
   EXPECT_EQ(CurrentScanRecord(), nullptr);
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_EQ(Messages(), "Scan 2 has no scan record.\r\n");
 }
 
@@ -321,7 +322,7 @@ class ScanChainTest : public ScanTest {
       Link(previous, r);
       previous = r;
     }
-    next_ = CompileNextScan(Bare(instr::kNextScan));
+    next_ = CompileNextScan(Bare(instr::kNEXTSCAN));
     Link(previous, next_);
     end_ = CompileEndSequence(Bare(instr::kEndSequence));
     Link(next_, end_);

@@ -13,28 +13,29 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/instruction_table.h"
-#include "core/pass1.h"
-#include "core/process_exit.h"
-#include "core/program_reader.h"
-#include "core/statement_parser.h"
-#include "core/statement_record.h"
-#include "core/statement_splitter.h"
+#include "base/compile_state.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_table.h"
+#include "statements/pass1.h"
+#include "base/process_exit.h"
+#include "driver/program_reader.h"
+#include "driver/statement_parser.h"
+#include "values/statement_record.h"
+#include "driver/statement_splitter.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
-#include "host/entry.h"
+#include "driver/entry.h"
 #include "measure/analog_ranges.h"
 #include "program/scan.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 #include "parse_statement.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
-constexpr int kVoltSe = analog_instr::kVoltSe;
-constexpr int kPanelTemp = analog_instr::kPanelTemp;
+constexpr int kVoltSe = instr::kVoltSe;
+constexpr int kPanelTemp = instr::kPanelTemp;
 
 // The expression compiler's tables live on the heap that ResetCompileState starts afresh.
 void ResetAll() {
@@ -162,7 +163,7 @@ TEST_F(ScanTimingTest, TooShortAtTheBoundaryOfTheInterval) {
     ASSERT_NE(MainScan(10, kUnitMilliseconds), nullptr);
     c.overhead ? AddScanTimeWithOverhead(c.t) : AddScanTime(c.t);
     gCurrentLine = 9;
-    CompileNextScan(Bare(instr::kNextScan));
+    CompileNextScan(Bare(instr::kNEXTSCAN));
     EXPECT_STREQ(gMessageBuffer, c.messages) << c.overhead << " " << c.t;
   }
   // Sequential mode never checks.
@@ -170,7 +171,7 @@ TEST_F(ScanTimingTest, TooShortAtTheBoundaryOfTheInterval) {
   gSequentialMode = -1;
   MainScan(10, kUnitMilliseconds);
   AddScanTime(500);
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_STREQ(gMessageBuffer, "");
 }
 
@@ -237,7 +238,7 @@ TEST_F(ScanTimingTest, SlowScanSlots) {
   ASSERT_EQ(slots.size(), 22u);
   EXPECT_EQ(std::vector<int32_t>(slots.begin() + 11, slots.begin() + 19), std::vector<int32_t>(8, 12));
   EXPECT_EQ(std::vector<int32_t>(slots.begin() + 19, slots.end()), std::vector<int32_t>(3, 17));
-  CompileNextScan(Bare(instr::kNextScan));
+  CompileNextScan(Bare(instr::kNEXTSCAN));
   EXPECT_EQ(s->slotCount, 22);
   EXPECT_EQ(s->slotSum, 46u + 10 * 23 + 8 * 12 + 3 * 17);
   // Once the scan is closed there is no slot to add to.

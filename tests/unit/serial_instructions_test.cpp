@@ -9,7 +9,7 @@
 
 #include "comms/com_ports.h"
 #include "comms_fixture.h"
-#include "core/executors.h"
+#include "statements/executors.h"
 #include "measure/terminal_usage.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "tables/data_types.h"
+#include "base/clock.h"
+#include "values/data_types.h"
 
 namespace {
 

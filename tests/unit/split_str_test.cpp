@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "general_program_fixture.h"
 
 namespace {

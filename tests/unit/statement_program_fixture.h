@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_table.h"
-#include "core/memory.h"
-#include "core/process_exit.h"
-#include "core/statement_parser.h"
-#include "core/statement_record.h"
-#include "core/statement_splitter.h"
+#include "base/compile_state.h"
+#include "values/constants.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_table.h"
+#include "base/memory.h"
+#include "base/process_exit.h"
+#include "driver/statement_parser.h"
+#include "values/statement_record.h"
+#include "driver/statement_splitter.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "parse_statement.h"
 #include "program/program_services.h"
 #include "program/scan.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 class StatementProgramTest : public ::testing::Test {
  protected:

@@ -1,12 +1,12 @@
-#include "core/statement_record.h"
+#include "values/statement_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/statement_splitter.h"
+#include "driver/statement_splitter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // values, the sorts, the windows, and the compile errors.
 #include <cmath>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "program/running_statistics.h"
 #include "program/spatial_statistics.h"
 #include "program_run_fixture.h"

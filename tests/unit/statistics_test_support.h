@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/executors.h"
+#include "statements/executors.h"
 #include "output_test_support.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace output_test {
 

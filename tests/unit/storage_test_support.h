@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/executors.h"
+#include "statements/executors.h"
 #include "table_test_support.h"
 #include "tables/table_instructions.h"
 #include "tables/table_sizing.h"

@@ -1,4 +1,4 @@
-#include "core/string_scanner.h"
+#include "base/string_scanner.h"
 
 #include <gtest/gtest.h>
 

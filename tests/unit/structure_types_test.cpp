@@ -11,15 +11,16 @@
 #include <fstream>
 #include <string>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/pass1.h"
-#include "core/pass1_handoff.h"
-#include "core/process_exit.h"
-#include "host/entry.h"
-#include "tables/address_lookup.h"
+#include "base/compile_state.h"
+#include "driver/compile_driver.h"
+#include "base/diagnostics.h"
+#include "statements/pass1.h"
+#include "statements/pass1_handoff.h"
+#include "base/process_exit.h"
+#include "driver/entry.h"
+#include "values/address_lookup.h"
 #include "tables/data_table.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

@@ -14,18 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/constants.h"
-#include "core/declarations.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/process_exit.h"
+#include "base/compile_state.h"
+#include "driver/compile_driver.h"
+#include "values/constants.h"
+#include "statements/declarations.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "base/process_exit.h"
 #include "expr/evaluator.h"
-#include "host/entry.h"
+#include "driver/entry.h"
 #include "program/statement_keywords.h"
 #include "program/task_memory.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

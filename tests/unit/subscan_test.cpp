@@ -7,22 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_table.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_table.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
 #include "program/end_of_program.h"
 #include "program/scan_triggers.h"
 #include "program/scan_timing.h"
 #include "program/task_memory.h"
 #include "program_run_fixture.h"
+#include "statements/instruction_index.h"
 
 namespace {
 
-constexpr int kSubScanIndex = 3;
-constexpr int kNextSubScanIndex = 205;
 
 class SubScanTest : public ::testing::Test {
  protected:
@@ -55,7 +54,7 @@ class SubScanTest : public ::testing::Test {
 
 TEST_F(SubScanTest, FilledOutLoopAndUnrolledLastPass) {
   OpenScan(1, kUnitSeconds);
-  LoggerAddr sub = CompileSubScan(Statement(kSubScanIndex, {10, kUnitMilliseconds, 10}));
+  LoggerAddr sub = CompileSubScan(Statement(instr::kSubScan, {10, kUnitMilliseconds, 10}));
   ASSERT_NE(sub, kStopPass2);
   ASSERT_EQ(gTaskIndex, 1);
   EXPECT_EQ(TaskMemory()[0], 0x5002 + 10 * 8);  // Load Loop Count, loop 2, count 10
@@ -63,7 +62,7 @@ TEST_F(SubScanTest, FilledOutLoopAndUnrolledLastPass) {
   EmitTaskWord("m", 0x1234);
   AddScanTime(40);  // the body is charged 4 ms
   gResultWordCount += 2;
-  LoggerAddr next = CompileNextSubScan(Statement(kNextSubScanIndex, {}));
+  LoggerAddr next = CompileNextSubScan(Statement(instr::kNEXTSUBSCAN, {}));
   ASSERT_NE(next, kStopPass2);
   EXPECT_EQ(Messages(), "");
   // Load Loop (rewritten to 9), body, a 6 ms delay (9000 counts), Dec Loop, Jump Back 6, body again.
@@ -80,14 +79,14 @@ TEST_F(SubScanTest, FilledOutLoopAndUnrolledLastPass) {
 
 TEST_F(SubScanTest, SinglePassEmitsNoLoopAndEmptyLongLoopIsTakenBack) {
   OpenScan(1, kUnitSeconds);
-  CompileSubScan(Statement(kSubScanIndex, {0, kUnitMilliseconds, 1}));
+  CompileSubScan(Statement(instr::kSubScan, {0, kUnitMilliseconds, 1}));
   EXPECT_EQ(gTaskIndex, 0);
   AddScanTime(5);
-  CompileNextSubScan(Statement(kNextSubScanIndex, {}));
+  CompileNextSubScan(Statement(instr::kNEXTSUBSCAN, {}));
   EXPECT_EQ(gTaskIndex, 0);
-  CompileSubScan(Statement(kSubScanIndex, {0, kUnitMilliseconds, 64}));
+  CompileSubScan(Statement(instr::kSubScan, {0, kUnitMilliseconds, 64}));
   EXPECT_EQ(Words(0, gTaskIndex), (std::vector<uint16_t>{0x5002, 64}));
-  CompileNextSubScan(Statement(kNextSubScanIndex, {}));
+  CompileNextSubScan(Statement(instr::kNEXTSUBSCAN, {}));
   EXPECT_EQ(gTaskIndex, 0);
   EXPECT_EQ(Messages(), "No Measurements in SubScan.\r\n");
 }
@@ -113,34 +112,34 @@ TEST_F(SubScanTest, IntervalRulesAndTheOuterIntervalComesBack) {
     gScanInterval = outer;
     ResetDiagnostics();
     gMessageBuffer[0] = 0;
-    CompileSubScan(Statement(kSubScanIndex, {c.value, c.units, c.count}));
+    CompileSubScan(Statement(instr::kSubScan, {c.value, c.units, c.count}));
     EXPECT_EQ(Messages(), c.messages) << c.value << " " << c.count;
     EXPECT_EQ(gInSubScan, 1);
     gInSubScan = 0;
     gTaskIndex = 0;
   }
   gScanInterval = outer;
-  CompileSubScan(Statement(kSubScanIndex, {5, kUnitMilliseconds, 2}));
+  CompileSubScan(Statement(instr::kSubScan, {5, kUnitMilliseconds, 2}));
   EXPECT_EQ(gScanInterval.unitsCode, kUnitMilliseconds);
   AddScanTime(10);
-  CompileNextSubScan(Statement(kNextSubScanIndex, {}));
+  CompileNextSubScan(Statement(instr::kNEXTSUBSCAN, {}));
   EXPECT_EQ(gScanInterval.seconds, 1);
   EXPECT_EQ(gScanInterval.declaredValue, 1);
   EXPECT_EQ(gScanInterval.unitsCode, kUnitSeconds);
 }
 
 TEST_F(SubScanTest, RefusalsThatStopOrNest) {
-  EXPECT_EQ(CompileSubScan(Statement(kSubScanIndex, {0, 0, 0})), kStopPass2);
-  EXPECT_EQ(CompileSubScan(Statement(kSubScanIndex, {0, 0, 2})), kStopPass2);
-  EXPECT_EQ(CompileNextSubScan(Statement(kNextSubScanIndex, {})), kStopPass2);
+  EXPECT_EQ(CompileSubScan(Statement(instr::kSubScan, {0, 0, 0})), kStopPass2);
+  EXPECT_EQ(CompileSubScan(Statement(instr::kSubScan, {0, 0, 2})), kStopPass2);
+  EXPECT_EQ(CompileNextSubScan(Statement(instr::kNEXTSUBSCAN, {})), kStopPass2);
   EXPECT_EQ(Messages(),
             "SubScan must have >0 number of scans.\r\nSubScan used outside of Scan .. NextScan.\r\n"
             "Next SubScan without SubScan.\r\n");
   ResetDiagnostics();
   gMessageBuffer[0] = 0;
   OpenScan(1, kUnitSeconds);
-  CompileSubScan(Statement(kSubScanIndex, {0, 0, 2}));
-  CompileSubScan(Statement(kSubScanIndex, {0, 0, 2}));
+  CompileSubScan(Statement(instr::kSubScan, {0, 0, 2}));
+  CompileSubScan(Statement(instr::kSubScan, {0, 0, 2}));
   EXPECT_EQ(Messages(), "Cannot Nest SubScans.\r\n");
   EXPECT_EQ(gInSubScan, 2);
 }
@@ -152,10 +151,10 @@ TEST_F(SubScanTest, SlowSequenceRepeatsTheBodysTimeSlots) {
   ASSERT_NE(CompileSlowSequence(Statement(instr::kSlowSequence, {})), kStopPass2);
   CompileScan(Statement(instr::kScan, {1, kUnitSeconds, 1, 0}));
   AppendSlowScanTimeSlot(1000);
-  CompileSubScan(Statement(kSubScanIndex, {10, kUnitMilliseconds, 12}));
+  CompileSubScan(Statement(instr::kSubScan, {10, kUnitMilliseconds, 12}));
   EXPECT_EQ(Messages(), "Subscans in Slow Sequence must have zero interval.\r\n");
   AppendSlowScanTimeSlot(680);  // slot 10
-  CompileNextSubScan(Statement(kNextSubScanIndex, {}));
+  CompileNextSubScan(Statement(instr::kNEXTSUBSCAN, {}));
   ASSERT_EQ(gSlowTimeSlotCount, 13);
   const int32_t* slots = HostPtr<int32_t>(CurrentSlowScanRecord()->slots);
   for (int i = 1; i < 13; ++i) EXPECT_EQ(slots[i], 10) << i;
@@ -163,11 +162,11 @@ TEST_F(SubScanTest, SlowSequenceRepeatsTheBodysTimeSlots) {
 
 TEST_F(SubScanTest, PassesRunTheBodyAndAdvanceTheBuffers) {
   OpenScan(1, kUnitSeconds);
-  LoggerAddr sub = CompileSubScan(Statement(kSubScanIndex, {10, kUnitMilliseconds, 3}));
+  LoggerAddr sub = CompileSubScan(Statement(instr::kSubScan, {10, kUnitMilliseconds, 3}));
   AddScanTime(40);
   gResultWordCount += 2;
   gShortResultWordCount += 1;
-  LoggerAddr next = CompileNextSubScan(Statement(kNextSubScanIndex, {}));
+  LoggerAddr next = CompileNextSubScan(Statement(instr::kNEXTSUBSCAN, {}));
   HostPtr<RecordHead>(sub)->next = 0x12340;  // the body's first record
   ResultBuffers& b = ResultBufferState();
   b.result.current = 0x20000;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/pass1_declarations.h"
+#include "statements/pass1_declarations.h"
 #include "field_test_support.h"
 #include "tables/table_sizing.h"
 

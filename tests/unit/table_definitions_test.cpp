@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/checksums.h"
-#include "host/side_files.h"
+#include "base/checksums.h"
+#include "driver/side_files.h"
 #include "table_test_support.h"
 
 using namespace table_test;

@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "core/executors.h"
-#include "core/numeric.h"
-#include "core/statement_record.h"
+#include "statements/executors.h"
+#include "base/numeric.h"
+#include "values/statement_record.h"
 #include "program/program_services.h"
 #include "table_test_support.h"
 #include "tables/table_sizing.h"
 #include "tables/table_storage.h"
-#include "tables/variables.h"
+#include "values/variables.h"
 
 namespace {
 

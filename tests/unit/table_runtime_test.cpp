@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "program/program_services.h"
 #include "storage_test_support.h"
 #include "tables/record_lookup.h"

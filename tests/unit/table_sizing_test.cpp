@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "program/program_services.h"
 #include "table_test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/executors.h"
+#include "statements/executors.h"
 #include "program/program_services.h"
 #include "storage_test_support.h"
 #include "tables/record_lookup.h"

@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/instruction_table.h"
-#include "core/process_exit.h"
-#include "core/statement_record.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_table.h"
+#include "base/process_exit.h"
+#include "values/statement_record.h"
 #include "tables/data_table.h"
 #include "tables/tables_services.h"
 

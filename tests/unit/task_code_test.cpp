@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/compile_driver.h"
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
 #include "program/program_services.h"
 
 namespace {

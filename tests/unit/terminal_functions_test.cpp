@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
 #include "measure/terminal_usage.h"
 #include "program/program_services.h"
 

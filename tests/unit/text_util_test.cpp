@@ -1,4 +1,4 @@
-#include "core/text_util.h"
+#include "base/text_util.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "core/diagnostics.h"
+#include "base/diagnostics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tables/value_conversions.h"
+#include "values/value_conversions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tables/variables.h"
+#include "values/variables.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
-#include "core/text_util.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
+#include "base/text_util.h"
 
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "comms_fixture.h"
-#include "core/executors.h"
-#include "host/entry.h"
+#include "statements/executors.h"
+#include "driver/entry.h"
 #include "program/general_instructions.h"
 
 namespace {

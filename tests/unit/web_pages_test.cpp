@@ -9,7 +9,7 @@
 #include <string>
 
 #include "comms_fixture.h"
-#include "core/executors.h"
+#include "statements/executors.h"
 #include "program/general_instructions.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "comms/comms_services.h"
 #include "comms_fixture.h"
-#include "core/checksums.h"
-#include "core/executors.h"
+#include "base/checksums.h"
+#include "statements/executors.h"
 #include "measure/terminal_usage.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "measure/xmd_outputs.h"
 #include "measure/xmd_power_tc.h"
 #include "program_run_fixture.h"

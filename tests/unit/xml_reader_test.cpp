@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/process_exit.h"
-#include "tables/variables.h"
+#include "base/diagnostics.h"
+#include "base/process_exit.h"
+#include "values/variables.h"
 
 namespace {
 

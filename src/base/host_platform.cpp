@@ -1,0 +1,266 @@
+#include "base/host_platform.h"
+#include "base/compile_state.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "program/program_services.h"
+
+namespace {
+int32_t gQrbPort = 0;
+uint16_t gKxbBitRate = 0;
+uint16_t gDnpSessionCounter = 0xFFFF;
+char* gMemTrace = nullptr;
+int32_t gMemTraceCapacity = 0;
+
+template <typename F>
+int32_t TruncateToInt32(F v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<F>(2147483648.0)) return INT32_MAX;
+  if (v <= static_cast<F>(-2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
+// ---- arithmetic shims ----
+double IntToDouble(int32_t v) { return v; }
+double LongToDouble(int32_t v) { return v; }
+float IntToFloat(int32_t v) { return static_cast<float>(v); }
+int32_t FloatToInt(float v) { return TruncateToInt32(v); }
+int32_t DoubleToInt(double v) { return TruncateToInt32(v); }
+double FloatToDouble(float v) { return v; }
+float DoubleToFloat(double v) { return static_cast<float>(v); }
+double Int64ToDouble(uint32_t low, uint32_t high) {
+  return static_cast<double>(static_cast<int64_t>((uint64_t{high} << 32) | low));
+}
+double DoubleAdd(double a, double b) { return a + b; }
+double DoubleSub(double a, double b) { return a - b; }
+double DoubleMul(double a, double b) { return a * b; }
+double DoubleDiv(double a, double b) { return a / b; }
+int32_t MaxInt(int32_t a, int32_t b) { return a > b ? a : b; }
+int32_t MinInt(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// ---- clock and scan timing: every clock reads 1990-01-01 00:00:00 ----
+LoggerSeconds OsGetTime() { return {0, 0}; }
+LoggerSeconds OsGetRecordTime() { return {0, 0}; }
+LoggerSeconds OsGetSequenceTime(int32_t) { return {0, 0}; }
+int32_t OsSetTime(LoggerSeconds) { return 0; }
+uint32_t OsGetTicks() { return 0; }
+void OsStartTimer(TimerCallback, uint32_t, int32_t, uint32_t) {}
+int32_t OsSetTimerPeriod(int32_t, int32_t) { return 0; }
+void OsArmScanTimer() {}
+
+void AlignScanClock(int32_t intervalUnits) {
+  constexpr int64_t kUnitsPerSecond = 10000;
+  constexpr int64_t kUnitsPerHour = 36000000;
+  ScanClock& c = gScanClocks[0];
+  int64_t seconds = c.second.seconds;
+  int64_t sub = c.second.subSecond / 100;
+  int64_t withinHour = (seconds % 3600) * kUnitsPerSecond + sub;
+  int64_t hours = seconds / 3600;
+  if (intervalUnits > 0) {
+    int64_t step = intervalUnits - withinHour % intervalUnits;
+    withinHour += step;
+    hours += withinHour / kUnitsPerHour;
+    withinHour %= kUnitsPerHour;
+    sub += step;
+    seconds += sub / kUnitsPerSecond;
+    sub %= kUnitsPerSecond;
+  }
+  c.second.seconds = static_cast<uint32_t>(seconds);
+  c.second.subSecond = static_cast<uint32_t>(sub);
+  c.hours = static_cast<int32_t>(hours);
+  c.withinHour = static_cast<int32_t>(withinHour);
+}
+
+// ---- tasks, events, messages, semaphores: waits never time out, semaphores are always taken ----
+void OsCreateTask(int32_t, TaskEntry, int32_t, uint32_t) {}
+int32_t OsStartTask(int32_t) { return 0; }
+int32_t OsStopTask(int32_t) { return 0; }
+void OsStopScheduling() {}
+int32_t OsSetTaskPriority(int32_t, int32_t) { return 0; }
+int32_t OsSleep(int32_t, int32_t, int32_t) { return 0; }
+void OsYield() {}
+int32_t OsWaitEvent(int32_t, int32_t) { return 0; }
+int32_t OsWaitEventBlocking(int32_t) { return 0; }
+int32_t OsClearEvent(int32_t) { return 0; }
+int32_t OsSignalEvent(int32_t) { return 0; }
+int32_t OsConsumeEvent(int32_t) { return 0; }
+int32_t OsPendingEvents(int32_t) { return 0; }
+int32_t OsPostMessage(int32_t, uint32_t, int32_t) { return 0; }
+uint32_t OsReceiveMessage(int32_t, int32_t) { return 0; }
+int32_t OsMessageDelivered(uint32_t) { return 0; }
+int32_t OsTakeSemaphore(int32_t, int32_t) { return 0; }
+int32_t OsGiveSemaphore(int32_t) { return 0; }
+int32_t OsSemaphoreOwner(int32_t) { return 0; }
+void OsEnterCritical() {}
+void OsExitCritical() {}
+int32_t OsSetStatusBits(int32_t, uint32_t) { return 0; }
+int32_t OsClearStatusBits(int32_t, uint32_t) { return 0; }
+uint32_t OsGetStatusBits(int32_t) { return 0; }
+uint32_t OsWaitStatusBits(int32_t, uint32_t, int32_t) { return 0; }
+void OsScanStateChanged(int32_t, int32_t) {}
+int32_t OsCurrentTask() { return 0; }
+
+// ---- measurement hardware, ports and pins ----
+void HwStartMeasurement() {}
+void HwAbortMeasurement() {}
+void HwAnalogPower(int32_t, int32_t) {}
+int32_t HwAnalogPowerOff(int32_t, int32_t) { return 0; }
+float HwReadBatteryVoltage() { return 0.0f; }
+void HwDelay(int32_t, int32_t) {}
+void HwSetSwitchOutput(int32_t, int32_t) {}
+void HwSetSwitchOutputEx(int32_t, int32_t, int32_t) {}
+void HwReadSwitchOutput(int32_t, int32_t) {}
+void HwSetControlPort(int32_t, int32_t) {}
+uint32_t HwStatusRegister() { return 0; }
+void HwClearPortCounter(int32_t, int32_t) {}
+void HwArmPortTrigger(int32_t, int32_t, int32_t) {}
+void HwDisarmPortTrigger(int32_t) {}
+void HwSetPortTriggerMode(int32_t, int32_t) {}
+int32_t HwPortTriggerArmed(int32_t) { return 0; }
+void HwInitScanTrigger() {}
+void HwRearmScanTrigger() {}
+int32_t HwPortIsHigh(int32_t) { return 0; }
+uint32_t HwReadPorts(uint32_t) { return 0; }
+void HwWritePorts(uint32_t, uint32_t) {}
+void HwConfigurePin(int32_t, int32_t) {}
+void HwReleasePin(int32_t) {}
+int32_t HwPulsePortChannel() { return -1; }
+void HwPortDefaultMask() {}
+void HwSetIndicator(int32_t, int32_t) {}
+void HwChargerRequest(uint8_t*, int32_t, int32_t) {}
+
+// ---- device buses: read buffers keep their contents ----
+void HwQrbBegin() {}
+void HwQrbEnd() {}
+void HwQrbPrepare() {}
+void HwQrbStartFrame() {}
+void HwQrbEndFrame() {}
+void HwQrbReleaseLine() {}
+void HwQrbEnableReady(int32_t, int32_t) {}
+void HwQrbWordDone() {}
+void HwQrbLatchOutputs(int32_t) {}
+void HwQrbWriteByte(int32_t) {}
+void HwQrbReadBytes(uint8_t*, int32_t, int32_t) {}
+void HwQrbSetSpeed(int32_t) {}
+int32_t HwQrbWaitReady(int32_t, int32_t) { return 0; }
+int32_t HwQrbGetSpeed() { return 0; }
+void HwSetQrbPort(int32_t port) { gQrbPort = port; }
+int32_t HwGetQrbPort() { return gQrbPort; }
+void HwKxbStart() {}
+void HwKxbStop() {}
+void HwKxbStartScan(LoggerAddr, uint32_t, int32_t) {}
+void HwKxbSendCommand(int32_t, int32_t, int32_t) {}
+void HwKxbSendRequest(LoggerAddr, uint32_t) {}
+int32_t HwKxbTransfer(uint32_t, int32_t, const uint8_t*, int32_t) { return 0; }
+void HwKxbReadBlock(LoggerAddr, int32_t, int32_t, int32_t) {}
+void HwKxbFlushRx(int32_t) {}
+void HwKxbTimeout(LoggerAddr) {}
+void HwKxbSetBitRate(int32_t, int32_t) {}
+void HwKxbSetValue(int32_t) {}
+int32_t HwKxbReadValue(int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t HwKxbGetBitRate(int32_t) { return gKxbBitRate; }
+int32_t HwKxbMinScanBuffers(int32_t, int32_t) { return 1; }
+
+// ---- serial ports, card, files and table storage ----
+int32_t OsComWrite(int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t OsComFlush() { return 0; }
+void OsComSetBreak(int32_t, int32_t) {}
+int32_t OsFileOpen(const char*, const char*) { return 1; }
+int32_t OsFileRead(int32_t, void*, int32_t) { return 0; }
+int32_t OsFileWrite(int32_t, const void*, int32_t) { return 0; }
+int32_t OsFileSeek(int32_t, int32_t) { return 0; }
+int32_t OsFileClose(int32_t) { return 0; }
+int32_t OsFileRename(const char*, const char*) { return -1; }
+int32_t OsFileCopy(const char*, const char*) { return -1; }
+std::FILE* OsOpenStream(const char*, const char*) { return nullptr; }
+int32_t OsFileRelease(const char*) { return 0; }
+double OsDeviceFreeSpace(int32_t) { return 0.0; }
+int32_t OsCardBusy() { return 0; }
+int32_t HwCardPresent() { return 1; }
+void OsFlushFiles() {}
+void OsFileSystemSync() {}
+void OsFileWriteRetry() {}
+void OsFileWriteFailed() {}
+int32_t OsFileError(int32_t) { return 0; }
+int32_t OsCloseTableFile(int32_t) { return 0; }
+void OsTableStorageBegin() {}
+void OsTableStorageEnd() {}
+void OsTablesRegistered() {}
+int32_t OsTableMemoryReset() { return 0; }
+int32_t OsRecordOutputEnabled() { return 1; }
+int32_t OsHasExtendedMemory() { return 1; }
+uint32_t OsMapAddress(int32_t, uint32_t offset) { return offset; }
+LoggerSeconds OsGetFieldCalTime() { return {0, 0}; }
+int32_t OsAppendRecordText(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t OsBufferSpace(LoggerAddr, int32_t) { return 0; }
+
+// ---- packet network and IP network ----
+void OsNodixSetRoute() {}
+void OsNodixSendMessage() {}
+void OsNodixFinishMessage() {}
+void OsNodixFreeMessage() {}
+void OsNodixMessageBuffer() {}
+void OsNodixMessageFlags() {}
+void OsNodixCloseLink() {}
+void OsNodixSendControl() {}
+void OsNodixSetBaudRate(int32_t, int32_t) {}
+void OsNodixSetClockOffset() {}
+void OsNodixBeacon() {}
+void OsMsgAppendByte(int32_t) {}
+void OsMsgAppendBytes(const uint8_t*, int32_t) {}
+int32_t OsNodixPortReady(int32_t, int32_t) { return 0; }
+int32_t OsNodixLinkBusy() { return 0; }
+LoggerAddr OsNodixFindNeighbour(int32_t) { return 0; }
+void OsAddIpRoute(uint32_t, int32_t, int32_t) {}
+void OsIpRouteCompiled() {}
+int32_t OsOpenConnection(int32_t, int32_t) { return 0; }
+int32_t OsCreateClient(int32_t, LoggerAddr* handlePlace) {
+  if (handlePlace != nullptr) *handlePlace = AddrOf(MemAlloc(4));
+  return 1;
+}
+int32_t OsHttpOutSend(LoggerAddr) { return 0; }
+int32_t OsSettingIsIpAddress(int32_t, int32_t) { return 0; }
+int32_t OsMqttTopicSize(LoggerAddr) { return 0; }
+int32_t OsMqttRecordSize(LoggerAddr, int32_t) { return 0; }
+int32_t OsNextDnpSessionId() {
+  int32_t before = static_cast<int16_t>(gDnpSessionCounter);
+  if (gDnpSessionCounter != 0xFFFF) ++gDnpSessionCounter;
+  return before;
+}
+
+// ---- compile-time hooks ----
+void OsNoteFunctionUse(const char*) {}
+void OsIpTraceSetup() {}
+void OsEncryptionSetup() {}
+void OsJsonParseSetup(int32_t, int32_t, int32_t) {}
+int32_t OsStringFunction3(int32_t, int32_t, int32_t) { return 0; }
+void OsCopyHostText(char* destination) {
+  if (destination != nullptr) destination[0] = 0;
+}
+LoggerAddr RunGPS(LoggerAddr) { return 0; }
+
+// ---- the memory trace of -m ----
+void AppendMemTrace(const char* text) {
+  int32_t n = static_cast<int32_t>(std::strlen(text));
+  int32_t used = gMemTrace != nullptr ? static_cast<int32_t>(std::strlen(gMemTrace)) : 0;
+  // A text longer than one step still fits: grow until it does. A failed growth ends the run.
+  while (used + n + 1 > gMemTraceCapacity) {
+    gMemTrace = static_cast<char*>(MemGrow(gMemTrace, gMemTraceCapacity + 1024));
+    gMemTraceCapacity += 1024;
+  }
+  std::memcpy(gMemTrace + used, text, static_cast<size_t>(n) + 1);
+}
+const char* MemTraceText() { return gMemTrace != nullptr ? gMemTrace : ""; }
+
+namespace {
+void ResetHostState() {
+  gQrbPort = 0;
+  gKxbBitRate = 0;
+  gDnpSessionCounter = 0xFFFF;
+  gMemTrace = nullptr;  // its block goes with the heap
+  gMemTraceCapacity = 0;
+}
+CompileStateReset gHostReset(&ResetHostState);
+}  // namespace

@@ -1,0 +1,250 @@
+// The region allocator behind MemAlloc.
+//
+// Blocks come in power-of-two capacities with an 8-byte header in front; freed blocks go to a list per
+// capacity and are reused first, otherwise the heap top moves up. Free memory is always zero (a block is
+// cleared when it is freed or shrunk), so every block is handed out zero-filled and every run prints
+// the same. In the sanitizer build each block is followed by a poisoned gap, and the unused tail of its
+// capacity is poisoned too, so an overrun inside the region is caught.
+#include "base/memory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/diagnostics.h"
+
+#if defined(ORLC_ASAN)
+#include <sanitizer/asan_interface.h>
+#define ORLC_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ORLC_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+constexpr uint32_t kRedZone = 32;
+#else
+#define ORLC_POISON(p, n) ((void)(p), (void)(n))
+#define ORLC_UNPOISON(p, n) ((void)(p), (void)(n))
+constexpr uint32_t kRedZone = 0;
+#endif
+
+void* gMemoryReserve = nullptr;
+
+namespace {
+
+struct BlockHeader {
+  uint32_t sizeClass;  // capacity is 1 << sizeClass; 0 marks a free or foreign block
+  int32_t size;        // requested size
+};
+static_assert(sizeof(BlockHeader) == 8);
+
+constexpr uint32_t kMinClass = 4;   // 16 bytes
+constexpr uint32_t kMaxClass = 29;  // 512 MiB, above any single request
+constexpr uint32_t kHeapStart = kFirstAddr + kStaticSegmentSize;
+
+uint8_t* gRegion = nullptr;
+uint32_t gStaticTop = kFirstAddr;
+uint32_t gHeapTop = kHeapStart;
+LoggerAddr gFreeLists[kMaxClass + 1];  // head of each list; the link sits in the block's first word
+
+uint8_t* Reserve() {
+  void* p = mmap(nullptr, kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                 -1, 0);
+  if (p == MAP_FAILED) {
+    std::fputs("Unable to reserve the logger address space.\n", stderr);
+    std::exit(1);
+  }
+  uint8_t* base = static_cast<uint8_t*>(p);
+  ORLC_POISON(base + kHeapStart, kRegionSize - kHeapStart);
+  return base;
+}
+
+uint32_t ClassFor(uint64_t size) {
+  uint32_t c = kMinClass;
+  while ((uint64_t{1} << c) < size) ++c;
+  return c;
+}
+
+BlockHeader* HeaderOf(const void* block) {
+  auto* h = reinterpret_cast<BlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(block)) - 8);
+  ORLC_UNPOISON(h, sizeof *h);
+  return h;
+}
+void PoisonHeader(BlockHeader* h) { ORLC_POISON(h, sizeof *h); }
+
+uint32_t RoundUp8(uint32_t n) { return (n + 7u) & ~7u; }
+
+// Marks the live part of a block usable and the rest of its capacity poisoned.
+void ShapeBlock(uint8_t* block, uint32_t sizeClass, int32_t size) {
+  uint32_t cap = 1u << sizeClass;
+  ORLC_UNPOISON(block, static_cast<uint32_t>(size));
+  ORLC_POISON(block + RoundUp8(static_cast<uint32_t>(size)), cap - RoundUp8(static_cast<uint32_t>(size)));
+  (void)cap;
+}
+
+[[noreturn]] void OutOfMemory() {
+  ReportError("Out of memory.");
+  CompileFailedExit();
+}
+
+// Returns null when the region cannot hold the block.
+void* TryAlloc(uint64_t size, uint64_t capacity) {
+  RegionBase();
+  uint32_t c = ClassFor(std::max<uint64_t>(capacity, size));
+  if (c > kMaxClass) return nullptr;
+  uint8_t* block;
+  if (gFreeLists[c] != 0) {
+    block = gRegion + gFreeLists[c];
+    ORLC_UNPOISON(block, 4);
+    gFreeLists[c] = LoadAt<LoggerAddr>(block);
+    StoreAt<LoggerAddr>(block, 0);
+  } else {
+    uint64_t need = 8 + (uint64_t{1} << c) + kRedZone;
+    if (gHeapTop + need > kRegionSize) return nullptr;
+    block = gRegion + gHeapTop + 8;
+    gHeapTop += static_cast<uint32_t>(need);
+  }
+  BlockHeader* h = HeaderOf(block);
+  h->sizeClass = c;
+  h->size = static_cast<int32_t>(size);
+  PoisonHeader(h);
+  ShapeBlock(block, c, static_cast<int32_t>(size));
+  return block;
+}
+
+}  // namespace
+
+uint8_t* RegionBase() {
+  if (gRegion == nullptr) gRegion = Reserve();
+  return gRegion;
+}
+
+bool InRegion(const void* p) {
+  auto* b = static_cast<const uint8_t*>(p);
+  return gRegion != nullptr && b >= gRegion && b < gRegion + kRegionSize;
+}
+
+void* StaticAlloc(uint32_t size) {
+  RegionBase();
+  uint32_t at = RoundUp8(gStaticTop);
+  if (static_cast<uint64_t>(at) + size > kFirstAddr + kStaticSegmentSize) {
+    std::fputs("The static segment of the logger address space is full.\n", stderr);
+    std::abort();
+  }
+  gStaticTop = at + size;
+  return gRegion + at;
+}
+
+void* MemAlloc(int32_t size) {
+  if (size == 0) return nullptr;
+  if (size < 0 || size > kMaxAllocation) OutOfMemory();
+  MemoryLogAllocation(size);
+  void* p = TryAlloc(static_cast<uint64_t>(size), static_cast<uint64_t>(size));
+  if (p == nullptr) OutOfMemory();
+  return p;
+}
+
+void* MemAllocSpan(int32_t size, int32_t capacity) {
+  if (size < 0 || size > kMaxAllocation || capacity < size) OutOfMemory();
+  void* p = TryAlloc(static_cast<uint64_t>(size), static_cast<uint64_t>(std::max(capacity, 1)));
+  if (p == nullptr) OutOfMemory();
+  return p;
+}
+
+int32_t MemBlockSize(const void* block) {
+  if (block == nullptr) return 0;
+  BlockHeader* h = HeaderOf(block);
+  int32_t s = h->size;
+  PoisonHeader(h);
+  return s;
+}
+
+void MemFree(void* block) {
+  if (block == nullptr || !InRegion(block)) return;
+  auto* b = static_cast<uint8_t*>(block);
+  if (static_cast<uint32_t>(b - gRegion) < kHeapStart) return;  // the static segment is never freed
+  BlockHeader* h = HeaderOf(block);
+  uint32_t c = h->sizeClass;
+  if (c < kMinClass || c > kMaxClass) {
+    PoisonHeader(h);
+    return;
+  }
+  std::memset(b, 0, static_cast<uint32_t>(h->size));
+  h->size = 0;
+  PoisonHeader(h);
+  ORLC_POISON(b, 1u << c);
+  ORLC_UNPOISON(b, 4);
+  StoreAt<LoggerAddr>(b, gFreeLists[c]);
+  ORLC_POISON(b, 4);
+  gFreeLists[c] = static_cast<LoggerAddr>(b - gRegion);
+}
+
+static void* Resize(void* block, int32_t size, bool fatal) {
+  if (block == nullptr) return size == 0 ? nullptr : (fatal ? MemAlloc(size) : MemRealloc(nullptr, size));
+  if (size <= 0 || size > kMaxAllocation) {
+    if (size == 0) {
+      MemFree(block);
+      return nullptr;
+    }
+    if (fatal) OutOfMemory();
+    ReportError("Out of memory.");
+    return nullptr;
+  }
+  auto* b = static_cast<uint8_t*>(block);
+  BlockHeader* h = HeaderOf(block);
+  uint32_t c = h->sizeClass;
+  int32_t old = h->size;
+  if (static_cast<uint64_t>(size) <= (uint64_t{1} << c)) {
+    if (size < old) std::memset(b + size, 0, static_cast<uint32_t>(old - size));
+    h->size = size;
+    PoisonHeader(h);
+    ShapeBlock(b, c, size);
+    return block;
+  }
+  PoisonHeader(h);
+  void* fresh = TryAlloc(static_cast<uint64_t>(size), static_cast<uint64_t>(size));
+  if (fresh == nullptr) {
+    if (fatal) OutOfMemory();
+    ReportError("Out of memory.");
+    return nullptr;
+  }
+  std::memcpy(fresh, block, static_cast<uint32_t>(old));
+  MemFree(block);
+  return fresh;
+}
+
+void* MemRealloc(void* block, int32_t size) {
+  if (block == nullptr) {
+    if (size == 0) return nullptr;
+    if (size < 0 || size > kMaxAllocation) {
+      ReportError("Out of memory.");
+      return nullptr;
+    }
+    void* p = TryAlloc(static_cast<uint64_t>(size), static_cast<uint64_t>(size));
+    if (p == nullptr) ReportError("Out of memory.");
+    return p;
+  }
+  return Resize(block, size, false);
+}
+
+void* MemGrow(void* block, int32_t size) { return Resize(block, size, true); }
+
+int32_t LargestFreeBlock() {
+  RegionBase();
+  uint64_t room = kRegionSize - gHeapTop;
+  uint64_t best = room > 8 + kRedZone ? room - 8 - kRedZone : 0;
+  for (uint32_t c = kMaxClass; c >= kMinClass; --c) {
+    if (gFreeLists[c] != 0) {
+      best = std::max<uint64_t>(best, uint64_t{1} << c);
+      break;
+    }
+  }
+  return static_cast<int32_t>(std::min<uint64_t>(best, kLargestFreeBlockCap));
+}
+
+void MemResetHeapForTests() {
+  RegionBase();
+  ORLC_UNPOISON(gRegion + kHeapStart, gHeapTop - kHeapStart);
+  madvise(gRegion + kHeapStart, gHeapTop - kHeapStart, MADV_DONTNEED);
+  ORLC_POISON(gRegion + kHeapStart, kRegionSize - kHeapStart);
+  gHeapTop = kHeapStart;
+  for (auto& f : gFreeLists) f = 0;
+}

@@ -1,0 +1,64 @@
+// How Orlang names compare: only ASCII letters change case, every other byte (128-255 included) is
+// taken as it is. Each helper has its own rule for blanks and empty texts. Also the logger's
+// time-stamped log ring.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "base/clock.h"
+
+inline char ToUpper(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') ? static_cast<char>(u - 'a' + 'A') : c;
+}
+inline char ToLower(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<char>(u - 'A' + 'a') : c;
+}
+
+// The name comparison of the whole system: 0 equal, -1 not. A name ends at NUL, blank or tab; trailing
+// blanks and tabs on either side are ignored and nothing after the first blank of a is looked at
+// ("abc d" equals "abc", "abc" does not equal "abc d"). A null name or an empty a is never equal.
+int StrCmpNoCase(const char* a, const char* b);
+// 0 when the whole texts are equal ignoring case; -1 otherwise, or when a is null or empty, or b is null.
+int StrEqualNoCase(const char* a, const char* b);
+// 0 when the first n characters are equal ignoring case (shorter texts compare up to their ends); -1
+// otherwise, or when a is null or empty, or b is null.
+int StrNCmpNoCase(const char* a, const char* b, int32_t n);
+// The first occurrence of pattern in text ignoring case, or null; an empty text gives null, an empty
+// pattern the text's start.
+const char* StrFindNoCase(const char* text, const char* pattern);
+// 0 when text starts with prefix ignoring case; -1 otherwise or when prefix is empty.
+int StrPrefixNoCase(const char* text, const char* prefix);
+// 0 when the part of text before its first separator (the whole text when it has none) equals word
+// ignoring case, else -1. When rest is given it is set to null, or, when the separator was found, to
+// the text after the LAST separator.
+int CompareUpToSeparator(const char* text, const char* word, char separator, const char** rest);
+// 0 when text matches pattern ignoring case ("?" one character, "*" any run), nonzero otherwise.
+int WildcardMatchNoCase(const char* text, const char* pattern);
+// Copies the text with its NUL; returns its length.
+int32_t StrCopyLen(char* destination, const char* text);
+// Copies at most size-1 characters and always terminates (when size > 0); returns the length copied.
+int32_t StrCopyBounded(char* destination, const char* text, int32_t size);
+// Appends length bytes of text to the text in buffer (size bytes). A text that cannot fit at all leaves
+// its last size-1 bytes; otherwise whole lines are dropped from the start of the present text until it
+// fits. Always terminated; returns the length appended.
+int32_t AppendKeepTail(char* buffer, int32_t size, const char* text, int32_t length);
+
+// The log ring: 256 bytes of text lines separated by line feeds.
+constexpr int kLogRingSize = 256;
+// Longest line, time stamp included.
+constexpr int kLogLineMax = 198;
+// Nonzero: LogLine writes to the ring.
+extern uint32_t gLogEnable;
+
+// Writes one line "yyyy/mm/dd hh:mm:ss.mmm  message" stamped with now (sub-second in microseconds,
+// as the host clock gives it) when enable is nonzero; an empty format clears the ring.
+void LogPrintf(const LoggerSeconds& now, uint32_t enable, const char* format, ...);
+void LogPrintfV(const LoggerSeconds& now, uint32_t enable, const char* format, va_list args);
+// The ring as at start-up: all zero, the cursor at the start.
+void ResetLogRing();
+// The ring's bytes and its write cursor.
+const char* LogRingData();
+int32_t LogRingCursor();

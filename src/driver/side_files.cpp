@@ -1,0 +1,90 @@
+#include "driver/side_files.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "base/diagnostics.h"
+#include "base/format.h"
+#include "base/process_exit.h"
+#include "driver/entry.h"
+#include "measure/measure_services.h"
+
+namespace {
+std::FILE* gTableDefFile = nullptr;
+
+// Length of the directory part of `path`, its last separator included.
+size_t DirectoryLength(const char* path) {
+  for (char sep : {'\\', '/', ':'}) {
+    if (const char* s = std::strrchr(path, sep)) return static_cast<size_t>(s - path) + 1;
+  }
+  return 0;
+}
+}  // namespace
+
+bool JoinBesideProgram(const char* name, int base, std::string& joined) {
+  joined.clear();
+  if (std::strchr(name, ':') == nullptr && (base == 0 || base == 1)) {
+    const char* basePath = base == 0 ? gProgramPath : gCompilerPath;
+    joined.assign(basePath, DirectoryLength(basePath));
+  }
+  joined += name;
+  return joined.size() < static_cast<size_t>(kPathSize);
+}
+
+std::FILE* OpenBesideProgram(const char* name, const char* mode, int base) {
+  std::string path;
+  if (!JoinBesideProgram(name, base, path)) return nullptr;
+  return std::fopen(path.c_str(), mode);
+}
+
+int CheckProgramName(const char* path, int checkOnly) {
+  const char* part = path + DirectoryLength(path);
+  size_t length = std::strlen(part);
+  if (checkOnly == 0) {
+    size_t n = length < kPathSize - 1 ? length : kPathSize - 1;
+    std::memcpy(gProgramName, part, n);
+    gProgramName[n] = 0;
+  }
+  if (length > kMaxProgramNameLength) {
+    ReportError("Program name exceeds maximum allowable characters by %d.",
+                static_cast<int>(length - kMaxProgramNameLength));
+    return 1;
+  }
+  return 0;
+}
+
+bool IsProgramFile(const std::string& path) {
+  struct stat program {}, other {};
+  if (gProgramPath[0] == 0 || stat(gProgramPath, &program) != 0) return false;
+  if (stat(path.c_str(), &other) != 0) return false;
+  return program.st_dev == other.st_dev && program.st_ino == other.st_ino;
+}
+
+std::FILE* GetRecordDumpFile() { return gTableDefFile; }
+void SetRecordDumpFile(std::FILE* f) { gTableDefFile = f; }
+
+void WriteModuleImage(const char* name) {
+  std::FILE* f = OpenBesideProgram(name, "wb", 0);
+  if (f == nullptr) {
+    WriteLineBoth("Unable to create binary file: %s\r\n", name);
+    return;
+  }
+  if (gBusModules == 0) {
+    WriteLineBoth("No XMD devices used in this program \r\n");
+    CloseAtExit(f);  // closed by the process end
+    return;
+  }
+  const auto* module = HostPtr<BusModuleRecord>(gBusModules);
+  const char* typeName = ModuleTypeName(module->typeCode);
+  int address = static_cast<int>(module->addressWord & kBusAddressMask);
+  const char* shown = typeName != nullptr ? typeName : "NULL";
+  WriteLineBoth("Creating XMD binary image for %s at address %d. \r\n", shown,
+                address);
+  // A module whose image was never finished (the program had errors) writes no bytes.
+  if (module->image != 0 && module->imageLength > 0 && InRegion(HostPtr<uint8_t>(module->image)) &&
+      InRegion(HostPtr<uint8_t>(module->image) + module->imageLength - 1))
+    std::fwrite(HostPtr<uint8_t>(module->image), 1, static_cast<size_t>(module->imageLength), f);
+  std::fclose(f);
+  if (module->next != 0) WriteLineBoth("Only one XMD image allowed with -b option. \r\n");
+}

@@ -1,0 +1,41 @@
+// The vocabulary of the language: one InstructionRecord per instruction, indexed 0..392.
+#pragma once
+
+#include <cstdint>
+
+#include "base/memory.h"
+
+constexpr int kInstructionCount = 393;
+// Indexes 1..kLastNamedInstruction carry names; 0 and 392 stand for the end of the program.
+constexpr int kLastNamedInstruction = 391;
+// A compile handler's result: 0 (nothing to run), kStopPass2, or the address of a CompiledRecord.
+constexpr LoggerAddr kStopPass2 = 0xFFFFFFFFu;
+
+// Takes the pointer to the statement's header word.
+using CompileHandler = LoggerAddr (*)(uint32_t* header);
+// Takes the instruction index and the pointer to the header word.
+using ParseHook = void (*)(int index, uint32_t* header);
+
+struct InstructionRecord {
+  const char* name;  // empty for indexes 0 and 392
+  const char* spec;  // comma-separated ParamKind codes, 100 added for an optional parameter
+  CompileHandler handler;
+  ParseHook hook;    // null when none
+};
+
+extern const InstructionRecord InstructionTable[kInstructionCount];
+
+// {CRC-32 of the upper-cased name, instruction index}, one pair per named instruction, sorted by the
+// CRC taken as a signed 32-bit number.
+struct InstructionHashPair {
+  uint32_t crc;
+  int32_t index;
+};
+constexpr int kInstructionHashCount = kLastNamedInstruction;
+extern const InstructionHashPair InstructionHashTable[kInstructionHashCount];
+
+// Binary search of `table[first..last]` for `key` (compared as signed numbers): the pair's index, or 0.
+int FindInstructionIndex(const InstructionHashPair* table, int first, int last, uint32_t key);
+// The index of the instruction named `word` (any case), or 0 when the word is no instruction. A word
+// whose CRC merely equals an instruction's is not taken for it: the names are compared too.
+int FindInstruction(const char* word);

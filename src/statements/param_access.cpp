@@ -1,0 +1,253 @@
+#include "statements/param_access.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "base/compile_state.h"
+#include "base/diagnostics.h"
+#include "driver/statement_parser.h"
+#include "values/statement_record.h"
+#include "expr/evaluator.h"
+#include "expr/expr_code.h"
+#include "expr/expr_compiler.h"
+#include "statements/qualified_names.h"
+#include "values/address_lookup.h"
+#include "tables/data_table.h"
+#include "values/variables.h"
+
+uint32_t ParamTypeFlags = 0;
+LoggerAddr gParamField = 0;
+LoggerAddr gParamTable = 0;
+
+namespace {
+
+// A deferred expression is compiled once. Its handle is kept here by the deferred block's index, and the
+// table entry of that index is replaced by the compiled code before the deferred block is freed: later
+// calls with the same parameter word find the compiled code, never the freed block. A failed compile
+// keeps 0 (the parameter reads as absent; the error has been reported).
+std::unordered_map<int32_t, uint32_t> compiledDeferred;
+
+void ResetParamAccess() {
+  compiledDeferred.clear();
+  ParamTypeFlags = 0;
+  gParamField = 0;
+  gParamTable = 0;
+}
+CompileStateReset gParamAccessReset(&ResetParamAccess);
+
+// The flags that do not change which operation a code word is, for the patterns below. The text flag
+// stays, so text forms never match a numeric pattern.
+constexpr uint32_t kIgnoredOpFlags = kOpLong | kOpDouble | kOpByte;
+inline uint32_t BaseOp(uint32_t word) { return OpOf(word) & ~kIgnoredOpFlags; }
+
+// Words of an operation with its operand, for the operations the patterns step over.
+int32_t OperandWords(uint32_t word) {
+  switch (BaseOp(word)) {
+    case kOpPushConstant:
+    case kOpConstantFollows:
+      return (OpOf(word) & kOpDouble) != 0 ? 3 : 2;
+    case kOpRepetitionAdjust:
+    case kOpPushInline:
+      return 2;
+    case kOpFieldRead:
+      return kFieldRecordWords;
+    default:
+      return 1 + kVarRecordWords;  // the variable accesses
+  }
+}
+
+// Element short forms by number of constant indices.
+constexpr uint32_t kElementShortOps[4] = {kOpShort0, kOpShort1, kOpShort2, kOpShort3};
+
+// Where ShapeOf found the table-field record.
+int32_t fieldRecordAt = 0;
+
+// What can be evaluated now: returns the kind of code, or kRunTime.
+enum CodeShape { kRunTime, kValueNow, kTableField };
+
+CodeShape ShapeOf(const uint32_t* code) {
+  uint32_t first = BaseOp(code[0]);
+  if (first == kOpConstantFollows || first == kOpShort0) return kValueNow;
+  int pos = 0;
+  int constants = 0;
+  while (BaseOp(code[pos]) == kOpPushConstant && constants < 3) {
+    pos += OperandWords(code[pos]);
+    ++constants;
+  }
+  if (constants == 0) return kRunTime;
+  if (BaseOp(code[pos]) == kElementShortOps[constants]) return kValueNow;
+  if (constants == 2 && BaseOp(code[pos]) == kOpFieldRead &&
+      BaseOp(code[pos + kFieldRecordWords]) == kOpEnd) {
+    fieldRecordAt = pos;
+    return kTableField;
+  }
+  return kRunTime;
+}
+
+// A table-field code that evaluated to an address: a real field gives the type class of its data and
+// must hold the repetitions from that address on; a table-information word answers only for a structure
+// table.
+LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t reps) {
+  uint32_t field = record[kFieldField];
+  if (TableInfoFieldWords(field) == 0) {
+    gParamField = field;
+    LoggerAddr fieldEnd = 0;
+    LoggerAddr runEnd = 0;
+    const auto* f = HostPtr<const FieldRecord>(FindTableFieldByAddress(address, &fieldEnd, &runEnd));
+    if (f == nullptr) return 0;
+    int64_t unit = 4;
+    switch (f->type) {
+      case kTypeUint1: ParamTypeFlags = kParamLong | kParamByteElement; unit = 1; break;
+      case kTypeLong: ParamTypeFlags = kParamLong; break;
+      case kTypeString: ParamTypeFlags = kParamString; unit = std::max(1, InnermostDimension(f)); break;
+      case kTypeDouble: ParamTypeFlags = kParamDouble; unit = 8; break;
+      case kTypeBoolean: ParamTypeFlags = kParamLong | kParamBoolean; break;
+      default: ParamTypeFlags = 0; break;
+    }
+    int64_t available = runEnd > address ? (static_cast<int64_t>(runEnd) - address) / unit : 0;
+    if (runEnd != 0 && reps > available)
+      ReportError("%d reps is too large; %d are availabe in %s", static_cast<int>(reps),
+                  static_cast<int>(available), FieldName(f));
+    return address;
+  }
+  TableRecord* table = SelectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
+  if (table == nullptr || (table->flags & kTableStructure) == 0) return 0;
+  gParamTable = AddrOf(table);
+  return address;
+}
+
+// Compiles a deferred expression on its first use and gives the word that stands for its code; later
+// uses get the same word. Bits 30 and 31 of the parameter word stay.
+uint32_t CompileDeferred(uint32_t word, int32_t reps) {
+  int32_t index = HandleIndex(word);
+  auto known = compiledDeferred.find(index);
+  if (known != compiledDeferred.end()) {
+    return known->second == 0 ? 0 : known->second | (word & (kParamMultiElement | kParamIndexVariable));
+  }
+  LoggerAddr entry = CodeBlockEntry(index);
+  if (entry == 0) return 0;
+  // The deferred block: the ExprMode word, then the text.
+  uint32_t mode = HostPtr<uint32_t>(entry)[0];
+  std::string text = HostPtr<const char>(entry + 4);
+  if (reps > 1) gRepsCompile = 1;
+  gRepsCount = reps;
+  uint32_t words[3] = {0, 0, 0};
+  int result = CompileParamExpression(text.c_str(), words, mode);
+  gRepsCompile = 0;
+  uint32_t compiled = result == 0 && !HandleIsDeferred(words[0]) ? words[0] : 0;
+  compiledDeferred[index] = compiled;
+  SetCodeBlockEntry(index, compiled == 0 ? 0 : CodeBlockEntry(HandleIndex(compiled)));
+  MemFree(HostPtr<void>(entry));
+  return compiled == 0 ? 0 : compiled | (word & (kParamMultiElement | kParamIndexVariable));
+}
+
+}  // namespace
+
+LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps) {
+  *code = 0;
+  if (word == 0) return 0;
+  gParamTable = 0;
+  gParamField = 0;
+  gExprStructureType = 0;
+  if (word != kOmittedParam && HandleIsDeferred(word)) {
+    word = CompileDeferred(word, reps);
+    if (word == 0) {
+      ParamTypeFlags = 0;
+      return 0;
+    }
+  }
+  ParamTypeFlags = word;
+  *code = CodeBlockEntry(HandleIndex(word));
+  if ((word & kParamDirectValue) != 0) return *code;
+  if (word == kOmittedParam || *code == 0) return 0;
+
+  const uint32_t* ops = HostPtr<const uint32_t>(*code);
+  CodeShape shape = ShapeOf(ops);
+  if (shape == kRunTime) return 0;
+  LoggerAddr address = EvaluateExpression(*code, reps, 0);
+  if (address == 0) return 0;
+  if (shape == kTableField) return TableFieldResult(ops + fieldRecordAt, address, reps);
+  return address;
+}
+
+LoggerAddr GetParam(LoggerAddr* code, uint32_t word) { return GetParamReps(code, word, 0); }
+
+LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size) {
+  gRepsCompile = size;
+  LoggerAddr address = GetParam(code, word);
+  gRepsCompile = 0;
+  return address;
+}
+
+LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass) {
+  LoggerAddr address = GetParamReps(code, word, reps);
+  *typeClass = ParamTypeFlags & kParamTypeClassMask;
+  return address;
+}
+
+LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass) {
+  LoggerAddr address = GetParam(code, word);
+  *typeClass = ParamTypeFlags & kParamTypeClassDeferredMask;
+  return address;
+}
+
+namespace {
+
+// A code that names a variable or element whole: the load of a variable followed by an element address
+// (with a conversion between), or an element short form whose indices are constants or the repetition
+// number of a multi-element operand.
+bool NamesPlainElement(const uint32_t* ops) {
+  int pos = 0;
+  if (BaseOp(ops[0]) == kOpLoad0) {
+    pos = OperandWords(ops[0]);
+    if (BaseOp(ops[pos]) == 68) pos += 1;
+    return BaseOp(ops[pos]) == kOpShort1;
+  }
+  for (int indices = 0; indices <= 3; ++indices) {
+    uint32_t op = BaseOp(ops[pos]);
+    if (op == kElementShortOps[indices]) return true;
+    if (op != kOpPushConstant && op != kOpRepetitionIndex) return false;
+    pos += op == kOpRepetitionIndex ? 1 : OperandWords(ops[pos]);
+    if (BaseOp(ops[pos]) == kOpRepetitionAdjust) pos += 2;
+  }
+  return false;
+}
+
+}  // namespace
+
+LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several) {
+  LoggerAddr address = GetParam(code, word);
+  if ((word & kParamMultiElement) == 0 || word == kOmittedParam) {
+    *several = 0;
+    return address;
+  }
+  *several = 1;
+  bool plain = (ParamTypeFlags & kParamNotConstant) != 0 &&
+               (address != 0 || (*code != 0 && NamesPlainElement(HostPtr<const uint32_t>(*code))));
+  if (!plain) ReportError("Reps syntax () illegal within an expression.");
+  return address;
+}
+
+int IsConstParam(const uint32_t* word) {
+  if (gErrorCount != 0) return 0;
+  uint32_t w = *word;
+  if (w == 0 || w == kOmittedParam || HandleIsDeferred(w) || (w & kParamDirectValue) != 0) return 0;
+  LoggerAddr entry = CodeBlockEntry(HandleIndex(w));
+  if (entry == 0) return 0;
+  const uint32_t* ops = HostPtr<const uint32_t>(entry);
+  if ((ops[0] & kOpBaseMask) == kOpConstantFollows) return 1;
+  // A text constant keeps its push and the end operation, having no short form: a constant all the same.
+  return OpOf(ops[0]) == kOpPushText && BaseOp(ops[2]) == kOpEnd ? 1 : 0;
+}
+
+void ReleaseParamCode(uint32_t word) {
+  if (word == 0 || word == kOmittedParam || (word & kParamDirectValue) != 0) return;
+  int32_t index = HandleIndex(word);
+  LoggerAddr entry = CodeBlockEntry(index);
+  if (entry == 0) return;
+  SetCodeBlockEntry(index, 0);
+  // A compiled block starts with its two result words; a deferred block starts at its entry.
+  MemFree(HostPtr<void>(HandleIsDeferred(word) ? entry : BlockResultSlot(entry)));
+}

@@ -1,0 +1,46 @@
+// Parameter access: how compile handlers read a ParameterWord. GetParam finds the parameter's compiled
+// code, compiles a deferred expression on its first use, and evaluates at once what can be known while
+// compiling (a constant, a variable or element with constant indices, a field of a structure-backed
+// table), so that the handler can check the value now. For anything else the handler receives the code
+// and arranges its evaluation at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "base/memory.h"
+
+// The type class of the last parameter fetched: the parameter word (after a deferred one was compiled),
+// or for a table field the class of the field's type.
+extern uint32_t ParamTypeFlags;
+// The field record, and the structure-backed table record, that the last parameter named; 0 otherwise.
+extern LoggerAddr gParamField;
+extern LoggerAddr gParamTable;
+
+// Type classes of a table field's value.
+constexpr uint32_t kFieldClassByte = 0x8400000;
+constexpr uint32_t kFieldClassLong = 0x8000000;
+constexpr uint32_t kFieldClassText = 0x4000000;
+constexpr uint32_t kFieldClassDouble = 0x800000;
+constexpr uint32_t kFieldClassBoolean = 0xA000000;
+
+// The address of the parameter's value when it can be known now, else 0. `code` receives the entry of
+// the parameter's code (0 for the word 0). `reps` consecutive values are wanted from the address.
+LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps);
+LoggerAddr GetParam(LoggerAddr* code, uint32_t word);
+// GetParam with the repetition state of the compile set to `size`: 1 for several elements, 2 or more for
+// the value buffer of a deferred text expression.
+LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size);
+// As GetParamReps and GetParam; `typeClass` receives the type class (with the not-yet-compiled mark for
+// GetParamType).
+LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass);
+LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass);
+// GetParam for a parameter that may be written as a whole array with empty parentheses: `*several`
+// becomes 1 for such a parameter, which must then be a plain variable or element ("Reps syntax ()
+// illegal within an expression." otherwise), else 0.
+LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several);
+// 1 when the parameter's code is a constant; 0 otherwise and always once an error has been counted.
+int IsConstParam(const uint32_t* word);
+
+// Releases the code block of a parameter word that nothing will read again (the constant helpers): its
+// table entry is cleared first, so the block can never be reached after it is freed.
+void ReleaseParamCode(uint32_t word);

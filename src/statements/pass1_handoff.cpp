@@ -1,0 +1,149 @@
+#include "statements/pass1_handoff.h"
+
+#include <cstring>
+#include <string>
+
+#include "comms/comms_services.h"
+#include "program/program_services.h"
+#include "values/constants.h"
+#include "statements/declarations.h"
+#include "base/diagnostics.h"
+#include "statements/instruction_table.h"
+#include "statements/param_access.h"
+#include "statements/pass1_declarations.h"
+#include "values/statement_record.h"
+#include "driver/statement_parser.h"
+#include "driver/statement_splitter.h"
+#include "base/text_util.h"
+#include "expr/evaluator.h"
+#include "expr/expr_compiler.h"
+#include "program/pipeline_analysis.h"
+#include "measure/measure_services.h"
+#include "values/variables.h"
+
+namespace {
+
+// The predefined constants, "StationNameSetting" and the program's constants declared so far.
+int ConstDefined(const char* name) { return FindConst(name) != nullptr ? 1 : 0; }
+// A #If or #ElseIf condition: compiled as a constant expression with LONG accepted, evaluated at once
+// and its code released.
+int EvaluateCondition(const char* text, uint32_t* bits) {
+  uint32_t words[3] = {0, 0, 0};
+  if (CompileParamExpression(text, words, kModeLongAccepted) != 0) return -1;
+  int result = -2;
+  if ((gExprConstFlags & kConstFlagVariable) == 0 && !HandleIsDeferred(words[0])) {
+    LoggerAddr code = 0;
+    LoggerAddr address = GetParam(&code, words[0]);
+    if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
+    result = -1;
+    if (address != 0) {
+      *bits = LoadAt<uint32_t>(HostPtr<void>(address));
+      result = 0;
+    }
+  }
+  ReleaseParamCode(words[0]);
+  return result;
+}
+bool StructureTypeOpen() { return gCurrentStructureType != 0; }
+
+}  // namespace
+
+Pass1Services DefaultPass1Services() {
+  return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, StructureTypeOpen};
+}
+Pass1Services gPass1Services = DefaultPass1Services();
+
+void CompileStatement(int index, char* statement, char* params, int parenAfterName) {
+  CompileParameters(statement, params, index, parenAfterName);
+}
+
+void DeclareInPass1(int index, char* text) { DeclareInPass1Statement(index, text); }
+
+bool Pass1InstructionAction(int index, char* text) {
+  switch (index) {
+    case 82:  // SequentialMode: the mode word becomes sequential
+    case 84:  // PipeLineMode: the pipeline analysis is switched off
+      Pass1ModeWord(index);
+      return true;
+    case 5:  // Calibrate: counted
+      gCalibrateStatementCount += 1;
+      return true;
+    case 1:    // SlowSequence: counts the sequence
+    case 2:    // Scan: counts a scan of the current sequence
+    case 136:  // AbortScan: counted
+    case 192:  // ConstTable
+    case 193:  // EndConstTable
+    case 279:  // PreserveVariables: counted
+      return Pass1DeclarationAction(index, text);
+    case 83:  // AllowSpecialComms: the special-comms byte becomes 255
+      gAllowSpecialComms = 255;
+      return true;
+    case 204:  // NEXTSCAN: the pending scan interval is cleared
+    case 214:  // ExitScan: likewise
+      gScanInterval = ScanInterval{};
+      return true;
+    case 278:  // AngleDegrees: angles in degrees from now on
+      gAngleDegrees = 1;
+      return true;
+    case 389:  // MQTTPublishConstTable: must stand in a ConstTable
+      if (gConstTableDepth == 0) ReportError("MQTTPublishConstTable instruction must be in a ConstTable");
+      return true;
+    case 351: {  // ESSVariables: declared as Dim when the next word is DIM, else as Public
+      const char* word = text;
+      while (*word != 0 && std::strchr(kStatementSeparators, *word) != nullptr) ++word;
+      bool dim = StrNCmpNoCase(word, "DIM", 3) == 0 &&
+                 (word[3] == 0 || std::strchr(kStatementSeparators, word[3]) != nullptr || word[3] == '\r');
+      CheckEssVariables(dim ? kKindDim : kKindPublic);
+      // The word after ESSVariables has been read; the record is made from what follows it.
+      const char* after = word;
+      while (*after != 0 && std::strchr(kStatementSeparators, *after) == nullptr && *after != '\r') ++after;
+      std::memmove(text, after, std::strlen(after) + 1);
+      return true;
+    }
+    case 369:  // SnmpVariable: the whole statement is read here; its record has no parameters
+      ParseSnmpVariable(text);
+      text[0] = 0;
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool EvaluateIncludeName(char* text, int parenAfterName, char* name, int size) {
+  // A text literal is its own value: the characters between the quotes, a doubled quote standing for
+  // one.
+  char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool paren = parenAfterName == 0;
+  if (!paren && *p == '(') {
+    paren = true;
+    ++p;
+    while (*p == ' ' || *p == '\t') ++p;
+  }
+  if (*p == '"') {
+    int n = 0;
+    char* q = p + 1;
+    for (; *q != 0; ++q) {
+      if (*q == '"') {
+        if (q[1] != '"') break;
+        ++q;
+      }
+      if (n < size - 1) name[n++] = *q;
+    }
+    name[n] = 0;
+    if (*q == '"') {
+      ++q;
+      while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n') ++q;
+      if (paren && *q == ')') {
+        ++q;
+        while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n') ++q;
+      }
+      if (*q == 0) return true;
+    }
+  }
+  // Any other constant text expression (a text constant, a concatenation) is compiled and evaluated now.
+  std::string expression = p;
+  while (!expression.empty() && std::strchr(" \t\r\n", expression.back()) != nullptr) expression.pop_back();
+  if (paren && !expression.empty() && expression.back() == ')') expression.pop_back();
+  return ParseConstString(expression.c_str(), name, size) != nullptr;
+}
