@@ -62,6 +62,13 @@ int32_t FormulaT(const uint32_t* v, uint32_t t) {
   return FloatToLongSaturated(static_cast<float>(head) + GridCount(ValueAt(v, 2, t), ValueAt(v, 3, t)));
 }
 
+// Stores two 16-bit words most significant byte first.
+void PutPairBigEndian(uint8_t* at, uint16_t first, uint16_t second) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first),
+                            static_cast<uint8_t>(second >> 8), static_cast<uint8_t>(second)};
+  std::memcpy(at, bytes, 4);
+}
+
 uint8_t* PutHead(uint8_t* out, int32_t type, int32_t count) {
   StoreAt<uint16_t>(out, static_cast<uint16_t>(type));
   StoreAt<uint16_t>(out + 2, static_cast<uint16_t>(count));
@@ -249,15 +256,10 @@ std::vector<uint8_t> BuildFactCalFrame(int32_t moduleType, int32_t type, uint32_
   const uint8_t* end = PayloadOf(family, frame.data() + 8, type, count, valuesType, values);
   if (end == nullptr) return {};
   // The frame and block headers and the closing pair go most significant byte first.
-  StoreAt<uint16_t>(frame.data(), 256);
-  StoreAt<uint16_t>(frame.data() + 2, 1);
-  CopyBytesSwapped16(frame.data(), frame.data(), 4);
+  PutPairBigEndian(frame.data(), 256, 1);
   StoreAt<uint32_t>(frame.data() + 4, kFactCalFrameGuard);
-  CopyBytesSwapped16(frame.data() + 8, frame.data() + 8, 4);
-  auto* close = const_cast<uint8_t*>(end);
-  StoreAt<uint16_t>(close, 257);
-  StoreAt<uint16_t>(close + 2, 0);
-  CopyBytesSwapped16(close, close, 4);
+  PutPairBigEndian(frame.data() + 8, LoadAt<uint16_t>(frame.data() + 8), LoadAt<uint16_t>(frame.data() + 10));
+  PutPairBigEndian(const_cast<uint8_t*>(end), 257, 0);
   const uint16_t nullifier = SignatureNullifier(CalcSignature(kSignatureSeed, frame.data(), frame.data() + length - 2));
   frame[length - 2] = static_cast<uint8_t>(nullifier >> 8);
   frame[length - 1] = static_cast<uint8_t>(nullifier);
