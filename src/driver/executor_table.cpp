@@ -25,6 +25,9 @@
 #include "measure/xmd_analog.h"
 #include "measure/xmd_outputs.h"
 #include "measure/xmd_power_tc.h"
+#include "measure/xmd_factory_cal.h"
+#include "measure/xmd_spectrum.h"
+#include "measure/xmd_vibrating_wire.h"
 #include "measure/charger.h"
 #include "measure/field_calibration.h"
 #include "measure/sdi12.h"
@@ -361,6 +364,14 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorXmdMuxSelect, ExecXmdMuxSelect},
     {kExecutorXmdPulsePort, ExecXmdPulsePort},
     {kExecutorXmdSwitch, ExecXmdSwitch},
+    // Vibrating-wire and spectrum modules, module factory calibration.
+    {kExecutorXmdVx520Read, ExecXmdVx520Read},
+    {kExecutorXmdVx520RainFlow, ExecXmdVx520RainFlow},
+    {kExecutorRainFlowSample, ExecRainFlowSample},
+    {kExecutorXmdFilt, ExecXmdFilt},
+    {kExecutorXmdFftFilt, ExecXmdFftFilt},
+    {kExecutorXmdCalRead, ExecXmdCalRead},
+    {kExecutorXmdFactCal, ExecXmdFactCal},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

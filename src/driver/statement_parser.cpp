@@ -710,7 +710,8 @@ char* CompileParameters(char* statement, char* params, int index, int parenAfter
   position = 2;
   for (int i = 0; i < specCount; ++i) {
     Outcome outcome = ParseOne(index, codes[i], codes[i + 1], statement, params);
-    parenAfterName = 0;
+    // A placeholder takes no text: the opening parenthesis is still the next parameter's to skip.
+    if (codes[i] != kParamPlaceholder) parenAfterName = 0;
     if (outcome == kEndStatement) {
       finished = false;
       break;

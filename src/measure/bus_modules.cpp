@@ -324,13 +324,15 @@ constexpr uint32_t kSyncWaitTicks = 20000;
 constexpr uint32_t kScanDoneWaitTicks = 5000;
 constexpr int32_t kMeasurementSemaphore = 24;
 constexpr int32_t kSequenceStatusWord = 4;
-constexpr uint8_t kWakeStopping = 2;
+constexpr uint8_t kWakeStopping = kBusWakeStopping;
 
-uint8_t AbortState() {
+uint8_t AbortState() { return BusAbortState(); }
+}  // namespace
+
+uint8_t BusAbortState() {
   int32_t sequence = CurrentSequence();
   return sequence >= 0 && sequence < 6 ? gWakeFlags[sequence] : 0;
 }
-}  // namespace
 
 int32_t ReadBusValue(BusReceiveRecord* receive, uint32_t timeout, void* out, bool wide) {
   const uint32_t size = wide ? 8u : 4u;

@@ -148,6 +148,11 @@ uint16_t SignatureNullifier(uint16_t signature);
 
 // ---- run time: reading a module's results (the compiler never runs these) ----
 
+// The wake flag of the current sequence: 0 running, kBusWakeStopping stopping, any other value aborts a
+// wait for module data.
+uint8_t BusAbortState();
+constexpr uint8_t kBusWakeStopping = 2;
+
 // Takes the next value (4 bytes, 8 when `wide`) of the ring into `out`: 1 when `out` holds a value (all
 // ones when the module did not answer), 0 when the sequence is stopping and nothing was stored.
 int32_t ReadBusValue(BusReceiveRecord* receive, uint32_t timeout, void* out, bool wide);

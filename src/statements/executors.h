@@ -290,6 +290,14 @@ enum ExecutorIndex : uint32_t {
   kExecutorXmdMuxSelect,
   kExecutorXmdPulsePort,
   kExecutorXmdSwitch,
+  // Vibrating-wire and spectrum modules, module factory calibration.
+  kExecutorXmdVx520Read,
+  kExecutorXmdVx520RainFlow,
+  kExecutorRainFlowSample,
+  kExecutorXmdFilt,
+  kExecutorXmdFftFilt,
+  kExecutorXmdCalRead,
+  kExecutorXmdFactCal,
   kExecutorCount
 };
 

@@ -25,6 +25,7 @@
 #include "tables/tables_services.h"
 #include "tables/wind_vector.h"
 #include "comms/goes_tables.h"
+#include "measure/xmd_vibrating_wire.h"
 
 LoggerAddr* gTables = nullptr;
 int32_t gTableCount = 0;
@@ -58,6 +59,7 @@ const FinaliserRoutine FinaliserTable[kFinaliserCount] = {
     BuildCovarianceFields,
     BuildMedianFields,
     BuildWindVectorFields,
+    BuildRainFlowSampleFields,
     FinishGoesTable,
     FinishGoesField,
 };

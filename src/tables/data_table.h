@@ -155,6 +155,7 @@ enum FinaliserIndex : uint32_t {
   kBuildCovarianceFields,
   kBuildMedianFields,
   kBuildWindVectorFields,
+  kBuildRainFlowSampleFields,
   // GOES table messages.
   kFinishGoesTable,
   kFinishGoesField,
