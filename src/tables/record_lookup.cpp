@@ -726,6 +726,7 @@ int32_t WriteRecordText(std::FILE* stream, const TableRecord* table, const uint8
 }
 
 void PrintTableRecord(TableRecord* table, std::FILE* stream) {
+  RefreshStatusTable();
   int32_t number = TableNumberOf(table);
   LoggerAddr record = number >= 0 ? FindNewestRecord(number, nullptr) : 0;
   if (record == 0 || stream == nullptr) return;
