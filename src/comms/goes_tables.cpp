@@ -16,6 +16,9 @@
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
 #include "values/address_lookup.h"
+#include "base/clock.h"
+#include "base/numeric.h"
+#include "tables/card_files.h"
 #include "tables/tables_services.h"
 #include "values/variables.h"
 
@@ -49,11 +52,12 @@ LoggerAddr AddressOf(const Operand& o) {
   return o.value != 0 ? o.value : (o.code != 0 ? EvaluateExpression(o.code, 0, 0) : 0);
 }
 
-// The serial port of a GoesTable or GoesCommand port value: 65 is the QX I/O port.
+// The serial port of a GoesTable or GoesCommand port value: 65 is the QX I/O port and 1..14 the serial
+// ports; every other value names no port task and stays as it is (the worker then runs at once).
 int32_t PortIndex(int32_t value) {
   if (value == kQxPortValue) return 1;
   if (value < 15) return value - 1;
-  return -1;
+  return value;
 }
 
 // Appends to the message, never at or past its end.
@@ -100,18 +104,35 @@ struct MessageContext {
   char separator;
 };
 
-// One value of one field: its record is (current record number - 1 - step counter + record step).
+// Locates the field's next value's record (current record number - 1 - step counter + record step) into
+// the record buffer; false when there is none. Its time goes to *time when asked.
+bool LocateGoesRecord(MessageContext& c, const GoesFieldRecord& f, LoggerSeconds* time) {
+  auto* image = HostPtr<uint8_t>(c.table->recordBuffer);
+  if (f.stepCounter < 1 || image == nullptr || c.data == nullptr) return false;
+  int64_t number = static_cast<int64_t>(c.data->ring.recordNumber) - 1 - f.stepCounter + f.stepNow;
+  if (number < 0) return false;
+  int32_t located[4] = {};
+  LocateTableRecord(located, image, static_cast<uint32_t>(number), static_cast<uint32_t>(f.tableIndex), 0,
+                    c.data->recordBytes, 0);
+  if (located[3] <= 0) return false;
+  if (time != nullptr) *time = {static_cast<uint32_t>(located[0]), static_cast<uint32_t>(located[1])};
+  return true;
+}
+
+// The age in whole minutes of the record that the field's run starts with, by the current scan time; 0
+// when there is none.
+int32_t RecordAgeMinutes(MessageContext& c, const GoesFieldRecord& f) {
+  LoggerSeconds time{};
+  if (!LocateGoesRecord(c, f, &time)) return 0;
+  int64_t seconds = static_cast<int64_t>(CurrentScanTimestamp()->seconds) - time.seconds;
+  return seconds > 0 ? ClampToInt(seconds / 60) : 0;
+}
+
+// One value of one field.
 void AppendGoesValue(MessageContext& c, MessageWriter& w, GoesFieldRecord& f, bool newRecord, bool endOfRow) {
   auto* image = HostPtr<uint8_t>(c.table->recordBuffer);
   bool present = f.stepCounter >= 1 && image != nullptr && c.data != nullptr;
-  if (present && newRecord) {
-    int64_t number = static_cast<int64_t>(c.data->ring.recordNumber) - 1 - f.stepCounter + f.stepNow;
-    int32_t located[4] = {};
-    if (number >= 0)
-      LocateTableRecord(located, image, static_cast<uint32_t>(number), static_cast<uint32_t>(f.tableIndex), 0,
-                        c.data->recordBytes, 0);
-    present = number >= 0 && located[3] > 0;
-  }
+  if (present && newRecord) present = LocateGoesRecord(c, f, nullptr);
   const auto* fields = c.data != nullptr ? HostPtr<const FieldRecord>(c.data->fields) : nullptr;
   if (fields == nullptr || f.dataField < 0 || f.dataField >= c.data->fieldCount) present = false;
   if (!present) {
@@ -135,16 +156,18 @@ void AppendHeading(MessageContext& c, MessageWriter& w, const GoesFieldRecord& f
   char text[96];
   int32_t intervalMinutes = c.data != nullptr ? c.data->intervalSec / 60 : 0;
   if (c.format == 6) {
-    snprintf(text, sizeof text, " :%.40s %d #%d ", label, 0, intervalMinutes);
+    snprintf(text, sizeof text, " :%.40s %d #%d ", label, std::min(RecordAgeMinutes(c, f), 1440),
+             intervalMinutes);
     w.Put(text);
   } else if (c.format == 5) {
+    // "B", the block (1 self-timed, 2 random), the age in minutes up to 255 with 0 sent as 1.
+    w.Put('B');
     w.Put(static_cast<char>(LongOf(c.table->selector) == 0 ? 1 : 2));
-    w.Put(static_cast<char>(1));  // the age in minutes, 0 sent as 1
+    w.Put(static_cast<char>(std::clamp(RecordAgeMinutes(c, f), 1, 255)));
   } else if (label[0] != '\0') {
     w.Put(label);
     if (c.separator != 0) w.Put(c.separator);
   }
-  (void)f;
 }
 
 }  // namespace
@@ -398,14 +421,23 @@ struct GoesWorkers {
 } gGoesWorkers;
 }  // namespace
 
+// The table has stored a record: the message is built on the port's task (or here).
+void RunGoesTableRecordAdded(LoggerAddr record) {
+  auto* r = HostPtr<GoesTableRecord>(record);
+  RunForPort(PortIndex(LongOf(r->port)), record, kWorkerGoesTable);
+}
+
 LoggerAddr RunGoesTable(LoggerAddr record) {
   auto* r = HostPtr<GoesTableRecord>(record);
-  if (r->callbackLink == 0) {
-    // First run: the record joins the table's output; the kept link is the chain's next record.
-    r->callbackLink = r->next != 0 ? r->next : record;
-    return r->next;
+  if (r->callbackLink == 0 && r->tableIndex < gTableCount && TableAt(r->tableIndex) != nullptr) {
+    // First run: the record joins the table's output callbacks at their head, keeping the old head behind
+    // it; from now on the table calls it back after each stored record.
+    TableRecord* table = TableAt(r->tableIndex);
+    auto* node = static_cast<TableCallback*>(MemAlloc(static_cast<int32_t>(sizeof(TableCallback))));
+    *node = {kCallbackGoesTableRecordAdded, record, table->callbacks};
+    table->callbacks = AddrOf(node);
+    r->callbackLink = AddrOf(node);
   }
-  RunForPort(PortIndex(LongOf(r->port)), record, kWorkerGoesTable);
   return r->next;
 }
 

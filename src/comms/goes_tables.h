@@ -87,6 +87,8 @@ LoggerAddr FinishGoesField(LoggerAddr record);
 LoggerAddr RunGoesTable(LoggerAddr record);
 LoggerAddr RunGoesField(LoggerAddr record);
 LoggerAddr RunGoesCommand(LoggerAddr record);
+// The table's callback after each stored record: builds and hands on the message.
+void RunGoesTableRecordAdded(LoggerAddr record);
 
 // Builds the message of the table into its block's transmit buffer and hands it to the transmitter
 // layer; the length of the message built.

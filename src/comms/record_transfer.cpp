@@ -16,6 +16,7 @@
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "measure/status_fields.h"
 #include "measure/terminal_usage.h"
 #include "tables/record_lookup.h"
 #include "tables/table_instructions.h"
@@ -280,9 +281,15 @@ void RefreshStatusTable() {
   if (OsSemaphoreOwner(TableLock(*status)) != OsCurrentTask()) {
     // The resynchronisation of the status values and the refresh after it do nothing in this program.
   }
-  int32_t portStatus = 0;
-  int32_t switched12V = 0;
-  ReadPortStates(&portStatus, &switched12V);
+  // The states of the eight control terminals and the two switched 12 V outputs go into their Status
+  // fields.
+  int32_t portStatus[8] = {};
+  int32_t switched12V[2] = {};
+  ReadPortStates(portStatus, switched12V);
+  for (int32_t n = 0; n < 8; ++n)
+    if (LoggerAddr at = StatusFieldAddress("PortStatus", n, 4); at != 0) StoreAt<int32_t>(HostPtr(at), portStatus[n]);
+  for (int32_t n = 0; n < 2; ++n)
+    if (LoggerAddr at = StatusFieldAddress("SW12Volts", n, 4); at != 0) StoreAt<int32_t>(HostPtr(at), switched12V[n]);
   StampNewRecord(status);
 }
 

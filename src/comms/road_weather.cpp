@@ -1,6 +1,7 @@
 #include "comms/road_weather.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,8 @@
 #include "values/address_lookup.h"
 #include "values/data_types.h"
 #include "values/variables.h"
+#include "expr/evaluator.h"
+#include "base/host_platform.h"
 
 const EssObject EssObjectList[kEssObjectCount] = {
     {kEssLong, 1, "essTypeofStation", 0, 0},
@@ -622,6 +625,121 @@ int32_t SnmpSetCheck(const SnmpOidRecord& r, int32_t value) {
     if (r.checkMode == 2 && value == r.checks[i]) return 0;
   }
   return kWrongValue;
+}
+
+namespace {
+
+int32_t gSelectedRecord = -1;
+CompileStateReset gSnmpSelectionReset([] { gSelectedRecord = -1; });
+
+constexpr int64_t kSecondsFrom1970To1990 = 631152000;
+constexpr int32_t kDaylightSavingEnabled = 3;
+
+// The value of an entry's variable at element `element`, 0 when it has none.
+LoggerAddr EntryValueAddress(const EssVariableEntry& e, int32_t element) {
+  if (e.dimension == 0 || e.dataOffset < 0 || element < 0 || element >= e.dimension) return 0;
+  LoggerAddr base = gDataAreaBase[e.area & 1];
+  if (base == 0) return 0;
+  int32_t elementBytes = e.type == kEssString ? static_cast<int32_t>(EntryStringLength(e)) : 4;
+  int32_t step = e.type == kEssOid ? static_cast<int32_t>(kOidLongs) * 4 : elementBytes;
+  return base + static_cast<uint32_t>(e.dataOffset) + static_cast<uint32_t>(element * step);
+}
+
+// A LONG of the ESS variable list by its object name (0 when it is not declared).
+int32_t EssLong(const char* name) {
+  int32_t count = 0;
+  const EssVariableEntry* list = EssVariables(&count);
+  for (int32_t i = 0; list != nullptr && i < count; ++i) {
+    if (list[i].name == 0 || std::strcmp(HostPtr<const char>(list[i].name), name) != 0) continue;
+    LoggerAddr at = EntryValueAddress(list[i], 0);
+    return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : 0;
+  }
+  return 0;
+}
+
+// The 0-based element that a request's instance names, -1 outside the object.
+int32_t ElementOf(const SnmpOidRecord& r, const EssVariableEntry& e, int32_t instance) {
+  bool table = r.length > 0 && r.oid[r.length - 1] == 255;
+  if (!table) return instance == 0 ? 0 : -1;
+  return instance >= 1 && instance <= std::max<int32_t>(e.dimension, 1) ? instance - 1 : -1;
+}
+
+}  // namespace
+
+uint32_t EntryStringLength(const EssVariableEntry& e) {
+  if ((e.constant & kSnmpVariableMark) != 0 && (e.constant & 0xFFFF) != 0) return e.constant & 0xFFFF;
+  return kStringBytes;
+}
+
+bool SelectSnmpObject(int32_t index, const uint16_t** oid, int* length) {
+  if (index < 0 || index >= gRoadWeather.recordCount) return false;
+  gSelectedRecord = index;
+  const SnmpOidRecord& r = Records()[index];
+  if (oid != nullptr) *oid = r.oid;
+  if (length != nullptr) *length = r.length;
+  return true;
+}
+
+int32_t SelectedSnmpObject() { return gSelectedRecord; }
+
+int32_t FindAndSelectSnmpObject(const uint16_t* oid, int length, bool next) {
+  int32_t index = FindSnmpObject(oid, length, next);
+  if (!SelectSnmpObject(index, nullptr, nullptr)) return -1;
+  return index;
+}
+
+int32_t SnmpGet(int32_t instance, SnmpValue* value) {
+  if (gSelectedRecord < 0 || gSelectedRecord >= gRoadWeather.recordCount) return kSnmpNoSuchInstance;
+  const SnmpOidRecord& r = Records()[gSelectedRecord];
+  const EssVariableEntry& e = Entries()[gSelectedRecord];
+  *value = SnmpValue{};
+  value->access = (r.access & 0x10) != 0 ? kSnmpAccessReadWrite : kSnmpAccessReadOnly;
+  value->type = r.type;
+  int32_t element = ElementOf(r, e, instance);
+  if (element < 0) return kSnmpNoSuchInstance;
+  LoggerAddr at = EntryValueAddress(e, element);
+  if (at == 0) return 0;  // an object without a variable of its own has no value here
+  if (e.type == kEssString) {
+    CopyStringBounded(value->text, HostPtr<const char>(at),
+                      static_cast<int32_t>(std::min<uint32_t>(EntryStringLength(e), kSnmpTextBytes - 1)));
+  } else if (e.type == kTypeFloat) {
+    std::snprintf(value->text, sizeof value->text, "%.7g", static_cast<double>(LoadAt<float>(HostPtr(at))));
+  } else {
+    value->integer = LoadAt<int32_t>(HostPtr(at));
+  }
+  return 0;
+}
+
+LoggerSeconds GlobalTimeToClock(int32_t globalTime, int32_t differential, int32_t daylightSaving) {
+  int64_t seconds = static_cast<int64_t>(static_cast<uint32_t>(globalTime)) - kSecondsFrom1970To1990 +
+                    differential + (daylightSaving == kDaylightSavingEnabled ? 3600 : 0);
+  return {static_cast<uint32_t>(seconds), 0};
+}
+
+int32_t SetEssObject(const EssVariableEntry& e, int32_t element, const SnmpValue& value) {
+  LoggerAddr at = EntryValueAddress(e, element);
+  if (at == 0) return kSnmpNoSuchInstance;
+  if (e.type == kEssString) {
+    CopyStringBounded(HostPtr<char>(at), value.text, static_cast<int32_t>(EntryStringLength(e)) - 1);
+  } else if (e.type == kTypeFloat) {
+    StoreAt<float>(HostPtr(at), static_cast<float>(std::strtod(value.text, nullptr)));
+  } else {
+    StoreAt<int32_t>(HostPtr(at), value.integer);
+  }
+  if (e.name != 0 && std::strcmp(HostPtr<const char>(e.name), "globalTime") == 0)
+    OsSetTime(GlobalTimeToClock(value.integer, EssLong("globalLocalTimeDifferential"),
+                                EssLong("globalDaylightSaving")));
+  return 0;
+}
+
+int32_t SnmpSet(int32_t instance, const SnmpValue& value) {
+  if (gSelectedRecord < 0 || gSelectedRecord >= gRoadWeather.recordCount) return kSnmpNoSuchInstance;
+  const SnmpOidRecord& r = Records()[gSelectedRecord];
+  const EssVariableEntry& e = Entries()[gSelectedRecord];
+  int32_t element = ElementOf(r, e, instance);
+  if (element < 0) return kSnmpNoSuchInstance;
+  if (r.valueKind == kValueInteger && SnmpSetCheck(r, value.integer) != 0) return kSnmpWrongValue;
+  return SetEssObject(e, element, value);
 }
 
 LoggerAddr CompileESSInitialize(uint32_t* header) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "base/clock.h"
 
 // Types of a variable-list entry.
 constexpr uint8_t kEssLong = 6;
@@ -75,6 +76,42 @@ int32_t FindGlobalVariableByName(const char* name);
 int32_t FindSnmpObject(const uint16_t* oid, int length, bool next);
 // 0 when a set of `value` passes the record's ranges or values, else 10 (wrong value).
 int32_t SnmpSetCheck(const SnmpOidRecord& record, int32_t value);
+
+// ---- the agent's callbacks ----
+constexpr int32_t kSnmpNoSuchInstance = 241;
+constexpr int32_t kSnmpWrongValue = 10;
+constexpr int32_t kSnmpAccessReadOnly = 1;
+constexpr int32_t kSnmpAccessReadWrite = 3;
+constexpr int32_t kSnmpTextBytes = 256;
+
+// One value as the agent reads or writes it: an integer, or a text for the octet-string objects.
+struct SnmpValue {
+  int32_t access;  // kSnmpAccessReadOnly or kSnmpAccessReadWrite
+  uint8_t type;    // the record's SNMP type
+  int32_t integer;
+  char text[kSnmpTextBytes];
+};
+
+// Makes record `index` current and gives its identifier; false when there is no such record.
+bool SelectSnmpObject(int32_t index, const uint16_t** oid, int* length);
+// The current record of the agent, -1 when none.
+int32_t SelectedSnmpObject();
+// Finds and selects the record that answers a request (get) or the one after it (get-next); -1 when
+// none.
+int32_t FindAndSelectSnmpObject(const uint16_t* oid, int length, bool next);
+// The current object's value at `instance` (1-based in a table object, 0 for a scalar): 0, or
+// kSnmpNoSuchInstance for an index outside the table.
+int32_t SnmpGet(int32_t instance, SnmpValue* value);
+// Checks and stores a value into the current object's variable at `instance`: 0, kSnmpWrongValue when
+// the value is outside every range or not among the values, kSnmpNoSuchInstance outside the table.
+int32_t SnmpSet(int32_t instance, const SnmpValue& value);
+// The string length of a STRING entry's elements.
+uint32_t EntryStringLength(const EssVariableEntry& entry);
+// Stores a value into an ESS object's variable (its element 0-based); globalTime also sets the clock.
+int32_t SetEssObject(const EssVariableEntry& entry, int32_t element, const SnmpValue& value);
+// The logger clock for a globalTime value (seconds since 1970): 1990-based, moved by the local time
+// differential and, when daylight saving is in mode 3, by one hour more.
+LoggerSeconds GlobalTimeToClock(int32_t globalTime, int32_t differential, int32_t daylightSaving);
 
 struct EssInitializeRecord {
   uint32_t executor;

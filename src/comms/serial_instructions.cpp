@@ -14,6 +14,8 @@
 #include "expr/expr_code.h"
 #include "measure/terminal_usage.h"
 #include "program/program_services.h"
+#include "values/address_lookup.h"
+#include "values/variables.h"
 
 namespace {
 
@@ -181,6 +183,10 @@ LoggerAddr ExecEndDialSequence(LoggerAddr record) {
   const auto* r = HostPtr<const EndDialSequenceRecord>(record);
   LoggerAddr at = r->result.value != 0 ? r->result.value : EvaluateExpression(r->result.code, 0, 0);
   if (at == 0) return kDialFailed;
-  float result = LoadAt<float>(HostPtr(at));
-  return result == 0.0f ? 0 : kDialFailed;
+  // The result is read as the variable holds it: a LONG of 0x80000000 is not 0, and a FLOAT NaN is not 0.
+  const auto* descriptor = HostPtr<const FieldRecord>(FindVariableByAddress(at));
+  const DataType type = descriptor != nullptr ? descriptor->type : kTypeFloat;
+  if (type == kTypeLong || type == kTypeBoolean) return LoadAt<int32_t>(HostPtr(at)) == 0 ? 0 : kDialFailed;
+  if (type == kTypeDouble) return LoadAt<double>(HostPtr(at)) == 0.0 ? 0 : kDialFailed;
+  return LoadAt<float>(HostPtr(at)) == 0.0f ? 0 : kDialFailed;
 }

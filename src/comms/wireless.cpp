@@ -2,11 +2,14 @@
 
 #include "measure/sdi12.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "comms/comms_services.h"
+#include "comms/table_definitions.h"
 #include "comms/voice_modem.h"
 #include "base/checksums.h"
 #include "base/compile_state.h"
@@ -24,6 +27,10 @@
 #include "values/address_lookup.h"
 #include "tables/field_naming.h"
 #include "values/variables.h"
+#include "tables/data_file_headers.h"
+#include "tables/data_table.h"
+#include "tables/lyn6_card.h"
+#include "tables/table_sizing.h"
 
 namespace {
 
@@ -259,6 +266,142 @@ LoggerAddr ExecWBX20(LoggerAddr record) {
   return HostPtr<const WirelessNetworkRecord>(record)->next;
 }
 
+namespace {
+
+constexpr int32_t kRenamedNameChars = 44;
+constexpr int32_t kRenamedSlotBytes = kRenamedNameChars + 1;
+
+const char* TextAt(LoggerAddr at) { return at != 0 ? HostPtr<const char>(at) : ""; }
+
+// A field stores values of the generic array: its name is the array's name, or, outside the Public table,
+// the array's name, "_" and the field's processing (T_Avg of an Average of T).
+bool ComesFromArray(const FieldRecord& f, const char* generic, bool publicTable) {
+  const char* name = TextAt(f.name);
+  size_t n = std::strlen(generic);
+  if (f.count == 0 || StrNCmpNoCase(name, generic, static_cast<int32_t>(n)) != 0) return false;
+  if (name[n] == '\0') return true;
+  const char* processing = TextAt(f.description);
+  return !publicTable && name[n] == '_' && processing[0] != '\0' && StrCmpNoCase(name + n + 1, processing) == 0;
+}
+
+// Splits every field of the table that comes from the generic array into fields of one element each, in
+// a copy of the table's field list, so that each element can carry a name of its own; the fields found
+// are appended to `found` and their number is returned.
+int32_t SplitArrayFields(int32_t tableIndex, const char* generic, std::vector<RenamedField>* found) {
+  TableRecord* t = TableAt(tableIndex);
+  auto* fields = HostPtr<FieldRecord>(t->fields);
+  if (fields == nullptr || t->fieldCount <= 0) return 0;
+  const bool publicTable = tableIndex == gPublicTableIndex;
+  std::vector<FieldRecord> copy;
+  std::vector<int32_t> matched;
+  for (int32_t k = 0; k < t->fieldCount; ++k) {
+    const FieldRecord& f = fields[k];
+    if (!ComesFromArray(f, generic, publicTable)) {
+      copy.push_back(f);
+      continue;
+    }
+    const int32_t elementBytes = std::max(ElementSize(&f), 1);
+    const int32_t elements = f.type == kTypeString ? 1 : static_cast<int32_t>(f.bytes) / elementBytes;
+    if (elements <= 1) {
+      matched.push_back(static_cast<int32_t>(copy.size()));
+      copy.push_back(f);
+      continue;
+    }
+    for (int32_t e = 0; e < elements; ++e) {
+      FieldRecord one = f;
+      one.count = 1;
+      one.d1 = one.d2 = one.d3 = 1;
+      one.firstIndex = f.firstIndex + static_cast<uint32_t>(e);
+      one.bytes = static_cast<uint32_t>(elementBytes);
+      one.offset = f.offset + static_cast<uint32_t>(e * elementBytes);
+      matched.push_back(static_cast<int32_t>(copy.size()));
+      copy.push_back(one);
+    }
+  }
+  if (matched.empty()) return 0;
+  if (static_cast<int32_t>(copy.size()) != t->fieldCount) {
+    auto* list = static_cast<FieldRecord*>(MemAlloc(static_cast<int32_t>(copy.size() * sizeof(FieldRecord))));
+    std::memcpy(list, copy.data(), copy.size() * sizeof(FieldRecord));
+    t->fields = AddrOf(list);
+    t->fieldCount = static_cast<int32_t>(copy.size());
+  }
+  for (int32_t index : matched) found->push_back({tableIndex, index});
+  return static_cast<int32_t>(matched.size());
+}
+
+// Item `i` (0-based) of the comma-separated names; *present is false when there are fewer items.
+std::string NameItem(const char* names, uint32_t i, bool* present) {
+  const char* p = names;
+  for (uint32_t k = 0; k < i; ++k) {
+    p = std::strchr(p, ',');
+    if (p == nullptr) {
+      *present = false;
+      return {};
+    }
+    ++p;
+  }
+  const char* end = std::strchr(p, ',');
+  *present = true;
+  return end != nullptr ? std::string(p, end) : std::string(p);
+}
+
+// Writes a card table's header again after its names changed.
+void RewriteTableHeader(TableRecord& t) {
+  if ((t.flags & kTableCardOut) == 0 || t.cardRing.size == 0 || t.recordBytes == 0) return;
+  std::FILE* stream = CardStream(t.cardState[kCardWriteStream]);
+  if (stream != nullptr) RewriteCardFileHeaderOn(stream, &t);
+}
+
+// The first run finds the fields that come from the generic array; every run names them element by
+// element from the comma-separated names.
+void RenameArrayFields(NewFieldNamesRecord& r, const char* names) {
+  if (r.arrayName == 0) return;
+  if (r.fields == 0) {
+    std::vector<RenamedField> found;
+    auto* counts = static_cast<int32_t*>(MemAlloc(std::max(gTableCount, 1) * 4));
+    for (int32_t i = 1; i < gTableCount; ++i)
+      if (TableAt(i) != nullptr) counts[i] = SplitArrayFields(i, TextAt(r.arrayName), &found);
+    r.tableCounts = AddrOf(counts);
+    r.fieldCount = static_cast<int32_t>(found.size());
+    if (found.empty()) return;
+    auto* list = static_cast<RenamedField*>(MemAlloc(static_cast<int32_t>(found.size() * sizeof(RenamedField))));
+    std::memcpy(list, found.data(), found.size() * sizeof(RenamedField));
+    r.fields = AddrOf(list);
+    r.poolStart = r.poolNext = AddrOf(MemAlloc(r.fieldCount * kRenamedSlotBytes));
+    r.poolEnd = r.poolStart + static_cast<uint32_t>(r.fieldCount * kRenamedSlotBytes);
+  }
+  const auto* list = HostPtr<const RenamedField>(r.fields);
+  std::vector<bool> changed(static_cast<size_t>(std::max(gTableCount, 1)), false);
+  for (int32_t k = 0; k < r.fieldCount; ++k) {
+    TableRecord* t = list[k].table < gTableCount ? TableAt(list[k].table) : nullptr;
+    if (t == nullptr || list[k].field >= t->fieldCount) continue;
+    FieldRecord& f = HostPtr<FieldRecord>(t->fields)[list[k].field];
+    bool present = false;
+    std::string name = NameItem(names, f.firstIndex > 0 ? f.firstIndex - 1 : 0, &present);
+    if (!present || name.empty()) continue;
+    for (char& c : name)
+      if (c == '+') c = '_';
+    const char* processing = TextAt(f.description);
+    if (processing[0] != '\0' && std::strcmp(processing, "Smp") != 0) name.append("_").append(processing);
+    if (name.size() > static_cast<size_t>(kRenamedNameChars)) name.resize(kRenamedNameChars);
+    // Each recorded field keeps its own slot of the pool.
+    LoggerAddr slot = r.poolStart + static_cast<uint32_t>(k * kRenamedSlotBytes);
+    if (slot + kRenamedSlotBytes > r.poolEnd) continue;
+    if (std::strcmp(TextAt(f.name), name.c_str()) == 0 && f.name == slot) continue;
+    std::memcpy(HostPtr<char>(slot), name.c_str(), name.size() + 1);
+    f.name = slot;
+    changed[static_cast<size_t>(list[k].table)] = true;
+  }
+  r.poolNext = r.poolStart + static_cast<uint32_t>(r.fieldCount * kRenamedSlotBytes);
+  for (int32_t i = 1; i < gTableCount; ++i) {
+    if (!changed[static_cast<size_t>(i)]) continue;
+    WriteTableDefinitions(static_cast<uint8_t>(i + 1), nullptr, 1);
+    RewriteTableHeader(*TableAt(i));
+  }
+}
+
+}  // namespace
+
 LoggerAddr ExecNewFieldNames(LoggerAddr record) {
   auto* r = HostPtr<NewFieldNamesRecord>(record);
   LoggerAddr at = r->names.value != 0 ? r->names.value : EvaluateExpression(r->names.code, 0, 0);
@@ -274,5 +417,6 @@ LoggerAddr ExecNewFieldNames(LoggerAddr record) {
   for (size_t i = 0; i < length; ++i)
     if (buffer[i] == ',') ++entry.count;
   entry.cleared = CalcSignature(kSignatureSeed, buffer, buffer + length);
+  RenameArrayFields(*r, buffer);
   return r->next;
 }

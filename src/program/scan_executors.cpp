@@ -11,6 +11,7 @@
 #include "program/end_of_program.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "program/timed_control.h"
 
 uint8_t gMainScanRunning = 0;
 uint8_t gMainScanStarted = 0;
@@ -262,9 +263,9 @@ void WaitMainScanStart(ScanRecord& s, int32_t resync, int32_t mode) {
   uint32_t wait = AlignedStartWait(now, interval);
   OsSleep(0, 1, static_cast<int32_t>(wait / 10));
   AdvanceScanClock(0, wait);
-  // The TimedControl declarations of the program would be told of the new start here (state 2 for a
-  // running mode, else 1); no program reaches this with such declarations.
-  (void)mode;
+  // Every TimedControl declaration starts its cycle with the scan: state 2 in a running mode, else 1.
+  for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next)
+    HostPtr<TimedControlDecl>(d)->state = mode != 0 ? 2 : 1;
 }
 
 // Rotates the current result buffers to the scan's buffer index.

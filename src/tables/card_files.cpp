@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "comms/goes_tables.h"
 #include "comms/mqtt_messaging.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
@@ -83,7 +84,7 @@ CompileStateReset gCardFileReset(&ResetCardFileState);
 }  // namespace
 
 const TableCallbackRoutine TableCallbackTable[kCallbackCount] = {nullptr, nullptr, RunTableFileRecordAdded,
-                                                                 RunMqttRecordAdded};
+                                                                 RunMqttRecordAdded, RunGoesTableRecordAdded};
 
 const char* DriveName(uint32_t code) { return code < kDriveCount ? DriveNameTable[code] : ""; }
 

@@ -45,6 +45,7 @@ enum TableCallbackIndex : uint32_t {
   kCallbackReserved = 1,
   kCallbackTableFileRecordAdded = 2,
   kCallbackMqttRecordAdded = 3,
+  kCallbackGoesTableRecordAdded = 4,
   kCallbackCount
 };
 extern const TableCallbackRoutine TableCallbackTable[kCallbackCount];

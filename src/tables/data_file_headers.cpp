@@ -16,6 +16,7 @@
 #include "tables/data_table.h"
 #include "values/data_types.h"
 #include "tables/settings.h"
+#include "tables/table_runtime.h"
 
 namespace {
 
@@ -366,6 +367,8 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
       }
       typeLine += "\r\n";
       if (!WriteRaw(stream, typeLine.c_str())) return fail();
+      // The table's MetaData values of the whole file follow the type line.
+      if (WriteMetaDataHeader(table, stream) == 0) return fail();
     }
     return filter != nullptr ? listed : 0;
   }

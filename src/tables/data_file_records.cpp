@@ -1,5 +1,6 @@
 #include "tables/data_file_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "tables/data_file_json.h"
 #include "tables/data_table.h"
 #include "values/data_types.h"
+#include "tables/table_runtime.h"
 
 RecordRunLocator gRecordRunLocator = nullptr;
 
@@ -329,6 +331,11 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
         break;
       }
       if (run.firstRecord < wanted) break;
+      // A new LYM7 file carries the MetaData ranges of the records it starts with.
+      const int32_t given = untilTime ? run.count : std::min(run.count, count);
+      if (format == kRecordLym7 && firstCall &&
+          WriteMetaDataRanges(table, stream, run.firstRecord, run.firstRecord + static_cast<uint32_t>(given)) == 0)
+        return -1;
     }
     bool stop = false;
     for (int32_t k = 0; k < run.count && (untilTime || count > 0); ++k) {

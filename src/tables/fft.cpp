@@ -347,8 +347,11 @@ LoggerAddr RunFFT(LoggerAddr record) {
   for (int32_t i = 0; i < n + 2; ++i) data[i] = from != nullptr && i < n ? LoadAt<float>(from + i) : nan;
   if (r->option != 5) {
     if (half == 0) {
-      data[1] = 0;  // one sample: X_0 is the sample itself
+      // One sample: X_0 is the sample itself, and no rotation is needed; the options treat it as the
+      // first term of any spectrum.
+      data[1] = 0;
       data[2] = 0;
+      ApplyOption(data, half, r->option, r->scale);
     } else {
       RealFFT(data, half, 1, rotations);
       data[n] = data[1];

@@ -660,6 +660,34 @@ int32_t PrepareTableFileCardFiles(int32_t withRing, uint32_t drive) {
   return failures;
 }
 
+// A reset table starts its card file afresh, as a new file would start: the file keeps its place on the
+// card but takes the next frame stamp, so the frames of its earlier passes carry a stamp that is neither
+// the new one nor its complement and no longer count as records when the file is scanned again; the
+// header's stamp and first record-number fields say so. The memory ring's frames take the new stamp.
+void RestartCardFile(TableRecord* table) {
+  TableRecord& t = *table;
+  OsTakeSemaphore(t.cardLock, 0);
+  t.stamp = NextFrameStamp(t.stamp >> 16) << 16;
+  TableRing& card = t.cardRing;
+  card.write = card.frameStart = card.frameEnd = card.start;
+  card.copyPosition = t.ring.start;
+  card.wrapped = 0;
+  card.recordNumber = 0;
+  t.cardState[kCardWriterCardPosition] = card.start;
+  t.cardState[kCardWriterMemoryPosition] = t.ring.start;
+  t.cardState[kCardPartialFrame] = 0;
+  t.flags &= ~kTablePartialFrameWritten;
+  std::memset(t.cardCache, 0, sizeof t.cardCache);
+  StampRingFrames(&t);
+  std::FILE* s = WriteStream(t);
+  if (s == nullptr || (t.flags & kTableCardSuspended) != 0) return;
+  char text[16];
+  FormatBounded(text, sizeof text, "%5u", static_cast<unsigned>(t.stamp >> 16));
+  bool ok = SeekTo(s, t.cardState[kCardStampFieldOffset]) && std::fwrite(text, 1, 5, s) == 5;
+  if (ok) RewriteFirstRecordField(t, s, 0);
+  std::fflush(s);
+}
+
 // ---- the copy ----
 
 int32_t WriteCardBytes(const void* data, int32_t size, int32_t count, std::FILE* stream, int32_t external) {

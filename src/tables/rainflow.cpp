@@ -173,8 +173,13 @@ void FollowSignal(RainFlowRecord* r, float x, float low, float high, float minRa
     r->falling = r->extreme >= x ? 1 : 0;
     reversal = r->falling != 0 ? x <= r->extreme - minRange : x > r->extreme + minRange;
   } else if (r->falling != 0) {
-    if (x > r->extreme) r->extreme = x;
-    reversal = x <= r->extreme - minRange;
+    // A higher value only raises the peak candidate; it never reverses the signal.
+    if (x > r->extreme) {
+      r->extreme = x;
+      reversal = false;
+    } else {
+      reversal = x <= r->extreme - minRange;
+    }
   } else {
     if (x <= r->extreme) r->extreme = x;
     reversal = x > r->extreme + minRange;

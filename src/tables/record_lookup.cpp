@@ -13,6 +13,7 @@
 #include "program/program_services.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
+#include "tables/lyn6_card.h"
 #include "tables/settings.h"
 #include "tables/structure_types.h"
 #include "tables/table_storage.h"
@@ -32,15 +33,55 @@ struct MinorFrame {
   int32_t records;
 };
 
+// Where the bytes of a ring are read: the memory ring in place, or the card ring through the table's card
+// file, whose ring positions are offsets in the file's data area.
+class RingBytes {
+ public:
+  virtual ~RingBytes() = default;
+  // Reads n bytes at ring position `at`; what could not be read is zero.
+  virtual void Read(LoggerAddr at, void* out, uint32_t n) const = 0;
+};
+
+class MemoryBytes final : public RingBytes {
+ public:
+  void Read(LoggerAddr at, void* out, uint32_t n) const override { std::memcpy(out, HostPtr<uint8_t>(at), n); }
+};
+
+class CardBytes final : public RingBytes {
+ public:
+  CardBytes(std::FILE* stream, uint32_t dataStart) : s_(stream), dataStart_(dataStart) {}
+  void Read(LoggerAddr at, void* out, uint32_t n) const override {
+    std::memset(out, 0, n);
+    if (s_ == nullptr || std::fseek(s_, static_cast<long>(dataStart_) + static_cast<long>(at), SEEK_SET) != 0) {
+      seekFailed_ = true;
+      return;
+    }
+    if (std::fread(out, 1, n, s_) != n) shortRead_ = true;
+  }
+  bool SeekFailed() const { return seekFailed_; }
+  bool ShortRead() const { return shortRead_; }
+
+ private:
+  std::FILE* s_;
+  uint32_t dataStart_;
+  mutable bool seekFailed_ = false;
+  mutable bool shortRead_ = false;
+};
+
 // The stored frames of one ring, read from a snapshot of its ten words.
 class RingReader {
  public:
-  RingReader(const TableRecord& t, const TableRing& ring, bool system)
-      : t_(t), r_(ring), system_(system), fb_(static_cast<uint32_t>(t.frameBytes)) {
+  // `keptOut` oldest frames of a wrapped ring are left out of the search (the card writer overwrites them
+  // next).
+  RingReader(const TableRecord& t, const TableRing& ring, const RingBytes& bytes, bool system,
+             uint32_t keptOut = 0)
+      : t_(t), r_(ring), bytes_(bytes), system_(system), fb_(static_cast<uint32_t>(t.frameBytes)) {
     frames_ = fb_ != 0 ? (r_.end - r_.start) / fb_ : 0;
+    keptOut_ = r_.wrapped != 0 ? keptOut : 0;
   }
 
   bool Usable() const { return fb_ != 0 && t_.recordBytes > 0 && frames_ != 0; }
+  bool Lapses() const { return t_.lapses != 0; }
 
   // The minor frames of the frame at ring frame index i, oldest first.
   void FrameMinors(uint32_t i, std::vector<MinorFrame>* out) const {
@@ -62,23 +103,53 @@ class RingReader {
   uint32_t FullFrameCount() const {
     uint32_t current = CurrentIndex();
     if (r_.wrapped == 0) return std::min(current, frames_);
-    return HasOpenFrame() ? frames_ - 1 : frames_;
+    uint32_t n = HasOpenFrame() ? frames_ - 1 : frames_;
+    return keptOut_ < n ? n - keptOut_ : n;
   }
   uint32_t FullFrame(uint32_t j) const {
     if (r_.wrapped == 0) return j;
+    uint32_t n = HasOpenFrame() ? frames_ - 1 : frames_;
+    uint32_t skip = keptOut_ < n ? keptOut_ : 0;
     uint32_t oldest = CurrentIndex() + (HasOpenFrame() ? 1 : 0);
-    return (oldest + j) % frames_;
+    return (oldest + skip + j) % frames_;
+  }
+
+  // A place `k` frames after `at`, going round the ring's end.
+  LoggerAddr FramesAfter(LoggerAddr at, uint32_t k) const {
+    uint64_t ring = static_cast<uint64_t>(frames_) * fb_;
+    return r_.start + static_cast<LoggerAddr>((at - r_.start + static_cast<uint64_t>(k) * fb_) % ring);
+  }
+  bool Holds(LoggerAddr at) const {
+    return at >= r_.start && at < r_.end && r_.end - at >= static_cast<uint32_t>(kFrameHeaderBytes);
   }
 
   FrameHeader Header(LoggerAddr at) const {
-    FrameHeader h = ReadFrameHeader(at);
+    FrameHeader h{};
+    bytes_.Read(at, &h, sizeof h);
     if (system_ && at == r_.start) h.firstRecord = r_.recordNumber - 1;
     return h;
+  }
+  // Copies `bytes` bytes from `from` onwards, continuing at the ring start at the ring end.
+  void Copy(LoggerAddr from, uint8_t* destination, int64_t bytes) const {
+    const uint32_t ringBytes = r_.end - r_.start;
+    uint32_t at = r_.start + (from - r_.start) % ringBytes;
+    while (bytes > 0) {
+      int64_t run = std::min<int64_t>(bytes, r_.end - at);
+      bytes_.Read(at, destination, static_cast<uint32_t>(run));
+      destination += run;
+      bytes -= run;
+      at = r_.start;
+    }
   }
   const TableRing& Ring() const { return r_; }
 
  private:
-  uint32_t Footer(LoggerAddr at) const { return system_ ? 0 : ReadFooter(at); }
+  uint32_t Footer(LoggerAddr at) const {
+    if (system_) return 0;
+    uint32_t footer = 0;
+    bytes_.Read(at, &footer, sizeof footer);
+    return footer;
+  }
 
   LoggerAddr CurrentBoundary() const {
     if (r_.frameStart >= r_.end) return r_.end;
@@ -121,9 +192,11 @@ class RingReader {
 
   const TableRecord& t_;
   TableRing r_;
+  const RingBytes& bytes_;
   bool system_;
   uint32_t fb_;
   uint32_t frames_;
+  uint32_t keptOut_;
 };
 
 struct Found {
@@ -141,12 +214,38 @@ bool FindInMinors(const std::vector<MinorFrame>& minors, uint32_t number, Found*
   return false;
 }
 
-// The stored record `number` in the ring, searched from the newest frame and then by halving over the
-// full frames, whose first numbers rise with their age order.
-bool FindInRing(const RingReader& reader, uint32_t number, Found* out) {
+// The position cache of a ring (five words): the last frame found, its header's time and first record
+// number, and the records it held from that number on.
+enum CacheWord : int { kCacheFrame = 0, kCacheSeconds = 1, kCacheSubSecond = 2, kCacheFirst = 3, kCacheCount = 4 };
+
+// The record from the cached frame, when the cache still describes what the ring holds: its frame is
+// found again without a search when the number lies in or just behind the cached frame.
+bool FindInCache(const RingReader& reader, const uint32_t cache[5], uint32_t number, Found* out) {
+  const uint32_t f = cache[kCacheFirst];
+  const uint32_t m = cache[kCacheCount];
+  const LoggerAddr at = cache[kCacheFrame];
+  if (m == 0 || !reader.Holds(at) || number < f || number - f > m) return false;
+  FrameHeader h = reader.Header(at);
+  if (h.seconds != cache[kCacheSeconds] || h.subSecond != cache[kCacheSubSecond] || h.firstRecord != f)
+    return false;
+  if (!reader.Lapses()) {
+    LoggerAddr frame = reader.FramesAfter(at, number - f);
+    if (reader.Header(frame).firstRecord != number) return false;
+    *out = {{frame, number, 1}, 0};
+    return true;
+  }
+  if (number - f == m) return false;  // the record after the cached minor frame: searched for
+  *out = {{at, f, static_cast<int32_t>(m)}, static_cast<int32_t>(number - f)};
+  return true;
+}
+
+// The stored record `number` in the ring: in the frame being written, from the cache, else searched by
+// halving over the full frames, whose first numbers rise with their age order.
+bool FindInRing(const RingReader& reader, uint32_t number, const uint32_t* cache, Found* out) {
   std::vector<MinorFrame> minors;
   reader.CurrentMinors(&minors);
   if (FindInMinors(minors, number, out)) return true;
+  if (cache != nullptr && FindInCache(reader, cache, number, out)) return true;
   uint32_t n = reader.FullFrameCount();
   if (n == 0) return false;
   uint32_t lo = 0;
@@ -179,55 +278,63 @@ LoggerSeconds RecordTime(const TableRecord& t, const FrameHeader& h, int32_t ind
   return time;
 }
 
-// Copies `bytes` bytes from `from` onwards, continuing at the ring start at the ring end.
-void CopyFromRing(const TableRing& r, LoggerAddr from, uint8_t* destination, int64_t bytes) {
-  const uint32_t ringBytes = r.end - r.start;
-  uint32_t at = r.start + (from - r.start) % ringBytes;
-  while (bytes > 0) {
-    int64_t run = std::min<int64_t>(bytes, r.end - at);
-    std::memcpy(destination, HostPtr<uint8_t>(at), static_cast<size_t>(run));
-    destination += run;
-    bytes -= run;
-    at = r.start;
-  }
-}
-
 bool CardPossible(const TableRecord& t, uint32_t argument) {
   return (argument & kLocateWorkingRing) == 0 && (t.flags & kTableCardOut) != 0 && (t.flags & 0x10800) == 0;
 }
 
-}  // namespace
+// What a search asks for.
+struct Request {
+  int32_t number;
+  uint32_t argument;
+  uint8_t* destination;
+  int32_t startOffset;
+  int32_t byteCount;
+  bool system;
+  bool card;  // the card file is a possible source
+};
 
-void LocateTableRecord(int32_t answer[4], uint8_t* destination, uint32_t asked, uint32_t argument,
-                       int32_t startOffset, int32_t byteCount, int32_t systemFlag) {
-  auto* result = reinterpret_cast<uint32_t*>(answer);
-  std::memset(result, 0, 4 * sizeof(uint32_t));
-  const auto number = static_cast<int32_t>(asked);
-  int32_t tableNumber = static_cast<int32_t>(argument & kLocateTableMask);
-  if (tableNumber >= gTableCount) return;
-  TableRecord* table = TableAt(tableNumber);
-  if (table == nullptr) return;
-  TableRecord& t = *table;
-  const bool oldest = (argument & kLocateOldest) != 0;
-  if ((t.flags & kTableStructure) != 0) {
-    auto back = static_cast<int32_t>(t.ring.recordNumber - asked);
-    ReadStructureRecords(result, table, destination, back, argument & kLocateOldest, startOffset, byteCount);
-    return;
+// The frames the card writer overwrites next in a card ring that does not stop when full.
+uint32_t CardFramesKeptOut(const TableRecord& t) {
+  if ((t.flags & kTableCardStopRing) != 0 || t.frameBytes <= 0) return 0;
+  return std::max<uint32_t>(1, 2048u / static_cast<uint32_t>(t.frameBytes));
+}
+
+// One pass of a search over one source. True when the result is the answer; false when the other source
+// is to be read (only while a pass remains).
+bool SearchPass(TableRecord& t, const Request& q, bool cardPass, bool passRemains, uint32_t result[4]) {
+  const bool oldest = (q.argument & kLocateOldest) != 0;
+  const bool working = (q.argument & kLocateWorkingRing) != 0;
+  MemoryBytes memory;
+  CardBytes cardFile(CardStream(t.cardState[kCardReadStream]), t.cardState[kCardDataStart]);
+  const RingBytes& bytes = cardPass ? static_cast<const RingBytes&>(cardFile) : memory;
+  TableRing ring{};
+  int64_t s = 0;
+  const int64_t memoryOldest = static_cast<int64_t>(t.ring.recordNumber) - t.ring.size;
+  if (cardPass) {
+    OsTakeSemaphore(t.cardLock, 0);
+    ring = t.cardRing;
+    // The card writer copies whole frames: the card ring's newest frame ends at its write position.
+    ring.frameStart = ring.frameEnd = ring.write;
+    s = ring.size;
+    const bool empty = ring.wrapped == 0 && ring.write == ring.start;
+    const bool memoryHolds = t.ring.wrapped == 0 && q.number > memoryOldest;
+    if (passRemains && (empty || ring.size < t.ring.size || memoryHolds)) return false;
+  } else {
+    OsTakeSemaphore(TableLock(t), 0);
+    ring = working ? t.work : t.ring;
+    s = t.ring.size;
   }
-  const bool card = CardPossible(t, argument);
-  if (card && oldest && LocateCardRecords(result, destination, number, table, startOffset, byteCount) != 0)
-    return;
 
-  OsTakeSemaphore(TableLock(t), 0);
-  TableRing ring = (argument & kLocateWorkingRing) != 0 ? t.work : t.ring;
   const int64_t c = ring.recordNumber;
-  const int64_t s = t.ring.size;
-  int64_t wanted = number;
+  int64_t wanted = q.number;
   int64_t n = 0;
   if (ring.wrapped != 0) {
-    if (oldest) wanted = c - s;
+    if (oldest) {
+      wanted = c - s;
+      if (cardPass && passRemains && memoryOldest < wanted) return false;
+    }
     int64_t available = s;
-    if (card && t.cardRing.size > s && t.recordsPerFrame > 0 && t.frameBytes > 0)
+    if (!cardPass && q.card && t.cardRing.size > s && t.recordsPerFrame > 0 && t.frameBytes > 0)
       available = static_cast<int64_t>(ring.bytes / t.frameBytes) * t.recordsPerFrame;
     n = c - wanted;
     if (n < 0 || n > available) {
@@ -239,27 +346,33 @@ void LocateTableRecord(int32_t answer[4], uint8_t* destination, uint32_t asked, 
     if (wanted >= 0 && wanted < c) {
       n = c - wanted;
       if (n > s) {
-        bool keepAll = card && t.cardRing.size > s;
+        bool keepAll = !cardPass && q.card && t.cardRing.size > s;
         wanted = keepAll ? 0 : c - s;
         n = keepAll ? c : s;
       }
     }
   }
-  RingReader reader(t, ring, systemFlag != 0);
+  RingReader reader(t, ring, bytes, q.system, cardPass ? CardFramesKeptOut(t) : 0);
+  uint32_t* cache = cardPass ? t.cardCache : (working ? nullptr : t.memoryCache);
   Found found{};
   bool hit =
-      n > 0 && wanted >= 0 && reader.Usable() && FindInRing(reader, static_cast<uint32_t>(wanted), &found);
-  if (!hit) {
-    if (card) LocateCardRecords(result, destination, number, table, startOffset, byteCount);
-    return;
+      n > 0 && wanted >= 0 && reader.Usable() && FindInRing(reader, static_cast<uint32_t>(wanted), cache, &found);
+  if (cardFile.SeekFailed()) {
+    result[kLocateCount] = static_cast<uint32_t>(-2);
+    return true;
   }
-  if ((argument & kLocateWorkingRing) == 0) {
-    FrameHeader h = ReadFrameHeader(found.frame.start);
-    t.memoryCache[0] = found.frame.start;
-    t.memoryCache[1] = h.seconds;
-    t.memoryCache[2] = h.subSecond;
-    t.memoryCache[3] = found.frame.first;
-    t.memoryCache[4] = static_cast<uint32_t>(found.frame.records);
+  if (cardFile.ShortRead() || !hit) return !passRemains;
+  // A memory ring that does not hold the record asked for leaves it to the card file.
+  const int64_t target = oldest ? wanted : q.number;
+  if (!cardPass && q.card && passRemains && static_cast<int64_t>(found.frame.first) + found.index != target)
+    return false;
+  if (cache != nullptr) {
+    FrameHeader h = reader.Header(found.frame.start);
+    cache[kCacheFrame] = found.frame.start;
+    cache[kCacheSeconds] = h.seconds;
+    cache[kCacheSubSecond] = h.subSecond;
+    cache[kCacheFirst] = found.frame.first;
+    cache[kCacheCount] = static_cast<uint32_t>(found.frame.records);
   }
 
   const bool lapses = t.lapses != 0;
@@ -267,23 +380,67 @@ void LocateTableRecord(int32_t answer[4], uint8_t* destination, uint32_t asked, 
   const int64_t fb = t.frameBytes;
   int64_t records = lapses ? std::min<int64_t>(n, found.frame.records - found.index) : n;
   const LoggerAddr first = found.frame.start + kFrameHeaderBytes + static_cast<uint32_t>(found.index * rb);
-  if (byteCount > 0) {
-    int64_t bytes = lapses ? records * rb : records * fb - 16;
-    if (bytes > byteCount) {
-      records = std::max<int64_t>(1, lapses ? byteCount / rb : (byteCount + 16) / fb);
-      bytes = byteCount;
+  if (q.byteCount > 0) {
+    int64_t copied = lapses ? records * rb : records * fb - 16;
+    if (copied > q.byteCount) {
+      records = std::max<int64_t>(1, lapses ? q.byteCount / rb : (q.byteCount + 16) / fb);
+      copied = q.byteCount;
     }
-    if (destination != nullptr)
-      CopyFromRing(ring, first + static_cast<uint32_t>(startOffset), destination, bytes);
-  } else if ((argument & kLocateWorkingRing) != 0 && destination != nullptr) {
-    StoreAt<uint32_t>(destination, first - kFrameHeaderBytes + static_cast<uint32_t>(startOffset));
+    if (q.destination != nullptr) reader.Copy(first + static_cast<uint32_t>(q.startOffset), q.destination, copied);
+  } else if (working && q.destination != nullptr) {
+    StoreAt<uint32_t>(q.destination, first - kFrameHeaderBytes + static_cast<uint32_t>(q.startOffset));
   }
   FrameHeader h = reader.Header(found.frame.start);
+  // A card file may hold frames of an older pass behind the newest ones: the records given end where the
+  // numbering breaks.
+  if (cardPass && !lapses) {
+    for (int64_t k = 1; k < records; ++k) {
+      LoggerAddr next = reader.FramesAfter(found.frame.start, static_cast<uint32_t>(k));
+      if (reader.Header(next).firstRecord != h.firstRecord + static_cast<uint32_t>(k)) {
+        records = k;
+        break;
+      }
+    }
+  }
+  if (cardFile.SeekFailed()) {
+    result[kLocateCount] = static_cast<uint32_t>(-2);
+    return true;
+  }
+  if (cardFile.ShortRead()) return !passRemains;
   LoggerSeconds time = RecordTime(t, h, found.index);
   result[kLocateSeconds] = time.seconds;
   result[kLocateSubSecond] = time.subSecond;
-  result[kLocateFirstNumber] = systemFlag != 0 ? static_cast<uint32_t>(wanted) : h.firstRecord + found.index;
+  result[kLocateFirstNumber] = q.system ? static_cast<uint32_t>(wanted) : h.firstRecord + found.index;
   result[kLocateCount] = static_cast<uint32_t>(records);
+  return true;
+}
+
+}  // namespace
+
+void LocateTableRecord(int32_t answer[4], uint8_t* destination, uint32_t asked, uint32_t argument,
+                       int32_t startOffset, int32_t byteCount, int32_t systemFlag) {
+  auto* result = reinterpret_cast<uint32_t*>(answer);
+  std::memset(result, 0, 4 * sizeof(uint32_t));
+  int32_t tableNumber = static_cast<int32_t>(argument & kLocateTableMask);
+  if (tableNumber >= gTableCount) return;
+  TableRecord* table = TableAt(tableNumber);
+  if (table == nullptr) return;
+  TableRecord& t = *table;
+  if ((t.flags & kTableStructure) != 0) {
+    auto back = static_cast<int32_t>(t.ring.recordNumber - asked);
+    ReadStructureRecords(result, table, destination, back, argument & kLocateOldest, startOffset, byteCount);
+    return;
+  }
+  const Request q{static_cast<int32_t>(asked), argument, destination, startOffset, byteCount, systemFlag != 0,
+                  CardPossible(t, argument)};
+  // The oldest records are on the card when there is one; every other search starts in memory.
+  bool cardPass = q.card && (argument & kLocateOldest) != 0;
+  const int passes = q.card ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    if (pass == 1) std::memset(result, 0, 4 * sizeof(uint32_t));
+    if (SearchPass(t, q, cardPass, pass + 1 < passes, result)) return;
+    cardPass = !cardPass;
+  }
 }
 
 LoggerAddr FindNewestRecord(int32_t tableNumber, LoggerSeconds* time) {
@@ -302,9 +459,10 @@ LoggerAddr FindNewestRecord(int32_t tableNumber, LoggerSeconds* time) {
   OsTakeSemaphore(TableLock(*table), 0);
   TableRing ring = t.ring;
   if (ring.recordNumber == 0 && ring.wrapped == 0) return 0;
-  RingReader reader(t, ring, false);
+  MemoryBytes memory;
+  RingReader reader(t, ring, memory, false);
   Found found{};
-  if (!reader.Usable() || !FindInRing(reader, ring.recordNumber - 1, &found)) return 0;
+  if (!reader.Usable() || !FindInRing(reader, ring.recordNumber - 1, nullptr, &found)) return 0;
   if (time != nullptr) *time = RecordTime(t, ReadFrameHeader(found.frame.start), found.index);
   return found.frame.start + kFrameHeaderBytes + static_cast<uint32_t>(found.index * t.recordBytes);
 }
@@ -568,6 +726,7 @@ int32_t WriteRecordText(std::FILE* stream, const TableRecord* table, const uint8
 }
 
 void PrintTableRecord(TableRecord* table, std::FILE* stream) {
+  RefreshStatusTable();
   int32_t number = TableNumberOf(table);
   LoggerAddr record = number >= 0 ? FindNewestRecord(number, nullptr) : 0;
   if (record == 0 || stream == nullptr) return;

@@ -63,10 +63,6 @@ int32_t LastDimension(int32_t d1, int32_t d2, int32_t d3);
 void LocateTableRecord(int32_t result[4], uint8_t* destination, uint32_t number, uint32_t tableArgument,
                        int32_t startOffset, int32_t bytes, int32_t systemFlag);
 void FlushTablesToCard(int32_t force);
-// The card-file side of the table storage (card files): a reset CardOut table restarts its card file;
-// a record search asks the card file. LocateCardRecords answers 1 and fills the result when it read the
-// card, 0 when the memory ring is to be read instead.
+// A reset CardOut table starts its card file afresh (card files).
 void RestartCardFile(TableRecord* table);
-int32_t LocateCardRecords(uint32_t result[4], uint8_t* destination, int32_t number, TableRecord* table,
-                          int32_t startOffset, int32_t byteCount);
 void IndexSettingsTableAtRunTime();

@@ -17,6 +17,7 @@
 #include "values/statement_record.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "program/scan_executors.h"
 #include "program/scan_timing.h"
 #include "program/task_memory.h"
 
@@ -52,6 +53,35 @@ TEST_F(BackgroundSequenceTest, ScanMeasuresBatteryPanelTemperatureAndCalibrates)
   // Battery 1 word, panel temperature 2, and each of the three ranges (all used at the start, with the
   // differential offset) an offset word and four gain words.
   EXPECT_EQ(s->resultBytes, (1u + 2u + 3u * 5u) * 4u);
+}
+
+TEST_F(BackgroundSequenceTest, ItsNextScanCountsMissedRunsAndAdvancesTheClocks) {
+  CompileBackgroundSequence();
+  ASSERT_EQ(TakeMessages(), "");
+  LoggerAddr next = gSequenceFirstRecord[1];
+  while (HostPtr<RecordHead>(next)->executor != kExecutorNextScanPipeLine) next = HostPtr<RecordHead>(next)->next;
+  SlowScanRecord* s = SlowScanRecordOf(0, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_GT(s->slotCount, 0);
+  // The scan is running: one run done and two missed while it measured.
+  gSlowScanOfSlot[0] = AddrOf(s);
+  s->skipped = 2;
+  const ScanClock kept = gScanClocks[1];
+  gScanClocks[1].second = {1000, 0};
+  gScanClocks[1].hours = 0;
+  gScanClocks[1].withinHour = 35000000;
+  const uint32_t skippedBefore = gScanStatistics[1].skipped;
+  // Back to the first record of the scan's body (the word the loop link addresses).
+  EXPECT_EQ(RunExecutor(next), LoadAt<uint32_t>(HostPtr(s->loopLink)));
+  EXPECT_EQ(s->runs, 1u);
+  EXPECT_EQ(s->skipped, 0u);
+  EXPECT_EQ(gScanStatistics[1].skipped, skippedBefore + 2);
+  // Three intervals of 60 s: this run and the two missed.
+  EXPECT_EQ(gScanClocks[1].second.seconds, 1180u);
+  EXPECT_EQ(gScanClocks[1].hours, 1);
+  EXPECT_EQ(gScanClocks[1].withinHour, 35000000 + 1800000 - 36000000);
+  gScanClocks[1] = kept;
+  gSlowScanOfSlot[0] = 0;
 }
 
 TEST_F(BackgroundSequenceTest, AProgramThatCalibratesItselfLeavesCalibrateOut) {

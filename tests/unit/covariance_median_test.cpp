@@ -33,6 +33,29 @@ TEST_F(CovarianceMedianTest, CovariancesRowByRowOfTheUpperTriangle) {
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(Out(k), expected[k], 1e-6f) << k;
 }
 
+TEST_F(CovarianceMedianTest, PerValueDisableCountsEachPairOnItsOwn) {
+  Compile("Dim A(2), D(2) As Long", "Covariance (2,A(1),IEEE4,D(),3)");
+  float* a = Var("A");
+  auto* d = Var<int32_t>("D");
+  struct Sample {
+    float x1, x2;
+    int32_t d2;
+  } samples[] = {{1, 10, 0}, {3, 20, 1}, {5, 30, 0}};
+  for (const Sample& s : samples) {
+    a[0] = s.x1;
+    a[1] = s.x2;
+    d[0] = 0;
+    d[1] = s.d2;
+    Call(Record(0), s.x1 == 5.0f);
+  }
+  // Value 1: 1, 3, 5 from reference 1: sums 6 and 20 over 3, 20/3 - 36/9 = 8/3. Value 2: 10 and 30 from
+  // reference 10: sums 20 and 400 over 2, 200 - 100 = 100. The pair counts the two calls that had both:
+  // cross sum 0 x 0 + 4 x 20 = 80 over 2, less the product of the value sums 6 x 20 over 2 x 2: 40 - 30.
+  EXPECT_NEAR(Out(0), 8.0f / 3.0f, 1e-5f);
+  EXPECT_NEAR(Out(1), 10.0f, 1e-5f);
+  EXPECT_NEAR(Out(2), 100.0f, 1e-4f);
+}
+
 TEST_F(CovarianceMedianTest, MedianOfTheLastSamples) {
   Compile("Dim T, L As Long, Dis As Long",
           "Median (1,T,5,IEEE4,Dis)\r\nMedian (1,L,5,IEEE4,Dis)\r\nMedian (1,L,5,Long,Dis)");

@@ -55,6 +55,32 @@ TEST_F(DataFileHeadersTest, AsciiHeaderCountsBitsStringsAndColumns) {
   EXPECT_EQ(Written(), expected);
 }
 
+TEST_F(DataFileHeadersTest, Lym7HeaderEndsWithTypesAndMetaData) {
+  TableRecord* other = MakeTable("U", {{"Y", kTypeLong, 1}});
+  TableRecord* t = MakeTable("T", {{"X", kTypeFloat, 1, 1, 1, 1, "V", "Avg"}, {"S", kTypeString, 8, 8}});
+  AddMetaData(t, 1, "site \"A\"");
+  AddMetaData(other, 1, "not this table");
+  AddMetaData(t, 4, "a run", {{0, 5, "a run"}});  // a range: written with the records, not here
+  AddMetaData(t, 3, "f");
+  ASSERT_EQ(WriteTableHeader(nullptr, nullptr, stream_, t,
+                             kHeaderLym7 | kHeaderTimeColumn | kHeaderRecordColumn, 0),
+            0);
+  EXPECT_EQ(Written(),
+            "\"LYM7\",\"Home\",\"QL2400\",\"1234\",\"OS1\",\"CPU:P.ORL\",\"4321\",\"T\"\r\n"
+            "\"TIMESTAMP\",\"RECORD\",\"X\",\"S\"\r\n"
+            "\"TS\",\"RN\",\"V\",\"\"\r\n"
+            "\"\",\"\",\"Avg\",\"\"\r\n"
+            "\"SecNano\",\"ULONG\",\"IEEE4\",\"ASCII(8)\"\r\n"
+            "#S,\"site \\\"A\\\"\"\r\n"
+            "#F,\"f\"\r\n");
+  // Without the two columns the type line starts with the first field.
+  Clear();
+  ASSERT_EQ(WriteTableHeader(nullptr, nullptr, stream_, other, kHeaderLym7, 0), 0);
+  EXPECT_EQ(Written(),
+            "\"LYM7\",\"Home\",\"QL2400\",\"1234\",\"OS1\",\"CPU:P.ORL\",\"4321\",\"U\"\r\n"
+            "\"Y\"\r\n\"\"\r\n\"\"\r\n\"LONG\"\r\n#S,\"not this table\"\r\n");
+}
+
 TEST_F(DataFileHeadersTest, NamesOnlyAndCutStationName) {
   TableRecord* t = MakeTable("T", {{"A", kTypeLong, 2, 2, 1, 1}, {"M", kTypeLong, 4, 1, 2, 2}});
   WriteTableHeader(nullptr, nullptr, stream_, t, kHeaderNamesOnly, 0);

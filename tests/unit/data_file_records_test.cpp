@@ -108,6 +108,28 @@ TEST_F(DataFileRecordsTest, Lyn2PacksFieldsAndStopsWhenRecordsRunOut) {
   EXPECT_EQ(last, 102u);
 }
 
+TEST_F(DataFileRecordsTest, Lym7StartsWithTheMetaDataRangesOfItsRecords) {
+  TableRecord* t = MakeTable("T", {{"C", kTypeUint1, 1}}, 3);
+  t->intervalSec = 1;
+  for (int k = 0; k < 3; ++k) Record(t, k)[0] = static_cast<uint8_t>(k);
+  AddMetaData(t, 4, "", {{2, 11, "a"}, {11, 40, "b"}, {40, 41, "c"}});
+  AddMetaData(t, 5, "", {{12, 13, "v"}});
+  gRecordRunLocator = &ThreeRecords;
+  const std::string records =
+      "\"1990-01-01 00:01:40\",10,0\r\n\"1990-01-01 00:01:41\",11,1\r\n\"1990-01-01 00:01:42\",12,2\r\n";
+  // Records 10..12 (no header): the runs cut to them, then the records.
+  EXPECT_EQ(FormatTableRecords(nullptr, kStartWithHeader, 0, 0, nullptr, nullptr,
+                               static_cast<uint32_t>(gTableCount - 1), stream_, ~(0x200u | 4u), 10, 5, {}),
+            0);
+  EXPECT_EQ(Written(), "#R,10,1,\"a\"\r\n#R,11,2,\"b\"\r\n#V,12,1,\"v\"\r\n" + records);
+  // An output that goes on writes no ranges.
+  Clear();
+  EXPECT_EQ(FormatTableRecords(nullptr, 0, 0, 0, nullptr, nullptr, static_cast<uint32_t>(gTableCount - 1),
+                               stream_, ~(0x200u | 4u), 10, 5, {}),
+            0);
+  EXPECT_EQ(Written(), records);
+}
+
 TEST_F(DataFileRecordsTest, JsonRecordsUpToATimeLimit) {
   TableRecord* t = MakeTable("T", {{"C", kTypeUint1, 1}}, 3);
   t->intervalSec = 1;

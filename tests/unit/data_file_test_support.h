@@ -10,6 +10,7 @@
 
 #include "table_test_support.h"
 #include "tables/data_table.h"
+#include "tables/table_instructions.h"
 
 namespace data_file_test {
 
@@ -34,6 +35,43 @@ inline uint32_t ElementSize(const Field& f) {
     case kTypeDouble: return 8;
     default: return 4;
   }
+}
+
+// One kept entry of a MetaData record: records [first, end) had the value text.
+struct MetaRun {
+  uint32_t first, end;
+  const char* text;
+};
+
+// A MetaData record of the table, linked behind the program's others: its value text and, for kinds 4
+// and 5, the runs it kept (oldest first).
+inline MetaDataRecord* AddMetaData(const TableRecord* table, uint8_t kind, const char* value,
+                                   const std::vector<MetaRun>& runs = {}) {
+  auto* m = static_cast<MetaDataRecord*>(MemAlloc(sizeof(MetaDataRecord)));
+  m->kind = kind;
+  for (int32_t i = 0; i < gTableCount; ++i)
+    if (gTables[i] == AddrOf(table)) m->tableNumber = static_cast<uint16_t>(i);
+  auto* text = static_cast<char*>(MemAlloc(static_cast<int32_t>(std::strlen(value)) + 1));
+  std::strcpy(text, value);
+  m->value.value = AddrOf(text);
+  if (!runs.empty()) {
+    m->entryCount = static_cast<int32_t>(runs.size());
+    m->used = m->entryCount;
+    m->cursor = m->entryCount - 1;
+    auto* entries = static_cast<uint32_t*>(MemAlloc(12 * m->entryCount));
+    for (size_t i = 0; i < runs.size(); ++i) {
+      auto* t = static_cast<char*>(MemAlloc(static_cast<int32_t>(std::strlen(runs[i].text)) + 1));
+      std::strcpy(t, runs[i].text);
+      entries[3 * i] = runs[i].first;
+      entries[3 * i + 1] = runs[i].end;
+      entries[3 * i + 2] = AddrOf(t);
+    }
+    m->entries = AddrOf(entries);
+  }
+  LoggerAddr* link = &gMetaDataList;
+  while (*link != 0) link = &HostPtr<MetaDataRecord>(*link)->link;
+  *link = AddrOf(m);
+  return m;
 }
 
 class DataFileTest : public table_test::TablesTest {

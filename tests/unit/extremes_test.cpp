@@ -57,6 +57,31 @@ TEST_F(ExtremesTest, NanSampleAndDisabledIntegerIntervals) {
   EXPECT_EQ(Out<int32_t>(0), 9);
 }
 
+TEST_F(ExtremesTest, PerRepDisableAndTheMinus12345Restart) {
+  Compile("Dim T(2), D(2) As Long", "Maximum (2,T(1),IEEE4,D(),False)");
+  auto call = [&](float t1, float t2, int32_t d1, int32_t d2, bool output) {
+    Var("T")[0] = t1;
+    Var("T")[1] = t2;
+    Var<int32_t>("D")[0] = d1;
+    Var<int32_t>("D")[1] = d2;
+    Call(Record(0), output);
+  };
+  // Rep 2 is disabled by its own element: it never samples, and its maximum stays missing.
+  call(3, 8, 0, 1, false);
+  call(5, 9, 0, 1, true);
+  EXPECT_EQ(Out(0), 5.0f);
+  EXPECT_EQ(OutBits(1), kNanBits);
+  // On the first call of the next interval -12345 keeps rep 1's maximum of the last interval; any other
+  // disabling value restarts rep 2 as missing.
+  call(1, 2, -12345, 7, true);
+  EXPECT_EQ(Out(0), 5.0f);
+  EXPECT_EQ(OutBits(1), kNanBits);
+  // Enabled again, each rep starts from its own first sample.
+  call(4, 6, 0, 0, true);
+  EXPECT_EQ(Out(0), 4.0f);
+  EXPECT_EQ(Out(1), 6.0f);
+}
+
 TEST_F(ExtremesTest, SampleMaxMinTakesItsSourceWhenTheMaximumRises) {
   Compile("Dim T, L As Long", "Maximum (1,T,IEEE4,False,False)\r\nSampleMaxMin (1,L,Long,False)");
   int32_t samples[][2] = {{1, 10}, {5, 20}, {3, 30}};

@@ -108,6 +108,28 @@ TEST_F(FFTTest, ConstantInputAndInverseOfTheSpectrum) {
   for (int j = 0; j < 8; ++j) EXPECT_NEAR(Out(j), samples[j], 1e-5) << j;
 }
 
+TEST_F(FFTTest, OneSample) {
+  // N = 1 has no rotations: the one sample is X_0. Its amplitude is |X_0| x 2/N halved, its power
+  // X_0^2 x 2/N^2 halved; option 0 gives the pair (X_0, 0) and the last real part 0; option 5 the sample.
+  Compile("Dim S",
+          "FFT (S,IEEE4,1,1,Sec,1)\r\nFFT (S,IEEE4,1,1,Sec,3)\r\nFFT (S,IEEE4,1,1,Sec,0)\r\n"
+          "FFT (S,IEEE4,1,1,Sec,2)");
+  *Var("S") = -3.0f;
+  Call(Record(0), true);
+  EXPECT_EQ(Advanced(), 4u);
+  EXPECT_EQ(Out(0), 3.0f);
+  Call(Record(1), true);
+  EXPECT_EQ(Out(0), 9.0f);
+  Call(Record(2), true);
+  EXPECT_EQ(Advanced(), 12u);
+  EXPECT_EQ(Out(0), -3.0f);
+  EXPECT_EQ(Out(1), 0.0f);
+  EXPECT_EQ(Out(2), 0.0f);
+  Call(Record(3), true);
+  EXPECT_EQ(Out(0), 3.0f);
+  EXPECT_FLOAT_EQ(Out(1), 3.14159265f);
+}
+
 TEST_F(FFTTest, RawSamplesWithoutATransform) {
   // Option 100 keeps the N + 2 values of option 0; the two beyond the samples read as NaN.
   Compile("Dim S(6)", "FFT (S(1),IEEE4,6,1,Sec,100)");

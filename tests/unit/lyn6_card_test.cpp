@@ -12,6 +12,8 @@
 
 #include "data_file_test_support.h"
 #include "tables/data_file_headers.h"
+#include "tables/record_lookup.h"
+#include "tables/table_storage.h"
 
 namespace {
 
@@ -179,6 +181,122 @@ TEST_F(Lyn6CardTest, ScanFindsTheWritePositionOfAPassAndAWrappedFile) {
   EXPECT_EQ(t->cardRing.write, 2u * 1024u);
   EXPECT_EQ(t->cardRing.recordNumber, 124u);
   EXPECT_EQ(t->stamp >> 16, 0xFFF9u);
+}
+
+// A table of one LONG per 20-byte frame: records 0..44 on the card (record k at frame k, time 1000 + k,
+// value 10k) and the newest five, 40..44, in its memory ring of five frames.
+class CardSearchTest : public Lyn6CardTest {
+ protected:
+  void SetUp() override {
+    Lyn6CardTest::SetUp();
+    t_ = CardTable("Search", 1, 1, 5);
+    ASSERT_EQ(Create(t_, 100), 0);
+    stamp_ = t_->stamp & 0xFFFF0000u;
+    for (uint32_t k = 0; k < 45; ++k) PutCardFrame(k, k);
+    t_->cardRing.write = t_->cardRing.frameStart = t_->cardRing.frameEnd = 45 * 20;
+    t_->cardRing.recordNumber = 45;
+    for (uint32_t k = 40; k < 45; ++k) {
+      auto* frame = HostPtr<uint32_t>(t_->ring.start + (k - 40) * 20);
+      uint32_t words[5] = {1000 + k, 0, k, 10 * k, stamp_};
+      std::memcpy(frame, words, sizeof words);
+    }
+    t_->ring.size = 5;
+    t_->ring.wrapped = 1;
+    t_->ring.recordNumber = 45;
+    t_->work = t_->ring;
+  }
+  // Frame k of the card's data area holding record `number`.
+  void PutCardFrame(uint32_t k, uint32_t number) {
+    std::FILE* w = CardStream(t_->cardState[kCardWriteStream]);
+    uint32_t words[5] = {1000 + number, 0, number, 10 * number, stamp_};
+    ASSERT_EQ(std::fseek(w, static_cast<long>(t_->cardState[kCardDataStart] + k * 20), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(words, 4, 5, w), 5u);
+    std::fflush(w);
+  }
+  struct Answer {
+    uint32_t seconds, number;
+    int32_t count;
+    std::vector<int32_t> values;  // the LONG of each record given
+  };
+  Answer Locate(uint32_t number, int32_t records, uint32_t flags = 0) {
+    int32_t bytes = records * 20 - 16;
+    std::vector<uint8_t> buffer(static_cast<size_t>(bytes), 0);
+    int32_t r[4];
+    LocateTableRecord(r, buffer.data(), number, static_cast<uint32_t>(TableNumberOf(t_)) | flags, 0, bytes, 0);
+    Answer a{static_cast<uint32_t>(r[0]), static_cast<uint32_t>(r[2]), r[3], {}};
+    for (int32_t i = 0; i < std::max(r[3], 0); ++i) a.values.push_back(LoadAt<int32_t>(buffer.data() + 20 * i));
+    return a;
+  }
+  TableRecord* t_ = nullptr;
+  uint32_t stamp_ = 0;
+};
+
+TEST_F(CardSearchTest, RecordsOlderThanTheMemoryRingComeFromTheCard) {
+  // In memory: the memory ring answers.
+  Answer a = Locate(42, 2);
+  EXPECT_EQ(a.count, 2);
+  EXPECT_EQ(a.number, 42u);
+  EXPECT_EQ(a.values, (std::vector<int32_t>{420, 430}));
+  // Older than memory holds: the card, three records with the frames between them.
+  a = Locate(10, 3);
+  EXPECT_EQ(a.count, 3);
+  EXPECT_EQ(a.number, 10u);
+  EXPECT_EQ(a.seconds, 1010u);
+  EXPECT_EQ(a.values, (std::vector<int32_t>{100, 110, 120}));
+  // The card's position cache holds the frame found: its place, time, first record and count.
+  EXPECT_EQ(std::vector<uint32_t>(t_->cardCache, t_->cardCache + 5),
+            (std::vector<uint32_t>{200, 1010, 0, 10, 1}));
+  // The oldest record is asked of the card first.
+  a = Locate(0, 1, kLocateOldest);
+  EXPECT_EQ(a.number, 0u);
+  EXPECT_EQ(a.seconds, 1000u);
+  EXPECT_EQ(a.values, (std::vector<int32_t>{0}));
+  // A table whose card output is held reads memory only: the oldest it holds.
+  t_->flags |= kTableCardSuspended;
+  a = Locate(10, 1);
+  EXPECT_EQ(a.number, 40u);
+  EXPECT_EQ(a.values, (std::vector<int32_t>{400}));
+}
+
+TEST_F(CardSearchTest, ACardReadStopsWhereTheNumbersBreak) {
+  // The frame after record 40 holds record 60 (an older pass): records 38 onwards give 38, 39, 40.
+  PutCardFrame(41, 60);
+  Answer a = Locate(38, 5);
+  EXPECT_EQ(a.count, 3);
+  EXPECT_EQ(a.number, 38u);
+  EXPECT_EQ((std::vector<int32_t>(a.values.begin(), a.values.begin() + 3)), (std::vector<int32_t>{380, 390, 400}));
+}
+
+TEST_F(CardSearchTest, ACardFileThatCannotBePositionedGivesMinusTwo) {
+  t_->cardState[kCardReadStream] = 0;  // no stream to seek in
+  EXPECT_EQ(Locate(10, 1).count, -2);
+}
+
+TEST_F(CardSearchTest, AResetRestartsTheCardFileWithTheNextStamp) {
+  ASSERT_EQ(t_->stamp >> 16, 6u);
+  Locate(10, 1);
+  ASSERT_NE(t_->cardCache[4], 0u);
+  ResetTableByNumber(TableNumberOf(t_));
+  EXPECT_EQ(t_->stamp >> 16, 7u);
+  EXPECT_EQ(t_->cardRing.write, 0u);
+  EXPECT_EQ(t_->cardRing.recordNumber, 0u);
+  EXPECT_EQ(t_->cardRing.wrapped, 0);
+  EXPECT_EQ(t_->cardRing.copyPosition, t_->ring.start);
+  EXPECT_EQ(std::vector<uint32_t>(t_->cardCache, t_->cardCache + 5), std::vector<uint32_t>(5, 0));
+  EXPECT_EQ(t_->ring.recordNumber, 0u);
+  for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(LoadAt<uint16_t>(HostPtr<uint8_t>(t_->ring.start) + k * 20 - 2), 7) << k;
+  // The header names the new stamp and a pass starting at record 0; the frames of the old pass carry
+  // stamp 6, so a scan of the file finds no record in it.
+  std::string file = Contents(t_);
+  EXPECT_EQ(file.substr(t_->cardState[kCardStampFieldOffset], 5), "    7");
+  EXPECT_EQ(file.substr(t_->cardState[kCardRecordFieldOffset], 12), "           0");
+  CardFileInfo info{};
+  int32_t closed = -1;
+  ASSERT_EQ(ReadCardFileInfo(Reader(t_), &info), 0);
+  EXPECT_EQ(info.stamp, 7);
+  ASSERT_EQ(ScanCardFile(Reader(t_), info, t_, &closed), 0);
+  EXPECT_EQ(t_->cardRing.write, 0u);
+  EXPECT_EQ(t_->cardRing.recordNumber, 0u);
 }
 
 TEST_F(Lyn6CardTest, CopyStepsEndOnWholeBlocksOfTheCard) {

@@ -45,6 +45,19 @@ TEST_F(RainFlowTest, SmallMovementsOnlyStartTheSearch) {
   EXPECT_EQ(r->firstDirection, 1);
 }
 
+TEST_F(RainFlowTest, WithMinRangeZeroARisingRunOnlyRaisesThePeak) {
+  Compile("Dim T", "RainFlow (T,IEEE4,False,1,10,0,10,0,10)");
+  Feed(0, "T", {0, 1, 2, 3, 2, 1, 0}, false);
+  const RainFlowRecord* r = RainFlowAt(0);
+  // 1 starts the search rising; 2 and 3 raise the peak candidate; 2 confirms the peak 3, and 1 and 0
+  // lower the valley candidate. Only 3 is on the stack.
+  ASSERT_EQ(r->stackTop - r->stackBase, 4u);
+  EXPECT_EQ(*HostPtr<float>(r->stackBase), 3.0f);
+  EXPECT_EQ(r->extreme, 0.0f);
+  EXPECT_EQ(r->falling, 0);
+  EXPECT_EQ(r->firstDirection, 1);
+}
+
 TEST_F(RainFlowTest, FullRangeCyclesByTheUnitsDigit) {
   Compile("Dim T", "RainFlow (T,IEEE4,False,1,10,0,10,0.5,10)\r\nRainFlow (T,IEEE4,False,1,10,0,10,0.5,11)");
   const std::vector<float> signal = {0, 10, 0, 10, 0, 10, 0, 10, 0, 10};

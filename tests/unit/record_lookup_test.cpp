@@ -10,6 +10,7 @@
 #include "storage_test_support.h"
 #include "values/data_types.h"
 #include "tables/settings.h"
+#include "tables/table_references.h"
 
 namespace table_test {
 namespace {
@@ -203,6 +204,71 @@ TEST_F(LookupTest, TheMonitorListsNewRecordsOnce) {
             "90/01/01 00:00:00.000000 record 0   21\r\n"
             "90/01/01 00:00:00.000000 record 1   22\r\n");
   EXPECT_EQ(last, Number(s));
+  std::free(text);
+}
+
+TEST_F(LookupTest, RecordsFoundByTheirTime) {
+  StoredTable s = Declare("Timed", 10, 4);
+  for (int32_t i = 0; i < 10; ++i) {
+    SetClock(static_cast<uint32_t>(100 + 10 * i), 0);
+    Store(s, i);
+  }
+  auto buffer = AddrOf(MemAlloc(64));
+  struct Case {
+    uint32_t start;
+    uint32_t number;
+  } cases[] = {{135, 4}, {150, 5}, {100, 0}, {50, 0}, {181, 9}};
+  for (const Case& c : cases) {
+    RecordReference reference{Number(s), buffer, 0};
+    uint32_t times[4] = {c.start, 0, 0, 0};
+    uint32_t found = 7;
+    // The record at or after the time (the oldest held for an earlier time).
+    EXPECT_EQ(FindRecordsByTime(0, times, &reference, nullptr, &found), c.number) << c.start;
+    EXPECT_EQ(found, 1u) << c.start;
+  }
+  // A span of time that ends before the newest record finds nothing: the newest number.
+  RecordReference reference{Number(s), buffer, 0};
+  uint32_t times[4] = {125, 0, 165, 0};
+  uint32_t first = 0;
+  uint32_t found = 7;
+  EXPECT_EQ(FindRecordsByTime(0, times, &reference, &first, &found), 9u);
+  EXPECT_EQ(found, 0u);
+  // One that ends after it: the record at or after its start, and the one searched for its end (the
+  // newest, none being later).
+  uint32_t late[4] = {125, 0, 200, 0};
+  EXPECT_EQ(FindRecordsByTime(0, late, &reference, &first, &found), 3u);
+  EXPECT_EQ(first, 9u);
+  EXPECT_EQ(found, 1u);
+}
+
+TEST_F(LookupTest, PrintTableRecordListsTheNewestRecordByItsTypes) {
+  StoredTable s = Declare("Print", 10, 24);
+  auto* fields = static_cast<FieldRecord*>(MemAlloc(4 * sizeof(FieldRecord)));
+  fields[0] = FieldRecord{1, 1, 1, 1, 1, 4, 0, kTypeLong, 0, StaticText("L"), StaticText(""), 0, 0, 0, 0, 0};
+  fields[1] = FieldRecord{2, 2, 1, 1, 1, 8, 4, kTypeFloat, 0, StaticText("F"), StaticText(""), 0, 0, 0, 0, 0};
+  fields[2] = FieldRecord{1, 1, 1, 1, 1, 4, 12, kTypeBoolean, 0, StaticText("B"), StaticText(""), 0, 0, 0, 0, 0};
+  fields[3] = FieldRecord{8, 8, 1, 1, 1, 8, 16, kTypeString, 0, StaticText("S"), StaticText(""), 0, 0, 0, 0, 0};
+  s.table->fields = AddrOf(fields);
+  s.table->fieldCount = 4;
+  Store(s, 1);
+  LoggerAddr place = Store(s, -7);
+  ASSERT_NE(place, kNoRecord);
+  auto* values = HostPtr<uint8_t>(place);
+  StoreAt<float>(values + 4, 1.25f);
+  StoreAt<float>(values + 8, 2e-8f);
+  StoreAt<int32_t>(values + 12, -1);
+  std::memcpy(values + 16, "abc", 4);
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  PrintTableRecord(s.table, stream);
+  std::fclose(stream);
+  EXPECT_EQ(std::string(text),
+            "                   L: -7\r\n"
+            "                F(1): 1.25\r\n"
+            "                F(2): 2E-08\r\n"
+            "                   B: True\r\n"
+            "                   S: abc\r\n");
   std::free(text);
 }
 

@@ -81,6 +81,70 @@ TEST_F(RoadWeatherTest, RecordsInOrderWithRangesAndValues) {
   EXPECT_EQ(FindSnmpObject(get, 10, true), 8);
 }
 
+TEST_F(RoadWeatherTest, TheAgentGetsAndSetsTheVariables) {
+  uint32_t dims[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(dims, "Level", nullptr, kKindPublic, 4, 0, kTypeLong, -1, 0), nullptr);
+  char a[] = "Level, 1.3.6.1.4.1.9999.1.1, INTEGER, RWRITE, RANGES 0, 10, 20, 30";
+  char b[] = "Made, 4, 1.3.6.1.4.1.9999.1.2, GAUGE";
+  char c[] = "Text, 1.3.6.1.4.1.9999.1.3, STRING, RWRITE";
+  ParseSnmpVariable(a);
+  ParseSnmpVariable(b);
+  ParseSnmpVariable(c);
+  ASSERT_EQ(gErrorCount, 0);
+  AllocateDataAreas();
+  auto variable = [](const char* name) {
+    return HostPtr<uint8_t>(VariableValueAddress(gVariables[FindGlobalVariableByName(name)]));
+  };
+  StoreAt<int32_t>(variable("Level"), 5);
+  for (int32_t k = 0; k < 4; ++k) StoreAt<int32_t>(variable("Made") + 4 * k, 100 + k);
+
+  SnmpValue v{};
+  const uint16_t level[] = {1, 3, 6, 1, 4, 1, 9999, 1, 1, 0};
+  ASSERT_EQ(FindAndSelectSnmpObject(level, 10, false), 7);
+  EXPECT_EQ(SelectedSnmpObject(), 7);
+  EXPECT_EQ(SnmpGet(0, &v), 0);
+  EXPECT_EQ(v.access, kSnmpAccessReadWrite);
+  EXPECT_EQ(v.type, 2);
+  EXPECT_EQ(v.integer, 5);
+  // A set outside the ranges is a wrong value and changes nothing; inside them it is stored.
+  v.integer = 15;
+  EXPECT_EQ(SnmpSet(0, v), kSnmpWrongValue);
+  EXPECT_EQ(LoadAt<int32_t>(variable("Level")), 5);
+  v.integer = 25;
+  EXPECT_EQ(SnmpSet(0, v), 0);
+  EXPECT_EQ(LoadAt<int32_t>(variable("Level")), 25);
+
+  // A table object: instances 1..4 are its elements; others are no such instance.
+  const uint16_t* oid = nullptr;
+  int length = 0;
+  ASSERT_TRUE(SelectSnmpObject(8, &oid, &length));
+  EXPECT_EQ(std::vector<uint16_t>(oid, oid + length), (std::vector<uint16_t>{1, 3, 6, 1, 4, 1, 9999, 1, 2, 255}));
+  EXPECT_EQ(SnmpGet(4, &v), 0);
+  EXPECT_EQ(v.integer, 103);
+  EXPECT_EQ(v.access, kSnmpAccessReadOnly);
+  EXPECT_EQ(v.type, 0x42);
+  EXPECT_EQ(SnmpGet(5, &v), kSnmpNoSuchInstance);
+  EXPECT_EQ(SnmpGet(0, &v), kSnmpNoSuchInstance);
+
+  // A text object is read and written as its text.
+  ASSERT_TRUE(SelectSnmpObject(9, nullptr, nullptr));
+  SnmpValue text{};
+  std::strcpy(text.text, "north gate");
+  EXPECT_EQ(SnmpSet(0, text), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(variable("Text")), "north gate");
+  EXPECT_EQ(SnmpGet(0, &v), 0);
+  EXPECT_STREQ(v.text, "north gate");
+  EXPECT_EQ(v.type, 4);
+}
+
+TEST_F(RoadWeatherTest, GlobalTimeSetsTheLoggerClock) {
+  // globalTime counts from 1970; the logger from 1990 (631152000 s later), in local time.
+  EXPECT_EQ(GlobalTimeToClock(631152000 + 100, 7200, 0).seconds, 7300u);
+  EXPECT_EQ(GlobalTimeToClock(631152000 + 100, 7200, 3).seconds, 10900u);
+  EXPECT_EQ(GlobalTimeToClock(631152000 + 100, 7200, 2).seconds, 7300u);
+  EXPECT_EQ(GlobalTimeToClock(631152000 + 100, 7200, 3).subSecond, 0u);
+}
+
 TEST_F(RoadWeatherTest, CompareOid) {
   const uint16_t a[] = {1, 3, 6};
   const uint16_t b[] = {1, 3, 7};

@@ -414,6 +414,25 @@ TEST(ScanClockTest, AlignedStarts) {
   EXPECT_EQ(AlignedStartWait({0, 250}, 10), 8u);
 }
 
+TEST(ScanClockTest, ASlowSequencesClocksCarryIntoSecondsAndHours) {
+  ScanClock& c = gScanClocks[2];
+  const ScanClock kept = c;
+  c.second = {100, 9000};
+  c.hours = 2;
+  c.withinHour = 35999000;
+  AdvanceScanClock(2, 2000);
+  EXPECT_EQ(c.second.seconds, 101u);
+  EXPECT_EQ(c.second.subSecond, 1000u);
+  EXPECT_EQ(c.hours, 3);
+  EXPECT_EQ(c.withinHour, 1000);
+  // A day of units at once.
+  AdvanceScanClock(2, 24ull * 36000000);
+  EXPECT_EQ(c.second.seconds, 101u + 86400u);
+  EXPECT_EQ(c.hours, 27);
+  EXPECT_EQ(c.withinHour, 1000);
+  c = kept;
+}
+
 // ---- expression statements ----
 
 TEST_F(ScanTest, ExpressionStatementRecords) {

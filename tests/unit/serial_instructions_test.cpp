@@ -86,7 +86,7 @@ TEST_F(SerialInstructionsTest, DialSequencesFormAList) {
 }
 
 TEST_F(SerialInstructionsTest, TheOutcomeOfADialSequence) {
-  Compile({"DialSequence(7)", "EndDialSequence(X)"});
+  Compile({"DialSequence(7)", "EndDialSequence(X)", "DialSequence(8)", "EndDialSequence(L)"});
   LoggerAddr end = records[1];
   struct Case {
     float value;
@@ -96,6 +96,12 @@ TEST_F(SerialInstructionsTest, TheOutcomeOfADialSequence) {
   for (const Case& c : cases) {
     SetFloat("X", c.value);
     EXPECT_EQ(RunExecutor(end), c.outcome) << c.value;
+  }
+  // A LONG result counts by its integer value: 0x80000000 (the bits of -0.0) is not 0.
+  end = records[3];
+  for (int32_t value : {0, INT32_MIN, 1}) {
+    SetLong("L", value);
+    EXPECT_EQ(RunExecutor(end), value == 0 ? 0u : kDialFailed) << value;
   }
 }
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "statements/executors.h"
 #include "general_program_fixture.h"
+#include "program/program_services.h"
+#include "program/scan.h"
+#include "program/scan_executors.h"
 
 namespace {
 
@@ -34,6 +38,23 @@ TEST_F(TimedControlTest, DeclarationStoresItsScheduleAndBodyMatchesIt) {
   EXPECT_EQ(d->size, 6);
   EXPECT_EQ(d->interval, 5000u);
   EXPECT_EQ(d->resetMode, 2);
+  gBeginProgRecord = 0;
+}
+
+TEST_F(TimedControlTest, AnAlignedMainScanStartStartsEveryDeclaration) {
+  Compile({"TimedControl (4, 1, Sec, L, M(), M(), 3)", "TimedControl (2, 5, Sec, L, M(), M(), 1)"});
+  ASSERT_EQ(Messages(), "");
+  gPass1ScanCounts.sequenceCount = 1;
+  gPass1ScanCounts.mainScanCount = 1;
+  Compile({"BeginProg", "Scan (1, Sec, 3, 0)", "NextScan"});
+  ASSERT_EQ(Messages(), "");
+  LoggerAddr next = records.back();
+  SelectMainScan(HostPtr<NextScanRecord>(next)->scanNumber, 1);
+  // A realigned start (the clock is resynchronised) waits for the aligned time and starts both.
+  gResyncRequest = 1;
+  RunExecutor(next);
+  for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next)
+    EXPECT_EQ(HostPtr<TimedControlDecl>(d)->state, 1);
   gBeginProgRecord = 0;
 }
 

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "comms/comms_services.h"
 #include "comms_fixture.h"
 #include "base/checksums.h"
 #include "statements/executors.h"
 #include "measure/terminal_usage.h"
+#include "tables/data_table.h"
 
 namespace {
 
@@ -124,6 +127,66 @@ TEST_F(WirelessTest, NewFieldNames) {
   EXPECT_EQ(ExecNewFieldNames(AddrOf(r)), r->next);
   EXPECT_EQ(WirelessArrayIndex("B_C"), 2);
   EXPECT_EQ(WirelessArrayIndex("z"), 0);
+}
+
+// A data table of Average(3, R(2), ...), a Sample of another value and a Sample of R(5).
+TableRecord* TableOfR() {
+  struct Spec {
+    const char* name;
+    DataType type;
+    uint32_t count, firstIndex;
+    const char* processing;
+  } specs[] = {{"R_Avg", kTypeFloat, 3, 2, "Avg"}, {"Other", kTypeFloat, 1, 1, "Smp"}, {"R", kTypeLong, 1, 5, "Smp"}};
+  auto* t = static_cast<TableRecord*>(MemAlloc(sizeof(TableRecord)));
+  std::strcpy(t->name, "Names");
+  auto* fields = static_cast<FieldRecord*>(MemAlloc(3 * sizeof(FieldRecord)));
+  uint32_t offset = 0;
+  for (int i = 0; i < 3; ++i) {
+    FieldRecord& f = fields[i];
+    f.count = f.d1 = specs[i].count;
+    f.d2 = f.d3 = 1;
+    f.firstIndex = specs[i].firstIndex;
+    f.type = specs[i].type;
+    f.bytes = 4 * specs[i].count;
+    f.offset = offset;
+    offset += f.bytes;
+    f.name = StaticText(specs[i].name);
+    f.description = StaticText(specs[i].processing);
+  }
+  t->fields = AddrOf(fields);
+  t->fieldCount = 3;
+  t->recordBytes = static_cast<int32_t>(offset);
+  if (gTableCount == 0) {  // slot 0 is the Status table's
+    GrowTableSlots(1);
+    gTables[gTableCount++] = AddrOf(MemAlloc(sizeof(TableRecord)));
+  }
+  GrowTableSlots(gTableCount + 1);
+  gTables[gTableCount++] = AddrOf(t);
+  return t;
+}
+
+TEST_F(WirelessTest, NewFieldNamesRenamesTheFieldsOfTheArray) {
+  auto* r = One<NewFieldNamesRecord>("NewFieldNames(R, S)");
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(Messages(), "");
+  ASSERT_STREQ(HostPtr<char>(r->arrayName), "R");
+  TableRecord* t = TableOfR();
+  auto names = [&] {
+    std::vector<std::string> out;
+    const auto* f = HostPtr<const FieldRecord>(t->fields);
+    for (int32_t i = 0; i < t->fieldCount; ++i)
+      out.push_back(std::string(HostPtr<char>(f[i].name)) + "@" + std::to_string(f[i].offset));
+    return out;
+  };
+  // R(2..4) averaged become three fields of their own; every name comes from the element's position.
+  std::strcpy(HostPtr<char>(AddressOf("S")), "a,b+c,d,e,f");
+  ExecNewFieldNames(AddrOf(r));
+  EXPECT_EQ(names(), (std::vector<std::string>{"b_c_Avg@0", "d_Avg@4", "e_Avg@8", "Other@12", "f@16"}));
+  EXPECT_EQ(r->fieldCount, 4);
+  // Later runs rename the same fields; an element without a name keeps the one it has.
+  std::strcpy(HostPtr<char>(AddressOf("S")), "q,r,s");
+  ExecNewFieldNames(AddrOf(r));
+  EXPECT_EQ(names(), (std::vector<std::string>{"r_Avg@0", "s_Avg@4", "e_Avg@8", "Other@12", "f@16"}));
 }
 
 }  // namespace
