@@ -230,6 +230,22 @@ LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several) 
   return address;
 }
 
+LoggerAddr TextElementAddress(LoggerAddr code) {
+  if (code == 0) return 0;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  int pos = 0;
+  int indices = 0;
+  while (BaseOp(ops[pos]) == kOpPushConstant && indices < 3) {
+    pos += OperandWords(ops[pos]);
+    ++indices;
+  }
+  // The text load and its variable record (whose first word is the load).
+  if (BaseOp(ops[pos]) != (kLoadOps[indices] | kOpText)) return 0;
+  pos += kVarRecordWords;
+  if (BaseOp(ops[pos]) != kOpEnd) return 0;
+  return EvaluateExpression(code, 0, 0);
+}
+
 int IsConstParam(const uint32_t* word) {
   if (gErrorCount != 0) return 0;
   uint32_t w = *word;
