@@ -91,7 +91,7 @@ CodeShape ShapeOf(const uint32_t* code) {
 // table.
 LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t reps) {
   uint32_t field = record[kFieldField];
-  if (TableInfoFieldWords(field) == 0) {
+  if (field != 0 && TableInfoFieldWords(field) == 0) {
     gParamField = field;
     LoggerAddr fieldEnd = 0;
     LoggerAddr runEnd = 0;
@@ -112,6 +112,8 @@ LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t 
                   static_cast<int>(available), FieldName(f));
     return address;
   }
+  // A table-information word, or no field at all: a structure variable named whole. Either answers only
+  // for a structure table, which the handler then knows as the parameter's table.
   TableRecord* table = SelectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
   if (table == nullptr || (table->flags & kTableStructure) == 0) return 0;
   gParamTable = AddrOf(table);

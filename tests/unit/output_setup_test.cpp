@@ -59,13 +59,13 @@ TEST_F(OutputSetupTest, RecordBytesAndFieldsAddUp) {
 }
 
 TEST_F(OutputSetupTest, TextArrayElementsAreTheElementsWritten) {
-  // Texts of 24 bytes (23 characters and the end): the first index counts bytes, so element 3 starts at
-  // 2 x 24 + 1 = 49; the bounds count the elements from the one written.
+  // Texts of 24 bytes (23 characters and the end): S(3) is the field's first element, and the bounds
+  // count the elements from the one written.
   const std::string declarations = "Dim S(5) As String * 23\r\nDataTable (Test,1,10)\r\n";
   const std::string end = "\r\nEndTable\r\nBeginProg\r\nEndProg\r\n";
   ASSERT_EQ(CompileProgram(declarations + "Sample (2,S(3),String)\r\nSample (1,S(1),String)" + end), "");
   ExpectFields({
-      {"S", kTypeString, 48, 5, 24, 1, 49, 48, 0},
+      {"S", kTypeString, 48, 5, 24, 1, 3, 48, 0},
       {"S", kTypeString, 24, 5, 24, 1, 1, 24, 48},
   });
   EXPECT_EQ(CompileProgram(declarations + "Sample (4,S(3),String)" + end),

@@ -182,7 +182,7 @@ TEST(XmlReaderTest, FileNameIsFoundBesideTheProgram) {
   auto* c = HostPtr<XmlParserContext>(CreateXmlParser(2, 1));
   OpenXmlSource(c, 2, 1, RegionText(name));
   EXPECT_EQ(XmlParseStep(c), 1);
-  EXPECT_EQ(XmlText(c->elementName), "beside");
+  EXPECT_EQ(std::string(XmlText(c->elementName)), "beside");
   ResetXmlContext(c, true);
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s", saved.c_str());
   SetBesideProgramOpener(nullptr);
