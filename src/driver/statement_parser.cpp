@@ -713,7 +713,8 @@ char* CompileParameters(char* statement, char* params, int index, int parenAfter
   cursor = params;
   parenAfterName = parenAfter;
   // The separator that ended the instruction word stands right before its parameters.
-  cutParen = parenAfter == 0 && params != nullptr && params > statement && params[-1] == 0 ? params - 1 : nullptr;
+  bool parenCut = parenAfter == 0 && params != nullptr && params > statement && params[-1] == 0;
+  cutParen = parenCut ? params - 1 : nullptr;
   int32_t recordStart = gStatementCursor;
   OpenStatementRecord(index, gCurrentLine, specCount + 2);
 

@@ -139,7 +139,8 @@ TEST_F(RoutineTest, StructureArgumentsCopyInAndBackAndLaterParametersCount) {
     return HostPtr<uint8_t>(HostPtr<TableRecord>(table)->ring.start) + kStructureRecordHeaderBytes;
   };
   uint8_t* caller = values(gTables[FindStructureVariable("s")]);
-  uint8_t* parameter = values(HostPtr<ArgumentEntry>(HostPtr<CallRecord>(calls[0])->arguments)->structureTable);
+  const auto* argument = HostPtr<ArgumentEntry>(HostPtr<CallRecord>(calls[0])->arguments);
+  uint8_t* parameter = values(argument->structureTable);
   ASSERT_NE(caller, parameter);
   StoreAt<int32_t>(caller, 3);
   RunCall(calls[0]);
