@@ -175,6 +175,15 @@ int32_t OsFileClose(int32_t) { return 0; }
 int32_t OsFileRename(const char*, const char*) { return -1; }
 int32_t OsFileCopy(const char*, const char*) { return -1; }
 std::FILE* OsOpenStream(const char*, const char*) { return nullptr; }
+
+namespace {
+BesideProgramOpener gBesideProgramOpener = nullptr;
+}  // namespace
+
+void SetBesideProgramOpener(BesideProgramOpener opener) { gBesideProgramOpener = opener; }
+std::FILE* OsOpenBesideProgram(const char* name, const char* mode) {
+  return gBesideProgramOpener != nullptr ? gBesideProgramOpener(name, mode) : nullptr;
+}
 int32_t OsFileRelease(const char*) { return 0; }
 double OsDeviceFreeSpace(int32_t) { return 0.0; }
 int32_t OsCardBusy() { return 0; }

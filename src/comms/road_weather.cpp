@@ -465,39 +465,49 @@ void ParseSnmpVariable(const char* text) {
   bool ess = gRoadWeather.essList != 0;
   const uint16_t* lowest = ess ? kBuiltinOids[kEssObjectRecord].oid.data() : kLowestUserOid;
   int lowestLength = ess ? static_cast<int>(kBuiltinOids[kEssObjectRecord].oid.size()) : 9;
-  int order = CompareOid(oid.data(), static_cast<int>(oid.size()), lowest, lowestLength);
-  if (order < 0) {
+  // An identifier that cannot take a place in the table is reported; its statement is still read through,
+  // so that its variable is declared and checked like any other, with a record of its own outside the table.
+  bool insert = true;
+  if (CompareOid(oid.data(), static_cast<int>(oid.size()), lowest, lowestLength) < 0) {
     ReportError("SNMP OID must be greater than 1.3.6.1.2.1.1.7");
-    return;
+    insert = false;
   }
 
   // The new record's place in ascending order.
   int32_t count = gRoadWeather.recordCount;
   int32_t place = 0;
-  while (place < count) {
+  while (insert && place < count) {
     const SnmpOidRecord& r = Records()[place];
     int c = CompareOid(oid.data(), static_cast<int>(oid.size()), r.oid, r.length);
     if (c == 0) {
       ReportError("Illegal OID since already declared.");
-      return;
+      insert = false;
     }
-    if (c < 0) break;
+    if (c <= 0) break;
     ++place;
   }
-  auto* records = static_cast<SnmpOidRecord*>(
-      MemGrow(Records(), (count + 1) * static_cast<int32_t>(sizeof(SnmpOidRecord))));
-  auto* entries = static_cast<EssVariableEntry*>(
-      MemGrow(Entries(), (count + 1) * static_cast<int32_t>(sizeof(EssVariableEntry))));
-  std::memmove(records + place + 1, records + place, static_cast<size_t>(count - place) * sizeof *records);
-  std::memmove(entries + place + 1, entries + place, static_cast<size_t>(count - place) * sizeof *entries);
-  gRoadWeather.records = AddrOf(records);
-  gRoadWeather.entries = AddrOf(entries);
-  gRoadWeather.recordCount = count + 1;
-  if (ess && CompareOid(oid.data(), static_cast<int>(oid.size()), kBuiltinOids[kEssObjectRecord].oid.data(),
-                        static_cast<int>(kBuiltinOids[kEssObjectRecord].oid.size())) < 0)
-    gRoadWeather.belowEss += 1;
+  SnmpOidRecord unplacedRecord{};
+  EssVariableEntry unplacedEntry{};
+  SnmpOidRecord* placed = &unplacedRecord;
+  EssVariableEntry* placedEntry = &unplacedEntry;
+  if (insert) {
+    auto* records = static_cast<SnmpOidRecord*>(
+        MemGrow(Records(), (count + 1) * static_cast<int32_t>(sizeof(SnmpOidRecord))));
+    auto* entries = static_cast<EssVariableEntry*>(
+        MemGrow(Entries(), (count + 1) * static_cast<int32_t>(sizeof(EssVariableEntry))));
+    std::memmove(records + place + 1, records + place, static_cast<size_t>(count - place) * sizeof *records);
+    std::memmove(entries + place + 1, entries + place, static_cast<size_t>(count - place) * sizeof *entries);
+    gRoadWeather.records = AddrOf(records);
+    gRoadWeather.entries = AddrOf(entries);
+    gRoadWeather.recordCount = count + 1;
+    if (ess && CompareOid(oid.data(), static_cast<int>(oid.size()), kBuiltinOids[kEssObjectRecord].oid.data(),
+                          static_cast<int>(kBuiltinOids[kEssObjectRecord].oid.size())) < 0)
+      gRoadWeather.belowEss += 1;
+    placed = &records[place];
+    placedEntry = &entries[place];
+  }
 
-  SnmpOidRecord& record = records[place];
+  SnmpOidRecord& record = *placed;
   std::memset(&record, 0, sizeof record);
   std::copy(oid.begin(), oid.end(), record.oid);
   record.length = static_cast<uint8_t>(oid.size());
@@ -554,7 +564,7 @@ void ParseSnmpVariable(const char* text) {
   }
 
   // The variable: checked against the object, or made for it.
-  EssVariableEntry& entry = entries[place];
+  EssVariableEntry& entry = *placedEntry;
   std::memset(&entry, 0, sizeof entry);
   VariableRecord* v = nullptr;
   if (index >= 0) {

@@ -122,7 +122,7 @@ LoggerAddr CompilePortBridge(uint32_t* header) {
   GetParamType(&code, header[2], &type);
   const uint32_t* bridge = PlainVariableCode(code);
   if (bridge == nullptr || type != kParamLong || static_cast<int32_t>(bridge[kVarD1]) != kBridgeRows ||
-      static_cast<int32_t>(bridge[kVarD2]) != kBridgeColumns)
+      static_cast<int32_t>(bridge[kVarD2]) != kBridgeColumns || static_cast<int32_t>(bridge[kVarD3]) > 1)
     ReportError("Bridge parameter must be an Array(2,3) of type long.");
   GetParamType(&code, header[1], &type);
   if (PlainVariableCode(code) == nullptr || type != (kParamLong | kParamBoolean))

@@ -7,6 +7,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
+#include "base/host_platform.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "values/address_lookup.h"
@@ -252,7 +253,8 @@ void ResetXmlContext(XmlParserContext* c, bool closeFile) {
 
 void OpenXmlSource(XmlParserContext* c, int32_t levels, int32_t attributes, const char* name) {
   InitXmlContext(c, levels, attributes);
-  std::FILE* f = std::fopen(name, "rb");
+  // A file name is found as an include file is: beside the program, unless it names its drive.
+  std::FILE* f = OsOpenBesideProgram(name, "rb");
   if (f != nullptr) {
     gXmlFiles.push_back(f);
     c->file = static_cast<uint32_t>(gXmlFiles.size());

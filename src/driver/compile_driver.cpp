@@ -9,6 +9,7 @@
 #include "statements/pass1.h"
 #include "values/statement_record.h"
 #include "base/host_platform.h"
+#include "driver/side_files.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
 #include "tables/tables_services.h"
@@ -63,6 +64,9 @@ PlacementClass ClassOf(int index, const uint32_t* header) {
       return PlacementClass::kNextScan;
     case kExitScan:
       return PlacementClass::kExitScan;
+    case kExit:
+      // Exit Scan is ExitScan written in two words.
+      return header[1] == kExitWordScan ? PlacementClass::kExitScan : PlacementClass::kExecutable;
     case kDataTable:
     case kSub:
     case kFunction:
@@ -189,6 +193,8 @@ void ResetBetweenPasses() {
 
 LoggerAddr CompileDriver() {
   gMemoryReserve = MemAlloc(kReserveBytes);
+  // Files that constants read while compiling are found beside the program, as include files are.
+  SetBesideProgramOpener([](const char* name, const char* mode) { return OpenBesideProgram(name, mode, 0); });
   OsStartTask(kCompileTask);
   while (gStartFlag == 0) OsSleep(0, 1, 1);
 

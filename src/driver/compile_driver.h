@@ -19,4 +19,6 @@ namespace instr {
 // The keyword words of End that close a routine: SUB/FUNCTION and TABLE.
 inline constexpr uint32_t kEndWordSub = 3;
 inline constexpr uint32_t kEndWordTable = 5;
+// The keyword word of Exit that leaves the scan (Exit Scan).
+inline constexpr uint32_t kExitWordScan = 6;
 }  // namespace instr

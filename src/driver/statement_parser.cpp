@@ -38,6 +38,9 @@ constexpr int kUnmatchedShown = 472;
 char* cursor = nullptr;
 // 1 while the first parameter may skip an opening parenthesis.
 int parenAfterName = 0;
+// The "(" that ended the last word cut off (the instruction word or a keyword such as While), now the
+// string end; a condition that starts right after it takes it back.
+char* cutParen = nullptr;
 // Set once a parameter was stored as omitted: a missing word then no longer means too few parameters.
 bool omittedSeen = false;
 // Set once the statement's reverse-excitation parameter made an excitation calibration entry.
@@ -63,6 +66,7 @@ char* NextParamWord() {
   if (*p == 0 || (*p == '"' && SkipQuoted(p) == nullptr)) return nullptr;
   char* start = p;
   while (*p != 0 && !IsWordSeparator(*p)) ++p;
+  cutParen = *p == '(' ? p : nullptr;
   if (*p != 0) *p++ = 0;
   cursor = p;
   return start;
@@ -311,6 +315,11 @@ Outcome ConditionParam(int index, char* statement) {
     }
     gMultiElementCount = 0;
     return kRecordFinished;
+  }
+  // "If(x > 1) Then", "Do While(y > 5)": the parenthesis that ended the keyword opens the condition.
+  if (cursor != nullptr && cutParen != nullptr && cutParen + 1 == cursor) {
+    *cutParen = '(';
+    cursor = cutParen;
   }
   char* text = cursor == nullptr ? nullptr : cursor;
   if (text != nullptr) {
@@ -703,6 +712,9 @@ char* CompileParameters(char* statement, char* params, int index, int parenAfter
   }
   cursor = params;
   parenAfterName = parenAfter;
+  // The separator that ended the instruction word stands right before its parameters.
+  bool parenCut = parenAfter == 0 && params != nullptr && params > statement && params[-1] == 0;
+  cutParen = parenCut ? params - 1 : nullptr;
   int32_t recordStart = gStatementCursor;
   OpenStatementRecord(index, gCurrentLine, specCount + 2);
 

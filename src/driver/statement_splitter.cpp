@@ -17,23 +17,25 @@ namespace {
 
 inline bool EqualNoCase(const char* text, const char* word, int n) { return StrNCmpNoCase(text, word, n) == 0; }
 
-// The first "END", one or more blanks or tabs, and "IF" in `text` (any case), or null.
-const char* FindEndIfWords(const char* text) {
-  for (const char* p = StrFindNoCase(text, "END"); p != nullptr; p = StrFindNoCase(p + 1, "END")) {
-    const char* q = p + 3;
-    if (*q != ' ' && *q != '\t') continue;
-    while (*q == ' ' || *q == '\t') ++q;
-    if (EqualNoCase(q, "IF", 2)) return p;
-  }
-  return nullptr;
-}
-
 inline bool IsSeparator(char c) { return c != 0 && std::strchr(kStatementSeparators, c) != nullptr; }
 inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 char* SkipBlanks(char* p) {
   while (IsBlankOrTab(*p)) ++p;
   return p;
+}
+
+// Whether "ENDIF" or "END IF" (blanks or tabs between) stands as words outside quotes in the text after
+// the separator at `from`: a name such as SendIfReady or a text such as "EndIf" does not end the If.
+bool HasEndIfWords(char* from) {
+  if (FindKeyword(from, "ENDIF", 5) != nullptr) return true;
+  for (char* p = FindKeyword(from, "END", 3); p != nullptr; p = FindKeyword(p + 1, "END", 3)) {
+    char* q = p + 4;
+    if (!IsBlankOrTab(*q)) continue;
+    q = SkipBlanks(q);
+    if (EqualNoCase(q, "IF", 2) && (q[2] == 0 || q[2] == '\r' || IsSeparator(q[2]))) return true;
+  }
+  return false;
 }
 
 // Refuses a statement that a rewrite would take past the line buffer.
@@ -52,14 +54,14 @@ bool RewriteOneLineIf(char* statement) {
   char* rest = SkipBlanks(after + 1);
   if (*rest == 0 || *rest == '\n' || *rest == '\r') return true;  // a block If
 
-  char* tail = after + 1;
+  char* tail = after;
   char* otherwise = FindKeyword(after, "ELSE", 4);
   if (otherwise != nullptr) {
     *otherwise = ':';
     if (otherwise[5] != 0) otherwise[5] = ':';
     tail = otherwise + 5;
   }
-  if (StrFindNoCase(tail, "ENDIF") != nullptr || FindEndIfWords(tail) != nullptr) return true;
+  if (*tail != 0 && HasEndIfWords(tail)) return true;
 
   size_t len = std::strlen(statement);
   if (len > 0 && statement[len - 1] == '\n') --len;

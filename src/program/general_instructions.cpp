@@ -77,9 +77,9 @@ uint32_t IpAddressOf(const char* text) {
 
 namespace {
 
-// The rows and columns of a matrix parameter; false after "Illegal Matrix" or, for an operand, "Matrix cannot
-// be > 4X4". The result is held to the shape its operands give it.
-bool MatrixShape(LoggerAddr address, int32_t* rows, int32_t* columns, bool operand = true) {
+// The rows and columns of a matrix parameter; false after "Illegal Matrix", when the shape is unknown. A
+// shape over 4x4 is reported and still compared, as every message leaves the others to come.
+bool MatrixShape(LoggerAddr address, int32_t* rows, int32_t* columns) {
   const auto* d = HostPtr<const FieldRecord>(address != 0 ? FindVariableByAddress(address) : 0);
   if (d == nullptr || d->d3 != 1) {
     ReportError("Illegal Matrix");
@@ -87,10 +87,7 @@ bool MatrixShape(LoggerAddr address, int32_t* rows, int32_t* columns, bool opera
   }
   *rows = static_cast<int32_t>(d->d1);
   *columns = static_cast<int32_t>(d->d2);
-  if (operand && (*rows > kMatrixLimit || *columns > kMatrixLimit)) {
-    ReportError("Matrix cannot be > 4X4");
-    return false;
-  }
+  if (*rows > kMatrixLimit || *columns > kMatrixLimit) ReportError("Matrix cannot be > 4X4");
   return true;
 }
 
@@ -100,22 +97,20 @@ LoggerAddr CompileMatrix(uint32_t* header) {
   auto* r = NewGeneralRecord<MatrixRecord>(kExecutorMatrix);
   int32_t option = static_cast<int32_t>(header[1] & 0xFF);
   r->option = static_cast<uint8_t>(option);
-  if (option == 0 || option > kMaxMatrixOption) {
-    ReportError("Illegal option.");
-    return AddrOf(r);
-  }
+  bool optionOk = option != 0 && option <= kMaxMatrixOption;
+  if (!optionOk) ReportError("Illegal option.");
   LoggerAddr code = 0;
   r->a = GetParam(&code, header[2]);
   bool aOk = MatrixShape(r->a, &r->aRows, &r->aColumns);
   bool bOk = true;
-  if (option <= 3) {
+  if (option >= 1 && option <= 3) {
     r->b = GetParam(&code, header[3]);
     bOk = MatrixShape(r->b, &r->bRows, &r->bColumns);
   }
   r->result = GetParam(&code, header[4]);
   int32_t rows = 0, columns = 0;
-  bool resultOk = MatrixShape(r->result, &rows, &columns, false);
-  if (!aOk || !bOk || !resultOk) return AddrOf(r);
+  bool resultOk = MatrixShape(r->result, &rows, &columns);
+  if (!optionOk || !aOk || !bOk || !resultOk) return AddrOf(r);
   if (option <= 2) {
     if (r->aRows != r->bRows || r->aColumns != r->bColumns || rows != r->aRows || columns != r->aColumns)
       ReportError("Illegal Matrix dimensioned");

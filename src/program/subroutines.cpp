@@ -26,6 +26,8 @@
 #include "values/address_lookup.h"
 #include "values/value_conversions.h"
 #include "values/variables.h"
+#include "tables/data_table.h"
+#include "tables/structure_types.h"
 
 int32_t gSubCursor = 0;
 LoggerAddr gPendingCalls = 0;
@@ -55,10 +57,15 @@ std::string UpperName(const char* name) {
   return u;
 }
 
+// Per routine, what each parameter is: the id of its structure instance ((table number << 16) | type
+// id), or 0 for a parameter held in a variable of its own. Learned once per routine.
+std::unordered_map<LoggerAddr, std::vector<uint32_t>> gParameterKinds;
+
 void ResetSubroutines() {
   gSubCursor = 0;
   gPendingCalls = 0;
   gPendingByName.clear();
+  gParameterKinds.clear();
 }
 CompileStateReset gSubroutinesReset(&ResetSubroutines);
 
@@ -76,6 +83,47 @@ SubRecord* SubAt(int32_t slot) {
 VariableRecord* ParameterVariable(const SubRecord* sub, int32_t i) {
   int32_t index = sub->firstVariable + i;
   return sub->firstVariable >= 0 && index < gVariableCount ? &gVariables[index] : nullptr;
+}
+
+const std::vector<uint32_t>& ParameterKinds(const SubRecord* sub) {
+  std::vector<uint32_t>& kinds = gParameterKinds[AddrOf(sub)];
+  if (kinds.size() != static_cast<size_t>(std::max(sub->paramCount, 0))) {
+    kinds.assign(static_cast<size_t>(std::max(sub->paramCount, 0)), 0);
+    for (int32_t i = 0; i < sub->paramCount; ++i) kinds[i] = StructureInstanceId(AddrOf(sub), i + 1, 0);
+  }
+  return kinds;
+}
+
+// The parameters of a routine in order. A structure parameter is an instance of its own and has no
+// variable, so the variables count only the other parameters.
+class ParameterWalk {
+ public:
+  explicit ParameterWalk(const SubRecord* sub) : sub_(sub), kinds_(ParameterKinds(sub)) {}
+  // The structure instance id of parameter i, or 0.
+  uint32_t StructureId(int32_t i) const {
+    return i >= 0 && i < static_cast<int32_t>(kinds_.size()) ? kinds_[i] : 0;
+  }
+  // The variable of parameter i (null for a structure parameter); i runs 0, 1, ... in order.
+  VariableRecord* Variable(int32_t i) {
+    while (walked_ < i) {
+      if (StructureId(walked_) == 0) ++variables_;
+      ++walked_;
+    }
+    return StructureId(i) != 0 ? nullptr : ParameterVariable(sub_, variables_);
+  }
+
+ private:
+  const SubRecord* sub_;
+  const std::vector<uint32_t>& kinds_;
+  int32_t walked_ = 0;
+  int32_t variables_ = 0;
+};
+
+// The value memory of a structure table's first record.
+uint8_t* StructureRecordValues(LoggerAddr table) {
+  auto* t = HostPtr<TableRecord>(table);
+  return t != nullptr && t->ring.start != 0 ? HostPtr<uint8_t>(t->ring.start) + kStructureRecordHeaderBytes
+                                            : nullptr;
 }
 
 void Unlink(PendingCallRecord* p) {
@@ -221,6 +269,14 @@ LoggerAddr CompileCall(uint32_t* header) {
     if (word == 0) continue;  // omitted
     uint32_t typeClass = 0;
     a.value = GetParamType(&a.code, word, &typeClass);
+    uint32_t structureType = gParamField == 0 ? StructureTypeOfRecord(gParamTable) : 0;
+    if (structureType != 0) {
+      // A structure travels whole, from and back to the caller's record.
+      a.argumentType = structureType << 16;
+      uint8_t* values = StructureRecordValues(gParamTable);
+      a.value = values != nullptr ? AddrOf(values) : 0;
+      continue;
+    }
     a.callerDescriptor = FindVariableByAddress(a.value);
     if (a.value != 0 && a.callerDescriptor != 0) {
       const auto* d = HostPtr<FieldRecord>(a.callerDescriptor);
@@ -303,9 +359,20 @@ void CheckCallArguments(CallRecord* call, SubRecord* sub) {
     ReportError("Call to %s with %d parameters, requires %d arguments.", sub->name,
                 static_cast<int>(call->argumentCount), static_cast<int>(sub->paramCount));
   } else {
+    ParameterWalk walk(sub);
     for (int32_t i = 0; i < sub->paramCount; ++i) {
       bool present = i < call->argumentCount && arguments[i].code != 0;
-      const VariableRecord* parameter = ParameterVariable(sub, i);
+      if (uint32_t id = walk.StructureId(i); id != 0) {
+        if (!present) {
+          ReportError("Call argument required.");
+        } else if ((arguments[i].argumentType >> 16) != (id & 0xFFFF)) {
+          ReportError("Variable type missmatch");
+        }
+        uint32_t table = id >> 16;
+        arguments[i].structureTable = table < static_cast<uint32_t>(gTableCount) ? gTables[table] : 0;
+        continue;
+      }
+      const VariableRecord* parameter = walk.Variable(i);
       if (!present && (parameter == nullptr || parameter->initialValues == 0))
         ReportError("Call argument required.");
     }
@@ -471,8 +538,20 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
   auto* sub = HostPtr<SubRecord>(call->sub);
   if (sub == nullptr) return;
   auto* arguments = HostPtr<ArgumentEntry>(call->arguments);
+  ParameterWalk walk(sub);
   for (int32_t i = 0; i < sub->paramCount; ++i) {
-    VariableRecord* v = ParameterVariable(sub, i);
+    if (walk.StructureId(i) != 0) {
+      ArgumentEntry* a = i < call->argumentCount ? &arguments[i] : nullptr;
+      if (a == nullptr || a->value == 0 || (a->argumentType >> 16) == 0) continue;
+      if (direction == TransferDirection::kIn) {
+        StructureInstanceId(AddrOf(sub), i + 1, a->value);
+      } else if (uint8_t* values = StructureRecordValues(a->structureTable); values != nullptr) {
+        const auto* t = HostPtr<TableRecord>(a->structureTable);
+        std::memmove(HostPtr<uint8_t>(a->value), values, static_cast<size_t>(std::max(t->recordBytes, 0)));
+      }
+      continue;
+    }
+    VariableRecord* v = walk.Variable(i);
     if (v == nullptr) break;
     FieldRecord& d = v->descriptor;
     auto* variable = HostPtr<uint8_t>(VariableValueAddress(*v));
@@ -522,8 +601,9 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
 
 int32_t FunctionArgumentSlots(const SubRecord* sub) {
   int32_t slots = 0;
+  ParameterWalk walk(sub);
   for (int32_t i = 0; i < sub->paramCount; ++i) {
-    const VariableRecord* v = ParameterVariable(sub, i);
+    const VariableRecord* v = walk.Variable(i);
     slots += v != nullptr && v->descriptor.type == kTypeDouble ? 2 : 1;
   }
   return slots;
@@ -535,23 +615,32 @@ LoggerAddr RunUserFunction(uint32_t* lastArgument, const uint32_t* stackFloor, L
   if (gSequentialMode != 0 && (sub->flags & kSubRunTimeWork) != 0) OsTakeSemaphore(kMeasurementSemaphore, 0);
   if (!TakeRoutine(sub, kFunctionBusy)) return sub->result;
   // The arguments lie on the value stack in parameter order; the last one's first slot is given.
+  std::vector<VariableRecord*> variables(static_cast<size_t>(std::max(sub->paramCount, 0)));
+  ParameterWalk walk(sub);
+  for (int32_t i = 0; i < sub->paramCount; ++i) variables[i] = walk.Variable(i);
   uint32_t* slot = lastArgument;
   for (int32_t i = sub->paramCount - 1; i >= 0 && slot >= stackFloor; --i) {
-    VariableRecord* v = ParameterVariable(sub, i);
-    if (v == nullptr) break;
-    FieldRecord& d = v->descriptor;
-    auto* variable = HostPtr<uint8_t>(VariableValueAddress(*v));
-    if (d.type == kTypeString) {
-      int32_t length = ElementSize(&d);
-      if (length > 0)
-        CopyStringBounded(reinterpret_cast<char*>(variable), HostPtr<const char>(*slot), length - 1);
-    } else if (d.type == kTypeDouble) {
-      std::memcpy(variable, slot, 8);
+    VariableRecord* v = variables[i];
+    if (walk.StructureId(i) != 0) {
+      // A structure argument is the address of its record, copied into the routine's instance.
+      StructureInstanceId(AddrOf(sub), i + 1, *slot);
+    } else if (v == nullptr) {
+      break;
     } else {
-      std::memcpy(variable, slot, std::min<size_t>(4, d.bytes));
+      FieldRecord& d = v->descriptor;
+      auto* variable = HostPtr<uint8_t>(VariableValueAddress(*v));
+      if (d.type == kTypeString) {
+        int32_t length = ElementSize(&d);
+        if (length > 0)
+          CopyStringBounded(reinterpret_cast<char*>(variable), HostPtr<const char>(*slot), length - 1);
+      } else if (d.type == kTypeDouble) {
+        std::memcpy(variable, slot, 8);
+      } else {
+        std::memcpy(variable, slot, std::min<size_t>(4, d.bytes));
+      }
     }
     if (i > 0) {
-      const VariableRecord* before = ParameterVariable(sub, i - 1);
+      const VariableRecord* before = variables[i - 1];
       slot -= before != nullptr && before->descriptor.type == kTypeDouble ? 2 : 1;
     }
   }

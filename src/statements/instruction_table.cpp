@@ -197,7 +197,7 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"ElseIf", "7", CompileElseIf, nullptr},  // 189
     {"WEND", "", CompileWEND, PipeLineAnalysis},  // 190
     {"DataTable", "6,2,1", CompileDataTable, nullptr},  // 191
-    {"ConstTable", "137", DeclarationNoOp, nullptr},  // 192
+    {"ConstTable", "137,137", DeclarationNoOp, nullptr},  // 192
     {"EndConstTable", "", DeclarationNoOp, nullptr},  // 193
     {"TableFile", "26,1,1,25,25,1,28,28", CompileTableFile, nullptr},  // 194
     {"CardOut", "1,1", CompileCardOut, nullptr},  // 195

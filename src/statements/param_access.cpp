@@ -91,7 +91,7 @@ CodeShape ShapeOf(const uint32_t* code) {
 // table.
 LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t reps) {
   uint32_t field = record[kFieldField];
-  if (TableInfoFieldWords(field) == 0) {
+  if (field != 0 && TableInfoFieldWords(field) == 0) {
     gParamField = field;
     LoggerAddr fieldEnd = 0;
     LoggerAddr runEnd = 0;
@@ -112,6 +112,8 @@ LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t 
                   static_cast<int>(available), FieldName(f));
     return address;
   }
+  // A table-information word, or no field at all: a structure variable named whole. Either answers only
+  // for a structure table, which the handler then knows as the parameter's table.
   TableRecord* table = SelectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
   if (table == nullptr || (table->flags & kTableStructure) == 0) return 0;
   gParamTable = AddrOf(table);
@@ -228,6 +230,22 @@ LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several) 
                (address != 0 || (*code != 0 && NamesPlainElement(HostPtr<const uint32_t>(*code))));
   if (!plain) ReportError("Reps syntax () illegal within an expression.");
   return address;
+}
+
+LoggerAddr TextElementAddress(LoggerAddr code) {
+  if (code == 0) return 0;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  int pos = 0;
+  int indices = 0;
+  while (BaseOp(ops[pos]) == kOpPushConstant && indices < 3) {
+    pos += OperandWords(ops[pos]);
+    ++indices;
+  }
+  // The text load and its variable record (whose first word is the load).
+  if (BaseOp(ops[pos]) != (kLoadOps[indices] | kOpText)) return 0;
+  pos += kVarRecordWords;
+  if (BaseOp(ops[pos]) != kOpEnd) return 0;
+  return EvaluateExpression(code, 0, 0);
 }
 
 int IsConstParam(const uint32_t* word) {

@@ -38,6 +38,10 @@ LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass);
 // becomes 1 for such a parameter, which must then be a plain variable or element ("Reps syntax ()
 // illegal within an expression." otherwise), else 0.
 LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several);
+// The element a text code names when it is a lone text variable or an element with constant indices,
+// evaluated now; 0 for any other code. GetParam leaves texts to run time; this serves the handler that
+// must know which element was written.
+LoggerAddr TextElementAddress(LoggerAddr code);
 // 1 when the parameter's code is a constant; 0 otherwise and always once an error has been counted.
 int IsConstParam(const uint32_t* word);
 

@@ -46,6 +46,20 @@ int EvaluateCondition(const char* text, uint32_t* bits) {
 }
 bool StructureTypeOpen() { return gCurrentStructureType != 0; }
 
+// The first word of a statement's parameter text, separators before it skipped.
+const char* FirstParamWord(const char* text) {
+  while (*text != 0 && std::strchr(kStatementSeparators, *text) != nullptr) ++text;
+  return text;
+}
+
+// Whether the word at `word` is `keyword` (any case) followed by a separator or the end.
+bool WordIs(const char* word, const char* keyword) {
+  size_t n = std::strlen(keyword);
+  char follow = word[n];
+  return StrNCmpNoCase(word, keyword, static_cast<int>(n)) == 0 &&
+         (follow == 0 || follow == '\r' || std::strchr(kStatementSeparators, follow) != nullptr);
+}
+
 }  // namespace
 
 Pass1Services DefaultPass1Services() {
@@ -82,6 +96,9 @@ bool Pass1InstructionAction(int index, char* text) {
     case 214:  // ExitScan: likewise
       gScanInterval = ScanInterval{};
       return true;
+    case 219:  // Exit: Exit Scan is ExitScan
+      if (WordIs(FirstParamWord(text), "SCAN")) gScanInterval = ScanInterval{};
+      return true;
     case 278:  // AngleDegrees: angles in degrees from now on
       gAngleDegrees = 1;
       return true;
@@ -89,11 +106,8 @@ bool Pass1InstructionAction(int index, char* text) {
       if (gConstTableDepth == 0) ReportError("MQTTPublishConstTable instruction must be in a ConstTable");
       return true;
     case 351: {  // ESSVariables: declared as Dim when the next word is DIM, else as Public
-      const char* word = text;
-      while (*word != 0 && std::strchr(kStatementSeparators, *word) != nullptr) ++word;
-      bool dim = StrNCmpNoCase(word, "DIM", 3) == 0 &&
-                 (word[3] == 0 || std::strchr(kStatementSeparators, word[3]) != nullptr || word[3] == '\r');
-      CheckEssVariables(dim ? kKindDim : kKindPublic);
+      const char* word = FirstParamWord(text);
+      CheckEssVariables(WordIs(word, "DIM") ? kKindDim : kKindPublic);
       // The word after ESSVariables has been read; the record is made from what follows it.
       const char* after = word;
       while (*after != 0 && std::strchr(kStatementSeparators, *after) == nullptr && *after != '\r') ++after;

@@ -76,7 +76,8 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   } else if (usable && count > static_cast<int64_t>(n) * (n + 1) / 2) {
     ReportError("Number of covariances %d too large for number of source %d.", count, n);
   }
-  if (!usable) return kStopPass2;
+  // Counts that would size the working storage wrongly leave no record; compiling goes on.
+  if (!usable) return 0;
   r->valueCount = n;
   r->workLength = ClampToInt(12 * static_cast<int64_t>(n) + 4 * static_cast<int64_t>(count));
   OutputCommon& c = r->common;
@@ -88,11 +89,9 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   int32_t fields = SetupOutputInstruction(&c);
   if (fields < 0) return kStopPass2;
   // The n source values are read together: they must lie in the source variable.
-  if (n > 1 && ElementsFromFirst(c) < n) {
+  if (n > 1 && ElementsFromFirst(c) < n)
     ReportError("Variable %s, index %d, reps %d, out of bounds.",
                 FieldName(HostPtr<const FieldRecord>(c.sourceField)), c.firstIndex, n);
-    return kStopPass2;
-  }
   return AddrOf(r);
 }
 
@@ -113,7 +112,7 @@ LoggerAddr CompileMedian(uint32_t* header) {
   RemoveWordAfterSource(after, 0, 3);
   if (r->sampleCount < 1) {
     ReportError("Illegal SampleCount %d", r->sampleCount);
-    return kStopPass2;
+    return 0;
   }
   c.workBytes = ClampToInt(4 * static_cast<int64_t>(r->sampleCount));
   c.statement = AddrOf(header);

@@ -33,6 +33,7 @@ uint8_t gOpenTableDepth = 0;
 int32_t gUserTableLimit = 0;
 int32_t gOpenRecordBytes = 0;
 int32_t gOpenFieldCount = 0;
+LoggerAddr gLastExtremeFlag = 0;
 int32_t gMaxTableBytes = 1024;
 int32_t gMaxRecordBytes = 0;
 int32_t gCardOutCount = 0;
@@ -232,6 +233,7 @@ void ResetTableState() {
   gUserTableLimit = 0;
   gOpenRecordBytes = 0;
   gOpenFieldCount = 0;
+  gLastExtremeFlag = 0;
   gMaxTableBytes = 1024;
   gMaxRecordBytes = 0;
   gCardOutCount = 0;

@@ -203,6 +203,9 @@ extern uint8_t gOpenTableDepth;
 extern int32_t gUserTableLimit;  // table numbers below it are the user tables
 extern int32_t gOpenRecordBytes;
 extern int32_t gOpenFieldCount;
+// The newExtreme byte of the most recent Maximum or Minimum, the trigger of a SampleMaxMin; 0 when there
+// is none. A new DataTable clears it.
+extern LoggerAddr gLastExtremeFlag;
 extern int32_t gMaxTableBytes;
 extern int32_t gMaxRecordBytes;
 extern int32_t gCardOutCount;

@@ -31,17 +31,6 @@ namespace {
 
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 
-// The newExtreme byte of the open table's most recent Maximum or Minimum, and that table's slot: a flag
-// left by an earlier table is no trigger for this one.
-LoggerAddr gLastExtremeFlag = 0;
-int32_t gLastExtremeTable = -1;
-
-void ResetExtremes() {
-  gLastExtremeFlag = 0;
-  gLastExtremeTable = -1;
-}
-CompileStateReset gExtremesReset(&ResetExtremes);
-
 // How the extremes are held and compared.
 enum class ValueClass { kFloat, kDouble, kInteger };
 
@@ -191,7 +180,6 @@ LoggerAddr CompileMaxMin(uint32_t* header) {
   r->sequence = gSequenceNumber;
   r->tableIndex = gTableCount;
   gLastExtremeFlag = AddrOf(&r->newExtreme);
-  gLastExtremeTable = gTableCount;
   r->isMaximum = HeaderIndex(header[0]) == instr::kMaximum ? 1 : 0;
   if (CheckInTableDeclaration(r->isMaximum != 0 ? "Max" : "Min") != 0) return 0;
   AppendProcessBuilder(&r->head);
@@ -213,7 +201,7 @@ LoggerAddr CompileSampleMaxMin(uint32_t* header) {
   auto* r = static_cast<SampleMaxMinRecord*>(MemAlloc(sizeof(SampleMaxMinRecord)));
   InitProcessHead(&r->head, kExecutorSampleMaxMin, kBuildSampleMaxMinFields);
   r->sequence = gSequenceNumber;
-  r->trigger = gLastExtremeTable == gTableCount ? gLastExtremeFlag : 0;
+  r->trigger = gLastExtremeFlag;
   if (r->trigger == 0) ReportError("Maximum() or Minimum() must precede SampleMaxMin().");
   if (CheckInTableDeclaration("SampleMaxMin") != 0) return 0;
   r->tableIndex = gTableCount;

@@ -195,6 +195,7 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
   int index = HeaderIndex(statement[0]);
   common->kind = index - kFirstOutputInstruction;
   int64_t sourceElementSize = 4;
+  LoggerAddr textElement = 0;  // the element a text source names, which its fields are named from
 
   if (index == instr::kSampleFieldCal) {
     common->reps = 1;
@@ -262,6 +263,12 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
       return kWholeRecordSource;
     }
 
+    // The address the source's variable and first index are found from: a text written as a variable or
+    // an element with constant indices is located by the element written, so that an Alias names its
+    // array and S(3) starts at element 3.
+    if (common->source == 0 && (typeClass & kParamString) != 0)
+      textElement = TextElementAddress(common->sourceCode);
+    LoggerAddr located = common->source != 0 ? common->source : textElement;
     common->firstIndex = kUnsetIndex;
     if (reference.table >= 0) {
       common->source = 0;
@@ -270,8 +277,8 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
         ReportError("Must use FieldNames with reserved field .%s.", std::strchr(text, '.') + 1);
         return kReservedFieldWithoutNames;
       }
-    } else if (DataAreaOf(common->source) >= 0) {
-      common->sourceField = FindVariableByAddress(common->source);
+    } else if (DataAreaOf(located) >= 0) {
+      common->sourceField = FindVariableByAddress(located);
     } else if (common->source == 0) {
       std::string name(text, strcspn(text, "("));
       while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
@@ -288,11 +295,11 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
                   InstructionTable[index].name);
     sourceElementSize = SourceElementSize(common->sourceField);
     if (common->firstIndex == kUnsetIndex) {
-      int area = DataAreaOf(common->source);
+      int area = DataAreaOf(located);
       common->firstIndex = 1;
       if (area >= 0 && !IsTableInfoCode(common->sourceField)) {
         const auto* f = HostPtr<const FieldRecord>(common->sourceField);
-        int64_t distance = static_cast<int64_t>(common->source) - gDataAreaBase[area] - f->offset;
+        int64_t distance = static_cast<int64_t>(located) - gDataAreaBase[area] - f->offset;
         common->firstIndex = ClampToInt(distance / sourceElementSize + 1);
       }
     }
@@ -318,8 +325,8 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
                   common->reps;
   common->outputBytes = ClampToInt(bytes);
   common->recordOffset = GrowOpenRecord(bytes);
-  common->sourceStart = common->source;
-  int64_t end = static_cast<int64_t>(common->source) + perElement * common->reps * sourceElementSize;
+  common->sourceStart = common->source != 0 ? common->source : textElement;
+  int64_t end = static_cast<int64_t>(common->sourceStart) + perElement * common->reps * sourceElementSize;
   common->sourceEnd = static_cast<LoggerAddr>(std::min<int64_t>(end, UINT32_MAX));
 
   ProcessFieldRequest request = ProcessFieldRequestOf(*common, static_cast<uint32_t>(common->kind));

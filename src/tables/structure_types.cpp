@@ -316,6 +316,11 @@ uint32_t StructureTypeOf(uint32_t tableNumber) {
   return s != nullptr ? HostPtr<StructureTypeNode>(s->typeNode)->typeId : 0;
 }
 
+uint32_t StructureTypeOfRecord(LoggerAddr table) {
+  StructureInstance* s = table != 0 ? InstanceOfTable(HostPtr<const TableRecord>(table)) : nullptr;
+  return s != nullptr ? HostPtr<StructureTypeNode>(s->typeNode)->typeId : 0;
+}
+
 int32_t SameStructureType(uint32_t tableA, uint32_t tableB) {
   uint32_t a = StructureTypeOf(tableA);
   return a != 0 && a == StructureTypeOf(tableB) ? 1 : 0;

@@ -78,6 +78,8 @@ void DeclareStructureVariable(uint32_t typeId, const char* name, int32_t count, 
 void AllocStructureFlags(const char* name, int32_t count);
 // The type id of the instance registered as table `tableNumber` (bit 31 ignored), 0 when none.
 uint32_t StructureTypeOf(uint32_t tableNumber);
+// The type id of the structure variable whose table record is `table`, 0 when it is none.
+uint32_t StructureTypeOfRecord(LoggerAddr table);
 // 1 when both tables are instances of the same type, else 0.
 int32_t SameStructureType(uint32_t tableA, uint32_t tableB);
 // (table number << 16) | type id of the owner's instance at `position`, 0 when none. With `value`,

@@ -126,6 +126,7 @@ LoggerAddr CompileDataTable(uint32_t* header) {
   gTables[gTableCount] = AddrOf(&table);
   gOpenFieldCount = 0;
   gOpenRecordBytes = 0;
+  gLastExtremeFlag = 0;
   table.outputPosition = 0xFFFFFFFFu;
 
   CheckTableName(table.name, params.Text());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -385,7 +386,9 @@ void FinishDataTables() {
                         kLayoutNoPreTriggerCheck);
       return;
     }
-    LayoutTableMemory(0, nullptr, &t, 0);
+    // Its size is not known yet: the frame takes as many records as fit, so that its lapses and interval
+    // survive the geometry.
+    LayoutTableMemory(std::numeric_limits<int32_t>::max(), nullptr, &t, 0);
     used += CommittedBytes(t);
     if (t.cardRing.size == 0) used += static_cast<int64_t>(LapseAllowance(t)) * t.recordBytes;
     rate += ByteRate(t);

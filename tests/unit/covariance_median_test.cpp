@@ -97,20 +97,14 @@ TEST_F(CovarianceMedianTest, MedianOfTheLastSamples) {
   EXPECT_EQ(Out<int32_t>(0), INT32_MIN);
 }
 
-TEST_F(CovarianceMedianTest, CountsThatWouldOverrunStopTheCompile) {
-  struct Case {
-    const char* instruction;
-    const char* message;
-  } cases[] = {
-      {"Covariance (4,A(1),IEEE4,False,3)", "line 3: Variable A, index 1, reps 4, out of bounds.\r\n"},
-      {"Covariance (0,A(1),IEEE4,False,3)", "line 3: Illegal Reps 0\r\n"},
-      {"Covariance (2,A(1),IEEE4,False,0)", "line 3: Illegal CovarianceCount 0\r\n"},
-      {"Median (1,A(1),0,IEEE4,False)", "line 3: Illegal SampleCount 0\r\n"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CompileProgram(std::string("Dim A(3)\r\nDataTable (T,1,10)\r\n") + c.instruction +
-                             "\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
-              c.message);
+TEST_F(CovarianceMedianTest, CountsThatWouldOverrunAreReportedAndCompilingGoesOn) {
+  EXPECT_EQ(CompileProgram("Dim A(3)\r\nDataTable (T,1,10)\r\n"
+                           "Covariance (4,A(1),IEEE4,False,3)\r\nCovariance (0,A(1),IEEE4,False,3)\r\n"
+                           "Covariance (2,A(1),IEEE4,False,0)\r\nMedian (1,A(1),0,IEEE4,False)\r\n"
+                           "Sample (0,A(1),IEEE4)\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
+            "line 3: Variable A, index 1, reps 4, out of bounds.\r\nline 4: Illegal Reps 0\r\n"
+            "line 5: Illegal CovarianceCount 0\r\nline 6: Illegal SampleCount 0\r\n"
+            "line 7: Illegal Reps 0\r\n");
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
       {265, "DisplayLine", "26", CompileMenuItem, nullptr},
       {290, "Function", "35", CompileSub, nullptr},
       {316, "ModBusClient", "29,25,1,25,25,28,25,25,1,1,127", CompileModBusMaster, nullptr},
+      {192, "ConstTable", "137,137", DeclarationNoOp, nullptr},
       {376, "StructureType", "45", DeclarationNoOp, nullptr},
       {391, "SMSSend", "29,25,28,28", CompileSMSSend, nullptr},
   };

@@ -58,6 +58,20 @@ TEST_F(OutputSetupTest, RecordBytesAndFieldsAddUp) {
   EXPECT_EQ(Table()->recordBytes, 20);
 }
 
+TEST_F(OutputSetupTest, TextArrayElementsAreTheElementsWritten) {
+  // Texts of 24 bytes (23 characters and the end): S(3) is the field's first element, and the bounds
+  // count the elements from the one written.
+  const std::string declarations = "Dim S(5) As String * 23\r\nDataTable (Test,1,10)\r\n";
+  const std::string end = "\r\nEndTable\r\nBeginProg\r\nEndProg\r\n";
+  ASSERT_EQ(CompileProgram(declarations + "Sample (2,S(3),String)\r\nSample (1,S(1),String)" + end), "");
+  ExpectFields({
+      {"S", kTypeString, 48, 5, 24, 1, 3, 48, 0},
+      {"S", kTypeString, 24, 5, 24, 1, 1, 24, 48},
+  });
+  EXPECT_EQ(CompileProgram(declarations + "Sample (4,S(3),String)" + end),
+            "line 3: Variable S, index 3, reps 4, out of bounds.\r\n");
+}
+
 TEST_F(OutputSetupTest, TableFieldSources) {
   const char* tables =
       "Dim T\r\nDataTable (One,1,10)\r\nSample (1,T,FP2)\r\nEndTable\r\nDataTable (Two,1,10)\r\n";

@@ -27,6 +27,8 @@
 #include "program/statement_keywords.h"
 #include "program/task_memory.h"
 #include "values/variables.h"
+#include "values/address_lookup.h"
+#include "tables/data_table.h"
 
 namespace {
 
@@ -113,6 +115,43 @@ TEST_F(RoutineTest, CallCopiesArgumentsInAndByReferenceBack) {
   RunCall(calls[1]);
   EXPECT_EQ(LoadAt<float>(Value("X")), 8.0f);
   EXPECT_EQ(HostPtr<SubRecord>(HostPtr<CallRecord>(calls[1])->sub)->busy, 0u);
+}
+
+TEST_F(RoutineTest, StructureArgumentsCopyInAndBackAndLaterParametersCount) {
+  ASSERT_EQ(Compile("StructureType ST\n"
+                    "  A As Long\n"
+                    "  B\n"
+                    "EndStructureType\n"
+                    "Public s As ST, r\n"
+                    "Sub Foo (p As ST, Optional q = 5)\n"
+                    "  p.B = q\n"
+                    "  r = q\n"
+                    "EndSub\n"
+                    "BeginProg\n"
+                    "  Call Foo (s)\n"
+                    "  Foo (s, 2)\n"
+                    "EndProg\n"),
+            "");
+  std::vector<LoggerAddr> calls = Records(kExecutorCall);
+  ASSERT_EQ(calls.size(), 2u);
+  // The records of s and of the parameter p: A (LONG) then B (FLOAT) after the record header.
+  auto values = [](LoggerAddr table) {
+    return HostPtr<uint8_t>(HostPtr<TableRecord>(table)->ring.start) + kStructureRecordHeaderBytes;
+  };
+  uint8_t* caller = values(gTables[FindStructureVariable("s")]);
+  const auto* argument = HostPtr<ArgumentEntry>(HostPtr<CallRecord>(calls[0])->arguments);
+  uint8_t* parameter = values(argument->structureTable);
+  ASSERT_NE(caller, parameter);
+  StoreAt<int32_t>(caller, 3);
+  RunCall(calls[0]);
+  EXPECT_EQ(LoadAt<int32_t>(parameter), 3);     // in
+  EXPECT_EQ(LoadAt<float>(caller + 4), 5.0f);  // the default of q, back in s
+  EXPECT_EQ(LoadAt<float>(Value("r")), 5.0f);
+  StoreAt<int32_t>(caller, 4);
+  RunCall(calls[1]);
+  EXPECT_EQ(LoadAt<int32_t>(parameter), 4);
+  EXPECT_EQ(LoadAt<float>(caller + 4), 2.0f);
+  EXPECT_EQ(LoadAt<float>(Value("r")), 2.0f);
 }
 
 TEST_F(RoutineTest, ArgumentsConvertToTheParameterTypeAndBack) {

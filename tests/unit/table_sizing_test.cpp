@@ -69,6 +69,22 @@ TEST_F(TableSizingTest, AutomaticTablesShareTheFreeMemoryByRate) {
   EXPECT_EQ(fast->ring.bytes, (2073 + 3 + 1) * 2016);
 }
 
+TEST_F(TableSizingTest, AutomaticTableWithLapsesKeepsItsFrames) {
+  // 1008 / 100 = 10 records to a frame of 1016 bytes, whatever the size turns out to be; the lapses stay.
+  // Committed: 4096 + (2 + 0 + 1) x 1016 + (20 x 16 / 100 + 1) x 100 = 7544 bytes at 101.6 bytes a second:
+  // (4194303 - 7544) / 101.6 = 41208 records, laid out with 4 more for the lapses:
+  // (41212 / 10 + 1 + 2) x 1016 bytes.
+  TableRecord* t = CalledTable("Lapsed", -1, 100, 1.0f);
+  t->lapses = 20;
+  FinishDataTables();
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(t->lapses, 20);
+  EXPECT_EQ(t->recordsPerFrame, 10);
+  EXPECT_EQ(t->frameBytes, 1016);
+  EXPECT_EQ(TableSize(*t), 41208);
+  EXPECT_EQ(t->ring.bytes, 4124 * 1016);
+}
+
 TEST_F(TableSizingTest, CommittedMemoryBeyondTheFreeBlockIsNotEnough) {
   TableRecord* a = CalledTable("A", -1, 1000000, 1.0f);
   TableRecord* b = CalledTable("B", -1, 1000000, 1.0f);

@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/host_platform.h"
 #include "base/process_exit.h"
 #include "values/variables.h"
+#include "driver/entry.h"
+#include "driver/side_files.h"
 
 namespace {
 
@@ -153,6 +160,35 @@ TEST(XmlReaderTest, RunXmlParseFillsVariablesAndFinishes) {
   EXPECT_EQ(text(4), "");
   EXPECT_EQ(call(), 1);
   ResetVariables();
+}
+
+TEST(XmlReaderTest, FileNameIsFoundBesideTheProgram) {
+  // The program lies in a directory of its own; the working directory holds a file of the same name that
+  // must not be read.
+  std::string dir = "xml_beside_" + std::to_string(getpid());
+  ::mkdir(dir.c_str(), 0755);
+  auto write = [](const std::string& path, const char* text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  std::string name = "doc_" + std::to_string(getpid()) + ".xml";
+  write(dir + "/" + name, "<beside/>");
+  write(name, "<here/>");
+  std::string saved = gProgramPath;
+  std::snprintf(gProgramPath, sizeof gProgramPath, "%s/prog.ORL", dir.c_str());
+  SetBesideProgramOpener([](const char* file, const char* mode) { return OpenBesideProgram(file, mode, 0); });
+  auto* c = HostPtr<XmlParserContext>(CreateXmlParser(2, 1));
+  OpenXmlSource(c, 2, 1, RegionText(name));
+  EXPECT_EQ(XmlParseStep(c), 1);
+  EXPECT_EQ(std::string(XmlText(c->elementName)), "beside");
+  ResetXmlContext(c, true);
+  std::snprintf(gProgramPath, sizeof gProgramPath, "%s", saved.c_str());
+  SetBesideProgramOpener(nullptr);
+  std::remove((dir + "/" + name).c_str());
+  std::remove(name.c_str());
+  std::remove(dir.c_str());
 }
 
 }  // namespace
