@@ -43,7 +43,8 @@ int32_t SplitIndex(char* name) {
     number[n++] = *p;
   int32_t value = 0;
   if (ParseNumber(number, &value, kNumberLong) == 0) value = 0;
-  return value - 1;
+  // The smallest number wraps to the largest index, which no setting has.
+  return static_cast<int32_t>(static_cast<uint32_t>(value) - 1u);
 }
 
 FieldRecord* FindFieldNoCase(FieldRecord* fields, int32_t count, const char* name) {

@@ -344,8 +344,9 @@ int32_t EmitMeasurement(int32_t reps, int32_t range, int32_t integration, int32_
 
   if (SlowPipeLine()) {
     SlowGroupEmitter g{integration, settle, excite, o.reverseInput != 0, o.reverseExcitation != 0};
-    // Once the task memory is full every further word is dropped; the repetitions stop there.
-    for (uint32_t i = 0; i < n && gTaskIndex < kTaskMemoryWords; ++i) {
+    // Once the task memory is full every further word is dropped and reported; the repetitions stop
+    // when the report no longer finds room.
+    for (uint32_t i = 0; i < n && !TaskMemoryGivenUp(); ++i) {
       if (singleEnded == 0) {
         words += g.Differential(channel, firstRange, firstOption);
         if (dual) {

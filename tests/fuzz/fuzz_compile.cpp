@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/compile_state.h"
@@ -16,6 +18,11 @@ void Setup() {
   char pattern[] = "/tmp/orlc-fuzz-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   gDirectory = pattern;
+  // A campaign starts thousands of processes: each takes its work directory with it.
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(gDirectory, ignored);
+  });
   SetEndProcessThrows(true);
   // Messages would flood the fuzzer's output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
