@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/compile_state.h"
+#include "base/memory.h"
 #include "base/process_exit.h"
 #include "driver/entry.h"
 
@@ -26,8 +27,16 @@ void Setup() {
   SetEndProcessThrows(true);
   // Messages would flood the fuzzer's output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  // Reserving (and, in the sanitizer build, poisoning) the logger address space takes seconds on a busy
+  // machine: done here, it is not charged to the first input's time limit.
+  RegionBase();
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Setup();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gDirectory.empty()) Setup();
