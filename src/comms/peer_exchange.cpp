@@ -120,7 +120,8 @@ PeerExchangeRecord* CheckPeerExchangeParameters(uint32_t* header, int32_t kind, 
   if (!portConstant || (neighbourConstant && neighbour < 0)) {
     AllocSerialScratch();
   } else {
-    int32_t index = portValue == 0 ? 0 : Magnitude(portValue) - 1;
+    int32_t index =
+        portValue == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(Magnitude(portValue)) - 1u);
     int32_t port = CheckComPort(index, nullptr);
     if (port == kNoPortCheck) return nullptr;
     if (ComPortInUse(static_cast<uint8_t>(port), InstructionName()) == 0) return nullptr;

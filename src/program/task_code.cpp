@@ -279,7 +279,7 @@ int32_t EmitMeasureChannel(int32_t reps, int32_t integration, int32_t range, int
   if (range == 3) word |= 0x400;
   if ((option & 1) != 0) word |= 0x800;
   EmitTaskWord("Meas Chan", W(word));
-  EmitTaskWord("Sum", W(static_cast<uint32_t>(integration - 1)));
+  EmitTaskWord("Sum", W(static_cast<uint32_t>(integration) - 1u));
   EmitTaskWord("Settle", W(static_cast<uint32_t>(settle)));
   int32_t words = 3;
   if (word2) {
