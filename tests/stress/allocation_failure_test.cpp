@@ -114,6 +114,11 @@ class AllocationFailure : public ::testing::Test {
       }
       if (HasFailure()) return;
     }
+    // Nothing that a failed compile left behind changes the next one.
+    RunResult again = Compile(program);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.stdoutText, clean.stdoutText);
+    EXPECT_EQ(again.outputFile, clean.outputFile);
   }
 
   fs::path dir_;
