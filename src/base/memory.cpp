@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "base/diagnostics.h"
+#include "base/memory_test_hooks.h"
 
 #if defined(ORLC_ASAN)
 #include <sanitizer/asan_interface.h>
@@ -44,6 +45,8 @@ uint8_t* gRegion = nullptr;
 uint32_t gStaticTop = kFirstAddr;
 uint32_t gHeapTop = kHeapStart;
 LoggerAddr gFreeLists[kMaxClass + 1];  // head of each list; the link sits in the block's first word
+int64_t gAllocationCount = 0;
+int64_t gFailingAllocation = 0;  // the number of the allocation that fails; 0 for none
 
 uint8_t* Reserve() {
   void* p = mmap(nullptr, kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
@@ -88,6 +91,7 @@ void ShapeBlock(uint8_t* block, uint32_t sizeClass, int32_t size) {
 // Returns null when the region cannot hold the block.
 void* TryAlloc(uint64_t size, uint64_t capacity) {
   RegionBase();
+  if (++gAllocationCount == gFailingAllocation) return nullptr;
   uint32_t c = ClassFor(std::max<uint64_t>(capacity, size));
   if (c > kMaxClass) return nullptr;
   uint8_t* block;
@@ -239,6 +243,10 @@ int32_t LargestFreeBlock() {
   }
   return static_cast<int32_t>(std::min<uint64_t>(best, kLargestFreeBlockCap));
 }
+
+int64_t MemAllocationCount() { return gAllocationCount; }
+
+void MemFailAllocationForTests(int64_t n) { gFailingAllocation = n > 0 ? gAllocationCount + n : 0; }
 
 void MemResetHeapForTests() {
   RegionBase();

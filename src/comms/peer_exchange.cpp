@@ -120,7 +120,8 @@ PeerExchangeRecord* CheckPeerExchangeParameters(uint32_t* header, int32_t kind, 
   if (!portConstant || (neighbourConstant && neighbour < 0)) {
     AllocSerialScratch();
   } else {
-    int32_t index = portValue == 0 ? 0 : Magnitude(portValue) - 1;
+    int32_t index =
+        portValue == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(Magnitude(portValue)) - 1u);
     int32_t port = CheckComPort(index, nullptr);
     if (port == kNoPortCheck) return nullptr;
     if (ComPortInUse(static_cast<uint8_t>(port), InstructionName()) == 0) return nullptr;
@@ -305,12 +306,13 @@ int32_t EncodeVwr40(VwrRecord* r, int32_t atRunTime) {
     if (wanted > room) wanted = room;
   }
   r->valuesToStore = static_cast<int32_t>(wanted);
-  r->configuration = (static_cast<uint32_t>(channel - 1) & 1u) | ((static_cast<uint32_t>(mux - 1) & 31u) << 1) |
-                     ((static_cast<uint32_t>(reps - 1) & 31u) << 6) |
+  // The fields keep the low bits of numbers that may be anything: the sums wrap as 32-bit words.
+  r->configuration = ((static_cast<uint32_t>(channel) - 1u) & 1u) | (((static_cast<uint32_t>(mux) - 1u) & 31u) << 1) |
+                     (((static_cast<uint32_t>(reps) - 1u) & 31u) << 6) |
                      ((static_cast<uint32_t>(r->integration) & 3u) << 11) |
-                     ((static_cast<uint32_t>(excitation - 1) & 1u) << 13) | r->instanceBits;
+                     (((static_cast<uint32_t>(excitation) - 1u) & 1u) << 13) | r->instanceBits;
   r->frequencies = (static_cast<uint32_t>(begin) << 16) | (static_cast<uint32_t>(end) & 0xFFFFu);
-  if (r->exchange != 0 && r->fixedInterval == 0) return reps * 2000;
+  if (r->exchange != 0 && r->fixedInterval == 0) return static_cast<int32_t>(static_cast<uint32_t>(reps) * 2000u);
   return 0;
 }
 

@@ -110,7 +110,7 @@ LoggerAddr CompileSerialBrk(uint32_t* header) {
   r->port.value = GetParamReps(&r->port.code, header[1], 1);
   int32_t value = 0;
   if (ConstantLongParam(header[1], r->port, &value) &&
-      (value - 1 < kFirstTerminalComPort || value - 1 > kLastTerminalComPort))
+      (int64_t{value} - 1 < kFirstTerminalComPort || int64_t{value} - 1 > kLastTerminalComPort))
     ReportError("Invalid COM port, must use %s", "COMC1, COMC3..COMC7");
   r->duration.value = GetParam(&r->duration.code, header[2]);
   return AddrOf(r);

@@ -289,7 +289,7 @@ LoggerAddr CompileVoiceSetup(uint32_t* header) {
     if (value >= 0) gVoiceSettings.values[i] = value;
   }
   auto fourth = static_cast<int32_t>(header[4]);
-  if (fourth > 0) gVoiceSettings.fourthPlus10 = fourth + 10;
+  if (fourth > 0) gVoiceSettings.fourthPlus10 = static_cast<int32_t>(static_cast<uint32_t>(fourth) + 10u);
   gVoiceSettings.byte = static_cast<uint8_t>(header[5]);
   uint32_t variable = header[6];
   if (variable != 0 && variable != kOmittedParam && (variable & kParamNotConstant) != 0) {

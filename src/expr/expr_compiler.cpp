@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/checksums.h"
+#include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "expr/emitter.h"
@@ -68,6 +69,27 @@ bool gAssignmentMade = false;
 bool gCaseComparison = false;
 bool gCaseRange = false;
 bool gCaseTextLiteral = false;
+
+namespace {
+// A compile that ends inside an expression (out of memory) leaves the callers' settings behind: the next
+// compile of the process starts from the defaults.
+void ResetExpressionSettings() {
+  gExprTextSize = 0;
+  gExprFieldRecord = 0;
+  gExprLastFieldTable = -1;
+  gExprLastFieldWord = 0;
+  gExprStructureType = 0;
+  gExprSettingsName = false;
+  gRepsCompile = 0;
+  gRepsCount = 0;
+  gMultiElementAllowed = false;
+  gMultiElementCount = 0;
+  gElementSeen = false;
+  gVariableMemoryPending = false;
+  gExprDeferred = false;
+}
+CompileStateReset gExpressionSettingsReset(&ResetExpressionSettings);
+}  // namespace
 
 void ClearExprError() { gExprError = 0; }
 

@@ -20,6 +20,7 @@
 #include "program/scan.h"
 #include "program/scan_timing.h"
 #include "program/task_code.h"
+#include "program/task_memory.h"
 #include "statements/instruction_index.h"
 
 namespace {
@@ -181,12 +182,16 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
     EmitTimedMeasurement(channel < 0 ? -reps : reps, range, r->integration, firstIndex, singleEnded,
                          gSettleTicks, &excitation, &options);
   } else {
-    int32_t channelStep = measPerExcitation * (excitationMode == 2 ? 2 : 1) * (singleEnded != 0 ? 1 : 2);
-    int32_t groups = (reps + measPerExcitation - 1) / measPerExcitation;
-    int32_t groupIndex = firstIndex;
-    for (int32_t g = 0; g < groups; ++g) {
-      int32_t groupReps = g + 1 < groups ? measPerExcitation : reps - measPerExcitation * (groups - 1);
-      EmitTimedMeasurement(groupReps, range, r->integration, groupIndex, singleEnded, gSettleTicks,
+    // Counted in 64 bits: Reps and MeasPEx may both be near 2^31; the channel word wraps as a 32-bit
+    // register does.
+    int64_t channelStep =
+        int64_t{measPerExcitation} * (excitationMode == 2 ? 2 : 1) * (singleEnded != 0 ? 1 : 2);
+    int64_t groups = (int64_t{reps} + measPerExcitation - 1) / measPerExcitation;
+    int64_t groupIndex = firstIndex;
+    for (int64_t g = 0; g < groups && !TaskMemoryGivenUp(); ++g) {
+      int64_t groupReps = g + 1 < groups ? measPerExcitation : reps - measPerExcitation * (groups - 1);
+      EmitTimedMeasurement(static_cast<int32_t>(groupReps), range, r->integration,
+                           static_cast<int32_t>(static_cast<uint32_t>(groupIndex)), singleEnded, gSettleTicks,
                            &excitation, &options);
       groupIndex += channelStep;
       excitation.output = static_cast<uint8_t>(excitation.output + 1);

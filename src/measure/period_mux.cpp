@@ -136,7 +136,9 @@ LoggerAddr CompilePeriodAvg(uint32_t* header) {
     EmitDecLoopCount(0);
     EmitJump(-5);
   }
-  ChargePeriodTime(int64_t{reps} * timeout * 10 + 2, int64_t{reps} * timeout * 1000 + 100);
+  // Past the 32-bit range the charges saturate anyway: clamping the product first keeps them in 64 bits.
+  const int64_t repsTimesTimeout = Clamp32(int64_t{reps} * timeout);
+  ChargePeriodTime(repsTimesTimeout * 10 + 2, repsTimesTimeout * 1000 + 100);
   r->sequence = gCurrentSequence;
   return AddrOf(r);
 }

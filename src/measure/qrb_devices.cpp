@@ -901,7 +901,8 @@ LoggerAddr CompileQRBPLX7(uint32_t* header) {
   r->values = static_cast<uint32_t>(std::min(values, kMaxSerialIoValues));
   r->integerData = static_cast<uint8_t>((r->mode & 0xC0) >> 6);
   r->sendDirection = (r->mode & 0x100) != 0 ? 1 : 0;
-  r->addressByte = static_cast<uint8_t>(address * 16 + Param(header, 4) * 2 + 1);
+  r->addressByte =
+      static_cast<uint8_t>(static_cast<uint32_t>(address) * 16u + static_cast<uint32_t>(Param(header, 4)) * 2u + 1u);
   r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
                         : gCurrentScan != 0   ? QrbTimeBudget()
                                               : kNoScanSemaphoreTimeout;

@@ -142,7 +142,8 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   if (reverseExcitation != 0) flags |= kAcFlagReverseExcitation;
   if (r->extraValue != 0) flags |= kAcFlagExtraValue;
   b[kAcFlags] = flags;
-  r->command.resultBytes = static_cast<uint32_t>(reps + r->extraValue) * 4u;
+  // Reps is the statement's word, not yet repaired: the count wraps as the module's 32-bit word does.
+  r->command.resultBytes = (static_cast<uint32_t>(reps) + r->extraValue) * 4u;
 
   BusModuleRecord* module = CompileBusModuleUse(address, type, &r->command);
   if (module == nullptr) return AddrOf(r);

@@ -328,7 +328,8 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
   } else if (burst && b[kAcMeasPEx] != reps) {
     ReportError("When channel < 0, MeasPEx must equal Reps.");
     b[kAcMeasPEx] = reps;
-  } else if ((reps + b[kAcMeasPEx] - 1) / b[kAcMeasPEx] > exChannels + 1 - b[kAcExChannel]) {
+  } else if ((int64_t{reps} + b[kAcMeasPEx] - 1) / b[kAcMeasPEx] >
+             int64_t{exChannels} + 1 - b[kAcExChannel]) {
     ReportError("ExChan cycled beyond last excitation channel!");
     b[kAcMeasPEx] = reps;
   }

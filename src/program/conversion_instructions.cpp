@@ -255,7 +255,7 @@ LoggerAddr CompilePeakValley(uint32_t* header) {
   auto* r = NewGeneralRecord<PeakValleyRecord>(kExecutorPeakValley);
   r->sequence = gCurrentSequence;
   r->reps = Param(header, 3);
-  r->changeCount = r->reps < 2 ? r->reps : r->reps + 1;
+  r->changeCount = r->reps < 2 ? r->reps : static_cast<int32_t>(static_cast<uint32_t>(r->reps) + 1u);
   r->state = AddrOf(AllocArray(r->reps > 0 ? r->reps : 0, sizeof(PeakValleyState3)));
   r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
   r->change = GetParamReps(&r->changeCode, header[2], r->reps);

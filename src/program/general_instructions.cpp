@@ -133,7 +133,7 @@ LoggerAddr CompileSemaphore(const uint32_t* header) {
   auto* r = NewGeneralRecord<SemaphoreRecord>(kExecutorSemaphore);
   int32_t number = static_cast<int32_t>(header[1]);
   if (number < 1 || number > kSemaphores) ReportError("Illegal Semaphore, 1..%d are legal", kSemaphores);
-  r->semaphore = number + kSemaphoreBase;
+  r->semaphore = static_cast<int32_t>(static_cast<uint32_t>(number) + kSemaphoreBase);
   return AddrOf(r);
 }
 }  // namespace
@@ -205,7 +205,7 @@ LoggerAddr ExecIPRoute(LoggerAddr record) {
 
 LoggerAddr CompileDebug(uint32_t* header) {
   int32_t count = static_cast<int32_t>(header[1]);
-  gDebug.count = count > 0 ? count + 1 : count;
+  gDebug.count = count > 0 ? static_cast<int32_t>(static_cast<uint32_t>(count) + 1u) : count;
   int32_t entries = static_cast<int32_t>(header[2]);
   if (gDebug.buffer == 0 || gDebug.entries < entries) {
     if (gDebug.buffer != 0) {

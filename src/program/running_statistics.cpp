@@ -37,7 +37,9 @@ bool AllocateWindows(int32_t reps, int32_t n, LoggerAddr* block, LoggerAddr* rin
     ReportError("number of averages %d and reps %d in RunningAvg must be > 0.", n, reps);
     return false;
   }
-  int64_t bytes = (int64_t{n} * 4 + 16) * reps;
+  // N and reps may both be near 2^31: a product past the limit is only known to be too large.
+  const int64_t perRep = int64_t{n} * 4 + 16;
+  int64_t bytes = perRep > int64_t{kMaxAllocation} / reps ? int64_t{kMaxAllocation} + 1 : perRep * reps;
   void* p = MemAlloc(bytes > kMaxAllocation ? kMaxAllocation + 1 : static_cast<int32_t>(bytes));
   *block = AddrOf(p);
   *ringStart = *block + static_cast<LoggerAddr>(reps) * 16;

@@ -12,6 +12,7 @@
 #include "measure/analog_ranges.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "program/task_memory.h"
 #include "statements/instruction_index.h"
 
 int32_t gExcitationCalCount = 0;
@@ -140,7 +141,9 @@ void ChargeMeasurementTime(int32_t reps, int32_t range, int32_t integration, int
     int64_t slots = n * k * (twoPerChannel ? 2 : 1);
     auto slotTime = static_cast<int32_t>(t);
     if (o.referenceFirst != 0 && !AppendSlowScanTimeSlot(slotTime)) return;
-    for (int64_t i = 0; i < slots; ++i)
+    // One slot per group of task words: once the task memory has given up on this statement, the
+    // groups are not generated and neither are their slots.
+    for (int64_t i = 0; i < slots && !TaskMemoryGivenUp(); ++i)
       if (!AppendSlowScanTimeSlot(slotTime)) return;
     return;
   }

@@ -43,7 +43,9 @@ int32_t SplitIndex(char* name) {
     number[n++] = *p;
   int32_t value = 0;
   if (ParseNumber(number, &value, kNumberLong) == 0) value = 0;
-  return value - 1;
+  // The smallest number wraps to the largest index, which no setting has; the message gives it back as
+  // written.
+  return static_cast<int32_t>(static_cast<uint32_t>(value) - 1u);
 }
 
 FieldRecord* FindFieldNoCase(FieldRecord* fields, int32_t count, const char* name) {
@@ -211,7 +213,7 @@ LoggerAddr CompileStatusSettingAssign(uint32_t* header, int32_t statusAllowed) {
   }
   r->field = AddrOf(field);
   if (index < 0 || index >= ElementCount(field)) {
-    ReportError("Illegal dimension %d", index + 1);
+    ReportError("Illegal dimension %d", static_cast<int32_t>(static_cast<uint32_t>(index) + 1u));
   } else {
     r->target = storage + static_cast<uint32_t>(index) * static_cast<uint32_t>(AssignElementSize(field));
     if ((valueClass & kParamLong) != 0) {

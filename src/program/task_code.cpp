@@ -279,7 +279,7 @@ int32_t EmitMeasureChannel(int32_t reps, int32_t integration, int32_t range, int
   if (range == 3) word |= 0x400;
   if ((option & 1) != 0) word |= 0x800;
   EmitTaskWord("Meas Chan", W(word));
-  EmitTaskWord("Sum", W(static_cast<uint32_t>(integration - 1)));
+  EmitTaskWord("Sum", W(static_cast<uint32_t>(integration) - 1u));
   EmitTaskWord("Settle", W(static_cast<uint32_t>(settle)));
   int32_t words = 3;
   if (word2) {
@@ -344,8 +344,9 @@ int32_t EmitMeasurement(int32_t reps, int32_t range, int32_t integration, int32_
 
   if (SlowPipeLine()) {
     SlowGroupEmitter g{integration, settle, excite, o.reverseInput != 0, o.reverseExcitation != 0};
-    // Once the task memory is full every further word is dropped; the repetitions stop there.
-    for (uint32_t i = 0; i < n && gTaskIndex < kTaskMemoryWords; ++i) {
+    // Once the task memory is full every further word is dropped and reported; the repetitions stop
+    // when the report no longer finds room.
+    for (uint32_t i = 0; i < n && !TaskMemoryGivenUp(); ++i) {
       if (singleEnded == 0) {
         words += g.Differential(channel, firstRange, firstOption);
         if (dual) {

@@ -6,6 +6,14 @@
 
 int32_t gTaskIndex = 0;
 
+namespace {
+// Where the report of a word past the limit last found no room in the message buffer: the same
+// report from the same line never finds room again.
+bool gReportRefused = false;
+int32_t gRefusedLine = 0;
+const char* gRefusedInclude = nullptr;
+}  // namespace
+
 uint16_t* TaskMemory() {
   static auto* words = static_cast<uint16_t*>(StaticAlloc(kTaskMemoryWords * sizeof(uint16_t)));
   return words;
@@ -15,7 +23,15 @@ LoggerAddr TaskWordAddr(int32_t index) { return AddrOf(TaskMemory() + index); }
 
 int32_t EmitTaskWord(const char*, uint16_t word) {
   if (gTaskIndex >= kTaskMemoryWords) {
+    const uint8_t fullBefore = gMessagesFull;
+    gMessagesFull = 0;
     ReportError("Program too big for task memory");
+    if (gMessagesFull != 0) {
+      gReportRefused = true;
+      gRefusedLine = gCurrentLine;
+      gRefusedInclude = gIncludeName;
+    }
+    gMessagesFull |= fullBefore;
     return gTaskIndex;
   }
   TaskMemory()[gTaskIndex] = word;
@@ -30,11 +46,19 @@ int32_t EmitEndScan(int32_t code, int32_t n) {
   return 1;
 }
 
-void ResetTaskMemory() { gTaskIndex = 0; }
+bool TaskMemoryGivenUp() {
+  return gTaskIndex >= kTaskMemoryWords && gReportRefused && gRefusedLine == gCurrentLine &&
+         gRefusedInclude == gIncludeName;
+}
+
+void ResetTaskMemory() {
+  gTaskIndex = 0;
+  gReportRefused = false;
+}
 
 namespace {
 void ResetTaskMemoryState() {
-  gTaskIndex = 0;
+  ResetTaskMemory();
   for (int32_t i = 0; i < kTaskMemoryWords; ++i) TaskMemory()[i] = 0;
 }
 CompileStateReset gTaskMemoryReset(&ResetTaskMemoryState);

@@ -19,6 +19,10 @@ LoggerAddr TaskWordAddr(int32_t index);
 // otherwise reports "Program too big for task memory", stores nothing and returns gTaskIndex. The
 // mnemonic names the word in listings only.
 int32_t EmitTaskWord(const char* mnemonic, uint16_t word);
+// True once the task memory is full and the report of a word past the limit found no room in the
+// message buffer on the statement being compiled: every further word of that statement would change
+// nothing, so emitters stop their repetitions there and compile time stays in proportion to the text.
+bool TaskMemoryGivenUp();
 
 // End codes of EmitEndScan.
 constexpr int32_t kEndSlowScan = 0;

@@ -103,7 +103,12 @@ void AddStructureMember(uint32_t typeId, const char* name, int32_t count) {
   }
   if (typeNode == nullptr || openNode == nullptr) return;
   auto* type = HostPtr<StructureTypeRecord>(typeNode->record);
-  // The member's type may be the open type itself: its fields and members are taken as they stand now.
+  // A member of the type being declared would copy the type into itself, doubling it with every
+  // such line.
+  if (typeNode->record == gCurrentStructureType) {
+    ReportError("Structure %s cannot contain itself.", type->name);
+    return;
+  }
   const int32_t typeFields = type->fieldCount;
   const LoggerAddr typeMembers = typeNode->members;
   const int32_t first = open->fieldCount;

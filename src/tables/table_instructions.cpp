@@ -449,7 +449,8 @@ LoggerAddr CompileMetaData(uint32_t* header) {
       auto* descriptor = HostPtr<FieldRecord>(FindVariableByAddress(record->value.value));
       size = descriptor != nullptr ? InnermostDimension(descriptor) : 200;
     } else {
-      size = length > 0 ? length + 1 : 200;
+      // The largest length leaves no room for the terminator: the text size stops at the largest size.
+      size = length > 0 ? static_cast<int32_t>(std::min<int64_t>(int64_t{length} + 1, INT32_MAX)) : 200;
     }
   }
   auto* entries = static_cast<uint32_t*>(AllocSized(static_cast<int64_t>(n) * 12));

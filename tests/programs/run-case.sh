@@ -5,6 +5,8 @@
 # .expect file (blank lines and lines starting with # are ignored):
 #   mkdir: DIR                 make a directory first
 #   copy: NAME                 copy <case>.ORL (or an empty file) to NAME first
+#   generate: COMMAND          run a bash command in the case's directory first (to write inputs too
+#                              large or too odd to keep as files: long lines, deep nesting, NUL bytes)
 #   args: WORDS                the command-line arguments (split at blanks); argument 0 is always "orlc"
 #   exit: N                    the exit code
 #   stdout: "TEXT"             standard output, byte for byte (several lines are joined)
@@ -13,7 +15,7 @@
 #   absent: NAME               the file must not exist
 #   unchanged: NAME            the file still holds <case>.ORL's bytes
 # TEXT takes the escapes \r \n \t \\ and \xHH. Anywhere, {prog} is <case>.ORL and {repeat:C:N} is the
-# character C written N times.
+# text C (a character or more, at most one repeat per line) written N times.
 set -uo pipefail
 orlc=$1
 expect=$2
@@ -28,7 +30,7 @@ mkdir -p "$exp"
 expand() {
   local s=$1 pre c n post rep
   s=${s//\{prog\}/$case.ORL}
-  while [[ $s =~ ^(.*)\{repeat:(.):([0-9]+)\}(.*)$ ]]; do
+  while [[ $s =~ ^(.*)\{repeat:(.+):([0-9]+)\}(.*)$ ]]; do
     pre=${BASH_REMATCH[1]} c=${BASH_REMATCH[2]} n=${BASH_REMATCH[3]} post=${BASH_REMATCH[4]}
     rep=$(printf "%${n}s" "")
     s="$pre${rep// /$c}$post"
@@ -52,6 +54,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     mkdir:*) mkdir -p "$work/$(expand "${line#mkdir: }")" ;;
     copy:*) dest="$work/$(expand "${line#copy: }")"
             if [ -f "$casedir/$case.ORL" ]; then cp "$casedir/$case.ORL" "$dest"; else : > "$dest"; fi ;;
+    generate:*) (cd "$work" && bash -c "${line#generate: }") || { echo "generate failed: $line"; exit 2; } ;;
     args:*) read -r -a args <<< "$(expand "${line#args:}")" ;;
     exit:*) exit_code=${line#exit: } ;;
     stdout:*) quoted "${line#stdout:}" >> "$exp/stdout" ;;

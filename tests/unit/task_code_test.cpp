@@ -63,12 +63,15 @@ TEST_F(TaskCodeTest, TheLimitDropsEveryWordPastIt) {
 TEST_F(TaskCodeTest, SlowRepetitionsStopOnceTheMemoryIsFull) {
   gCurrentSequence = 2;
   for (int32_t i = 0; i < kTaskMemoryWords - 3; ++i) EmitNop();
-  // A million repetitions would each be refused word by word; they end with the memory.
+  // A million repetitions: every word past the memory is reported until the message buffer takes no
+  // further line (33 bytes each: 124 lines), and the repetitions stop within the group that found no room.
   EmitMeasurement(1000000, 0, 10, 0, 1, 14, nullptr, nullptr);
   EXPECT_EQ(gTaskIndex, kTaskMemoryWords);
   std::string messages = gMessageBuffer;
   EXPECT_EQ(messages.rfind("Program too big for task memory\r\n", 0), 0u);
-  EXPECT_LE(gErrorCount, 4u);
+  EXPECT_EQ(messages.size(), 124u * 33u);
+  EXPECT_NE(gMessagesFull, 0);
+  EXPECT_LE(gErrorCount, 124u + 8u);
 }
 
 TEST_F(TaskCodeTest, SingleWordClasses) {
