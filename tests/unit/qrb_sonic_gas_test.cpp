@@ -13,6 +13,7 @@
 #include "core/instruction_handlers.h"
 #include "core/param_access.h"
 #include "measure/bus_analysers.h"
+#include "program/end_of_program.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 
@@ -333,6 +334,27 @@ TEST_F(QrbSonicGasTest, SonicsReserveTheirFramesAndChain) {
   EXPECT_EQ(TakeMessages(), "");
   Compile(kSonx7b, CompileSONX7B, {0, 2, 15, 0});
   EXPECT_EQ(TakeMessages(), "Invalid QRB Address: 15, must be 0 - 14.\r\n");
+}
+
+TEST_F(QrbSonicGasTest, Sonx7ReconfigurationRunsThroughItsArea) {
+  // Sequential mode: the executor runs the transfer itself into the record's serial area. A rep whose
+  // device must be reconfigured is sent its option and reports no values with diagnostic 0xF03F.
+  gSequentialMode = -1;
+  OpenScan(10000);
+  LoggerAddr record = Compile(kSonx7, CompileSONX7, {0, 1, 2, 0, 10});
+  auto* r = HostPtr<Sonx7Record>(record);
+  EXPECT_EQ(r->chain.fn, uint32_t{kExecutorSonx7Transfer});
+  auto* area = static_cast<uint8_t*>(MemAlloc(20));
+  ResultBufferState().serial.current = AddrOf(area);
+  auto* destination = static_cast<float*>(MemAlloc(20));
+  r->destination = AddrOf(destination);
+  HostPtr<uint8_t>(r->reconfigure)[0] = 1;
+  EXPECT_EQ(ExecSonx7(record), r->next);
+  EXPECT_EQ(HostPtr<uint8_t>(r->reconfigure)[0], 0);
+  EXPECT_EQ(LoadAt<uint32_t>(area), kNone);
+  EXPECT_EQ(LoadAt<uint32_t>(area + 16), 0xF03Fu);
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isnan(destination[k]));
+  EXPECT_EQ(destination[4], 61503.0f);
 }
 
 TEST_F(QrbSonicGasTest, Gx520SetFrameAndConfigureResult) {
