@@ -116,14 +116,6 @@ void BeginFrame() {
   HwQrbStartFrame();
 }
 
-// A chain function's end: the write pointer moves past the record's units (when there is an area at all)
-// and a PipeLine main scan's executor is woken.
-template <typename Record>
-void EndTransfer(const Record* r, uint32_t units) {
-  if (gQrbWritePointer != 0) gQrbWritePointer += units * 2;
-  QrbFinishTransfer(0, r->sequence, r->highPriority);
-}
-
 void ReadReply(uint32_t bytes) {
   if (gQrbWritePointer != 0 && bytes != 0)
     HwQrbReadBytes(HostPtr<uint8_t>(gQrbWritePointer), static_cast<int32_t>(bytes), 0);
@@ -255,7 +247,7 @@ LoggerAddr Sonx7Transfer(LoggerAddr record) {
       gQrbWritePointer += kSonx7ValueBytes;
     }
   }
-  EndTransfer(r, 0);
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
   return r->chain.next;
 }
 
@@ -326,7 +318,7 @@ LoggerAddr Sonx7bQrbTransfer(LoggerAddr record) {
   HwDelay(kSonx7bReplyDelay, 0);
   ReadReply(r->frameBytes);
   HwQrbEnd();
-  EndTransfer(r, r->units);
+  QrbFinishTransfer(r->units, r->sequence, r->highPriority);
   return r->chain.next;
 }
 
@@ -383,7 +375,7 @@ LoggerAddr Gx640Transfer(LoggerAddr record) {
     HwQrbEnd();
     if (gQrbWritePointer != 0) gQrbWritePointer += r->unitsPerRep * 2u;
   }
-  EndTransfer(r, 0);
+  QrbFinishTransfer(0, r->sequence, r->highPriority);
   return r->chain.next;
 }
 
@@ -469,7 +461,7 @@ LoggerAddr GxaTransfer(LoggerAddr record) {
   HwDelay(kGxaDelay, 0);
   ReadReply(r->frameBytes);
   HwQrbEnd();
-  EndTransfer(r, r->units);
+  QrbFinishTransfer(r->units, r->sequence, r->highPriority);
   return r->chain.next;
 }
 
@@ -509,7 +501,7 @@ LoggerAddr Gx520Transfer(LoggerAddr record) {
   HwDelay(kGx520Delay, 0);
   ReadReply(r->frameBytes);
   HwQrbEnd();
-  EndTransfer(r, r->units);
+  QrbFinishTransfer(r->units, r->sequence, r->highPriority);
   return r->chain.next;
 }
 
