@@ -336,6 +336,23 @@ TEST_F(QrbSonicGasTest, SonicsReserveTheirFramesAndChain) {
   EXPECT_EQ(TakeMessages(), "Invalid QRB Address: 15, must be 0 - 14.\r\n");
 }
 
+TEST_F(QrbSonicGasTest, ChainFunctionsWriteExactlyWhatTheyReserved) {
+  // Each chain function moves the write pointer past what its record reserved, so the next device's
+  // data lands at that device's offset.
+  ScanRecord* scan = OpenScan(10000);
+  Compile(kGx640, CompileGX640, {0, 2, 1, 4});    // 2 x 19 units
+  Compile(kGxa, CompileGXA, {0, 3, 4, 3});        // 63
+  Compile(kSonx7b, CompileSONX7B, {0, 0, 5, 0});  // 11
+  Compile(kSonx7, CompileSONX7, {0, 2, 6, 0, 5});   // 2 x 10
+  Compile(kGx520, CompileGX520, {0, 8, 0});       // 17
+  EXPECT_EQ(TakeMessages(), "");
+  EXPECT_EQ(gSerialResultWordCount, 38u + 63 + 11 + 20 + 17);
+  auto* area = static_cast<uint8_t*>(MemAlloc(400));
+  gQrbWritePointer = AddrOf(area);
+  RunQrbChain(scan->serialChain);
+  EXPECT_EQ(gQrbWritePointer, AddrOf(area) + 2 * gSerialResultWordCount);
+}
+
 TEST_F(QrbSonicGasTest, Sonx7ReconfigurationRunsThroughItsArea) {
   // Sequential mode: the executor runs the transfer itself into the record's serial area. A rep whose
   // device must be reconfigured is sent its option and reports no values with diagnostic 0xF03F.
