@@ -173,7 +173,8 @@ LoggerAddr CompileGXA900(uint32_t* header) {
     r->receive = AddrOf(AddScanDataStream(r->frameWord, r->recordBytes));
   } else if (FindBusModule(static_cast<uint32_t>(address)) != nullptr) {
     r->frameWord = static_cast<uint32_t>(address) * 16 + kStatusStream;
-    r->receive = AddrOf(AddBusReceiveRecord(r->frameWord, kReceiveOnRequest, r->recordBytes, 1, kMonitorDepth));
+    r->receive =
+        AddrOf(AddBusReceiveRecord(r->frameWord, kReceiveOnRequest, r->recordBytes, 1, kMonitorDepth));
   } else {
     ReportError("%s with no GXA900.", CurrentName());
   }
@@ -328,7 +329,9 @@ LoggerAddr Resolved(LoggerAddr address, LoggerAddr code, uint32_t values) {
   return code != 0 ? EvaluateExpression(code, static_cast<int32_t>(values), 0) : 0;
 }
 
-void ResetRing(BusReceiveRecord* receive) { receive->readPosition = receive->writePosition = receive->ringStart; }
+void ResetRing(BusReceiveRecord* receive) {
+  receive->readPosition = receive->writePosition = receive->ringStart;
+}
 
 // A monitor reads only what comes after its request: the ring starts empty and the module's stream is
 // flushed.

@@ -194,7 +194,8 @@ void Sonx7Results(const uint8_t frame[13], uint8_t optionCode, uint8_t* reconfig
     out[4] = diagnostic;
   };
   bool zero = w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0;
-  bool invalid = w[0] == kSonx7Invalid && w[1] == kSonx7Invalid && w[2] == kSonx7Invalid && w[3] == kSonx7Invalid;
+  bool invalid =
+      w[0] == kSonx7Invalid && w[1] == kSonx7Invalid && w[2] == kSonx7Invalid && w[3] == kSonx7Invalid;
   if (zero) return none(kNone);
   if (!QrbFrameCheckMatches(frame, 10)) return none(kSonx7CheckError);
   if (w[4] == kSonx7Reset && invalid) {
@@ -334,7 +335,8 @@ LoggerAddr ExecSonx7bQrb(LoggerAddr record) {
   if (QrbPipeLineMain(r->sequence) && gMainScanRunning == 0) return r->next;
   LoggerAddr destination = Values(r->destination, r->destinationCode, r->values);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
-  if (!RunDevice(record, r, kExecutorSonx7bQrbTransfer, area) || area == 0 || destination == 0) return r->next;
+  if (!RunDevice(record, r, kExecutorSonx7bQrbTransfer, area) || area == 0 || destination == 0)
+    return r->next;
   ConvertSonx7bFrame(HostPtr<uint8_t>(area), r->values, r->monitor != 0, HostPtr<uint8_t>(destination));
   return r->next;
 }
@@ -529,7 +531,9 @@ LoggerAddr ExecQrbFrame(LoggerAddr record, uint32_t fn, void (*convert)(const ui
 }  // namespace
 
 LoggerAddr ExecGxa(LoggerAddr record) { return ExecQrbFrame(record, kExecutorGxaTransfer, ConvertGxaFrame); }
-LoggerAddr ExecGx520(LoggerAddr record) { return ExecQrbFrame(record, kExecutorGx520Transfer, ConvertGx520Frame); }
+LoggerAddr ExecGx520(LoggerAddr record) {
+  return ExecQrbFrame(record, kExecutorGx520Transfer, ConvertGx520Frame);
+}
 
 // ---- GX520Configure ----
 
@@ -645,6 +649,7 @@ LoggerAddr ExecGx520Config(LoggerAddr record) {
   if (isLong)
     StoreAt<uint32_t>(HostPtr(destination), result);
   else
-    StoreAt<float>(HostPtr(destination), result == kNone ? BitsToFloat(kQrbFloatNaN) : static_cast<float>(result));
+    StoreAt<float>(HostPtr(destination),
+                   result == kNone ? BitsToFloat(kQrbFloatNaN) : static_cast<float>(result));
   return r->next;
 }

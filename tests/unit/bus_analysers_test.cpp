@@ -121,7 +121,7 @@ TEST_F(BusAnalysersTest, Velox2TimeoutFollowsTheMainScan) {
   EXPECT_EQ(TakeMessages(), "");
   // The monitor is read on request: not in a PipeLine main scan, but in a slow sequence.
   Compile(kVelox2Monitor, CompileVelox2, {8, 0});
-  EXPECT_NE(TakeMessages().find("Velox2Monitor not allowed in the main scan in PipelineMode."), std::string::npos);
+  EXPECT_EQ(TakeMessages(), "Velox2Monitor not allowed in the main scan in PipelineMode.\r\n");
   gCurrentSequence = 2;
   auto* m = HostPtr<Velox2Record>(Compile(kVelox2Monitor, CompileVelox2, {8, 0}));
   EXPECT_EQ(TakeMessages(), "");

@@ -380,7 +380,8 @@ TEST_F(QrbSonicGasTest, Gx520SetFrameAndConfigureResult) {
   Gx520SetFrame(1.0f, frame);
   const uint8_t head[4] = {0x3F, 0x80, 0, 0};
   uint16_t check = CalcSignature(kSignatureSeed, head, head + 4);
-  const uint8_t expected[6] = {0x3F, 0x80, 0, 0, static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)};
+  const uint8_t expected[6] = {0x3F, 0x80, 0, 0, static_cast<uint8_t>(check),
+                               static_cast<uint8_t>(check >> 8)};
   EXPECT_EQ(std::memcmp(frame, expected, 6), 0);
   EXPECT_EQ(Gx520SetStatus(0xAA), 1);
   EXPECT_EQ(Gx520SetStatus(0x55), 0);
