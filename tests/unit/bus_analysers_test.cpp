@@ -119,6 +119,10 @@ TEST_F(BusAnalysersTest, Velox2TimeoutFollowsTheMainScan) {
   gCurrentSequence = 0;
   EXPECT_EQ(HostPtr<Velox2Record>(Compile(kVelox2, CompileVelox2, {7, 0, 3}))->values, 0u);
   EXPECT_EQ(TakeMessages(), "");
+  // The bus needs at least one scan buffer (this host's answer) to stream into.
+  OpenScan(10000, 0);
+  Compile(kVelox2, CompileVelox2, {7, 0, 1});
+  EXPECT_EQ(TakeMessages(), "Insufficient Scan buffers to read KXB data, minimum is 1.\r\n");
   // The monitor is read on request: not in a PipeLine main scan, but in a slow sequence.
   Compile(kVelox2Monitor, CompileVelox2, {8, 0});
   EXPECT_EQ(TakeMessages(), "Velox2Monitor not allowed in the main scan in PipelineMode.\r\n");
