@@ -4,17 +4,17 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_index.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "measure/bus_modules.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
@@ -46,7 +46,6 @@ constexpr GroupRow kGxa900GroupTable[] = {{0, 88},   {100, 6},  {200, 10}, {300,
                                           {400, 20}, {500, 31}, {600, 5},  {700, 15}};
 
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
-bool CurrentIs(std::string_view name) { return InstructionTable[gCurrentInstruction].name == name; }
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 template <typename Record>
@@ -138,7 +137,7 @@ void BuildSignedModeImage(uint8_t image[kAnalyserImageBytes], uint8_t mode) {
 }
 
 LoggerAddr CompileGXA900(uint32_t* header) {
-  const bool data = CurrentIs("GXA900");
+  const bool data = gCurrentInstruction == instr::kGXA900;
   int32_t address = CheckBusAddress(Param(header, 1));
   auto* r = AllocZeroedRecord<Gxa900Record>(kExecutorGxa900);
   r->timeout = kGxa900Timeout;
@@ -186,7 +185,7 @@ LoggerAddr CompileGXA900Config(uint32_t*) { return 0; }
 LoggerAddr CompileVelox2Configure(uint32_t*) { return 0; }
 
 LoggerAddr CompileVelox2(uint32_t* header) {
-  const bool monitor = CurrentIs("Velox2Monitor");
+  const bool monitor = gCurrentInstruction == instr::kVelox2Monitor;
   int32_t address = CheckBusAddress(Param(header, 1));
   auto* r = AllocZeroedRecord<Velox2Record>(kExecutorVelox2);
   r->mode = monitor ? kVelox2Monitor : static_cast<uint8_t>(Param(header, 3));

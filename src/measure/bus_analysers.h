@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "measure/qrb_chain.h"
 
 constexpr int32_t kModuleTypeSonx7b = 101;

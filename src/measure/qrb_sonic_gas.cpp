@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
-#include "core/checksums.h"
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/instruction_table.h"
-#include "core/numeric.h"
-#include "core/param_access.h"
-#include "core/statement_record.h"
+#include "base/checksums.h"
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_index.h"
+#include "statements/instruction_table.h"
+#include "base/numeric.h"
+#include "statements/param_access.h"
+#include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "host/host_platform.h"
+#include "base/host_platform.h"
 #include "measure/bus_analysers.h"
 #include "measure/param_values.h"
 #include "program/program_services.h"
@@ -74,7 +74,6 @@ constexpr uint16_t kGx520NoStatus = 0xFFFF;
 constexpr auto kStop = static_cast<LoggerAddr>(-1);
 
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
-bool CurrentIs(std::string_view name) { return InstructionTable[gCurrentInstruction].name == name; }
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 template <typename Record>
@@ -295,7 +294,7 @@ LoggerAddr CompileSONX7B(uint32_t* header) {
   r->port = static_cast<uint8_t>(Param(header, 2));
   const bool moduleBus = Param(header, 2) == 1;
   if (!moduleBus && !JoinQrbChain(self, &r->chain, kExecutorSonx7bQrbTransfer)) return kStop;
-  r->monitor = CurrentIs("SONX7BMonitor") ? 1 : 0;
+  r->monitor = gCurrentInstruction == instr::kSONX7BMonitor ? 1 : 0;
   r->values = r->monitor != 0 ? 4 : 5;
   // The serial form always asks for the standard output; its option parameter only matters on the module
   // bus.
@@ -347,7 +346,7 @@ LoggerAddr CompileGX640(uint32_t* header) {
   auto* r = AllocRecord<Gx640Record>(kExecutorGx640);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorGx640Transfer)) return kStop;
-  r->device = CurrentIs("LI7200") ? 1 : (CurrentIs("LI7700") ? 2 : 0);
+  r->device = gCurrentInstruction == instr::kLI7200 ? 1 : (gCurrentInstruction == instr::kLI7700 ? 2 : 0);
   int32_t reps = Param(header, 2);
   r->reps = static_cast<uint8_t>(reps);
   r->address = static_cast<uint8_t>(Param(header, 3));

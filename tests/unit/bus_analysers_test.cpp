@@ -7,9 +7,11 @@
 
 #include "measure_fixture.h"
 
-#include "core/diagnostics.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
+#include "statements/instruction_index.h"
+
+#include "base/diagnostics.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
 #include "measure/bus_modules.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
@@ -18,11 +20,6 @@
 
 namespace {
 
-constexpr int kGxa900 = 76;
-constexpr int kGxa900Status = 77;
-constexpr int kVelox2 = 79;
-constexpr int kVelox2Monitor = 80;
-constexpr int kSonx7b = 223;
 
 class BusAnalysersTest : public MeasureTest {
  protected:
@@ -68,7 +65,7 @@ class BusAnalysersTest : public MeasureTest {
 
 TEST_F(BusAnalysersTest, Gxa900RegistersItsModuleAndStreams) {
   ScanRecord* scan = OpenScan(10000, 3);
-  auto* data = HostPtr<Gxa900Record>(Compile(kGxa900, CompileGXA900, {1005, 0, 0, 12}));
+  auto* data = HostPtr<Gxa900Record>(Compile(instr::kGXA900, CompileGXA900, {1005, 0, 0, 12}));
   EXPECT_EQ(TakeMessages(), "");
   EXPECT_EQ(data->values, 12u);
   EXPECT_EQ(data->recordBytes, 56u);  // 12 x 4 + the 8 bytes of the extra destination
@@ -88,13 +85,13 @@ TEST_F(BusAnalysersTest, Gxa900RegistersItsModuleAndStreams) {
   EXPECT_EQ(receive->ringEnd - receive->ringStart, 4u * 56);
 
   // The status groups: 500 is 31 values; group 0 is 88 values, 352 bytes a record.
-  auto* status = HostPtr<Gxa900Record>(Compile(kGxa900Status, CompileGXA900, {5, 0, 500}));
+  auto* status = HostPtr<Gxa900Record>(Compile(instr::kGXA900Status, CompileGXA900, {5, 0, 500}));
   EXPECT_EQ(status->values, 31u);
   EXPECT_EQ(status->recordBytes, 124u);
   EXPECT_EQ(status->frameWord, 5u * 16 + 7);
   EXPECT_EQ(HostPtr<BusReceiveRecord>(status->receive)->depth, 3u);
   EXPECT_EQ(HostPtr<BusReceiveRecord>(status->receive)->kind, 0);
-  auto* all = HostPtr<Gxa900Record>(Compile(kGxa900Status, CompileGXA900, {5, 0, 0}));
+  auto* all = HostPtr<Gxa900Record>(Compile(instr::kGXA900Status, CompileGXA900, {5, 0, 0}));
   EXPECT_EQ(all->recordBytes, 352u);
   EXPECT_EQ(TakeMessages(), "");
 }
@@ -111,23 +108,23 @@ TEST_F(BusAnalysersTest, Velox2TimeoutFollowsTheMainScan) {
   for (const Case& c : cases) {
     OpenScan(c.interval, c.buffers);
     gCurrentSequence = c.sequence;
-    auto* r = HostPtr<Velox2Record>(Compile(kVelox2, CompileVelox2, {7, 0, 1}));
+    auto* r = HostPtr<Velox2Record>(Compile(instr::kVelox2, CompileVelox2, {7, 0, 1}));
     EXPECT_EQ(r->timeout, c.timeout) << c.interval;
     EXPECT_EQ(r->values, 14u);
     EXPECT_EQ(r->recordBytes, 56);
   }
   gCurrentSequence = 0;
-  EXPECT_EQ(HostPtr<Velox2Record>(Compile(kVelox2, CompileVelox2, {7, 0, 3}))->values, 0u);
+  EXPECT_EQ(HostPtr<Velox2Record>(Compile(instr::kVelox2, CompileVelox2, {7, 0, 3}))->values, 0u);
   EXPECT_EQ(TakeMessages(), "");
   // The bus needs at least one scan buffer (this host's answer) to stream into.
   OpenScan(10000, 0);
-  Compile(kVelox2, CompileVelox2, {7, 0, 1});
+  Compile(instr::kVelox2, CompileVelox2, {7, 0, 1});
   EXPECT_EQ(TakeMessages(), "Insufficient Scan buffers to read KXB data, minimum is 1.\r\n");
   // The monitor is read on request: not in a PipeLine main scan, but in a slow sequence.
-  Compile(kVelox2Monitor, CompileVelox2, {8, 0});
+  Compile(instr::kVelox2Monitor, CompileVelox2, {8, 0});
   EXPECT_EQ(TakeMessages(), "Velox2Monitor not allowed in the main scan in PipelineMode.\r\n");
   gCurrentSequence = 2;
-  auto* m = HostPtr<Velox2Record>(Compile(kVelox2Monitor, CompileVelox2, {8, 0}));
+  auto* m = HostPtr<Velox2Record>(Compile(instr::kVelox2Monitor, CompileVelox2, {8, 0}));
   EXPECT_EQ(TakeMessages(), "");
   EXPECT_EQ(m->mode, 7);
   EXPECT_EQ(m->values, 4u);
@@ -136,7 +133,7 @@ TEST_F(BusAnalysersTest, Velox2TimeoutFollowsTheMainScan) {
 
 TEST_F(BusAnalysersTest, Sonx7bOnTheModuleBusFilters) {
   ScanRecord* scan = OpenScan(100, 2);
-  auto* r = HostPtr<Sonx7bRecord>(Compile(kSonx7b, CompileSONX7B, {0, 1, 2, 110}));
+  auto* r = HostPtr<Sonx7bRecord>(Compile(instr::kSONX7B, CompileSONX7B, {0, 1, 2, 110}));
   EXPECT_EQ(TakeMessages(), "");
   EXPECT_EQ(r->executor, uint32_t{kExecutorSonx7bKxb});
   EXPECT_EQ(r->option, 0);
@@ -149,7 +146,7 @@ TEST_F(BusAnalysersTest, Sonx7bOnTheModuleBusFilters) {
   EXPECT_EQ(f->holdCounters[4], 74);
   EXPECT_EQ(HostPtr<uint8_t>(HostPtr<BusModuleRecord>(r->module)->image)[0], 110);
   // Without a filter option the record reads plain values.
-  auto* plain = HostPtr<Sonx7bRecord>(Compile(kSonx7b, CompileSONX7B, {0, 1, 3, 20}));
+  auto* plain = HostPtr<Sonx7bRecord>(Compile(instr::kSONX7B, CompileSONX7B, {0, 1, 3, 20}));
   EXPECT_EQ(plain->filter, 0u);
   EXPECT_EQ(plain->option, 20);
   EXPECT_EQ(TakeMessages(), "");
@@ -225,7 +222,7 @@ TEST(Sonx7bFilterTest, NaNUntilFilledAndFlagsHeld) {
 
 TEST_F(BusAnalysersTest, ExecutorsReverseTheRecordAndFillNaNOnTimeOut) {
   OpenScan(10000, 3);
-  LoggerAddr g = Compile(kGxa900, CompileGXA900, {5, 0, 0, 2});
+  LoggerAddr g = Compile(instr::kGXA900, CompileGXA900, {5, 0, 0, 2});
   auto* gr = HostPtr<Gxa900Record>(g);
   gr->destination = Floats(2);
   gr->extra = Floats(2);
@@ -248,7 +245,7 @@ TEST_F(BusAnalysersTest, ExecutorsReverseTheRecordAndFillNaNOnTimeOut) {
   EXPECT_TRUE(std::isnan(d[0]) && std::isnan(d[1]) && std::isnan(e[0]) && std::isnan(e[1]));
 
   // Velox2 mode 0: values 4 and 7 come as integers.
-  LoggerAddr v = Compile(kVelox2, CompileVelox2, {6, 0, 0});
+  LoggerAddr v = Compile(instr::kVelox2, CompileVelox2, {6, 0, 0});
   auto* vr = HostPtr<Velox2Record>(v);
   vr->destination = Floats(8);
   Deliver(HostPtr<BusReceiveRecord>(vr->receive), {Bits(0.5f), 0, 0, 0, 42, 0, 0, static_cast<uint32_t>(-7)});
@@ -259,7 +256,7 @@ TEST_F(BusAnalysersTest, ExecutorsReverseTheRecordAndFillNaNOnTimeOut) {
   EXPECT_EQ(vd[7], -7.0f);
 
   // SONX7B without a filter: the diagnostic (value 4) comes as an integer.
-  LoggerAddr s = Compile(kSonx7b, CompileSONX7B, {0, 1, 9, 0});
+  LoggerAddr s = Compile(instr::kSONX7B, CompileSONX7B, {0, 1, 9, 0});
   auto* sr = HostPtr<Sonx7bRecord>(s);
   sr->destination = Floats(5);
   Deliver(HostPtr<BusReceiveRecord>(sr->receive), {Bits(1.0f), Bits(2.0f), Bits(3.0f), Bits(340.0f), 16});

@@ -8,10 +8,12 @@
 
 #include "measure_fixture.h"
 
-#include "core/checksums.h"
-#include "core/executors.h"
-#include "core/instruction_handlers.h"
-#include "core/param_access.h"
+#include "statements/instruction_index.h"
+
+#include "base/checksums.h"
+#include "statements/executors.h"
+#include "statements/instruction_handlers.h"
+#include "statements/param_access.h"
 #include "measure/bus_analysers.h"
 #include "program/end_of_program.h"
 #include "program/program_services.h"
@@ -19,14 +21,6 @@
 
 namespace {
 
-constexpr int kSonx7 = 222;
-constexpr int kSonx7b = 223;
-constexpr int kSonx7bMonitor = 224;
-constexpr int kGxa = 227;
-constexpr int kGx520 = 228;
-constexpr int kGx640 = 230;
-constexpr int kLi7200 = 231;
-constexpr int kLi7700 = 232;
 constexpr uint32_t kNone = 0x80000000u;
 
 // A frame: the data bytes, then their signature least significant byte first.
@@ -222,11 +216,11 @@ TEST_F(QrbSonicGasTest, GasAnalyserLayouts) {
     uint8_t values;
     uint8_t bytes;
   };
-  const Case cases[] = {{kGx640, CompileGX640, 4, 11, 37},
-                        {kGx640, CompileGX640, 6, 4, 15},
-                        {kLi7200, CompileGX640, 4, 10, 40},
-                        {kLi7200, CompileGX640, 6, 1, 4},
-                        {kLi7700, CompileGX640, 3, 13, 54}};
+  const Case cases[] = {{instr::kGX640, CompileGX640, 4, 11, 37},
+                        {instr::kGX640, CompileGX640, 6, 4, 15},
+                        {instr::kLI7200, CompileGX640, 4, 10, 40},
+                        {instr::kLI7200, CompileGX640, 6, 1, 4},
+                        {instr::kLI7700, CompileGX640, 3, 13, 54}};
   std::vector<const Gx640Record*> records;
   for (const Case& c : cases) {
     const auto* r = HostPtr<Gx640Record>(Compile(c.index, c.handler, {0, 2, 1, c.mode}));
@@ -292,19 +286,19 @@ TEST_F(QrbSonicGasTest, GasAnalyserLayouts) {
 
 TEST_F(QrbSonicGasTest, ChoicesOutOfRangeAreReported) {
   OpenScan(10000);
-  const auto* gxa = HostPtr<QrbFrameRecord>(Compile(kGxa, CompileGXA, {0, 3, 4, 3}));
+  const auto* gxa = HostPtr<QrbFrameRecord>(Compile(instr::kGXA, CompileGXA, {0, 3, 4, 3}));
   EXPECT_EQ(gxa->values, 31u);
   EXPECT_EQ(gxa->frameBytes, 126);
   EXPECT_EQ(gxa->units, 63);
-  const auto* all = HostPtr<QrbFrameRecord>(Compile(kGx520, CompileGX520, {0, 3, kGx520AllValuesCode}));
+  const auto* all = HostPtr<QrbFrameRecord>(Compile(instr::kGX520, CompileGX520, {0, 3, kGx520AllValuesCode}));
   EXPECT_EQ(all->values, 36u);
   EXPECT_EQ(all->dataList, 4);
   EXPECT_EQ(TakeMessages(), "");
-  const auto* badGxa = HostPtr<QrbFrameRecord>(Compile(kGxa, CompileGXA, {0, 3, 6, 0}));
+  const auto* badGxa = HostPtr<QrbFrameRecord>(Compile(instr::kGXA, CompileGXA, {0, 3, 6, 0}));
   EXPECT_EQ(badGxa->values, 2u);
-  const auto* badGx520 = HostPtr<QrbFrameRecord>(Compile(kGx520, CompileGX520, {0, 3, 4}));
+  const auto* badGx520 = HostPtr<QrbFrameRecord>(Compile(instr::kGX520, CompileGX520, {0, 3, 4}));
   EXPECT_EQ(badGx520->values, 8u);
-  const auto* badMode = HostPtr<Gx640Record>(Compile(kLi7700, CompileGX640, {0, 1, 3, 8}));
+  const auto* badMode = HostPtr<Gx640Record>(Compile(instr::kLI7700, CompileGX640, {0, 1, 3, 8}));
   EXPECT_EQ(badMode->valuesPerRep, 3);
   EXPECT_EQ(TakeMessages(),
             "GXA Invalid data list; range 1..5.\r\n"
@@ -315,24 +309,24 @@ TEST_F(QrbSonicGasTest, ChoicesOutOfRangeAreReported) {
 
 TEST_F(QrbSonicGasTest, SonicsReserveTheirFramesAndChain) {
   ScanRecord* scan = OpenScan(10000);
-  const auto* s = HostPtr<Sonx7Record>(Compile(kSonx7, CompileSONX7, {0, 2, 4, 98, 60}));
+  const auto* s = HostPtr<Sonx7Record>(Compile(instr::kSONX7, CompileSONX7, {0, 2, 4, 98, 60}));
   EXPECT_EQ(s->values, 10u);
   EXPECT_EQ(s->optionCode, 14);
   EXPECT_EQ(s->alternate, 1);
   EXPECT_EQ(s->budget, 2000u);
   EXPECT_EQ(scan->serialChain, AddrOf(&s->chain.fn));
-  const auto* b = HostPtr<Sonx7bRecord>(Compile(kSonx7b, CompileSONX7B, {0, 0, 5, 20}));
+  const auto* b = HostPtr<Sonx7bRecord>(Compile(instr::kSONX7B, CompileSONX7B, {0, 0, 5, 20}));
   EXPECT_EQ(b->frameBytes, 22u);
   EXPECT_EQ(b->units, 11);
   EXPECT_EQ(b->option, 0);  // the serial form asks for the standard output
   EXPECT_EQ(s->chain.next, AddrOf(&b->chain.fn));
-  const auto* m = HostPtr<Sonx7bRecord>(Compile(kSonx7bMonitor, CompileSONX7B, {0, 0, 6}));
+  const auto* m = HostPtr<Sonx7bRecord>(Compile(instr::kSONX7BMonitor, CompileSONX7B, {0, 0, 6}));
   EXPECT_EQ(m->values, 4u);
   EXPECT_EQ(m->units, 9);
   EXPECT_EQ(m->option, 7);
   EXPECT_EQ(m->areaOffset, 20u + 11);
   EXPECT_EQ(TakeMessages(), "");
-  Compile(kSonx7b, CompileSONX7B, {0, 2, 15, 0});
+  Compile(instr::kSONX7B, CompileSONX7B, {0, 2, 15, 0});
   EXPECT_EQ(TakeMessages(), "Invalid QRB Address: 15, must be 0 - 14.\r\n");
 }
 
@@ -340,11 +334,11 @@ TEST_F(QrbSonicGasTest, ChainFunctionsWriteExactlyWhatTheyReserved) {
   // Each chain function moves the write pointer past what its record reserved, so the next device's
   // data lands at that device's offset.
   ScanRecord* scan = OpenScan(10000);
-  Compile(kGx640, CompileGX640, {0, 2, 1, 4});    // 2 x 19 units
-  Compile(kGxa, CompileGXA, {0, 3, 4, 3});        // 63
-  Compile(kSonx7b, CompileSONX7B, {0, 0, 5, 0});  // 11
-  Compile(kSonx7, CompileSONX7, {0, 2, 6, 0, 5});   // 2 x 10
-  Compile(kGx520, CompileGX520, {0, 8, 0});       // 17
+  Compile(instr::kGX640, CompileGX640, {0, 2, 1, 4});    // 2 x 19 units
+  Compile(instr::kGXA, CompileGXA, {0, 3, 4, 3});        // 63
+  Compile(instr::kSONX7B, CompileSONX7B, {0, 0, 5, 0});  // 11
+  Compile(instr::kSONX7, CompileSONX7, {0, 2, 6, 0, 5});   // 2 x 10
+  Compile(instr::kGX520, CompileGX520, {0, 8, 0});       // 17
   EXPECT_EQ(TakeMessages(), "");
   EXPECT_EQ(gSerialResultWordCount, 38u + 63 + 11 + 20 + 17);
   auto* area = static_cast<uint8_t*>(MemAlloc(400));
@@ -358,7 +352,7 @@ TEST_F(QrbSonicGasTest, Sonx7ReconfigurationRunsThroughItsArea) {
   // device must be reconfigured is sent its option and reports no values with diagnostic 0xF03F.
   gSequentialMode = -1;
   OpenScan(10000);
-  LoggerAddr record = Compile(kSonx7, CompileSONX7, {0, 1, 2, 0, 10});
+  LoggerAddr record = Compile(instr::kSONX7, CompileSONX7, {0, 1, 2, 0, 10});
   auto* r = HostPtr<Sonx7Record>(record);
   EXPECT_EQ(r->chain.fn, uint32_t{kExecutorSonx7Transfer});
   auto* area = static_cast<uint8_t*>(MemAlloc(20));
