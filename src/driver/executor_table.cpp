@@ -21,6 +21,7 @@
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
+#include "measure/bus_analysers.h"
 #include "measure/bus_instructions.h"
 #include "measure/xmd_analog.h"
 #include "measure/xmd_outputs.h"
@@ -37,6 +38,7 @@
 #include "measure/pulse_port.h"
 #include "measure/qrb_control.h"
 #include "measure/qrb_devices.h"
+#include "measure/qrb_sonic_gas.h"
 #include "measure/switched_outputs.h"
 #include "measure/terminal_functions.h"
 #include "program/move.h"
@@ -372,6 +374,22 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorXmdFftFilt, ExecXmdFftFilt},
     {kExecutorXmdCalRead, ExecXmdCalRead},
     {kExecutorXmdFactCal, ExecXmdFactCal},
+    // Analysers on the module bus; sonic anemometers and gas analysers on the serial-device bus.
+    {kExecutorGxa900, ExecGxa900},
+    {kExecutorVelox2, ExecVelox2},
+    {kExecutorSonx7bKxb, ExecSonx7bKxb},
+    {kExecutorSonx7, ExecSonx7},
+    {kExecutorSonx7Transfer, Sonx7Transfer},
+    {kExecutorSonx7bQrb, ExecSonx7bQrb},
+    {kExecutorSonx7bQrbTransfer, Sonx7bQrbTransfer},
+    {kExecutorGx640, ExecGx640},
+    {kExecutorGx640Transfer, Gx640Transfer},
+    {kExecutorGxa, ExecGxa},
+    {kExecutorGxaTransfer, GxaTransfer},
+    {kExecutorGx520, ExecGx520},
+    {kExecutorGx520Transfer, Gx520Transfer},
+    {kExecutorGx520Config, ExecGx520Config},
+    {kExecutorGx520ConfigTransfer, Gx520ConfigTransfer},
 };
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {

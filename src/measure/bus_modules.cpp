@@ -334,29 +334,41 @@ uint8_t BusAbortState() {
   return sequence >= 0 && sequence < 6 ? gWakeFlags[sequence] : 0;
 }
 
-int32_t ReadBusValue(BusReceiveRecord* receive, uint32_t timeout, void* out, bool wide) {
-  const uint32_t size = wide ? 8u : 4u;
+LoggerAddr WaitBusBlock(BusReceiveRecord* receive, uint32_t timeout, bool* fill) {
   const uint32_t start = OsGetTicks();
   bool waited = false;
   for (;;) {
-    if (receive->writePosition != receive->readPosition && receive->readPosition != 0) {
-      std::memcpy(out, HostPtr(receive->readPosition), size);
-      receive->readPosition += size;
-      if (receive->readPosition >= receive->ringEnd) receive->readPosition = receive->ringStart;
-      return 1;
-    }
+    if (receive->writePosition != receive->readPosition && receive->readPosition != 0)
+      return receive->readPosition;
     uint8_t abort = AbortState();
     // A clock that has not moved over a yield has no driver behind it (this host): the wait ends there.
     bool late = OsGetTicks() - start >= timeout || (waited && OsGetTicks() == start);
     if (receive->state != 0 || abort != 0 || late || receive->ringStart == 0) {
-      if (abort == kWakeStopping) return 0;
+      *fill = abort != kWakeStopping;
       if (abort == 0) HwKxbTimeout(AddrOf(receive));
-      std::memset(out, 0xFF, size);
-      return 1;
+      return 0;
     }
     OsYield();
     waited = true;
   }
+}
+
+void ReleaseBusBlock(BusReceiveRecord* receive, uint32_t bytes) {
+  receive->readPosition += bytes;
+  if (receive->readPosition >= receive->ringEnd) receive->readPosition = receive->ringStart;
+}
+
+int32_t ReadBusValue(BusReceiveRecord* receive, uint32_t timeout, void* out, bool wide) {
+  const uint32_t size = wide ? 8u : 4u;
+  bool fill = false;
+  if (LoggerAddr at = WaitBusBlock(receive, timeout, &fill); at != 0) {
+    std::memcpy(out, HostPtr(at), size);
+    ReleaseBusBlock(receive, size);
+    return 1;
+  }
+  if (!fill) return 0;
+  std::memset(out, 0xFF, size);
+  return 1;
 }
 
 void WaitBusSynchronised(BusCommandRecord* command) {

@@ -156,6 +156,13 @@ constexpr uint8_t kBusWakeStopping = 2;
 // Takes the next value (4 bytes, 8 when `wide`) of the ring into `out`: 1 when `out` holds a value (all
 // ones when the module did not answer), 0 when the sequence is stopping and nothing was stored.
 int32_t ReadBusValue(BusReceiveRecord* receive, uint32_t timeout, void* out, bool wide);
+// Waits for the next block of the ring and returns its address (the reader takes what it needs and then
+// calls ReleaseBusBlock), or 0 when none comes: the module did not answer in `timeout` ticks (reported),
+// it is not synchronised, or the sequence is woken. `*fill` then tells whether the reader stores NaN
+// (false while the sequence is stopping, so the destination keeps its old value).
+LoggerAddr WaitBusBlock(BusReceiveRecord* receive, uint32_t timeout, bool* fill);
+// Moves the read position past `bytes` bytes, back to the ring start at its end.
+void ReleaseBusBlock(BusReceiveRecord* receive, uint32_t bytes);
 // Waits for the module's synchronisation; marks it 1 when it does not come.
 void WaitBusSynchronised(BusCommandRecord* command);
 // Sequential mode: starts the module's work for the command's scan before its results are read.

@@ -182,7 +182,8 @@ void QrbRunDirect(uint32_t fn, LoggerAddr record, LoggerAddr area) {
 }
 
 void QrbFinishTransfer(uint32_t units, uint8_t sequence, uint8_t highPriority) {
-  gQrbWritePointer += units * 2;
+  // Without an area (no buffer) the pointer stays 0 rather than pointing into low memory.
+  if (gQrbWritePointer != 0) gQrbWritePointer += units * 2;
   if (QrbPipeLineMain(sequence)) OsSignalEvent(kQrbDeviceEvent + highPriority);
 }
 

@@ -298,6 +298,23 @@ enum ExecutorIndex : uint32_t {
   kExecutorXmdFftFilt,
   kExecutorXmdCalRead,
   kExecutorXmdFactCal,
+  // Analysers on the module bus; sonic anemometers and gas analysers on the serial-device bus (executors
+  // and chain functions).
+  kExecutorGxa900,
+  kExecutorVelox2,
+  kExecutorSonx7bKxb,
+  kExecutorSonx7,
+  kExecutorSonx7Transfer,
+  kExecutorSonx7bQrb,
+  kExecutorSonx7bQrbTransfer,
+  kExecutorGx640,
+  kExecutorGx640Transfer,
+  kExecutorGxa,
+  kExecutorGxaTransfer,
+  kExecutorGx520,
+  kExecutorGx520Transfer,
+  kExecutorGx520Config,
+  kExecutorGx520ConfigTransfer,
   kExecutorCount
 };
 
