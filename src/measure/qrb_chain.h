@@ -96,3 +96,22 @@ void QrbFinishTransfer(uint32_t units, uint8_t sequence, uint8_t highPriority);
 LoggerAddr QrbArea(LoggerAddr basePointer, uint32_t offset);
 // Calls the chain function or reset routine `fn` with `record`.
 LoggerAddr CallQrbFunction(uint32_t fn, LoggerAddr record);
+
+// The sequence byte and the high-priority byte of a device record compiled now.
+uint8_t QrbSequenceNow();
+uint8_t QrbHighPriorityNow();
+// A zero-filled device record with its executor, sequence and high-priority bytes.
+template <typename Record>
+Record* AllocQrbRecord(uint32_t executor) {
+  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
+  r->executor = executor;
+  r->sequence = QrbSequenceNow();
+  r->highPriority = QrbHighPriorityNow();
+  return r;
+}
+// Run time: the values of an operand pair, at its compile-time address or its code evaluated now for
+// `reps` values (0 when there is neither).
+LoggerAddr QrbOperand(LoggerAddr address, LoggerAddr code, int32_t reps);
+// The instruction name of the statement being compiled and its parameter n as an integer.
+const char* QrbInstructionName();
+inline int32_t QrbParam(const uint32_t* header, int n) { return static_cast<int32_t>(header[n]); }

@@ -11,12 +11,7 @@ LoggerAddr CompileVelox2(uint32_t* header) { return ReportNotSupportedYet(header
 LoggerAddr CompileVelox2Configure(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSONX7(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileSONX7B(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBTMZ5(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGXA(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGX520(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGX520Configure(uint32_t* header) { return ReportNotSupportedYet(header); }
 LoggerAddr CompileGX640(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileQRBCAN(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileRFL50(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileSerialOutBlock(uint32_t* header) { return ReportNotSupportedYet(header); }
-LoggerAddr CompileSerialInRecord(uint32_t* header) { return ReportNotSupportedYet(header); }
