@@ -100,7 +100,8 @@ LoggerAddr CompileQRBTMZ5(uint32_t* header) {
   r->offset = GetParam(&r->offsetCode, header[10]);
   if (FirstCodeWord(r->multiplierCode) != kOpConstantFollows || FirstCodeWord(r->offsetCode) != kOpConstantFollows)
     ReportError("TMZ5 multiplier and offset must be constants.");
-  if (FirstCodeWord(r->destinationCode) != kOpShort0) ReportError("TMZ5 destination must be a variable.");
+  bool plainDestination = FirstCodeWord(r->destinationCode) == kOpShort0;
+  if (!plainDestination) ReportError("TMZ5 destination must be a variable.");
   int32_t option = QrbParam(header, 7);
   if (option < kLowestOption || option > kHighestOption)
     ReportError("TMZ5 sample parameter %d must be in the range -32767..32768.", option);
@@ -113,7 +114,8 @@ LoggerAddr CompileQRBTMZ5(uint32_t* header) {
     r->rows = std::max<uint32_t>(v->d1, 1);
     r->valuesPerRow = std::max<uint32_t>(v->d2, 1);
   }
-  if ((r->channels & ~kTimerSixteenBit) > r->rows) ReportError("TMZ5 destination not dimensioned large enough.");
+  // A destination that is no variable has no rows to compare; its own message says so.
+  if (plainDestination && (r->channels & ~kTimerSixteenBit) > r->rows) ReportError("TMZ5 destination not dimensioned large enough.");
   r->address = static_cast<uint8_t>(QrbParam(header, 2));
   r->configWord = static_cast<uint32_t>(QrbParam(header, 3)) << 16 | static_cast<uint32_t>(QrbParam(header, 4));
   r->functionWord = static_cast<uint32_t>(QrbParam(header, 5)) << 16 | static_cast<uint32_t>(QrbParam(header, 6));
