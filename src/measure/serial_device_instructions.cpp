@@ -1,4 +1,5 @@
-// Synchronous serial-device bus: the sonic anemometers and gas analysers.
+// Synchronous serial-device bus: bus control, output and input devices, sensors, CAN, reflectometers and
+// serial record capture.
 // Not built yet: each handler reports that its instruction is not supported.
 
 #include "statements/instruction_handlers.h"
