@@ -247,6 +247,12 @@ void CopyOut(const PortRing& ring, LoggerAddr begin, uint32_t length, LoggerAddr
 
 }  // namespace
 
+void SetSerialRecordOption(SerialInRecordRecord* r, int32_t option) {
+  r->fill = option % 10 != 0 ? 1 : 0;
+  r->order = static_cast<uint8_t>((option - option % 10) % 100);
+  r->ownMode = option >= 100 ? 1 : 0;
+}
+
 int32_t CaptureSerialRecord(SerialInRecordRecord* r, LoggerAddr copyTo) {
   ComPortRecord* port = GetComPortRecord(r->portIndex);
   if (port == nullptr || port->deviceWord == 0 || port->bufferEnd <= port->bufferStart) return 0;
@@ -375,10 +381,7 @@ LoggerAddr CompileSerialInRecord(uint32_t* header) {
   r->maxBytes = numberBytes > 0 ? numberBytes : bufferLimit;
   if (static_cast<uint32_t>(numberBytes) >= static_cast<uint32_t>(bufferLimit))
     ReportError("Number of bytes %d must be less than input buffer %d", numberBytes, bufferLimit);
-  int32_t option = QrbParam(header, 7);
-  r->fill = option % 10 != 0 ? 1 : 0;
-  r->order = static_cast<uint8_t>((option - option % 10) % 100);
-  r->ownMode = option >= 100 ? 1 : 0;
+  SetSerialRecordOption(r, QrbParam(header, 7));
   r->destination = GetParamType(&r->destinationCode, header[2], &r->destinationClass);
   if (r->destination != 0) r->destinationEnd = VariableEndAddress(r->destination);
   r->count = GetParamType(&r->countCode, header[6], &r->countClass);

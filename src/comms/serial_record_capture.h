@@ -98,6 +98,9 @@ LoggerAddr FindBackward(const PortRing& ring, uint32_t word, uint32_t n, LoggerA
 LoggerAddr FindStartEndBackward(const PortRing& ring, uint32_t start, uint32_t end, uint32_t n, LoggerAddr p,
                                 LoggerAddr* endFirst);
 
+// The option digits: units fill the destination when no record is taken, tens take the oldest record
+// instead of the newest, hundreds keep the instruction's own read position.
+void SetSerialRecordOption(SerialInRecordRecord* r, int32_t option);
 // Cuts one record out of the port's ring and copies it to `copyTo`; answers its length (0 when none is
 // taken). With a variable port a record longer than the room is not copied, its length is still given.
 int32_t CaptureSerialRecord(SerialInRecordRecord* r, LoggerAddr copyTo);

@@ -149,6 +149,20 @@ TEST_F(SerialRecordCaptureTest, OwnReadPositionLeavesThePortsAlone) {
   EXPECT_EQ(record_->ownRead, port_->bufferStart + 8);
 }
 
+TEST(SerialRecordOptionTest, Digits) {
+  struct Case {
+    int32_t option;
+    uint8_t fill, oldest, own;
+  } cases[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {10, 0, 1, 0}, {11, 1, 1, 0}, {101, 1, 0, 1}, {110, 0, 1, 1}};
+  for (const Case& c : cases) {
+    SerialInRecordRecord r{};
+    SetSerialRecordOption(&r, c.option);
+    EXPECT_EQ(r.fill, c.fill) << c.option;
+    EXPECT_EQ(r.order != 0, c.oldest != 0) << c.option;
+    EXPECT_EQ(r.ownMode, c.own) << c.option;
+  }
+}
+
 TEST_F(SerialRecordCaptureTest, ClosedOrReservedPortsGiveNothing) {
   Words(kNone, 2, kNone, 10);
   Fill({1, 2, 3});
