@@ -323,7 +323,7 @@ LoggerAddr ExecSerialInRecord(LoggerAddr record) {
     if (pipeLineMain) {
       if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
     } else {
-      QrbRunDirect(kExecutorSerialInRecordTransfer, record, area);
+      QrbRunDirectInto(kExecutorSerialInRecordTransfer, record, area);
     }
     if (area != 0) n = LoadAt<uint16_t>(HostPtr<uint16_t>(area));
   } else {

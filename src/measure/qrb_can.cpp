@@ -495,7 +495,7 @@ LoggerAddr ExecQrbCan(LoggerAddr record) {
     if (pipeLineMain) {
       if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
     } else {
-      QrbRunDirect(kExecutorQrbCanTransfer, record, area);
+      QrbRunDirectInto(kExecutorQrbCanTransfer, record, area);
     }
     ConvertQrbCanFrame(r, area, destination, multiplier, offset);
     return r->next;
@@ -522,7 +522,7 @@ LoggerAddr ExecQrbCanBlock(LoggerAddr record) {
   if (pipeLineMain) {
     if (owner && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
   } else if (owner) {
-    QrbRunDirect(r->chain.fn, record, base != 0 ? base + block->dataOffset : 0);
+    QrbRunDirectInto(r->chain.fn, record, base != 0 ? base + block->dataOffset : 0);
   }
   ConvertQrbCanBlock(r, base, destination, multiplier, offset);
   return r->next;

@@ -184,6 +184,11 @@ void QrbRunDirect(uint32_t fn, LoggerAddr record, LoggerAddr area) {
   OsGiveSemaphore(kQrbBusSemaphore);
 }
 
+void QrbRunDirectInto(uint32_t fn, LoggerAddr record, LoggerAddr area) {
+  if (area == 0) gQrbWritePointer = 0;
+  QrbRunDirect(fn, record, area);
+}
+
 void QrbFinishTransfer(uint32_t units, uint8_t sequence, uint8_t highPriority) {
   gQrbWritePointer += units * 2;
   if (QrbPipeLineMain(sequence)) OsSignalEvent(kQrbDeviceEvent + highPriority);

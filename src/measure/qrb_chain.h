@@ -90,6 +90,10 @@ bool QrbPipeLineMain(uint8_t sequence);
 bool QrbWaitForChain(uint8_t highPriority, uint32_t budget);
 // Direct path: holds the device bus, points the write pointer at `area` (when not 0) and runs `fn`.
 void QrbRunDirect(uint32_t fn, LoggerAddr record, LoggerAddr area);
+// The direct path of a device that reads into its area: as QrbRunDirect, but without an area (no
+// serial result buffer) the write pointer is 0, so that the transfer never writes where an earlier one
+// left it.
+void QrbRunDirectInto(uint32_t fn, LoggerAddr record, LoggerAddr area);
 // A chain function's end: advances the write pointer and, in PipeLine main, signals the device event.
 void QrbFinishTransfer(uint32_t units, uint8_t sequence, uint8_t highPriority);
 // The raw-data area of a record: *basePointer + offset x 2 (0 when the base pointer is 0).

@@ -484,7 +484,7 @@ LoggerAddr ExecRfl(LoggerAddr record) {
   if (pipeLineMain) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
   } else {
-    QrbRunDirect(r->chain.fn, record, area);
+    QrbRunDirectInto(r->chain.fn, record, area);
   }
   ConvertRflArea(r, area, destination, multiplier, offset, probeValue);
   return r->next;

@@ -306,7 +306,7 @@ LoggerAddr ExecQrbTimer(LoggerAddr record) {
   if (pipeLineMain) {
     if (!QrbWaitForChain(r->highPriority, r->waitTimeout)) return r->next;
   } else {
-    QrbRunDirect(kExecutorQrbTimerTransfer, record, area);
+    QrbRunDirectInto(kExecutorQrbTimerTransfer, record, area);
   }
   ConvertQrbTimerArea(r, area, destination);
   return r->next;
