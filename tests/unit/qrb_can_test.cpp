@@ -7,16 +7,15 @@
 #include <bit>
 #include <cmath>
 
-#include "core/checksums.h"
-#include "core/instruction_handlers.h"
+#include "base/checksums.h"
+#include "statements/instruction_handlers.h"
 #include "measure/measure_services.h"
 #include "measure_fixture.h"
+#include "statements/instruction_index.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 
 namespace {
-
-constexpr int kQrbCan = 233;
 
 class QrbCanTest : public MeasureTest {
  protected:
@@ -30,11 +29,11 @@ class QrbCanTest : public MeasureTest {
   }
   // QRBCAN (destination omitted, address, timings 0, identifier, type, start bit, bits, values).
   static QrbCanRecord* Compile(int32_t address, int32_t identifier, int32_t type, int32_t bits, int32_t values) {
-    gCurrentInstruction = kQrbCan;
+    gCurrentInstruction = instr::kQRBCAN;
     const std::vector<uint32_t> p = {0, static_cast<uint32_t>(address), 0, 0, 0, static_cast<uint32_t>(identifier),
                                      static_cast<uint32_t>(type), 0, static_cast<uint32_t>(bits),
                                      static_cast<uint32_t>(values), 0, 0};
-    LoggerAddr r = CompileQRBCAN(Statement(kQrbCan, p));
+    LoggerAddr r = CompileQRBCAN(Statement(instr::kQRBCAN, p));
     return r == 0 || r == static_cast<LoggerAddr>(-1) ? nullptr : HostPtr<QrbCanRecord>(r);
   }
 };

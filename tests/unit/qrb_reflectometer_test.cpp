@@ -6,16 +6,14 @@
 
 #include <bit>
 
-#include "core/checksums.h"
-#include "core/instruction_handlers.h"
-#include "core/numeric.h"
+#include "base/checksums.h"
+#include "statements/instruction_handlers.h"
+#include "base/numeric.h"
 #include "measure_fixture.h"
+#include "statements/instruction_index.h"
 #include "program/program_services.h"
 
 namespace {
-
-constexpr int kRfl50 = 240;
-constexpr int kRfl60 = 241;
 
 class QrbReflectometerTest : public MeasureTest {
  protected:
@@ -25,7 +23,7 @@ class QrbReflectometerTest : public MeasureTest {
     gCurrentInstruction = index;
     std::vector<uint32_t> p = {0, 1, static_cast<uint32_t>(option), static_cast<uint32_t>(probes), 0, 0,
                                static_cast<uint32_t>(points), 0, 0, 0, 0, 0, 0};
-    if (index == kRfl60)
+    if (index == instr::kRFL60)
       for (float v : {60.0f, 10.0f, 1.0f}) p.push_back(std::bit_cast<uint32_t>(v));
     LoggerAddr r = CompileRFL50(Statement(index, p));
     return HostPtr<RflRecord>(r);
@@ -34,7 +32,7 @@ class QrbReflectometerTest : public MeasureTest {
 
 TEST_F(QrbReflectometerTest, ProbesSelectorsAndSizes) {
   gSequentialMode = -1;
-  RflRecord* r = Compile(kRfl50, 1, 1234, 251);
+  RflRecord* r = Compile(instr::kRFL50, 1, 1234, 251);
   EXPECT_EQ(TakeMessages(), "");
   EXPECT_EQ(r->probes, 4);
   EXPECT_EQ(r->selector[0], 1);
@@ -46,11 +44,11 @@ TEST_F(QrbReflectometerTest, ProbesSelectorsAndSizes) {
   EXPECT_EQ(r->values, 4u * 260);
   EXPECT_EQ(gSerialResultWordMax[0], 4u * 502);  // outside a scan: the sequence's largest reservation
   EXPECT_EQ(std::bit_cast<float>(r->header[2]), 251.0f);
-  RflRecord* one = Compile(kRfl50, 0, 0, 100);
+  RflRecord* one = Compile(instr::kRFL50, 0, 0, 100);
   EXPECT_EQ(one->probes, 1);
   EXPECT_EQ(one->selector[0] + one->selector[1] + one->selector[2], 0);
   EXPECT_EQ(one->values, 1u);
-  RflRecord* wave = Compile(kRfl60, 2, 1, 100);
+  RflRecord* wave = Compile(instr::kRFL60, 2, 1, 100);
   EXPECT_EQ(TakeMessages(), "");
   EXPECT_EQ(wave->command, 101);
   EXPECT_EQ(wave->values, 2u * 100 + 12);

@@ -7,7 +7,7 @@
 #include <bit>
 #include <vector>
 
-#include "core/numeric.h"
+#include "base/numeric.h"
 #include "measure_fixture.h"
 
 namespace {
