@@ -4,6 +4,7 @@
 #include "comms/modbus.h"
 #include "comms/road_weather.h"
 #include "comms/serial_instructions.h"
+#include "comms/serial_record_capture.h"
 #include "comms/network_setup.h"
 #include "comms/goes_tables.h"
 #include "comms/record_transfer.h"
@@ -37,8 +38,11 @@
 #include "measure/period_mux.h"
 #include "measure/pulse_port.h"
 #include "measure/qrb_control.h"
+#include "measure/qrb_can.h"
 #include "measure/qrb_devices.h"
 #include "measure/qrb_sonic_gas.h"
+#include "measure/qrb_reflectometer.h"
+#include "measure/qrb_timer.h"
 #include "measure/switched_outputs.h"
 #include "measure/terminal_functions.h"
 #include "program/move.h"
@@ -341,6 +345,21 @@ constexpr ExecutorRow kExecutorRows[] = {
     {kExecutorQrbByteOutReset, QrbByteOutReset},
     {kExecutorQrbSelector, ExecQrbSelector},
     {kExecutorQrbSelectorSend, QrbSelectorSend},
+    // Serial-device bus: the interval timer, the CAN interface, the reflectometers, serial record capture
+    // and block output.
+    {kExecutorQrbTimer, ExecQrbTimer},
+    {kExecutorQrbTimerTransfer, QrbTimerTransfer},
+    {kExecutorQrbCan, ExecQrbCan},
+    {kExecutorQrbCanBlock, ExecQrbCanBlock},
+    {kExecutorQrbCanTransfer, QrbCanTransfer},
+    {kExecutorQrbCanBlockTransfer, QrbCanBlockTransfer},
+    {kExecutorQrbCanPass, QrbCanPass},
+    {kExecutorRfl, ExecRfl},
+    {kExecutorRfl50Transfer, Rfl50Transfer},
+    {kExecutorRfl60Transfer, Rfl60Transfer},
+    {kExecutorSerialInRecord, ExecSerialInRecord},
+    {kExecutorSerialInRecordTransfer, SerialInRecordTransfer},
+    {kExecutorSerialOutBlockPass, SerialOutBlockPass},
     // Satellite transmitters and GOES tables.
     {kExecutorGoesStatus, RunGoesStatus},
     {kExecutorGoesSetup, RunGoesSetup},

@@ -41,6 +41,8 @@ LoggerAddr CompilePanelTemp(uint32_t* header);
 LoggerAddr CompileBattery(uint32_t* header);
 // The analog range code for an expected signal in mV (parameter kind 38); marks its calibration range.
 int32_t RangeCodeForMillivolts(float millivolts);
+// Finishes the layout of a CAN block group hung on a scan's deferred items (at NextScan).
+void FinishCanBlock(LoggerAddr item);
 // Parse hooks.
 void BuildPq900StatusTable(int index, uint32_t* header);
 void CheckQrbBeginPort(int index, uint32_t* header);

@@ -6,6 +6,9 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "base/host_platform.h"
+#include "statements/instruction_handlers.h"
+#include "statements/instruction_table.h"
+#include "expr/evaluator.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"
 #include "program/end_of_program.h"
@@ -181,6 +184,11 @@ void QrbRunDirect(uint32_t fn, LoggerAddr record, LoggerAddr area) {
   OsGiveSemaphore(kQrbBusSemaphore);
 }
 
+void QrbRunDirectInto(uint32_t fn, LoggerAddr record, LoggerAddr area) {
+  if (area == 0) gQrbWritePointer = 0;
+  QrbRunDirect(fn, record, area);
+}
+
 void QrbFinishTransfer(uint32_t units, uint8_t sequence, uint8_t highPriority) {
   // Without an area (no buffer) the pointer stays 0 rather than pointing into low memory.
   if (gQrbWritePointer != 0) gQrbWritePointer += units * 2;
@@ -192,3 +200,14 @@ LoggerAddr QrbArea(LoggerAddr basePointer, uint32_t offset) {
   LoggerAddr base = LoadAt<uint32_t>(HostPtr<uint32_t>(basePointer));
   return base == 0 ? 0 : base + offset * 2;
 }
+
+uint8_t QrbSequenceNow() { return gCurrentSequence; }
+
+uint8_t QrbHighPriorityNow() { return gProcHiPriOpen != 0 ? 1 : 0; }
+
+LoggerAddr QrbOperand(LoggerAddr address, LoggerAddr code, int32_t reps) {
+  if (address != 0) return address;
+  return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
+}
+
+const char* QrbInstructionName() { return InstructionTable[gCurrentInstruction].name; }

@@ -90,9 +90,32 @@ bool QrbPipeLineMain(uint8_t sequence);
 bool QrbWaitForChain(uint8_t highPriority, uint32_t budget);
 // Direct path: holds the device bus, points the write pointer at `area` (when not 0) and runs `fn`.
 void QrbRunDirect(uint32_t fn, LoggerAddr record, LoggerAddr area);
+// The direct path of a device that reads into its area: as QrbRunDirect, but without an area (no
+// serial result buffer) the write pointer is 0, so that the transfer never writes where an earlier one
+// left it.
+void QrbRunDirectInto(uint32_t fn, LoggerAddr record, LoggerAddr area);
 // A chain function's end: advances the write pointer and, in PipeLine main, signals the device event.
 void QrbFinishTransfer(uint32_t units, uint8_t sequence, uint8_t highPriority);
 // The raw-data area of a record: *basePointer + offset x 2 (0 when the base pointer is 0).
 LoggerAddr QrbArea(LoggerAddr basePointer, uint32_t offset);
 // Calls the chain function or reset routine `fn` with `record`.
 LoggerAddr CallQrbFunction(uint32_t fn, LoggerAddr record);
+
+// The sequence byte and the high-priority byte of a device record compiled now.
+uint8_t QrbSequenceNow();
+uint8_t QrbHighPriorityNow();
+// A zero-filled device record with its executor, sequence and high-priority bytes.
+template <typename Record>
+Record* AllocQrbRecord(uint32_t executor) {
+  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
+  r->executor = executor;
+  r->sequence = QrbSequenceNow();
+  r->highPriority = QrbHighPriorityNow();
+  return r;
+}
+// Run time: the values of an operand pair, at its compile-time address or its code evaluated now for
+// `reps` values (0 when there is neither).
+LoggerAddr QrbOperand(LoggerAddr address, LoggerAddr code, int32_t reps);
+// The instruction name of the statement being compiled and its parameter n as an integer.
+const char* QrbInstructionName();
+inline int32_t QrbParam(const uint32_t* header, int n) { return static_cast<int32_t>(header[n]); }

@@ -11,6 +11,7 @@
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
 #include "driver/entry.h"
+#include "measure/measure_services.h"
 #include "measure/qrb_chain.h"
 #include "program/scan_executors.h"
 #include "program/task_memory.h"
@@ -163,7 +164,13 @@ void CloseMainScan(NextScanRecord* next) {
   ScanRecord* s = CurrentScanRecord();
   if (gInSubScan) ReportError("SubScan without Next SubScan.");
   if (s == nullptr) return;
-  // Deferred items of kind 1 belong to CAN interface instructions, which add them to their scan.
+  // Deferred items of kind 1 belong to CAN interface instructions, which add them to their scan: the
+  // layout of each block group is finished now that all its members are known.
+  for (LoggerAddr item = s->deferredItems; item != 0;) {
+    const auto* words = HostPtr<uint32_t>(item);
+    if (words[0] == 1) FinishCanBlock(item);
+    item = words[2];
+  }
   s->resultBytes = gResultWordCount * 4;
   s->shortResultBytes = gShortResultWordCount * 2;
   s->serialResultBytes = gSerialResultWordCount * 2;

@@ -267,6 +267,21 @@ enum ExecutorIndex : uint32_t {
   kExecutorQrbByteOutReset,
   kExecutorQrbSelector,
   kExecutorQrbSelectorSend,
+  // Serial-device bus: the interval timer, the CAN interface, the reflectometers, serial record capture
+  // and block output.
+  kExecutorQrbTimer,
+  kExecutorQrbTimerTransfer,
+  kExecutorQrbCan,
+  kExecutorQrbCanBlock,
+  kExecutorQrbCanTransfer,
+  kExecutorQrbCanBlockTransfer,
+  kExecutorQrbCanPass,
+  kExecutorRfl,
+  kExecutorRfl50Transfer,
+  kExecutorRfl60Transfer,
+  kExecutorSerialInRecord,
+  kExecutorSerialInRecordTransfer,
+  kExecutorSerialOutBlockPass,
   // Satellite transmitters and GOES tables.
   kExecutorGoesStatus,
   kExecutorGoesSetup,
