@@ -812,7 +812,13 @@ void CompileAddressOf() {
       CompileFieldAddress(receiver);
       return;
     }
-    if (!gVariableMemoryPending) expressionError("@ operator must operate on a variable or on tablename.fieldname");
+    if (gVariableMemoryPending) {
+      // Compiled again, and reported, once the tables exist.
+      gExprDeferred = true;
+      gToken = kTokEnd;
+      return;
+    }
+    expressionError("@ operator must operate on a variable or on tablename.fieldname");
     SkipOperandToken();
     return;
   }
