@@ -81,6 +81,18 @@ TEST_F(ArrayFormTest, EmptyParenthesesRepeatOverTheElements) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Text("s", i, 12), "x") << i;
 }
 
+TEST_F(ArrayFormTest, StatementNamingAFieldKeepsItsFormWhenCompiledLater) {
+  // A qualified name defers the statement until the tables exist; it is counted again then.
+  ASSERT_EQ(CompileBody("Public a(3), c(2), x", "c() = Public.x + a()"), "");
+  std::vector<LoggerAddr> swaths = Records(kExecutorExpressionSwath);
+  ASSERT_EQ(swaths.size(), 1u);
+  EXPECT_EQ(HostPtr<ExprRecord>(swaths[0])->count, 2);
+  Set<float>("a", {1, 2, 3});
+  Set<float>("x", {10});
+  RunStatements();
+  ExpectFloats("c", {11, 12});
+}
+
 TEST_F(ArrayFormTest, ArrayFormRules) {
   struct Case {
     const char* body;
