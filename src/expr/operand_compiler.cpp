@@ -82,6 +82,11 @@ int32_t MultiElementSize(const uint32_t* record, bool text) {
   return d[last];
 }
 
+bool IsVariableToken(int32_t token) {
+  return token == kTokFloatVariable || token == kTokTextVariable || token == kTokLongVariable ||
+         token == kTokBooleanVariable || token == kTokDoubleVariable || token == kTokByteVariable;
+}
+
 // The multi-element count of an operand: the statement takes the smallest.
 void NoteMultiElementCount(int32_t count) {
   if (!gElementSeen || count < gMultiElementCount) gMultiElementCount = count;
@@ -201,10 +206,7 @@ void CompileVariable(int32_t token) {
         // In the array form a constant index folds, so that its value is known here. An index that
         // starts with a variable has set the flags as its first token was read, and stays as it is.
         uint32_t savedConstFlags = gExprConstFlags;
-        bool variableFirst = gToken == kTokFloatVariable || gToken == kTokTextVariable ||
-                             gToken == kTokLongVariable || gToken == kTokBooleanVariable ||
-                             gToken == kTokDoubleVariable || gToken == kTokByteVariable ||
-                             gToken == kTokQualifiedName || gToken == kTokInvalid;
+        bool variableFirst = IsVariableToken(gToken) || gToken == kTokQualifiedName || gToken == kTokInvalid;
         if (arrayForm && !variableFirst) gExprConstFlags = 0;
         ParseExpressionLevel(LevelWord(0));
         gExprConstFlags |= savedConstFlags;
@@ -680,11 +682,6 @@ void CompileQualifiedName() {
 
 
 // ---- pointers ----
-
-bool IsVariableToken(int32_t token) {
-  return token == kTokFloatVariable || token == kTokTextVariable || token == kTokLongVariable ||
-         token == kTokBooleanVariable || token == kTokDoubleVariable || token == kTokByteVariable;
-}
 
 // A plain variable access (36, 46, 51 or 53 with any type flags): its index count, else -1.
 int32_t AccessIndexCount(uint32_t op) {

@@ -30,6 +30,9 @@ constexpr const char* kDeclarations =
     "  Sum = a + b\r\n"
     "EndFunction\r\n"
     "Public f As Twice!, g As Sum!\r\n"
+    "Function Where(i As Long) As Long\r\n"
+    "  Where = @v(i)\r\n"
+    "EndFunction\r\n"
     "DataTable (T,1,10)\r\n"
     "  Sample (1,x,IEEE4)\r\n"
     "EndTable";
@@ -88,9 +91,13 @@ TEST_F(PointerProgramsTest, CallsThroughFunctionPointers) {
                         "m = 1 + (!f)(n)\r\n"
                         "g = @Sum\r\n"
                         "z = (!g)(1.5)\r\n"
-                        "w = (!g)(1, 2) * 2"),
+                        "w = (!g)(1, 2) * 2\r\n"
+                        "x = !Where(3)"),
             "");
+  Set<float>("v", {1.5f, 2.5f, 3.25f});
   RunStatements();
+  // A Function that returns a pointer, read through it.
+  EXPECT_EQ(Get<float>("x"), 3.25f);
   EXPECT_NE(Get<uint32_t>("f"), 0u);
   EXPECT_EQ(Get<int32_t>("n"), 42);
   EXPECT_EQ(Get<int32_t>("m"), 85);
