@@ -301,12 +301,15 @@ char* FindThen(char* text) {
 // The expression of Expr, If, WHILE, SELECT, CASE and the conditions of Do, Loop and Else.
 Outcome ConditionParam(int index, char* statement) {
   if (index == instr::kExpr) {
-    gMultiElementAllowed = true;
+    // Only a statement in the array form repeats over elements; in any other each element is one.
+    bool arrayForm = StatementIsArrayForm(statement);
+    gMultiElementAllowed = gArrayFormStatement = arrayForm;
     gMultiElementCount = 0;
     uint32_t words[3] = {0, 0, 0};
     CompileParamExpression(statement, words, kModeStatementExpr);
-    gMultiElementAllowed = false;
-    if (gMultiElementCount != 0) {
+    gMultiElementAllowed = gArrayFormStatement = false;
+    // A statement deferred until the tables exist is counted again when it is compiled.
+    if (gElementSeen || (arrayForm && HandleIsDeferred(words[0]))) {
       Put(words[0] | kParamMultiElement);
       Grow(1);
       PutAt(++position, static_cast<uint32_t>(gMultiElementCount));

@@ -5,18 +5,12 @@
 #include <string>
 
 #include "statements/declarations.h"
-#include "statements/not_supported.h"
 #include "base/numeric.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/eval_machine.h"
 #include "program/subroutines.h"
 
 namespace {
-
-void NotBuilt(EvalState& s, const char* what) {
-  if (gRunState == kRunStateCompiling) ReportNotSupportedYet(what);
-  End(s, 0);
-}
 
 uint32_t LongAsFloat(uint32_t v) {
   return v == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(v)));
@@ -37,8 +31,9 @@ void RunFunctionOp(EvalState& s) {
   auto* sub = HostPtr<SubRecord>(rec[kFnSubRecord]);
   if (sub == nullptr) return End(s, 0);
   uint32_t op = s.op;
-  bool paren = (rec[kFnParentheses] & 1) != 0;
-  if ((rec[kFnParentheses] & 2) != 0) return NotBuilt(s, "pointer");
+  bool paren = (rec[kFnParentheses] & kFnWithParentheses) != 0;
+  // Called under !: the result is a pointer whose element is read.
+  bool pointer = (rec[kFnParentheses] & kFnUnderPointer) != 0;
   s.fp = rec[kFnSubRecord];
   uint32_t* last = LastOccupied(s);
   int32_t slots = paren ? FunctionArgumentSlots(sub) : 0;
@@ -67,6 +62,7 @@ void RunFunctionOp(EvalState& s) {
       return;
     case kOpFunctionCall | kOpLong:
       *s.stk = LoadAt<uint32_t>(value);
+      if (pointer) DereferenceTopAsLong(s);
       return;
     case kOpFunctionLongAsFloat:
       *s.stk = LongAsFloat(LoadAt<uint32_t>(value));
@@ -170,6 +166,8 @@ void RunFindSpa(EvalState& s) {
 }
 
 }  // namespace
+
+bool IsDeclaredFunction(LoggerAddr address) { return IsFunctionRecord(address); }
 
 void RunCallOp(EvalState& s) {
   switch (s.op & ~kOpByte) {

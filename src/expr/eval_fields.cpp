@@ -11,6 +11,7 @@
 
 #include "statements/qualified_names.h"
 #include "expr/eval_machine.h"
+#include "expr/evaluator.h"
 #include "tables/data_table.h"
 #include "tables/settings.h"
 #include "tables/system_tables.h"
@@ -195,6 +196,75 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
       field == &ConstTableFields()[ConstTableFieldCount() - 1] &&
       LoadAt<int32_t>(HostPtr<uint8_t>(static_cast<LoggerAddr>(start))) != 0)
     RefreshConstTableText();
+}
+
+namespace {
+
+// A field record's value buffer, large enough for the field it names now (a field named by a text may
+// change); an FP2 field is decoded into it.
+bool EnsureFieldBuffer(uint32_t* field) {
+  uint32_t word = field[kFieldField];
+  const FieldRecord* f = word >= kFieldCodeLimit ? HostPtr<const FieldRecord>(word) : nullptr;
+  int64_t need = f != nullptr ? std::max<int64_t>(f->bytes, 30) : 30;
+  need = std::min<int64_t>(need, kMaxAllocation - 1);
+  if (field[kFieldBuffer] == 0 || (field[kFieldBufferSize] & kCopyBytesMask) < need) {
+    if (field[kFieldBuffer] != 0) MemFree(HostPtr<void>(field[kFieldBuffer]));
+    // One byte more than is copied, so that a text that fills its field still ends.
+    field[kFieldBuffer] = AddrOf(MemAlloc(static_cast<int32_t>(need) + 1));
+    field[kFieldBufferSize] = static_cast<uint32_t>(need);
+  }
+  if (f != nullptr && f->type == kTypeFp2) field[kFieldBufferSize] |= kCopyDecodeFlag;
+  return field[kFieldBuffer] != 0;
+}
+
+}  // namespace
+
+// The name of a field pointer's table and field.
+void FieldPointerName(const uint32_t* field, int32_t index, int32_t back, char* out, size_t size) {
+  auto selector = static_cast<int32_t>(field[kFieldTable]);
+  const char* table = "";
+  if (selector == kSelectorPublic) table = "Public";
+  else if (selector == kSelectorSettings) table = "Settings";
+  else if (selector == kSelectorConstTable) table = ConstTableName() != nullptr ? ConstTableName() : "";
+  else if (selector > 0) table = "DataTableInfo";
+  else if (const TableRecord* t = SelectedTable(selector)) table = t->name;
+  uint32_t word = field[kFieldField];
+  const char* name = word >= kFieldCodeLimit ? FieldName(HostPtr<const FieldRecord>(word)) : TableInfoFieldName(word);
+  if (name == nullptr) name = "";
+  if (index == 1 && back == 1) std::snprintf(out, size, "%s.%s", table, name);
+  else std::snprintf(out, size, "%s.%s(%d,%d)", table, name, index, back);
+}
+
+// A name that is no variable, resolved as a table field into the field record that follows the 349
+// record: its name buffer (word 5, word 7 its size) receives the name.
+bool ResolveNamedFieldPointer(uint32_t* field, const char* name) {
+  char* buffer = HostPtr<char>(field[kFieldText]);
+  auto room = static_cast<int32_t>(field[kFieldSpare]);
+  if (buffer == nullptr || room < 1) return false;
+  CopyStringBounded(buffer, name, room - 1);
+  field[kFieldTable] = kSelectorTableBit;
+  field[kFieldField] = 0;
+  if (FindRecordParam(field, kNoElementIndex, kFindCheck) < 0 || field[kFieldField] == 0) return false;
+  return EnsureFieldBuffer(field);
+}
+
+bool ReadFieldForPointer(uint32_t* field, const uint32_t pair[2], FieldValue* out) {
+  if (!EnsureFieldBuffer(field)) return false;
+  uint32_t destination[2] = {pair[0], pair[1]};
+  ReadTableFieldOperand(field, destination);
+  uint32_t word = field[kFieldField];
+  out->address = field[kFieldBuffer];
+  if (word < kFieldCodeLimit) {
+    // A table-information word: a LONG (the time stamp's seconds).
+    out->type = kTypeLong;
+    out->elements = 1;
+    return true;
+  }
+  const auto* f = HostPtr<const FieldRecord>(word);
+  out->type = f->type == kTypeFp2 ? kTypeFloat : f->type;
+  out->textLength = f->type == kTypeString ? std::max(1, InnermostDimension(f)) : 0;
+  out->elements = std::max<int64_t>(1, f->count);
+  return true;
 }
 
 void RunFieldOp(EvalState& s) {

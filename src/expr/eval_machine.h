@@ -102,6 +102,11 @@ void RunAccessOp(EvalState& s);      // loads, element addresses, stores, compou
 void RunByteAccessOp(EvalState& s);  // the byte-element forms of the access operations
 void RunConversionOp(EvalState& s);  // numeric and text conversions, text operations
 void RunPointerOp(EvalState& s);     // address-of, pointer name texts, loads and stores through pointers
+// The LONG dereference of the element that the pointer value on top designates (a LONG Function called
+// under !): the value replaces the top; a value that designates nothing ends the evaluation with null.
+void DereferenceTopAsLong(EvalState& s);
+// Whether `address` is the SubRecord of a declared Function: what a Function pointer may hold.
+bool IsDeclaredFunction(LoggerAddr address);
 
 // Built-in and user Function calls, IIF, FINDSPA and the file built-ins (eval_calls.cpp).
 void RunCallOp(EvalState& s);

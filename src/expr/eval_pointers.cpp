@@ -1,7 +1,10 @@
 // Pointers: the address-of operations that make a pointer value, the text naming of what a pointer
 // designates, and the loads and stores through a pointer. A pointer value is a LONG whose bits 20-31
 // hold the designated variable's number + 1 and bits 0-19 the element offset within it (texts of a text
-// array, elements otherwise); 0x800 in bits 20-31 marks a table-field pointer.
+// array, elements otherwise); 0x800 in bits 20-31 marks a table-field pointer, whose field record, index
+// and records-back number the pointer variable keeps (its option word and pointer state). A Function
+// pointer is the address of the Function's SubRecord; a variable declared as a pointer to a Function
+// keeps that SubRecord in its option word, and the dereference calls the Function that the value names.
 #include "expr/eval_pointers.h"
 
 #include <algorithm>
@@ -13,9 +16,10 @@
 
 #include "base/diagnostics.h"
 #include "base/numeric.h"
-#include "statements/not_supported.h"
 #include "base/text_util.h"
+#include "expr/eval_fields.h"
 #include "expr/eval_machine.h"
+#include "values/address_lookup.h"
 #include "values/fp2.h"
 
 namespace {
@@ -24,13 +28,9 @@ constexpr uint32_t kVariableShift = 20;
 constexpr uint32_t kOffsetMask = 0xFFFFF;
 constexpr uint32_t kFieldPointerNumber = 0x800;
 constexpr int32_t kNameTextBytes = 88;
-
-// Families whose pointer forms are not built yet (table-field and Function pointers): reported while
-// compiling, null at run time.
-void NotBuilt(EvalState& s, const char* what) {
-  if (gRunState == kRunStateCompiling) ReportNotSupportedYet(what);
-  End(s, 0);
-}
+// A name read from a text: a variable name or Table.Field, with its indices.
+constexpr size_t kNamedPointerText = 160;
+constexpr uint32_t kFieldPointerValue = kFieldPointerNumber << kVariableShift;
 
 int IndexCountOf(uint32_t access) {
   switch (access & kOpBaseMask) {
@@ -122,13 +122,45 @@ bool MakePointer(int32_t variable, int64_t offset, uint32_t* value) {
   return true;
 }
 
+bool IsFunctionPointer(const VariableRecord& p) {
+  return p.option != 0 && p.pointerState[1] == -1 && IsDeclaredFunction(p.option);
+}
+
+// Binds the pointer variable `receiver` to a field record with its index and records-back number; a
+// variable that points to a Function keeps its Function.
+bool BindFieldPointer(int32_t receiver, uint32_t* field, uint32_t index, uint32_t back) {
+  if (receiver < 0 || receiver >= gVariableCount) return false;
+  VariableRecord& p = gVariables[receiver];
+  if (IsFunctionPointer(p)) return false;
+  p.option = AddrOf(field);
+  p.pointerState[0] = static_cast<int32_t>(index);
+  p.pointerState[1] = static_cast<int32_t>(back);
+  return true;
+}
+
+// 355: the address of a table field, for the pointer variable named after the record; the index and
+// records-back slots become the field-pointer value.
+void AddressOfField(EvalState& s) {
+  uint32_t* rec = s.pc - 1;
+  s.pc += kFieldRecordWords;
+  auto receiver = static_cast<int32_t>(rec[kFieldRecordWords]);
+  uint32_t* pair = s.stk - 1;
+  if (!BindFieldPointer(receiver, rec, pair[0], pair[1])) return End(s, 0);
+  s.stk = pair;
+  *s.stk = kFieldPointerValue;
+}
+
 // 346: the address of a variable element; word 2 holds the base access and (variable + 1) << 20.
 void AddressOf(EvalState& s) {
   uint32_t* rec = s.pc - 1;
   s.pc += kVarRecordWords - 1;
   s.element = rec;
   uint32_t word = rec[kVarCount];
-  if ((word & kOffsetMask) == 0) return NotBuilt(s, "Function pointer");
+  // A Function's address: its SubRecord.
+  if ((word & kOffsetMask) == 0) {
+    *++s.stk = rec[kVarD1];
+    return;
+  }
   int n = IndexCountOf(word);
   int32_t variable = static_cast<int32_t>(word >> kVariableShift) - 1;
   if (variable < 0 || variable >= gVariableCount) return End(s, 0);
@@ -166,7 +198,8 @@ int ReadTextIndices(const char* p, int64_t out[3]) {
 // 349: the address of the variable whose name a text holds, with optional indices "(i,j,k)".
 void AddressOfNamed(EvalState& s) {
   uint32_t* rec = s.pc - 1;
-  s.pc += kVarRecordWords - 1 + kFieldRecordWords;
+  // The variable record, the field record for a name that is no variable, the receiving variable.
+  s.pc += kVarRecordWords - 1 + kFieldRecordWords + 1;
   s.element = rec;
   int n = IndexCountOf(rec[kVarCount]);
   int32_t area = RecordArea(rec[kVarOp]);
@@ -182,7 +215,7 @@ void AddressOfNamed(EvalState& s) {
   if (n > 0 && !OffsetOf(s, dims, idx, n > 2 ? 2 : n, true, &row)) return;
   LoggerAddr text = gDataAreaBase[area] + 4 * rec[kVarOffset] + static_cast<LoggerAddr>(row * length);
   if (length < 1 || text + static_cast<uint64_t>(length) > gDataAreaEnd[area]) return BoundsFailure(s);
-  char name[kVariableNameLimit + 1 + 64] = {};
+  char name[kNamedPointerText] = {};
   std::memcpy(name, HostPtr<const char>(text), std::min<size_t>(sizeof name - 1, static_cast<size_t>(length)));
   char* open = std::strchr(name, '(');
   int64_t given[3] = {1, 1, 1};
@@ -196,7 +229,18 @@ void AddressOfNamed(EvalState& s) {
     const char* candidate = FieldName(&gVariables[i].descriptor);
     if (candidate != nullptr && StrCmpNoCase(candidate, name) == 0) found = i;
   }
-  if (found < 0) return NotBuilt(s, "Table.Field pointer");
+  if (found < 0) {
+    uint32_t* field = rec + kVarRecordWords;
+    auto receiver = static_cast<int32_t>(rec[kVarRecordWords + kFieldRecordWords]);
+    int32_t index = indices > 0 ? static_cast<int32_t>(given[0]) : 1;
+    int32_t back = indices > 1 ? static_cast<int32_t>(given[1]) : 1;
+    if (!ResolveNamedFieldPointer(field, name) || !BindFieldPointer(receiver, field, static_cast<uint32_t>(index),
+                                                             static_cast<uint32_t>(back)))
+      return End(s, 0);
+    if (n == 0) *++s.stk = kFieldPointerValue;
+    else *(s.stk = idx) = kFieldPointerValue;
+    return;
+  }
   const VariableRecord& v = gVariables[found];
   int64_t vd2 = static_cast<int32_t>(v.d2), vd3 = static_cast<int32_t>(v.d3);
   int64_t i1 = given[0], i2 = indices > 1 ? given[1] : 1, i3 = indices > 2 ? given[2] : 1;
@@ -228,12 +272,17 @@ void PointerNameText(EvalState& s) {
   if (element >= p.count) return BoundsFailure(s);
   uint32_t value = *HostPtr<uint32_t>(VariableValueAddress(p) + static_cast<LoggerAddr>(element * 4));
   uint32_t number = value >> kVariableShift;
-  if (number == kFieldPointerNumber) return NotBuilt(s, "Table.Field pointer");
-  if (number < 1 || static_cast<int32_t>(number) > gVariableCount) return BoundsFailure(s);
-  const char* name = FieldName(&gVariables[number - 1].descriptor);
-  uint32_t offset = value & kOffsetMask;
-  if (offset == 0) std::snprintf(buffer, kNameTextBytes, "%s", name != nullptr ? name : "");
-  else std::snprintf(buffer, kNameTextBytes, "%s(%u)", name != nullptr ? name : "", offset + 1);
+  if (number == kFieldPointerNumber) {
+    const uint32_t* field = HostPtr<const uint32_t>(p.option);
+    if (field == nullptr) return End(s, 0);
+    FieldPointerName(field, p.pointerState[0], p.pointerState[1], buffer, kNameTextBytes);
+  } else {
+    if (number < 1 || static_cast<int32_t>(number) > gVariableCount) return BoundsFailure(s);
+    const char* name = FieldName(&gVariables[number - 1].descriptor);
+    uint32_t offset = value & kOffsetMask;
+    if (offset == 0) std::snprintf(buffer, kNameTextBytes, "%s", name != nullptr ? name : "");
+    else std::snprintf(buffer, kNameTextBytes, "%s(%u)", name != nullptr ? name : "", offset + 1);
+  }
   if (n == 0) *++s.stk = AddrOf(buffer);
   else *(s.stk = idx) = AddrOf(buffer);
   TextEnd(s);
@@ -251,22 +300,28 @@ float LongAsFloat(uint32_t w) {
   return w == kLongNan ? AsFloat(kNanBits) : static_cast<float>(static_cast<int32_t>(w));
 }
 
-// What a dereference found.
+// What a dereference found: the designated element (a field pointer's value buffer) and its type.
 struct Target {
-  const VariableRecord* variable = nullptr;
+  DataType type = kTypeFloat;
   LoggerAddr address = 0;
+  int32_t textLength = 0;
+  int64_t elements = 0;  // what ARRAYLENGTH answers
 };
 
 }  // namespace
 
 const FieldRecord* dereferencePointer(LoggerAddr* f, const uint32_t* record, uint32_t** element, uint32_t* stk,
                                       LoggerAddr* functionPointer) {
-  (void)functionPointer;
   int32_t pointer = static_cast<int32_t>(record[1]);
   if (pointer < 0 || pointer >= gVariableCount) return nullptr;
   const VariableRecord& p = gVariables[pointer];
   if (!AreaReady(p)) return nullptr;
   uint32_t value = *HostPtr<uint32_t>(VariableValueAddress(p));
+  if (IsFunctionPointer(p)) {
+    // The Function the value names is handed back for the call that follows.
+    if (functionPointer != nullptr && IsDeclaredFunction(value)) *functionPointer = value;
+    return nullptr;
+  }
   uint32_t number = value >> kVariableShift;
   if (number < 1 || static_cast<int32_t>(number) > gVariableCount) return nullptr;
   const VariableRecord& v = gVariables[number - 1];
@@ -314,23 +369,75 @@ bool IsEnd(uint32_t op) {
   return op == kOpEnd || op == (kOpEnd | kOpLong) || op == (kOpEnd | kOpDouble);
 }
 
-// The dereference common to loads and stores; false (the evaluation ended) when nothing is designated.
-bool Designate(EvalState& s, const uint32_t* record, uint32_t* idxTop, Target* target) {
+// The index and records-back number of a field pointer, moved by the indices written on the pointer:
+// one index moves the records-back number, two move the index and the records-back number.
+void FieldPointerPair(const VariableRecord& p, uint32_t value, const uint32_t* idx, int n, uint32_t pair[2]) {
+  int64_t index = p.pointerState[0];
+  int64_t back = p.pointerState[1];
+  if (n == 1) {
+    back += static_cast<int32_t>(idx[0]) - int64_t{1};
+  } else if (n > 1) {
+    index += static_cast<int32_t>(idx[0]) - int64_t{1};
+    back += static_cast<int32_t>(idx[1]) - int64_t{1};
+  }
+  index += value & kOffsetMask;
+  pair[0] = static_cast<uint32_t>(std::clamp<int64_t>(index, INT32_MIN, INT32_MAX));
+  pair[1] = static_cast<uint32_t>(std::clamp<int64_t>(back, INT32_MIN, INT32_MAX));
+}
+
+// A field pointer's load: the field read into its record's value buffer.
+bool DesignateField(uint32_t* field, const uint32_t pair[2], Target* target) {
+  FieldValue value;
+  if (!ReadFieldForPointer(field, pair, &value)) return false;
+  target->type = value.type;
+  target->address = value.address;
+  target->textLength = value.textLength;
+  target->elements = value.elements;
+  return true;
+}
+
+enum class Designated { kEnded, kElement, kFunction };
+
+// The dereference common to loads and stores. A store (`value` its slot) through a field pointer is
+// done here and ends the evaluation. A Function pointer's load writes the Function into the call that
+// follows the pointer record and drops the pointer's indices.
+Designated Designate(EvalState& s, const uint32_t* record, uint32_t* idxTop, Target* target,
+                     const uint32_t* value) {
   int32_t pointer = static_cast<int32_t>(record[1]);
+  int n = IndexCountOf(record[3]);
+  uint32_t* idx = idxTop - (n - 1);
   if (pointer >= 0 && pointer < gVariableCount) {
-    const VariableRecord& p = gVariables[pointer];
+    VariableRecord& p = gVariables[pointer];
     if (!AreaReady(p)) {
       End(s, 0);
-      return false;
+      return Designated::kEnded;
     }
-    if (p.option != 0 && p.pointerState[1] == -1) {
-      NotBuilt(s, "Function pointer");
-      return false;
+    uint32_t pointerValue = *HostPtr<uint32_t>(VariableValueAddress(p));
+    if (IsFunctionPointer(p)) {
+      LoggerAddr function = 0;
+      LoggerAddr f = 0;
+      uint32_t* element = nullptr;
+      dereferencePointer(&f, record, &element, idxTop, &function);
+      uint32_t* call = const_cast<uint32_t*>(record) + kPointerRecordWords + record[2];
+      if (value != nullptr || function == 0 || call[kFnMarker] != kFunctionRecordMarker) {
+        End(s, 0);
+        return Designated::kEnded;
+      }
+      call[kFnSubRecord] = function;
+      s.stk = idx - 1;
+      return Designated::kFunction;
     }
-    uint32_t value = *HostPtr<uint32_t>(VariableValueAddress(p));
-    if ((value >> kVariableShift) == kFieldPointerNumber) {
-      NotBuilt(s, "Table.Field pointer");
-      return false;
+    if ((pointerValue >> kVariableShift) == kFieldPointerNumber) {
+      auto* field = HostPtr<uint32_t>(p.option);
+      uint32_t pair[2];
+      FieldPointerPair(p, pointerValue, idx, n, pair);
+      if (field != nullptr && value != nullptr) StoreTableFieldOperand(field, s.op, pair, value);
+      if (field == nullptr || value != nullptr || !DesignateField(field, pair, target)) {
+        End(s, 0);
+        return Designated::kEnded;
+      }
+      s.f = target->address;
+      return Designated::kElement;
     }
   }
   LoggerAddr f = 0;
@@ -338,13 +445,16 @@ bool Designate(EvalState& s, const uint32_t* record, uint32_t* idxTop, Target* t
   const FieldRecord* found = dereferencePointer(&f, record, &element, idxTop, nullptr);
   if (found == nullptr) {
     End(s, 0);
-    return false;
+    return Designated::kEnded;
   }
   s.f = f;
   s.element = element;
-  target->variable = VariableRecordOf(found);
+  const VariableRecord& v = *VariableRecordOf(found);
+  target->type = v.descriptor.type;
   target->address = f;
-  return true;
+  target->textLength = TextLength(v);
+  target->elements = ElementCount(v);
+  return Designated::kElement;
 }
 
 // Pushes a DOUBLE in place of n index slots (or above the top), with the DOUBLE slot discipline.
@@ -363,13 +473,28 @@ void PushWord(EvalState& s, uint32_t* idx, int n, uint32_t value) {
 void PointerStore(EvalState& s, const uint32_t* record);
 
 // The start of a dereference load: the pointer record read, the indices written on the pointer (n of
-// them, the first at *idx) and what they designate. False when the evaluation ended.
+// them, the first at *idx) and what they designate. False when the evaluation ended or went on into the
+// call of a Function pointer.
 bool BeginLoad(EvalState& s, int* n, uint32_t** idx, Target* t) {
   const uint32_t* record = s.pc - 1;
   s.pc += kPointerRecordWords - 1;
   *n = IndexCountOf(record[3]);
   *idx = s.stk - (*n - 1);
-  return Designate(s, record, s.stk, t);
+  return Designate(s, record, s.stk, t, nullptr) == Designated::kElement;
+}
+
+// An integer element of a field or variable (UINT1, BOOL8, UINT2, LONG, BOOLEAN, UINT4, NSEC seconds).
+bool IntegerAt(DataType type, const uint8_t* p, int64_t* out) {
+  switch (type) {
+    case kTypeUint1:
+    case kTypeBool8: *out = *p; return true;
+    case kTypeUint2: *out = LoadAt<uint16_t>(p); return true;
+    case kTypeUint4: *out = LoadAt<uint32_t>(p); return true;
+    case kTypeLong:
+    case kTypeBoolean:
+    case kTypeNsec: *out = LoadAt<int32_t>(p); return true;
+    default: return false;
+  }
 }
 
 // Loads 91, 219, 603 and byte 91: the designated value, converted to the type the code expects so
@@ -379,7 +504,7 @@ void DereferenceLoad(EvalState& s) {
   uint32_t* idx;
   Target t;
   if (!BeginLoad(s, &n, &idx, &t)) return;
-  DataType type = t.variable->descriptor.type;
+  DataType type = t.type;
   const uint8_t* p = HostPtr<const uint8_t>(t.address);
   uint32_t op = s.op & ~kOpByte;
   if (op == (kOpDereference | kOpText)) {
@@ -388,16 +513,17 @@ void DereferenceLoad(EvalState& s) {
     return TextEnd(s);
   }
   double value;
+  int64_t integer = 0;
   if (type == kTypeString) {
     double d = 0;
     TextToDouble(reinterpret_cast<const char*>(p), &d);
     value = d;
   } else if (type == kTypeDouble) {
     value = LoadAt<double>(p);
-  } else if (type == kTypeUint1) {
-    value = *p;
   } else if (type == kTypeLong || type == kTypeBoolean) {
     value = LongAsFloat(LoadAt<uint32_t>(p));
+  } else if (IntegerAt(type, p, &integer)) {
+    value = static_cast<double>(integer);
   } else {
     value = AsFloat(LoadAt<uint32_t>(p));
   }
@@ -406,27 +532,32 @@ void DereferenceLoad(EvalState& s) {
   PushWord(s, idx, n, FloatWord(static_cast<float>(value)));
 }
 
+void LongDereferenceOf(EvalState& s, uint32_t* idx, int n, const Target& t);
+
 // 347: the LONG dereference adapts to the designated type and to the operation that follows.
 void DereferenceLong(EvalState& s) {
   int n;
   uint32_t* idx;
   Target t;
   if (!BeginLoad(s, &n, &idx, &t)) return;
-  const VariableRecord& v = *t.variable;
-  DataType type = v.descriptor.type;
+  LongDereferenceOf(s, idx, n, t);
+}
+
+void LongDereferenceOf(EvalState& s, uint32_t* idx, int n, const Target& t) {
+  DataType type = t.type;
   const uint8_t* p = HostPtr<const uint8_t>(t.address);
-  // ARRAYLENGTH and TYPEOF of a dereference answer from the designated variable.
+  // ARRAYLENGTH and TYPEOF of a dereference answer from the designated variable or field.
   uint32_t* c = s.pc;
   if (OpOf(c[0]) == (kOpByReference | kOpLong) && OpOf(c[2]) == kOpPushInline &&
       OpOf(c[4]) == (kOpCall | kOpLong) && (c[5] == 86 || c[5] == 95)) {
-    uint32_t answer = c[5] == 86 ? static_cast<uint32_t>(ElementCount(v)) : type;
+    uint32_t answer = c[5] == 86 ? static_cast<uint32_t>(t.elements) : type;
     s.pc += 6;
     return PushWord(s, idx, n, answer);
   }
   uint32_t next = NextOp(s);
   if (IsEnd(next)) return End(s, t.address);
-  if (type == kTypeUint1) return PushWord(s, idx, n, *p);
-  if (type == kTypeLong || type == kTypeBoolean) return PushWord(s, idx, n, LoadAt<uint32_t>(p));
+  int64_t integer = 0;
+  if (IntegerAt(type, p, &integer)) return PushWord(s, idx, n, static_cast<uint32_t>(integer));
   if (type == kTypeFloat || type == kTypeFp2 || type == kTypeDouble) {
     bool isDouble = type == kTypeDouble;
     double value = isDouble ? LoadAt<double>(p) : type == kTypeFp2 ? FP2ToFloat(p) : AsFloat(LoadAt<uint32_t>(p));
@@ -490,14 +621,13 @@ void PointerStore(EvalState& s, const uint32_t* record) {
   uint32_t* valueSlot = s.stk;
   uint32_t* idxTop = s.stk - 1;
   Target t;
-  if (!Designate(s, record, idxTop, &t)) return;
-  const VariableRecord& v = *t.variable;
+  if (Designate(s, record, idxTop, &t, valueSlot) != Designated::kElement) return;
   uint8_t* p = HostPtr<uint8_t>(t.address);
   const char* text = textValue ? TextAt(*valueSlot) : nullptr;
   double number = doubleValue ? LoadDouble(valueSlot)
                   : longValue ? static_cast<double>(static_cast<int32_t>(*valueSlot))
                               : static_cast<double>(AsFloat(*valueSlot));
-  switch (v.descriptor.type) {
+  switch (t.type) {
     case kTypeUint1:
       *p = static_cast<uint8_t>(textValue ? LeadingInteger(text)
                                           : longValue ? static_cast<int32_t>(*valueSlot) : TruncateToLong(number));
@@ -508,7 +638,7 @@ void PointerStore(EvalState& s, const uint32_t* record) {
                                     : longValue ? static_cast<int32_t>(*valueSlot) : TruncateToLong(number));
       break;
     case kTypeString: {
-      int32_t length = TextLength(v);
+      int32_t length = t.textLength;
       if (length < 1) break;
       char formatted[64];
       if (textValue) {
@@ -542,6 +672,22 @@ void PointerStore(EvalState& s, const uint32_t* record) {
 
 }  // namespace
 
+void DereferenceTopAsLong(EvalState& s) {
+  LoggerAddr address = 0;
+  uint32_t* element = nullptr;
+  LoggerAddr found = PointerElementAddress(*s.stk, &address, &element);
+  if (found == 0) return End(s, 0);
+  const auto& v = *HostPtr<const VariableRecord>(found);
+  s.f = address;
+  s.element = element;
+  Target t;
+  t.type = v.descriptor.type;
+  t.address = address;
+  t.textLength = TextLength(v);
+  t.elements = ElementCount(v);
+  LongDereferenceOf(s, s.stk, 1, t);
+}
+
 void RunPointerOp(EvalState& s) {
   uint32_t op = s.op & ~kOpByte;
   switch (op) {
@@ -550,7 +696,7 @@ void RunPointerOp(EvalState& s) {
     case kOpAddressOfIndexed:
       return AddressOfNamed(s);
     case kOpAddressOfField:
-      return NotBuilt(s, "Table.Field pointer");
+      return AddressOfField(s);
     case kOpPointerNameText:
       return PointerNameText(s);
     case kOpDereference | kOpLong:

@@ -264,8 +264,16 @@ enum FunctionRecordWord : int {
   kFnMarker = 5,
 };
 constexpr uint32_t kFunctionRecordMarker = 0x80000000;
+// Flags of the parentheses word: the call was written with parentheses; it stands under ! (its result
+// is a pointer to read through).
+constexpr uint32_t kFnWithParentheses = 1;
+constexpr uint32_t kFnUnderPointer = 2;
 
+// The pointer record after a dereference: op, pointer variable, distance from the record's end to the
+// Function record that a Function pointer calls, the pointer's access.
 constexpr int kPointerRecordWords = 4;
+// Word 2 of the 346 record of a user Function's address (no variable, no element).
+constexpr uint32_t kFunctionAddressWord = 0xFFF00000u;
 
 // ---------------------------------------------------------------------------------------------------
 // CodeBlockTable: a growable table of 32-bit entries (block entries, or plain data addresses whose

@@ -5,6 +5,7 @@
 
 #include "base/checksums.h"
 #include "base/compile_state.h"
+#include "values/constants.h"
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "expr/emitter.h"
@@ -16,6 +17,7 @@
 #include "statements/qualified_names.h"
 #include "tables/data_table.h"
 #include "tables/system_tables.h"
+#include "values/variables.h"
 
 const char* const ExprErrorText[kExprErrorCount] = {
     "NO ERROR",
@@ -59,6 +61,7 @@ int32_t gRepsCount = 0;
 uint32_t gExprConstFlags = 0;
 uint32_t gExprOutFlags = 0;
 bool gMultiElementAllowed = false;
+bool gArrayFormStatement = false;
 int32_t gMultiElementCount = 0;
 bool gElementSeen = false;
 bool gVariableMemoryPending = false;
@@ -306,4 +309,44 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
     result[0] |= kParamByteElement;
   }
   return gExprError;
+}
+
+bool StatementIsArrayForm(const char* text) {
+  if (text == nullptr) return false;
+  auto cls = [](char c) { return CharClassTable[static_cast<uint8_t>(c)]; };
+  const char* p = text;
+  while (*p != '\0') {
+    if (cls(*p) == kTokQuote) {
+      for (++p; *p != '\0' && cls(*p) != kTokQuote;) ++p;
+      if (*p != '\0') ++p;
+      continue;
+    }
+    if (cls(*p) != kTokLetter) {
+      ++p;
+      continue;
+    }
+    // A word as the tokenizer reads it; a dotted one is a qualified name.
+    char word[kTokenTextSize];
+    int32_t length = 0;
+    bool dotted = false;
+    for (; cls(*p) == kTokLetter || cls(*p) == kTokDigit || cls(*p) == kTokDot; ++p) {
+      if (*p == '.') dotted = true;
+      if (length < kTokenTextSize - 1) word[length++] = *p;
+    }
+    word[length] = '\0';
+    const char* q = p;
+    while (cls(*q) == kTokBlank) ++q;
+    if (dotted || *q != '(') continue;
+    for (++q; cls(*q) == kTokBlank;) ++q;
+    if (*q != ')') continue;
+    // A named constant comes before a variable of the same name.
+    alignas(8) uint8_t value[8] = {};
+    if (ParseNumber(word, value, kNumberOwnType) != 0) continue;
+    uint32_t head[6];
+    const FieldRecord* field = FindVariable(word, head, nullptr);
+    if (field == nullptr || IsStructureType(field->type)) continue;
+    int32_t dims = gFoundDimCount - (field->type == kTypeString ? 1 : 0);
+    if (dims >= 1) return true;
+  }
+  return false;
 }

@@ -57,10 +57,17 @@ constexpr uint32_t kConstFlagFunction = 2;
 // Bit 31: a variable was referenced inside an array index.
 extern uint32_t gExprOutFlags;
 constexpr uint32_t kOutFlagIndexVariable = 0x80000000u;
-// The multi-element interface with the statement parser.
+// The multi-element interface with the statement parser. While gMultiElementAllowed is set, an array
+// written with empty parentheses, X(), takes the element of the current repetition; an Expr statement in
+// the array form (gArrayFormStatement) also steps elements written with constant indices. The count is
+// the smallest of the statement's multi-element operands; gElementSeen tells that there was one.
 extern bool gMultiElementAllowed;
+extern bool gArrayFormStatement;
 extern int32_t gMultiElementCount;
 extern bool gElementSeen;
+// Whether an Expr statement is in the array form: one of its operands is an array variable written with
+// empty parentheses (a Function or built-in called F() does not count).
+bool StatementIsArrayForm(const char* text);
 // Set while the variable data areas do not exist yet (pass 1): qualified names are then deferred.
 extern bool gVariableMemoryPending;
 

@@ -29,6 +29,13 @@ constexpr int kMaxOperandNesting = 10;
 constexpr int32_t kQualifiedNameLimit = 60;
 int operandNesting = 0;
 bool insideIndex = false;
+// The variable compiled last: the pointer variable that an address is assigned to.
+int32_t lastVariableIndex = -1;
+// (!P)(arguments): set while the operand right after "(" is a dereference, and the pointer record of a
+// Function pointer whose call waits for the arguments after the ")".
+bool pointerParenOpen = false;
+int32_t pendingCallAt = -1;
+SubRecord* pendingCallSub = nullptr;
 
 int32_t LevelWord(int32_t sub) { return ExprKind() * 8 + sub; }
 
@@ -75,6 +82,64 @@ int32_t MultiElementSize(const uint32_t* record, bool text) {
   return d[last];
 }
 
+bool IsVariableToken(int32_t token) {
+  return token == kTokFloatVariable || token == kTokTextVariable || token == kTokLongVariable ||
+         token == kTokBooleanVariable || token == kTokDoubleVariable || token == kTokByteVariable;
+}
+
+// The multi-element count of an operand: the statement takes the smallest.
+void NoteMultiElementCount(int32_t count) {
+  if (!gElementSeen || count < gMultiElementCount) gMultiElementCount = count;
+  gElementSeen = true;
+}
+
+// An index compiled to a lone LONG constant: where its value word lies, else -1.
+struct IndexConstant {
+  int32_t at = -1;
+  int32_t value = 0;
+};
+
+IndexConstant ReadIndexConstant(int32_t indexStart) {
+  IndexConstant c;
+  if (gCodeOverflow) return c;
+  if (gCodePos == indexStart + 2 && gCodeBuffer[indexStart] == 291) {
+    c.at = indexStart + 1;
+    c.value = static_cast<int32_t>(gCodeBuffer[c.at]);
+  }
+  return c;
+}
+
+// The array form of an element written with constant indices: 89 moves one index on by the repetition.
+// That is the last index, or one written with a leading minus before it; a text's character position
+// is never stepped. The count runs from the index to the end of its dimension.
+void CompileSteppedIndex(const TokenValues& var, bool text, IndexConstant* constants, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (constants[i].at < 0) {
+      expressionError("Cannot process multiple elements in a variably indexed array");
+      return;
+    }
+  }
+  int32_t stepped = text && count == 3 ? 2 : count;
+  if (stepped < 1) return;
+  int32_t marked = stepped - 1;
+  for (int32_t i = 0; i + 1 < stepped; ++i) {
+    if (constants[i].value < 0) {
+      marked = i;
+      break;
+    }
+  }
+  IndexConstant& index = constants[marked];
+  int64_t magnitude = index.value < 0 ? -int64_t{index.value} : index.value;
+  // The adjustment adds the repetition to the last index and subtracts the value of any other one, so
+  // that index carries its minus sign; a minus on the last index is dropped.
+  int32_t sign = marked == count - 1 ? 1 : -1;
+  gCodeBuffer[index.at] = static_cast<uint32_t>(sign * magnitude);  // wraps only for -2^31
+  emitOpcode(89);
+  emitWord(static_cast<uint32_t>(marked + 1 - count));
+  int32_t size = static_cast<int32_t>(var.record[3 + (marked < 3 ? marked : 2)]);
+  NoteMultiElementCount(static_cast<int32_t>(std::max<int64_t>(size - (magnitude - 1), INT32_MIN)));
+}
+
 void CompileVariable(int32_t token) {
   TokenValues var = gTokenValues;
   uint32_t context = TopOp();
@@ -109,32 +174,27 @@ void CompileVariable(int32_t token) {
       break;
   }
   if (insideIndex) gExprOutFlags |= kOutFlagIndexVariable;
+  lastVariableIndex = var.variableIndex;
   bool text = token == kTokTextVariable;
   NextExpressionToken();
   int32_t count = 0;
   bool multi = gMultiElementAllowed;
-  bool statement = ExprKind() == static_cast<int32_t>(kKindStatement);
-  if (multi && statement && !gAssignmentMade && gToken != kTokEquals && gToken != kTokOpenParen)
-    gMultiElementAllowed = multi = false;
+  // Only an Expr statement in the array form steps the elements written with constant indices.
+  bool arrayForm = multi && gArrayFormStatement;
+  bool array = var.dimCount - (text ? 1 : 0) >= 1;
   if (gToken == kTokOpenParen) {
     NextExpressionToken();
     if (gToken == kTokCloseParen) {
-      // X(): with the multi-element interface, the element of the current repetition.
+      // X() of an array, with the multi-element interface: the element of the current repetition.
       NextExpressionToken();
-      if (multi) {
-        if (ExprKind() == static_cast<int32_t>(kKindStatement) && !gAssignmentMade && gToken != kTokEquals) {
-          gMultiElementAllowed = false;
-        } else {
-          emitOpcode(41);
-          count = 1;
-          gMultiElementCount = MultiElementSize(var.record, text);
-          gElementSeen = true;
-        }
+      if (multi && array) {
+        emitOpcode(41);
+        count = 1;
+        NoteMultiElementCount(MultiElementSize(var.record, text));
       }
       if (gToken == kTokOpenParen) SetExprError(kExprNoDimensions);
     } else {
-      bool allConstant = true;
-      int32_t lastConstant = 0;
+      IndexConstant constants[3];
       for (;;) {
         if (count == 3) {
           SetExprError(kExprNoDimensions);
@@ -143,16 +203,17 @@ void CompileVariable(int32_t token) {
         bool saved = insideIndex;
         insideIndex = true;
         int32_t indexStart = gCodePos;
+        // In the array form a constant index folds, so that its value is known here. An index that
+        // starts with a variable has set the flags as its first token was read, and stays as it is.
+        uint32_t savedConstFlags = gExprConstFlags;
+        bool variableFirst = IsVariableToken(gToken) || gToken == kTokQualifiedName || gToken == kTokInvalid;
+        if (arrayForm && !variableFirst) gExprConstFlags = 0;
         ParseExpressionLevel(LevelWord(0));
+        gExprConstFlags |= savedConstFlags;
         insideIndex = saved;
-        uint32_t top = TopOp();
-        bool lone = gCodePos == indexStart + 2;
-        if (top == 291 && lone) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
-        else if (top == 35 && lone) lastConstant = 0;
-        else allConstant = false;
         ConvertTopToNumber(kOpLong);
         ConvertTopToType(kOpLong);
-        if (top == 35 && lone) lastConstant = static_cast<int32_t>(gCodeBuffer[indexStart + 1]);
+        constants[count] = ReadIndexConstant(indexStart);
         ++count;
         if (gToken == kTokComma) {
           NextExpressionToken();
@@ -163,20 +224,7 @@ void CompileVariable(int32_t token) {
         break;
       }
       if (count > var.dimCount && !(text && count == 3) && !gPointerCast) SetExprError(kExprNoDimensions);
-      if (multi && gMultiElementAllowed) {
-        if (!allConstant) {
-          expressionError("Cannot process multiple elements in a variably indexed array");
-        } else {
-          emitOpcode(89);
-          emitWord(0);
-          int32_t d[3] = {static_cast<int32_t>(var.record[3]), static_cast<int32_t>(var.record[4]),
-                          static_cast<int32_t>(var.record[5])};
-          int32_t size = d[count - 1 < 3 ? count - 1 : 2];
-          int32_t magnitude = lastConstant < 0 ? -lastConstant : lastConstant;
-          gMultiElementCount = size - (magnitude - 1);
-          gElementSeen = true;
-        }
-      }
+      if (arrayForm && gExprError == 0) CompileSteppedIndex(var, text, constants, count);
     }
   }
   if (count > 3) count = 3;
@@ -265,13 +313,17 @@ int32_t ParameterKind(const VariableRecord& parameter) {
 
 // A call of a user Function, or (without parentheses) a read of its current result: the arguments one
 // per parameter, an omitted one replaced by the parameter's default, then the 6-word Function record.
-void CompileUserFunction(int32_t token, const TokenValues& fn) {
+// `atName` is false for the call through a Function pointer, whose arguments start at the current
+// token; `argumentsLength` receives the words of the arguments' code.
+void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = true,
+                         int32_t* argumentsLength = nullptr) {
   SubRecord* sub = fn.sub;
   uint32_t context = TopOp();
   gExprConstFlags |= kConstFlagFunction;
   int32_t depthBefore = gStackDepth;
-  NextExpressionToken();
+  if (atName) NextExpressionToken();
   bool paren = gToken == kTokOpenParen;
+  int32_t argumentsStart = gCodePos;
   if (paren) {
     // The routine whose body is compiled: a Function that calls a Function, never itself.
     if (gCurrentSub != nullptr && gCurrentSub->returnType != 0) {
@@ -307,6 +359,7 @@ void CompileUserFunction(int32_t token, const TokenValues& fn) {
     std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
     std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
   }
+  if (argumentsLength != nullptr) *argumentsLength = gCodePos - argumentsStart;
   sub->flags |= (1u << gCurrentSequence) & kSubSequenceMask;
 
   if (token == kTokTextFunction) {
@@ -630,11 +683,6 @@ void CompileQualifiedName() {
 
 // ---- pointers ----
 
-bool IsVariableToken(int32_t token) {
-  return token == kTokFloatVariable || token == kTokTextVariable || token == kTokLongVariable ||
-         token == kTokBooleanVariable || token == kTokDoubleVariable || token == kTokByteVariable;
-}
-
 // A plain variable access (36, 46, 51 or 53 with any type flags): its index count, else -1.
 int32_t AccessIndexCount(uint32_t op) {
   if (op == kNoOperand) return -1;
@@ -685,25 +733,89 @@ void SkipOperandToken() {
   if (gToken != kTokEnd && gToken != kTokCloseParen && gToken != kTokComma) NextExpressionToken();
 }
 
-// The at sign: the pointer value of a variable element (346), or of the variable whose name a text
-// variable written in parentheses holds (349).
+// While compiling, only a declaration as a pointer to a Function (As F!) sets a variable's option word.
+bool IsFunctionPointerVariable(int32_t index) {
+  if (index < 0 || index >= gVariableCount) return false;
+  const VariableRecord& v = gVariables[index];
+  return v.option != 0 && v.pointerState[1] == -1;
+}
+
+bool IsUserFunctionToken(int32_t token) {
+  return (token == kTokNumericFunction || token == kTokGeneralFunction || token == kTokTextFunction ||
+          token == kTokDoubleFunction) &&
+         gTokenValues.sub != nullptr;
+}
+
+// @F: the address of a user Function, its SubRecord (346 with 0xFFF00000 in word 2).
+void CompileFunctionAddress(int32_t receiver) {
+  SubRecord* sub = gTokenValues.sub;
+  NextExpressionToken();
+  gExprConstFlags |= kConstFlagFunction;
+  if (!EnsureCodeRoom(kVarRecordWords)) return;
+  int32_t depth = gStackDepth;
+  emitOpcode(kOpAddressOf);
+  emitWord(0);
+  emitWord(kFunctionAddressWord);
+  emitWord(AddrOf(sub));
+  emitWord(static_cast<uint32_t>(receiver));
+  emitWord(0);
+  gStackDepth = depth;
+  AdjustStackDepth(1);
+}
+
+// @Table.Field: the table-field record becomes 355 with its value buffer and the pointer variable
+// that receives the address; its index and records-back slots become the pointer value.
+void CompileFieldAddress(int32_t receiver) {
+  if (gVariableMemoryPending) {
+    CompileQualifiedName();  // deferred until the tables exist
+    return;
+  }
+  uint32_t saved[5];
+  std::memcpy(saved, gOpHistory, sizeof saved);
+  SetTopOp(kNoOperand);
+  int32_t depth = gStackDepth;
+  int32_t start = gCodePos;
+  CompileQualifiedName();
+  std::memcpy(gOpHistory, saved, sizeof saved);
+  if (gExprError != 0 || gExprDeferred || gCodeOverflow || gCodePos < start + kFieldRecordWords) return;
+  uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
+  // A whole structure has no field to point at; a Function pointer keeps its Function.
+  if (record[kFieldField] == 0 || receiver < 0 || IsFunctionPointerVariable(receiver)) {
+    SetExprError(kExprPtr);
+    return;
+  }
+  record[0] = RecordWord0(kOpAddressOfField, 0);
+  AllocFieldValueBuffer(record);
+  if (!EnsureCodeRoom(1)) return;
+  emitWord(static_cast<uint32_t>(receiver));
+  SetTopOp(kOpAddressOfField);
+  gStackDepth = depth;
+  AdjustStackDepth(1);
+}
+
+// The at sign: the pointer value of a variable element (346), of a table field (355), of a user
+// Function (346), or of what a text variable written in parentheses names (349).
 void CompileAddressOf() {
+  int32_t receiver = lastVariableIndex;
   NextExpressionToken();
   bool named = gToken == kTokOpenParen;
   if (named) NextExpressionToken();
+  if (!named && IsUserFunctionToken(gToken)) {
+    CompileFunctionAddress(receiver);
+    return;
+  }
   if (!IsVariableToken(gToken)) {
     if (gToken == kTokQualifiedName && !named) {
-      // The address of a table field (355) has no run-time side yet: refused rather than read as a value.
-      if (gVariableMemoryPending) {
-        CompileQualifiedName();
-        return;
-      }
-      expressionError("%s is not supported yet.", "Table.Field pointer");
-      SetExprError(kExprInvalid);
-      SkipOperandToken();
+      CompileFieldAddress(receiver);
       return;
     }
-    if (!gVariableMemoryPending) expressionError("@ operator must operate on a variable or on tablename.fieldname");
+    if (gVariableMemoryPending) {
+      // Compiled again, and reported, once the tables exist.
+      gExprDeferred = true;
+      gToken = kTokEnd;
+      return;
+    }
+    expressionError("@ operator must operate on a variable or on tablename.fieldname");
     SkipOperandToken();
     return;
   }
@@ -719,14 +831,20 @@ void CompileAddressOf() {
       expressionError("Variable must be of type STRING");
       return;
     }
-    int32_t bytes = static_cast<int32_t>(record[2]);
+    int32_t bytes = std::max(1, static_cast<int32_t>(record[2]));
     op = kOpAddressOfIndexed;
     record[0] = RecordWord0(op, RecordArea(record[0]));
     record[2] = base;
-    // A table-field record follows: its name buffer holds the name while it is looked up.
-    if (EnsureCodeRoom(kFieldRecordWords)) {
-      for (int i = 0; i < kFieldRecordWords; ++i)
-        emitWord(i == kFieldText ? AddrOf(MemAlloc(bytes > 0 ? bytes : 1)) : 0);
+    // A table-field record follows, for a name that is no variable: its name buffer (word 5, its size in
+    // word 7) holds the name while it is looked up. Then the pointer variable that receives the address.
+    if (EnsureCodeRoom(kFieldRecordWords + 1)) {
+      for (int i = 0; i < kFieldRecordWords; ++i) {
+        uint32_t word = 0;
+        if (i == kFieldText) word = AddrOf(MemAlloc(bytes));
+        if (i == kFieldSpare) word = static_cast<uint32_t>(bytes);
+        emitWord(word);
+      }
+      emitWord(static_cast<uint32_t>(receiver));
     }
   } else {
     int32_t variable = VariableAt(record);
@@ -794,11 +912,73 @@ void CompilePointerNameText() {
   PushTextSize(kNameTextBytes);
 }
 
+// The call through a Function pointer whose 4-word pointer record ends at the write position: the
+// pointer record's word 2 receives the distance to the call's Function record.
+void CompilePointerCall(SubRecord* sub) {
+  TokenValues saved = gTokenValues;
+  SubRecord* bound = sub;
+  int32_t cls = ResolveUserFunction(nullptr, &bound);
+  TokenValues fn = gTokenValues;
+  gTokenValues = saved;
+  if (cls == kTokInvalid) {
+    SetExprError(kExprPtr);
+    return;
+  }
+  int32_t arguments = 0;
+  CompileUserFunction(cls, fn, false, &arguments);
+  // Conversions of the left operand may have moved the pointer record: it lies just before the
+  // arguments, which lie just before the Function record.
+  int32_t pointerAt = gCodePos - kFunctionRecordWords - arguments - kPointerRecordWords;
+  if (!gCodeOverflow && pointerAt >= 2 && OpBase(gCodeBuffer[pointerAt]) == kOpDereference)
+    gCodeBuffer[pointerAt + 2] = static_cast<uint32_t>(arguments);
+}
+
+// !P of a pointer to a user Function: the pointer record (91, the pointer variable, the distance to the
+// call, the pointer's access), then the call of the Function, whose SubRecord the run time takes from
+// P's value. Written (!P)(arguments), the arguments follow the ")".
+void CompileFunctionPointer(const TokenValues& pointer, bool direct) {
+  auto* sub = HostPtr<SubRecord>(gVariables[pointer.variableIndex].option);
+  uint32_t saved[5];
+  std::memcpy(saved, gOpHistory, sizeof saved);
+  int32_t depth = gStackDepth;
+  bool savedCast = gPointerCast;
+  gPointerCast = true;
+  uint32_t load = CompilePointerVariable(false);
+  gPointerCast = savedCast;
+  if (load == kNoOperand) return;
+  int32_t count = AccessIndexCount(load);
+  std::memset(&gCodeBuffer[gCodePos - 6], 0, 6 * sizeof(uint32_t));
+  gCodePos -= 6;
+  emitOpcode(kOpDereference);
+  emitWord(static_cast<uint32_t>(pointer.variableIndex));
+  emitWord(0);
+  emitWord(kLoadOps[count]);
+  // The pointer's indices are dropped before the arguments are pushed.
+  gStackDepth = depth;
+  std::memcpy(gOpHistory, saved, sizeof saved);
+  if (direct && gToken == kTokCloseParen) {
+    pendingCallAt = gCodePos - kPointerRecordWords;
+    pendingCallSub = sub;
+    return;
+  }
+  CompilePointerCall(sub);
+}
+
 // ! and the casts: the value that the pointer variable designates.
 void CompileDereference(int32_t token) {
+  bool direct = pointerParenOpen;
+  pointerParenOpen = false;
   NextExpressionToken();
   if (token == kTokBang && gToken == kTokOpenParen) {
     CompilePointerNameText();
+    return;
+  }
+  // !F(arguments): a Function whose result is a pointer, read through it.
+  if (token == kTokBang && IsUserFunctionToken(gToken)) {
+    TokenValues fn = gTokenValues;
+    CompileUserFunction(gToken, fn);
+    if (!gCodeOverflow && gCodePos >= 2 + kFunctionRecordWords)
+      gCodeBuffer[gCodePos - kFunctionRecordWords + kFnParentheses] |= kFnUnderPointer;
     return;
   }
   if (!IsVariableToken(gToken)) {
@@ -808,12 +988,9 @@ void CompileDereference(int32_t token) {
   }
   TokenValues pointer = gTokenValues;
   uint32_t op = DereferenceOp(token, pointer, gToken);
-  // A pointer bound to a user Function calls it.
-  if (pointer.variableIndex >= 0 && pointer.variableIndex < gVariableCount &&
-      gVariables[pointer.variableIndex].option != 0) {
-    expressionError("%s is not supported yet.", "Function pointer call");
-    SetExprError(kExprInvalid);
-    SkipOperandToken();
+  // A pointer to a user Function calls it.
+  if (IsFunctionPointerVariable(pointer.variableIndex)) {
+    CompileFunctionPointer(pointer, direct);
     return;
   }
   // The context converts as it does for a variable of the result's type.
@@ -858,6 +1035,10 @@ void ResetOperandNesting() { operandNesting = 0; }
 void ResetOperandState() {
   operandNesting = 0;
   insideIndex = false;
+  lastVariableIndex = -1;
+  pointerParenOpen = false;
+  pendingCallAt = -1;
+  pendingCallSub = nullptr;
   gPointerCast = false;
   gLastOperandCharFlag = 0;
 }
@@ -873,18 +1054,25 @@ void CompileOperand() {
     case kTokOpenParen: {
       NextExpressionToken();
       bool pointer = gToken == kTokBang || (gToken >= kTokCastFloat && gToken <= kTokCastUint1);
+      uint32_t history[5];
+      std::memcpy(history, gOpHistory, sizeof history);
+      int32_t outerPending = pendingCallAt;
+      pendingCallAt = -1;
+      pointerParenOpen = pointer;
       ParseExpressionLevel(LevelWord(2));
+      pointerParenOpen = false;
       if (gExprDeferred) break;
       if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
       else NextExpressionToken();
-      // (!p)(arguments) calls the user Function that p is bound to.
-      if (pointer && gToken == kTokOpenParen) {
-        expressionError("%s is not supported yet.", "Function pointer call");
-        SetExprError(kExprInvalid);
-        NextExpressionToken();
-        SkipToCloseParen();
-        NextExpressionToken();
+      // (!p)(arguments) calls the user Function that p points to; without arguments it reads its result.
+      if (pendingCallAt >= 0) {
+        bool alone = gCodePos == pendingCallAt + kPointerRecordWords;
+        pendingCallAt = -1;
+        std::memcpy(gOpHistory, history, sizeof history);
+        if (alone) CompilePointerCall(pendingCallSub);
+        else SetExprError(kExprPtr);
       }
+      pendingCallAt = outerPending;
       break;
     }
     case kTokPlus:

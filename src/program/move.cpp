@@ -281,31 +281,28 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
     if (!ReadCount(r->source.repsAddress, r->source.repsCode, &n)) return r->head.next;
     // A source count of 0 or less gives no value: the destination is left as it is.
     if (n <= 0) return r->head.next;
-    int64_t elements = dStep > 0 ? (dst.last - dst.start) / dStep + 1 : 1;
-    int64_t values = std::min<int64_t>(n, elements);
     bool text = (r->sourceClass & kClassString) != 0 || SourceIsText(kind);
     size_t keep = text ? static_cast<size_t>(std::max(dst.size, kKeptTextBytes)) + 1 : 8;
-    // The values are gathered before anything is stored, so that a source that reads the destination (a
-    // move within one array) never sees an element it has overwritten.
-    std::vector<uint8_t> kept(static_cast<size_t>(values) * keep, 0);
+    // Each element is stored before the next value is evaluated, so a source that reads the destination
+    // (A()+1 into A(2) onwards) sees the elements stored before it. The latest value is kept for the
+    // elements after the n-th.
+    std::vector<uint8_t> latest(keep, 0);
     int32_t& index = gRepetitionNumber[CurrentSequence()];
     index = 0;
-    for (int64_t v = 0; v < values; ++v) {
-      index += 1;
-      LoggerAddr at = EvaluateExpression(r->source.code, 0, 0);
-      if (at == 0) return r->head.next;
-      const uint8_t* src = HostPtr<const uint8_t>(at);
-      uint8_t* slot = kept.data() + v * static_cast<int64_t>(keep);
-      if (text)
-        CopyStringBounded(reinterpret_cast<char*>(slot), reinterpret_cast<const char*>(src),
-                          static_cast<int32_t>(keep - 1));
-      else
-        std::memcpy(slot, src, (r->sourceClass & kClassDouble) != 0 ? 8 : 4);
-    }
-    int64_t v = 0;
     for (uint8_t* d = dst.start; d <= dst.last; d += dStep) {
-      convert(d, dst.size, kept.data() + v * static_cast<int64_t>(keep), static_cast<int32_t>(keep - 1));
-      if (v + 1 < values) ++v;
+      if (n > 0) {
+        index += 1;
+        LoggerAddr at = EvaluateExpression(r->source.code, 0, 0);
+        if (at == 0) return r->head.next;
+        const uint8_t* src = HostPtr<const uint8_t>(at);
+        if (text)
+          CopyStringBounded(reinterpret_cast<char*>(latest.data()), reinterpret_cast<const char*>(src),
+                            static_cast<int32_t>(keep - 1));
+        else
+          std::memcpy(latest.data(), src, (r->sourceClass & kClassDouble) != 0 ? 8 : 4);
+        --n;
+      }
+      convert(d, dst.size, latest.data(), static_cast<int32_t>(keep - 1));
       if (dStep == 0) break;
     }
     return r->head.next;
@@ -327,8 +324,11 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
     }
     return r->head.next;
   }
-  // Backward, so that a move within one array never reads an element it has already overwritten.
-  uint8_t* corresponding = dst.start + (src.last - src.start);
+  // Backward, so that a move within one array never reads an element it has already overwritten. The
+  // destination element that takes the source's last one lies as many elements on as that one, counted
+  // in the destination's own element size (a text or DOUBLE destination of a LONG source steps further).
+  int64_t sourceSteps = sStep > 0 ? (src.last - src.start) / sStep : 0;
+  uint8_t* corresponding = dst.start + sourceSteps * dStep;
   uint8_t* s = src.last;
   for (uint8_t* d = dst.last;; d -= dStep) {
     convert(d, dst.size, s, src.size);

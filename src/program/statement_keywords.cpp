@@ -7,6 +7,7 @@
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
+#include "expr/expr_compiler.h"
 #include "program/program_services.h"
 
 // Public, Dim, Const, Alias, Units and the other declarations take effect while pass 1 reads them, and
@@ -17,13 +18,20 @@ LoggerAddr CompileExpr(uint32_t* header) {
   uint32_t word = header[1];
   auto* r = static_cast<ExprRecord*>(MemAlloc(sizeof(ExprRecord)));
   r->executor = kExecutorExpression;
-  // A statement that named a Table.Field before the tables existed is compiled now.
-  if ((word & (kParamNotConstant | kParamDeferred)) == (kParamNotConstant | kParamDeferred))
+  bool arrayForm = (word & kParamMultiElement) != 0;
+  int32_t count = arrayForm ? static_cast<int32_t>(header[2]) : 0;
+  // A statement that named a Table.Field before the tables existed is compiled now, in its form.
+  if ((word & (kParamNotConstant | kParamDeferred)) == (kParamNotConstant | kParamDeferred)) {
+    gMultiElementAllowed = gArrayFormStatement = arrayForm;
+    gMultiElementCount = 0;
     GetParam(&r->code, word);
-  else
+    if (arrayForm && gElementSeen) count = gMultiElementCount;
+    gMultiElementAllowed = gArrayFormStatement = false;
+  } else {
     r->code = CodeBlockEntry(static_cast<int32_t>(word & kParamBlockIndexMask));
-  if ((word & kParamMultiElement) != 0) {
-    r->count = static_cast<int32_t>(header[2]);
+  }
+  if (arrayForm) {
+    r->count = count;
     r->executor = kExecutorExpressionSwath;
   }
   return AddrOf(r);

@@ -516,6 +516,13 @@ SubRecord* FindSub(const char* name) {
   return found == gSubByName.end() ? nullptr : HostPtr<SubRecord>(gSubTable[found->second]);
 }
 
+bool IsFunctionRecord(LoggerAddr address) {
+  if (address == 0) return false;
+  for (int32_t i = 0; i < gSubCount; ++i)
+    if (gSubTable[i] == address) return HostPtr<SubRecord>(address)->returnType != 0;
+  return false;
+}
+
 int FindSubForCall(const char* word) {
   SubRecord* sub = FindSub(word);
   return sub != nullptr && sub->returnType == 0 ? instr::kCall : 0;

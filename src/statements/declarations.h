@@ -17,6 +17,8 @@ extern LoggerAddr* gSubTable;
 extern int32_t gSubCount;
 // The Sub or Function of that name (without regard to case), or null.
 SubRecord* FindSub(const char* name);
+// Whether `address` is the SubRecord of a declared Function (a Function pointer's value).
+bool IsFunctionRecord(LoggerAddr address);
 // 4 (the index of Call) when `word` names a declared Sub that is no Function, else 0.
 int FindSubForCall(const char* word);
 // The word a Function's result is kept in while compiling.

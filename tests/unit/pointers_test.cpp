@@ -223,7 +223,8 @@ TEST_F(PointersTest, CompileErrors) {
   } cases[] = {
       {"@3", kKeep, "@ operator must operate on a variable or on tablename.fieldname", 0},
       {"@(X)", kKeep, "Variable must be of type STRING", 0},
-      {"(!P)(1)", kKeep, "Function pointer call is not supported yet.", kExprInvalid},
+      // P points to no Function: the call's arguments cannot follow.
+      {"(!P)(1)", kKeep, nullptr, kExprIncomplete},
       {"!3", kKeep, nullptr, kExprPtr},
   };
   for (const Case& c : cases) {
