@@ -283,6 +283,7 @@ void CompileUserFunction(int32_t token, const TokenValues& fn) {
     std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
     int32_t savedSizes[3];
     std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
+    BeginCallArguments();
     for (int32_t i = 0; i < sub->paramCount; ++i) {
       int32_t index = sub->firstVariable + i;
       if (sub->firstVariable < 0 || index >= gVariableCount) break;
@@ -304,6 +305,7 @@ void CompileUserFunction(int32_t token, const TokenValues& fn) {
     }
     if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
     else NextExpressionToken();
+    EndCallArguments();
     std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
     std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
   }
@@ -371,9 +373,8 @@ void CompileFunction(int32_t token) {
   std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
   int32_t savedSizes[3];
   std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
-  LeftOperand* left = CurrentLeftOperand();
-  int32_t leftEnd = left != nullptr ? left->end : -1;
   SetTopOp(kNoOperand);
+  BeginCallArguments();
 
   bool readClose = false;
   int32_t slot = fn.functionNumber;
@@ -386,6 +387,7 @@ void CompileFunction(int32_t token) {
     slot = result & 0x7FFFFFFF;
     if (gErrorCount != errorsBefore && paren && !readClose) SkipToCloseParen();
     if ((slot & 0x7F) == 93) {
+      EndCallArguments();
       std::memcpy(gOpHistory + 1, savedHistory + 1, sizeof(uint32_t) * 4);
       if (paren && !readClose) NextExpressionToken();
       return;
@@ -399,6 +401,8 @@ void CompileFunction(int32_t token) {
     for (int32_t i = 0; i < n; ++i) {
       ArgumentKind kind = ArgumentKindAt(fn.argumentCode, i);
       ParseExpressionLevel(LevelWord(0));
+      // An argument passed by reference keeps its type: its address form carries none.
+      uint32_t argType = TopOp();
       if (kind == kArgByReference) {
         PassByReference();
       } else {
@@ -416,7 +420,8 @@ void CompileFunction(int32_t token) {
         }
       }
       argEnds[i] = gCodePos;
-      if (i < 4) argTypes[i] = TopOp();
+      if (kind != kArgByReference) argType = TopOp();
+      if (i < 4) argTypes[i] = argType;
       if (i < 3) argSizes[i] = OpIsText(TopOp()) ? gTextSizeHistory[0] : 0;
       if (i < n - 1) {
         if (gToken != kTokComma) {
@@ -431,9 +436,9 @@ void CompileFunction(int32_t token) {
     if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
     else NextExpressionToken();
   }
+  EndCallArguments();
   std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
   std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
-  (void)leftEnd;
 
   if (text) {
     ConvertLeftToText();
@@ -472,10 +477,12 @@ void CompileFunction(int32_t token) {
       emitWord((OpType(argTypes[1]) << 16) | OpType(argTypes[2]));
     }
   } else if (slot == 54 || slot == 55) {
+    // The file-size and file-time call always gives its LONG result.
     emitOpcode(87);
     emitWord(OpType(argTypes[0]));
     emitWord(callOp);
     emitWord(static_cast<uint32_t>(slot));
+    SetTopOp(kOpCall | kOpLong);
   } else {
     emitOpcode(callOp);
     emitWord(static_cast<uint32_t>(slot));
