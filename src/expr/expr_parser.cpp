@@ -11,6 +11,7 @@
 #include "expr/expr_compiler.h"
 #include "expr/tokenizer.h"
 #include "base/compile_state.h"
+#include "tables/structure_types.h"
 
 namespace {
 
@@ -114,16 +115,38 @@ void StoreCompound(int32_t compound) {
   emitOpcode((compound == 1 ? 34u : 37u) | type);
 }
 
+// The table of the structure variable that the right side compiled from `start` is, whole and alone
+// (without a field); else 0.
+int32_t WholeStructureFrom(int32_t start) {
+  const StructureOperand& s = gLastStructureOperand;
+  return s.start == start && s.end == gCodePos ? s.table : 0;
+}
+
+// A structure variable is assigned only to a structure variable, and only from one of its own type.
+void CheckStructureAssignment(int32_t destinationTable, int32_t rightStart) {
+  int32_t right = WholeStructureFrom(rightStart);
+  if (destinationTable == 0) {
+    if (right != 0) expressionError("Illegal structure type assignment");
+  } else if (right == 0 || SameStructureType(static_cast<uint32_t>(destinationTable),
+                                             static_cast<uint32_t>(right)) == 0) {
+    expressionError("Structured Variable assignment illegal, wrong type");
+  }
+}
+
 // A table field or structure as the destination: its read becomes the destination 100, and the store
 // takes the right side's type.
 void CompileFieldAssignment(int32_t levelWord, uint32_t dest) {
   uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
+  // Field 0 names a structure variable whole.
+  int32_t structure = record[kFieldField] == 0 ? static_cast<int32_t>(record[kFieldTable] & 0x7FFFFFFF) : 0;
   record[kFieldOp] = kOpFieldDestination;
   gStackDepth += StackChange(kOpFieldDestination) - StackChange(dest);
   SetTopOp(kOpFieldDestination);
+  int32_t rightStart = gCodePos;
   ParseExpressionLevel(Kind(levelWord) * 8);
   uint32_t right = TopOp();
   if (right == kNoOperand) return;
+  CheckStructureAssignment(structure, rightStart);
   // A table's time stamp into a text field is stored as text.
   const uint32_t* last =
       gCodePos >= 2 + kFieldRecordWords ? &gCodeBuffer[gCodePos - kFieldRecordWords] : nullptr;
@@ -190,13 +213,17 @@ void CompileAssignment(int32_t levelWord) {
       return;
     }
     SetTopOp(dest);
+    int32_t rightStart = gCodePos;
     ParseExpressionLevel(Kind(levelWord) * 8 + 3);
+    CheckStructureAssignment(0, rightStart);
     ConvertTopToText();
     emitOperandRecord(saved, storeOp);
     if (!function) emitWord(charFlag ? storeOp : 0);
     return;
   }
+  int32_t rightStart = gCodePos;
   ParseExpressionLevel(Kind(levelWord) * 8);
+  CheckStructureAssignment(0, rightStart);
   uint32_t flags = dest & (kOpLong | kOpDouble);
   if ((dest & kOpByte) != 0) flags = kOpLong;
   ConvertTopToNumber(flags);

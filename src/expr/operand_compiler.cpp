@@ -29,6 +29,8 @@ constexpr int kMaxOperandNesting = 10;
 constexpr int32_t kQualifiedNameLimit = 60;
 int operandNesting = 0;
 bool insideIndex = false;
+// The structure table that the field operand being compiled names whole, else 0.
+int32_t structureTable = 0;
 
 int32_t LevelWord(int32_t sub) { return ExprKind() * 8 + sub; }
 
@@ -466,6 +468,8 @@ void CompileFunction(int32_t token) {
     uint32_t t0 = OpType(argTypes[0]), t1 = OpType(argTypes[1]), t3 = OpType(argTypes[3]);
     if (t0 != t1 || t0 != t3)
       expressionError("SoughtLow, SoughtHigh, and Source data types must be identical.");
+    else if (t0 == kOpDouble)
+      expressionError("type mismatch");  // the searches compare FLOAT, LONG or text elements only
     emitOpcode(t0 == kOpLong ? 281 : t0 == kOpText ? 282 : 280);
   } else if (fn.functionNumber == 30 && fn.check == nullptr) {
     bool t1 = OpIsText(argTypes[1]), t2 = OpIsText(argTypes[2]);
@@ -509,6 +513,7 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
   SetFieldText(record, name, 0);
   uint32_t op;
   if (int32_t table = FindStructureVariable(name); table != 0) {
+    structureTable = table;
     record[kFieldTable] = static_cast<uint32_t>(table);
     record[kFieldField] = 0;
     gExprLastFieldTable = table;
@@ -625,12 +630,15 @@ void CompileQualifiedName() {
     else NextExpressionToken();
   }
   if (gExprError != 0 || gExprDeferred) return;
+  structureTable = 0;
   if (!CompileFieldOperand(context, firstIndex, text)) {
     // Nothing of the operand stays: its message has been given.
     for (int32_t i = startPos; i < gCodePos; ++i) gCodeBuffer[i] = 0;
     gCodePos = startPos;
     gStackDepth = startDepth;
     std::memcpy(gOpHistory, startHistory, sizeof startHistory);
+  } else if (structureTable != 0) {
+    gLastStructureOperand = {startPos, gCodePos, structureTable};
   }
 }
 
@@ -859,10 +867,12 @@ void CompileDereference(int32_t token) {
 }  // namespace
 
 uint8_t gLastOperandCharFlag = 0;
+StructureOperand gLastStructureOperand = {-1, -1, 0};
 
 void ResetOperandNesting() { operandNesting = 0; }
 
 void ResetOperandState() {
+  gLastStructureOperand = {-1, -1, 0};
   operandNesting = 0;
   insideIndex = false;
   gPointerCast = false;
