@@ -448,7 +448,8 @@ int ReduceRange(float& v) {
     if (v >= 1e-14f) return Scale(v, 1e10f, 10);
     if (v >= 1e-24f) return Scale(v, 1e20f, 20);
     if (v >= 1e-34f) return Scale(v, 1e30f, 30);
-    return Scale(v, 1e10f, 10) + Scale(v, 1e30f, 30);
+    int e = Scale(v, 1e10f, 10);  // 10^10 first, then 10^30
+    return e + Scale(v, 1e30f, 30);
   }
   return 0;
 }
