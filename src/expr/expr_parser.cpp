@@ -115,20 +115,29 @@ void StoreCompound(int32_t compound) {
   emitOpcode((compound == 1 ? 34u : 37u) | type);
 }
 
-// The table of the structure variable that the right side compiled from `start` is, whole and alone
-// (without a field); else 0.
-int32_t WholeStructureFrom(int32_t start) {
-  const StructureOperand& s = gLastStructureOperand;
-  return s.start == start && s.end == gCodePos ? s.table : 0;
+// The structure type of a Function that returns a structure, else 0.
+uint32_t FunctionStructureType(const SubRecord* sub) {
+  if (sub == nullptr || (sub->returnType & 0x7F) != static_cast<int32_t>(kTypeStructureMark)) return 0;
+  return static_cast<uint32_t>(sub->returnType) >> 8;
 }
 
-// A structure variable is assigned only to a structure variable, and only from one of its own type.
-void CheckStructureAssignment(int32_t destinationTable, int32_t rightStart) {
-  int32_t right = WholeStructureFrom(rightStart);
-  if (destinationTable == 0) {
+// The structure type of the right side compiled from `start` when it is a structure whole: a structure
+// variable alone (without a field), or the call of a Function that returns a structure; else 0.
+uint32_t StructureTypeFrom(int32_t start) {
+  const StructureOperand& s = gLastStructureOperand;
+  if (s.start == start && s.end == gCodePos) return StructureTypeOf(static_cast<uint32_t>(s.table));
+  uint32_t* record = LastRecord();
+  if (record == nullptr || gCodeOverflow || !IsFunctionRecord(TopOp())) return 0;
+  return FunctionStructureType(HostPtr<const SubRecord>(record[kFnSubRecord]));
+}
+
+// A structure is assigned only to a structure, and only from one of its own type (`destination` the
+// destination's structure type, 0 when it is no structure).
+void CheckStructureAssignment(uint32_t destination, int32_t rightStart) {
+  uint32_t right = StructureTypeFrom(rightStart);
+  if (destination == 0) {
     if (right != 0) expressionError("Illegal structure type assignment");
-  } else if (right == 0 || SameStructureType(static_cast<uint32_t>(destinationTable),
-                                             static_cast<uint32_t>(right)) == 0) {
+  } else if (right != destination) {
     expressionError("Structured Variable assignment illegal, wrong type");
   }
 }
@@ -138,7 +147,7 @@ void CheckStructureAssignment(int32_t destinationTable, int32_t rightStart) {
 void CompileFieldAssignment(int32_t levelWord, uint32_t dest) {
   uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
   // Field 0 names a structure variable whole.
-  int32_t structure = record[kFieldField] == 0 ? static_cast<int32_t>(record[kFieldTable] & 0x7FFFFFFF) : 0;
+  uint32_t structure = record[kFieldField] == 0 ? StructureTypeOf(record[kFieldTable]) : 0;
   record[kFieldOp] = kOpFieldDestination;
   gStackDepth += StackChange(kOpFieldDestination) - StackChange(dest);
   SetTopOp(kOpFieldDestination);
@@ -223,7 +232,9 @@ void CompileAssignment(int32_t levelWord) {
   }
   int32_t rightStart = gCodePos;
   ParseExpressionLevel(Kind(levelWord) * 8);
-  CheckStructureAssignment(0, rightStart);
+  // The result of a Function that returns a structure is a structure destination.
+  CheckStructureAssignment(function ? FunctionStructureType(HostPtr<const SubRecord>(saved[kFnSubRecord])) : 0,
+                           rightStart);
   uint32_t flags = dest & (kOpLong | kOpDouble);
   if ((dest & kOpByte) != 0) flags = kOpLong;
   ConvertTopToNumber(flags);
