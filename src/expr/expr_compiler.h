@@ -111,10 +111,10 @@ void ResetOperandNesting();
 // The one-character flag of the variable operand compiled last (a text store writes one more word).
 extern uint8_t gLastOperandCharFlag;
 // The structure variable compiled whole (without a field) last: where its code (indices, record and the
-// conversion its context asked for) starts and ends, and its table; start -1 when none.
+// conversion its context asked for) starts and ends, and its structure type; start -1 when none.
 struct StructureOperand {
   int32_t start;
   int32_t end;
-  int32_t table;
+  uint32_t type;
 };
 extern StructureOperand gLastStructureOperand;

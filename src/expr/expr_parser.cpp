@@ -11,7 +11,7 @@
 #include "expr/expr_compiler.h"
 #include "expr/tokenizer.h"
 #include "base/compile_state.h"
-#include "tables/structure_types.h"
+#include "values/data_types.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ uint32_t FunctionStructureType(const SubRecord* sub) {
 // variable alone (without a field), or the call of a Function that returns a structure; else 0.
 uint32_t StructureTypeFrom(int32_t start) {
   const StructureOperand& s = gLastStructureOperand;
-  if (s.start == start && s.end == gCodePos) return StructureTypeOf(static_cast<uint32_t>(s.table));
+  if (s.start == start && s.end == gCodePos) return s.type;
   uint32_t* record = LastRecord();
   if (record == nullptr || gCodeOverflow || !IsFunctionRecord(TopOp())) return 0;
   return FunctionStructureType(HostPtr<const SubRecord>(record[kFnSubRecord]));
@@ -146,8 +146,9 @@ void CheckStructureAssignment(uint32_t destination, int32_t rightStart) {
 // takes the right side's type.
 void CompileFieldAssignment(int32_t levelWord, uint32_t dest) {
   uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
-  // Field 0 names a structure variable whole.
-  uint32_t structure = record[kFieldField] == 0 ? StructureTypeOf(record[kFieldTable]) : 0;
+  // Field 0 names a structure variable whole: the operand just compiled.
+  const StructureOperand& named = gLastStructureOperand;
+  uint32_t structure = record[kFieldField] == 0 && named.end == gCodePos ? named.type : 0;
   record[kFieldOp] = kOpFieldDestination;
   gStackDepth += StackChange(kOpFieldDestination) - StackChange(dest);
   SetTopOp(kOpFieldDestination);

@@ -29,8 +29,9 @@ constexpr int kMaxOperandNesting = 10;
 constexpr int32_t kQualifiedNameLimit = 60;
 int operandNesting = 0;
 bool insideIndex = false;
-// The structure table that the field operand being compiled names whole, else 0.
-int32_t structureTable = 0;
+// The structure type of the structure variable that the field operand being compiled names whole,
+// else 0.
+uint32_t structureType = 0;
 
 int32_t LevelWord(int32_t sub) { return ExprKind() * 8 + sub; }
 
@@ -512,8 +513,7 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
   uint32_t record[kFieldRecordWords] = {};
   SetFieldText(record, name, 0);
   uint32_t op;
-  if (int32_t table = FindStructureVariable(name); table != 0) {
-    structureTable = table;
+  if (int32_t table = FindStructureVariable(name, &structureType); table != 0) {
     record[kFieldTable] = static_cast<uint32_t>(table);
     record[kFieldField] = 0;
     gExprLastFieldTable = table;
@@ -630,15 +630,15 @@ void CompileQualifiedName() {
     else NextExpressionToken();
   }
   if (gExprError != 0 || gExprDeferred) return;
-  structureTable = 0;
+  structureType = 0;
   if (!CompileFieldOperand(context, firstIndex, text)) {
     // Nothing of the operand stays: its message has been given.
     for (int32_t i = startPos; i < gCodePos; ++i) gCodeBuffer[i] = 0;
     gCodePos = startPos;
     gStackDepth = startDepth;
     std::memcpy(gOpHistory, startHistory, sizeof startHistory);
-  } else if (structureTable != 0) {
-    gLastStructureOperand = {startPos, gCodePos, structureTable};
+  } else if (structureType != 0) {
+    gLastStructureOperand = {startPos, gCodePos, structureType};
   }
 }
 
