@@ -27,7 +27,7 @@ int ReportMessage(int kind, const char* format, va_list args) {
   int prefixLen = 0;
   gLinePrefix[0] = 0;
   if (gCurrentLine != 0) {
-    // The include name is the whole relative path as written: the prefix is cut to its 64 bytes.
+    // The include name is the whole relative path as written; the prefix area holds the longest one.
     if (gIncludeName != nullptr)
       prefixLen = FormatBounded(gLinePrefix, kLinePrefixSize, "<%s> line %d: ", gIncludeName, gCurrentLine);
     else

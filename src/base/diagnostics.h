@@ -7,7 +7,9 @@
 
 constexpr int kMessageBufferSize = 4096;
 constexpr int kMessageWorkSize = 512;
-constexpr int kLinePrefixSize = 64;
+// "<%s> line %d: " for an include name as long as a whole program line (511 characters) and any line
+// number: the prefix is never cut.
+constexpr int kLinePrefixSize = 512 + 24;
 
 extern uint32_t gErrorCount;
 extern uint32_t gWarningCount;

@@ -423,6 +423,86 @@ void Truncate(Digits& g, int nsig) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The digit generator of the floating conversions: the value is brought into a working range by table
+// powers of ten, scaled to an integer of one digit more than it keeps (8 in single precision, 19 in
+// double), and rounded half-up on that last digit. All arithmetic is the kind's own, so a value's digits
+// are those its own precision gives (1.2345645 keeps 1.234565), and a later cut rounds these digits again.
+
+// Multiplies v by 10^power (a table constant of v's own precision) and gives back -power.
+template <typename Real>
+int Scale(Real& v, Real factor, int power) {
+  v *= factor;
+  return -power;
+}
+
+// Brings v (positive, finite) into the working range [0.0001, 10^7) (single) or [0.0001, 10^18)
+// (double) and returns the power of ten taken out.
+int ReduceRange(float& v) {
+  if (v >= 1e7f) {
+    if (v < 1e18f) return Scale(v, 1e-11f, -11);
+    if (v < 1e28f) return Scale(v, 1e-21f, -21);
+    if (v < 1e37f) return Scale(v, 1e-31f, -31);
+    return Scale(v, 1e-37f, -37);
+  }
+  if (v < 0.0001f) {
+    if (v >= 1e-14f) return Scale(v, 1e10f, 10);
+    if (v >= 1e-24f) return Scale(v, 1e20f, 20);
+    if (v >= 1e-34f) return Scale(v, 1e30f, 30);
+    int e = Scale(v, 1e10f, 10);  // 10^10 first, then 10^30
+    return e + Scale(v, 1e30f, 30);
+  }
+  return 0;
+}
+
+int ReduceRange(double& v) {
+  if (v >= 1e18) {
+    if (v < 1e28) return Scale(v, 1e-21, -21);
+    if (v < 1e38) return Scale(v, 1e-31, -31);
+    int e = Scale(v, 1e-38, -38);
+    while (v >= 1e8 && e < 298) e += Scale(v, 1e-10, -10);
+    if (e >= 298) e += Scale(v, 1e-6, -6);
+    return e;
+  }
+  if (v < 0.0001) {
+    if (v >= 1e-14) return Scale(v, 1e10, 10);
+    if (v >= 1e-24) return Scale(v, 1e20, 20);
+    if (v >= 1e-34) return Scale(v, 1e30, 30);
+    int e = Scale(v, 1e40, 40);
+    while (v < 0.0001 && e >= -298) e += Scale(v, 1e10, 10);
+    if (e < -298) e += Scale(v, 1e6, 6);
+    return e;
+  }
+  return 0;
+}
+
+// The table powers of ten from 10^-4 on: up to 10^11 serve single precision, up to 10^22 double.
+constexpr double kPowersOfTen[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The significant digits (7 single, 18 double) of a positive finite value, trailing zeros dropped.
+template <typename Real, typename Mantissa>
+void GenerateDigits(Real v, Digits& g) {
+  constexpr bool kSingle = sizeof(Real) == sizeof(float);
+  constexpr int kKept = kSingle ? 7 : 18;
+  constexpr int kTopPower = kSingle ? 6 : 17;
+  auto power = [](int k) { return static_cast<Real>(kPowersOfTen[k + 4]); };
+  int e = ReduceRange(v);
+  // The largest table power not above the reduced value (the lowest one for a value left below it).
+  int k = -4;
+  while (k < kTopPower && power(k + 1) <= v) ++k;
+  auto mantissa = static_cast<Mantissa>(v * power(kKept - k));
+  char text[24];
+  int n = std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(mantissa));
+  // value = mantissa x 10^(e + k - kKept); the digit after the kept ones rounds them.
+  Digits all;
+  all.n = n;
+  all.x = n - 1 + e + k - kKept;
+  std::memcpy(all.d, text, static_cast<size_t>(n));
+  RoundHalfUp(all, kKept, g);
+  StripTrailingZeros(g);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Floating conversions f, e, E, g, G
 
 bool PutSpecial(Output& o, double v) {
@@ -486,12 +566,11 @@ void FormatFloating(Output& o, const Spec& s, double arg) {
   else if (s.sign != 0) o.Put(s.sign);
   double av = std::fabs(v);
 
-  Digits exact;
-  if (av == 0) SetZero(exact);
-  else ExactDigits(av, exact);
   const int kSig = single ? 7 : 18;
   Digits g;
-  RoundHalfUp(exact, kSig, g);
+  if (av == 0) SetZero(g);
+  else if (single) GenerateDigits<float, uint32_t>(static_cast<float>(av), g);
+  else GenerateDigits<double, uint64_t>(av, g);
 
   const int p = s.prec < 0 ? 6 : s.prec;
   const char conv = s.conv;
@@ -501,10 +580,11 @@ void FormatFloating(Output& o, const Spec& s, double arg) {
     // The point and all decimals go, without rounding.
     Truncate(g, isF ? g.x + 1 : 1);
   } else if (p < kSig) {
-    int cutG = isF ? g.x + 1 + p : isG ? p : p + 1;
-    if (g.n > cutG) {
-      int cutExact = isF ? exact.x + 1 + p : cutG;
-      RoundHalfUp(exact, cutExact, g);
+    // The cut rounds the generated digits half-up once more.
+    int cut = isF ? g.x + 1 + p : isG ? p : p + 1;
+    if (g.n > cut) {
+      Digits kept = g;
+      RoundHalfUp(kept, cut, g);
     }
   }
 

@@ -30,6 +30,9 @@ char* gLineBuffer = nullptr;
 char* gStatementCopy = nullptr;
 char* gRestOfLine = nullptr;
 char gLineCopy[kLineBufferSize];
+// An include name is read into a line-sized buffer: its message prefix ("<name> line n: ", the line
+// number up to 11 characters) must fit the prefix area whole.
+static_assert(kLineBufferSize - 1 + 22 < kLinePrefixSize);
 int32_t gLineWritten = 0;
 
 namespace {

@@ -641,7 +641,7 @@ LoggerAddr CompileConstant(const char* text, uint32_t mode, uint32_t* word) {
   LoggerAddr code = 0;
   LoggerAddr address = GetParam(&code, words[0]);
   // A constant expression that is no short form (a built-in call that was not folded) runs once now.
-  if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
+  if (address == 0) address = EvaluateConstantCode(code, text);
   return address;
 }
 
@@ -679,22 +679,36 @@ char* SplitParameter(char* text, int paren, char** next) {
   return start;
 }
 
+void ReportExpressionError(int32_t code, const char* text) {
+  const char* errorText = ExprErrorTextOf(code);
+  size_t errorLength = std::strlen(errorText);
+  size_t textLength = std::strlen(text);
+  if (errorLength + textLength + 25 >= kMessageTextLimit + 1) {
+    int shown = static_cast<int>(kMessageTextLimit) - static_cast<int>(errorLength + 30);
+    if (shown < 0) shown = 0;
+    ReportError("%s: %.*s....", errorText, shown, text);
+  } else {
+    ReportError("%s: %s.", errorText, text);
+  }
+}
+
+LoggerAddr EvaluateConstantCode(LoggerAddr code, const char* text) {
+  if (code == 0) return 0;
+  ClearExprError();
+  LoggerAddr address = EvaluateExpression(code, 0, 0);
+  if (gExprError == 0) return address;
+  ReportExpressionError(gExprError, text);
+  ClearExprError();
+  return 0;
+}
+
 int CompileParamExpression(const char* text, uint32_t* words, uint32_t mode) {
   gElementSeen = false;
   uint32_t errorsBefore = gErrorCount;
   uint32_t outFlags = 0;
   int32_t code = CompileExpression(text, words, mode, &outFlags);
   if (code != 0) {
-    const char* errorText = ExprErrorTextOf(code);
-    size_t errorLength = std::strlen(errorText);
-    size_t textLength = std::strlen(text);
-    if (errorLength + textLength + 25 >= kMessageTextLimit + 1) {
-      int shown = static_cast<int>(kMessageTextLimit) - static_cast<int>(errorLength + 30);
-      if (shown < 0) shown = 0;
-      ReportError("%s: %.*s....", errorText, shown, text);
-    } else {
-      ReportError("%s: %s.", errorText, text);
-    }
+    ReportExpressionError(code, text);
     return 1;
   }
   if (gErrorCount != errorsBefore) return 2;

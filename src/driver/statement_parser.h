@@ -20,6 +20,12 @@ char* CompileParameters(char* statement, char* params, int index, int parenAfter
 // 0 when compiled; 1 when the expression compiler gave an error code, which is reported here as
 // "%s: %s." with the error's text and the expression; 2 when an error was counted in another way.
 int CompileParamExpression(const char* text, uint32_t* words, uint32_t mode);
+// Reports the expression error `code` as "%s: %s." with its text and the expression (cut to fit).
+void ReportExpressionError(int32_t code, const char* text);
+// Runs the constant code of `text` now and gives the address of its value, 0 when there is none. A domain
+// error that the evaluation raises (the square root or logarithm of a negative number) fails the value:
+// it is reported as ReportExpressionError does, and the result is 0.
+LoggerAddr EvaluateConstantCode(LoggerAddr code, const char* text);
 
 // Cuts one parameter from `text`: blanks, tabs and commas are skipped (several commas count as one), and
 // with `paren` one "(" too; the parameter ends at a "," outside brackets and quotes, at a ")" or "}" that

@@ -257,15 +257,16 @@ void PlaceDouble(EvalState& s, const uint32_t* before, double value, bool double
   FinishDouble(s);
 }
 
-// The file-size and file-time call: a number read through its address, or a file name that is opened
-// around the call (never while compiling).
+// The file-size and file-time call: a file number read through its address (FLOAT, LONG or DOUBLE, a
+// fraction truncated), or a file name that is opened around the call (never while compiling).
 void RunFileCall(EvalState& s) {
   uint32_t flags = s.pc[0];
   auto slot = static_cast<int32_t>(s.pc[2]);
   s.pc += 3;
-  if (flags == 0 || flags == kOpLong) {
+  if (flags == 0 || flags == kOpLong || flags == kOpDouble) {
     const uint32_t* value = HostPtr<const uint32_t>(*s.stk);
     if (value == nullptr) *s.stk = kLongNan;
+    else if (flags == kOpDouble) *s.stk = static_cast<uint32_t>(TruncateToLong(LoadAt<double>(value)));
     else *s.stk = flags == 0 ? static_cast<uint32_t>(TruncateToLong(AsFloat(*value))) : *value;
     uint32_t result = CallBuiltin(slot, s.stk);
     *++s.stk = result;

@@ -174,6 +174,11 @@ void PopLeftOperand() {
 LeftOperand* CurrentLeftOperand() {
   return leftOperandCount > 0 ? &leftOperands[leftOperandCount - 1] : nullptr;
 }
+void BeginCallArguments() {
+  if (leftOperandCount >= kMaxLeftOperands) return;
+  leftOperands[leftOperandCount++] = {gCodePos, kNoOperand, gStackDepth};
+}
+void EndCallArguments() { PopLeftOperand(); }
 
 void ResetEmitter() {
   if (gCodeBuffer == nullptr)
@@ -439,6 +444,9 @@ void emitBinaryOperator(uint32_t leftOp, int32_t position, uint32_t op, int32_t 
   LeftOperand* left = CurrentLeftOperand();
   uint32_t l = left != nullptr ? left->op : leftOp;
   uint32_t r = TopOp();
+  // A side that compiled to nothing (an unknown name, a field not found) has set or reported its own
+  // error: there is no type to judge here.
+  if (l == kNoOperand || r == kNoOperand) return;
   if (OpIsNumeric(l) && OpIsNumeric(r)) {
     uint32_t flags = BalanceOperands(position, l);
     emitOpcode(op | flags);

@@ -47,6 +47,10 @@ struct LeftOperand {
 void PushLeftOperand();
 void PopLeftOperand();
 LeftOperand* CurrentLeftOperand();
+// The arguments of a call start with no left operand: the caller's is out of reach (no conversion of an
+// argument touches it) until the arguments end. Each Begin pairs with one End.
+void BeginCallArguments();
+void EndCallArguments();
 
 // Starts a new expression: buffer zeroed, position 2, history all-ones, depth 0, no left operands.
 void ResetEmitter();

@@ -1,5 +1,6 @@
 // Numeric conversions, number-to-text and text-to-number conversions, and the text operations that
 // write into their text temporary records.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -162,48 +163,58 @@ void Replace(EvalState& s, TextTemp& t) {
   PushResult(s, t);
 }
 
-// A program-supplied format for one value is used only when it holds exactly one conversion of the
+// Reads the decimal digits at p (advancing it), saturating far above any bound used here.
+int64_t ReadFormatCount(const char*& p) {
+  int64_t n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) n = std::min<int64_t>(n * 10 + (*p - '0'), int64_t{1} << 40);
+  return n;
+}
+
+// A program-supplied format for one value is used only when it holds at most one conversion, of the
 // value's class, with flags, width and precision digits only (the "l", "h" and "L" size letters are
-// dropped). The checked format is written into `checked`.
-bool CheckValueFormat(const char* format, const char* allowed, char* checked, size_t size) {
-  size_t out = 0;
+// dropped); a format without a conversion reads no value. Whatever its length, the result is cut to the
+// buffer of `size` bytes: a width or precision too large to show more in that buffer is lowered to a
+// bound that shows the same text (no value has more exact digits than 1100), so that the library's print
+// never works on a field of millions of characters.
+bool CheckValueFormat(const char* format, const char* allowed, int32_t size, std::string* checked) {
+  const int64_t precisionBound = int64_t{size} + 1100;
+  const int64_t widthBound = precisionBound + 400 + size;
   int conversions = 0;
+  checked->clear();
   for (const char* p = format; *p != '\0'; ++p) {
-    if (out + 2 >= size) return false;
-    checked[out++] = *p;
+    checked->push_back(*p);
     if (*p != '%') continue;
     if (p[1] == '%') {
-      checked[out++] = *++p;
+      checked->push_back(*++p);
       continue;
     }
     ++p;
-    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr && out + 2 < size) checked[out++] = *p++;
-    while (*p >= '0' && *p <= '9' && out + 2 < size) checked[out++] = *p++;
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) checked->push_back(*p++);
+    if (*p >= '0' && *p <= '9') *checked += std::to_string(std::min(ReadFormatCount(p), widthBound));
     if (*p == '.') {
-      checked[out++] = *p++;
-      while (*p >= '0' && *p <= '9' && out + 2 < size) checked[out++] = *p++;
+      checked->push_back(*p++);
+      *checked += std::to_string(std::min(ReadFormatCount(p), precisionBound));
     }
     while (*p == 'l' || *p == 'h' || *p == 'L') ++p;
-    if (*p == '\0' || std::strchr(allowed, *p) == nullptr || out + 2 >= size) return false;
-    checked[out++] = *p;
+    if (*p == '\0' || std::strchr(allowed, *p) == nullptr) return false;
+    checked->push_back(*p);
     ++conversions;
   }
-  checked[out] = '\0';
-  return conversions == 1;
+  return conversions <= 1;
 }
 
 void FormatValue(EvalState& s, const TextTemp& t) {
   const char* format = TextAt(s.stk[0]);
   uint32_t value = s.stk[-1];
   --s.stk;
-  char checked[256];
+  std::string checked;
   if (t.buffer != nullptr) {
     t.buffer[0] = '\0';
     if (s.op == kOpFormatFloat) {
-      if (CheckValueFormat(format, "eEfFgGaA", checked, sizeof checked))
-        std::snprintf(t.buffer, static_cast<size_t>(t.size), checked, static_cast<double>(AsFloat(value)));
-    } else if (CheckValueFormat(format, "diuxXoc", checked, sizeof checked)) {
-      std::snprintf(t.buffer, static_cast<size_t>(t.size), checked, static_cast<int>(value));
+      if (CheckValueFormat(format, "eEfFgGaA", t.size, &checked))
+        std::snprintf(t.buffer, static_cast<size_t>(t.size), checked.c_str(), static_cast<double>(AsFloat(value)));
+    } else if (CheckValueFormat(format, "diuxXoc", t.size, &checked)) {
+      std::snprintf(t.buffer, static_cast<size_t>(t.size), checked.c_str(), static_cast<int>(value));
     }
   }
   PushResult(s, t);

@@ -117,3 +117,11 @@ void ResetOperandState();
 void ResetOperandNesting();
 // The one-character flag of the variable operand compiled last (a text store writes one more word).
 extern uint8_t gLastOperandCharFlag;
+// The structure variable compiled whole (without a field) last: where its code (indices, record and the
+// conversion its context asked for) starts and ends, and its structure type; start -1 when none.
+struct StructureOperand {
+  int32_t start;
+  int32_t end;
+  uint32_t type;
+};
+extern StructureOperand gLastStructureOperand;

@@ -11,6 +11,7 @@
 #include "expr/expr_compiler.h"
 #include "expr/tokenizer.h"
 #include "base/compile_state.h"
+#include "values/data_types.h"
 
 namespace {
 
@@ -114,16 +115,48 @@ void StoreCompound(int32_t compound) {
   emitOpcode((compound == 1 ? 34u : 37u) | type);
 }
 
+// The structure type of a Function that returns a structure, else 0.
+uint32_t FunctionStructureType(const SubRecord* sub) {
+  if (sub == nullptr || (sub->returnType & 0x7F) != static_cast<int32_t>(kTypeStructureMark)) return 0;
+  return static_cast<uint32_t>(sub->returnType) >> 8;
+}
+
+// The structure type of the right side compiled from `start` when it is a structure whole: a structure
+// variable alone (without a field), or the call of a Function that returns a structure; else 0.
+uint32_t StructureTypeFrom(int32_t start) {
+  const StructureOperand& s = gLastStructureOperand;
+  if (s.start == start && s.end == gCodePos) return s.type;
+  uint32_t* record = LastRecord();
+  if (record == nullptr || gCodeOverflow || !IsFunctionRecord(TopOp())) return 0;
+  return FunctionStructureType(HostPtr<const SubRecord>(record[kFnSubRecord]));
+}
+
+// A structure is assigned only to a structure, and only from one of its own type (`destination` the
+// destination's structure type, 0 when it is no structure).
+void CheckStructureAssignment(uint32_t destination, int32_t rightStart) {
+  uint32_t right = StructureTypeFrom(rightStart);
+  if (destination == 0) {
+    if (right != 0) expressionError("Illegal structure type assignment");
+  } else if (right != destination) {
+    expressionError("Structured Variable assignment illegal, wrong type");
+  }
+}
+
 // A table field or structure as the destination: its read becomes the destination 100, and the store
 // takes the right side's type.
 void CompileFieldAssignment(int32_t levelWord, uint32_t dest) {
   uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
+  // Field 0 names a structure variable whole: the operand just compiled.
+  const StructureOperand& named = gLastStructureOperand;
+  uint32_t structure = record[kFieldField] == 0 && named.end == gCodePos ? named.type : 0;
   record[kFieldOp] = kOpFieldDestination;
   gStackDepth += StackChange(kOpFieldDestination) - StackChange(dest);
   SetTopOp(kOpFieldDestination);
+  int32_t rightStart = gCodePos;
   ParseExpressionLevel(Kind(levelWord) * 8);
   uint32_t right = TopOp();
   if (right == kNoOperand) return;
+  CheckStructureAssignment(structure, rightStart);
   // A table's time stamp into a text field is stored as text.
   const uint32_t* last =
       gCodePos >= 2 + kFieldRecordWords ? &gCodeBuffer[gCodePos - kFieldRecordWords] : nullptr;
@@ -190,13 +223,19 @@ void CompileAssignment(int32_t levelWord) {
       return;
     }
     SetTopOp(dest);
+    int32_t rightStart = gCodePos;
     ParseExpressionLevel(Kind(levelWord) * 8 + 3);
+    CheckStructureAssignment(0, rightStart);
     ConvertTopToText();
     emitOperandRecord(saved, storeOp);
     if (!function) emitWord(charFlag ? storeOp : 0);
     return;
   }
+  int32_t rightStart = gCodePos;
   ParseExpressionLevel(Kind(levelWord) * 8);
+  // The result of a Function that returns a structure is a structure destination.
+  CheckStructureAssignment(function ? FunctionStructureType(HostPtr<const SubRecord>(saved[kFnSubRecord])) : 0,
+                           rightStart);
   uint32_t flags = dest & (kOpLong | kOpDouble);
   if ((dest & kOpByte) != 0) flags = kOpLong;
   ConvertTopToNumber(flags);

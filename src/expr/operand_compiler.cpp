@@ -36,6 +36,9 @@ int32_t lastVariableIndex = -1;
 bool pointerParenOpen = false;
 int32_t pendingCallAt = -1;
 SubRecord* pendingCallSub = nullptr;
+// The structure type of the structure variable that the field operand being compiled names whole,
+// else 0.
+uint32_t structureType = 0;
 
 int32_t LevelWord(int32_t sub) { return ExprKind() * 8 + sub; }
 
@@ -335,6 +338,7 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
     std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
     int32_t savedSizes[3];
     std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
+    BeginCallArguments();
     for (int32_t i = 0; i < sub->paramCount; ++i) {
       int32_t index = sub->firstVariable + i;
       if (sub->firstVariable < 0 || index >= gVariableCount) break;
@@ -356,6 +360,7 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
     }
     if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
     else NextExpressionToken();
+    EndCallArguments();
     std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
     std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
   }
@@ -424,9 +429,8 @@ void CompileFunction(int32_t token) {
   std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
   int32_t savedSizes[3];
   std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
-  LeftOperand* left = CurrentLeftOperand();
-  int32_t leftEnd = left != nullptr ? left->end : -1;
   SetTopOp(kNoOperand);
+  BeginCallArguments();
 
   bool readClose = false;
   int32_t slot = fn.functionNumber;
@@ -439,6 +443,7 @@ void CompileFunction(int32_t token) {
     slot = result & 0x7FFFFFFF;
     if (gErrorCount != errorsBefore && paren && !readClose) SkipToCloseParen();
     if ((slot & 0x7F) == 93) {
+      EndCallArguments();
       std::memcpy(gOpHistory + 1, savedHistory + 1, sizeof(uint32_t) * 4);
       if (paren && !readClose) NextExpressionToken();
       return;
@@ -452,6 +457,8 @@ void CompileFunction(int32_t token) {
     for (int32_t i = 0; i < n; ++i) {
       ArgumentKind kind = ArgumentKindAt(fn.argumentCode, i);
       ParseExpressionLevel(LevelWord(0));
+      // An argument passed by reference keeps its type: its address form carries none.
+      uint32_t argType = TopOp();
       if (kind == kArgByReference) {
         PassByReference();
       } else {
@@ -469,7 +476,8 @@ void CompileFunction(int32_t token) {
         }
       }
       argEnds[i] = gCodePos;
-      if (i < 4) argTypes[i] = TopOp();
+      if (kind != kArgByReference) argType = TopOp();
+      if (i < 4) argTypes[i] = argType;
       if (i < 3) argSizes[i] = OpIsText(TopOp()) ? gTextSizeHistory[0] : 0;
       if (i < n - 1) {
         if (gToken != kTokComma) {
@@ -484,9 +492,9 @@ void CompileFunction(int32_t token) {
     if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
     else NextExpressionToken();
   }
+  EndCallArguments();
   std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
   std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
-  (void)leftEnd;
 
   if (text) {
     ConvertLeftToText();
@@ -514,6 +522,8 @@ void CompileFunction(int32_t token) {
     uint32_t t0 = OpType(argTypes[0]), t1 = OpType(argTypes[1]), t3 = OpType(argTypes[3]);
     if (t0 != t1 || t0 != t3)
       expressionError("SoughtLow, SoughtHigh, and Source data types must be identical.");
+    else if (t0 == kOpDouble)
+      expressionError("type mismatch");  // the searches compare FLOAT, LONG or text elements only
     emitOpcode(t0 == kOpLong ? 281 : t0 == kOpText ? 282 : 280);
   } else if (fn.functionNumber == 30 && fn.check == nullptr) {
     bool t1 = OpIsText(argTypes[1]), t2 = OpIsText(argTypes[2]);
@@ -525,10 +535,12 @@ void CompileFunction(int32_t token) {
       emitWord((OpType(argTypes[1]) << 16) | OpType(argTypes[2]));
     }
   } else if (slot == 54 || slot == 55) {
+    // The file-size and file-time call always gives its LONG result.
     emitOpcode(87);
     emitWord(OpType(argTypes[0]));
     emitWord(callOp);
     emitWord(static_cast<uint32_t>(slot));
+    SetTopOp(kOpCall | kOpLong);
   } else {
     emitOpcode(callOp);
     emitWord(static_cast<uint32_t>(slot));
@@ -554,7 +566,7 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
   uint32_t record[kFieldRecordWords] = {};
   SetFieldText(record, name, 0);
   uint32_t op;
-  if (int32_t table = FindStructureVariable(name); table != 0) {
+  if (int32_t table = FindStructureVariable(name, &structureType); table != 0) {
     record[kFieldTable] = static_cast<uint32_t>(table);
     record[kFieldField] = 0;
     gExprLastFieldTable = table;
@@ -671,12 +683,15 @@ void CompileQualifiedName() {
     else NextExpressionToken();
   }
   if (gExprError != 0 || gExprDeferred) return;
+  structureType = 0;
   if (!CompileFieldOperand(context, firstIndex, text)) {
     // Nothing of the operand stays: its message has been given.
     for (int32_t i = startPos; i < gCodePos; ++i) gCodeBuffer[i] = 0;
     gCodePos = startPos;
     gStackDepth = startDepth;
     std::memcpy(gOpHistory, startHistory, sizeof startHistory);
+  } else if (structureType != 0) {
+    gLastStructureOperand = {startPos, gCodePos, structureType};
   }
 }
 
@@ -1029,10 +1044,12 @@ void CompileDereference(int32_t token) {
 }  // namespace
 
 uint8_t gLastOperandCharFlag = 0;
+StructureOperand gLastStructureOperand = {-1, -1, 0};
 
 void ResetOperandNesting() { operandNesting = 0; }
 
 void ResetOperandState() {
+  gLastStructureOperand = {-1, -1, 0};
   operandNesting = 0;
   insideIndex = false;
   lastVariableIndex = -1;

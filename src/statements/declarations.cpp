@@ -722,9 +722,12 @@ namespace {
 
 // Anything but a plain number, constant name or text: compiled as an expression and evaluated at once.
 ConstRead CompileConstValue(const std::string& t, ConstKind kind, ConstValue* value) {
+  // A value of its own type keeps a text, LONG or DOUBLE result as it is.
   ExprMode mode = kind == ConstKind::kLong     ? kModeLongRequired
                   : kind == ConstKind::kDouble ? kModeDoubleRequired
                   : kind == ConstKind::kText   ? kModeWantText
+                  : kind == ConstKind::kOwn    ? kModeTextAllowed | kModeLongAccepted | kModeDoubleAccepted
+                  : kind == ConstKind::kData   ? kModeLongAccepted
                                                : 0;
   uint32_t result[3] = {};
   gExprConstFlags = 0;
@@ -735,8 +738,8 @@ ConstRead CompileConstValue(const std::string& t, ConstKind kind, ConstValue* va
   }
   if ((gExprConstFlags & kConstFlagVariable) != 0) return ConstRead::kVariable;
   uint32_t handle = result[0];
-  LoggerAddr at =
-      (handle & kHandleData) != 0 ? HandleEntry(handle) : EvaluateExpression(HandleEntry(handle), 0, 0);
+  LoggerAddr at = (handle & kHandleData) != 0 ? HandleEntry(handle)
+                                               : EvaluateConstantCode(HandleEntry(handle), Shown(t).c_str());
   if (at == 0) return ConstRead::kFailed;
   const uint8_t* p = HostPtr<const uint8_t>(at);
   if ((handle & kHandleText) != 0) {
@@ -769,9 +772,13 @@ ConstRead CompileConstValue(const std::string& t, ConstKind kind, ConstValue* va
 ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value) {
   std::string t = Trimmed(text != nullptr ? text : "");
   if (t.empty()) return ConstRead::kEmpty;
+  // An expression keeps the blanks it ends with (they show in its messages); only line ends go.
+  std::string expression = text;
+  while (!expression.empty() && (expression.back() == '\r' || expression.back() == '\n')) expression.pop_back();
+  expression.erase(0, expression.find_first_not_of(" \t"));
   std::string literal;
   if (Unquote(t, &literal)) {
-    if (kind == ConstKind::kText || kind == ConstKind::kOwn) {
+    if (kind == ConstKind::kText || kind == ConstKind::kOwn || kind == ConstKind::kData) {
       value->type = kTypeString;
       value->text = literal;
       return ConstRead::kValue;
@@ -803,6 +810,7 @@ ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value) {
       break;
     case ConstKind::kText:
     case ConstKind::kOwn:
+    case ConstKind::kData:
       token = ParseNumber(t.c_str(), bytes, kNumberOwnType);
       if (token == kTokenTextConstant) {
         value->type = kTypeString;
@@ -825,7 +833,7 @@ ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value) {
   }
   if (token != 0) return ConstRead::kValue;
   if (IsIdentifier(t) && LookupVariableIndex(t.c_str()) >= 0) return ConstRead::kVariable;
-  return CompileConstValue(t, kind, value);
+  return CompileConstValue(expression, kind, value);
 }
 
 void ReportConstReadFailure(ConstRead result, const char* text) {

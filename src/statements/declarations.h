@@ -56,7 +56,8 @@ int checkNewName(const char* name);
 // Values that declarations need at once. A number, a constant's name or a quoted text is read directly;
 // anything else is compiled as an expression and evaluated.
 
-enum class ConstKind { kLong, kFloat, kDouble, kText, kOwn };
+// kOwn: the value's own type (a Const); kData: a number whose LONG result stays LONG (Data, DataLong).
+enum class ConstKind { kLong, kFloat, kDouble, kText, kOwn, kData };
 // kFailed: the expression compiler or the evaluator refused the value and has reported why.
 enum class ConstRead { kValue, kVariable, kEmpty, kFailed };
 struct ConstValue {

@@ -294,8 +294,10 @@ void DeclareConst(char* text) {
   }
   if (!ok) return;
 
-  // The value text: what follows the name's separator.
-  std::string value = Trimmed(nameEnd < all.size() ? all.substr(nameEnd + 1) : std::string());
+  // The value text: what follows the name's separator. Its trailing blanks stay: an expression's
+  // messages show it as written.
+  std::string value = nameEnd < all.size() ? all.substr(nameEnd + 1) : std::string();
+  value.erase(0, value.find_first_not_of(" \t\r\n"));
   if (value.empty()) {
     ReportError("CONST needs assignment.");
     return;
@@ -313,7 +315,7 @@ void DeclareConst(char* text) {
   } else {
     size_t v = 0;
     while (v < value.size() && (IsBlank(value[v]) || value[v] == '=')) ++v;
-    if (!ReadUntypedConst(Trimmed(value.substr(v)), &record, &type)) return;
+    if (!ReadUntypedConst(value.substr(v), &record, &type)) return;
   }
   if (!std::isfinite(record.floatValue) && type != static_cast<int32_t>(kTypeString))
     record.intValue = FloatToLongSaturated(record.floatValue);
@@ -372,7 +374,7 @@ void DeclareData(char* text, bool isLong) {
     uint32_t bits = 0;
     if (ParseNumber(value.c_str(), &bits, isLong ? kNumberLong : kNumberFloat) == 0) {
       ConstValue v;
-      ConstRead r = ReadConstValue(value.c_str(), ConstKind::kOwn, &v);
+      ConstRead r = ReadConstValue(value.c_str(), ConstKind::kData, &v);
       if (r != ConstRead::kValue || v.type == kTypeString) {
         ReportError("Illegal Data parameter %s.", value.c_str());
         continue;

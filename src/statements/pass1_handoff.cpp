@@ -34,7 +34,7 @@ int EvaluateCondition(const char* text, uint32_t* bits) {
   if ((gExprConstFlags & kConstFlagVariable) == 0 && !HandleIsDeferred(words[0])) {
     LoggerAddr code = 0;
     LoggerAddr address = GetParam(&code, words[0]);
-    if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
+    if (address == 0) address = EvaluateConstantCode(code, text);
     result = -1;
     if (address != 0) {
       *bits = LoadAt<uint32_t>(HostPtr<void>(address));

@@ -232,8 +232,9 @@ int32_t CheckReservedTableName(const char* name);
 void CreateTableArray(TableRecord* source, int32_t n);
 // The field whose name equals `name`, else null.
 FieldRecord* FindTableField(TableRecord* table, const char* name);
-// Table number of the structure variable of that name, 0 when none (or not registered yet).
-int32_t FindStructureVariable(const char* name);
+// Table number of the structure variable of that name, 0 when none (or not registered yet); `typeId`,
+// when given, receives its structure type.
+int32_t FindStructureVariable(const char* name, uint32_t* typeId = nullptr);
 // Writes the table number into word 3 of `record`, into the node that word 6 of `record` points to,
 // and into word 6 of `parameterBlock`.
 void SetTableIndex(uint32_t* record, uint32_t* parameterBlock, int32_t tableNumber);

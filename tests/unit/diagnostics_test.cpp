@@ -35,14 +35,14 @@ TEST_F(DiagnosticsTest, PrefixesWarningsAndLineZero) {
   EXPECT_EQ(gWarningCount, 1u);
 }
 
-TEST_F(DiagnosticsTest, LongIncludeNameIsCutToThePrefixArea) {
-  std::string name(300, 'i');
+TEST_F(DiagnosticsTest, LongestIncludeNameKeepsItsWholePrefix) {
+  // The longest name a program line can carry, with the largest line number.
+  std::string name(511, 'i');
   gIncludeName = name.c_str();
-  gCurrentLine = 7;
+  gCurrentLine = 2147483647;
   ReportError("E.");
   gIncludeName = nullptr;
-  // The prefix keeps 63 characters; the message follows it.
-  std::string expected = "<" + std::string(62, 'i') + "E.\r\n";
+  std::string expected = "<" + name + "> line 2147483647: E.\r\n";
   EXPECT_EQ(std::string(gMessageBuffer), expected);
 }
 

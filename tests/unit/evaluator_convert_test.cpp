@@ -130,10 +130,22 @@ TEST_F(ConvertTest, TextOperations) {
   // Results are cut at the buffer's end.
   EXPECT_EQ(TextOp(Code().Text("abcdefgh").Long(8), kOpLeft, 4), "abc");
   EXPECT_EQ(TextOp(Code().Float(1.0f).Text("%40f"), kOpFormatFloat, 8), "       ");
-  // A format that is not one conversion of the value's class gives an empty text.
-  for (const char* format : {"%s", "%n", "%d%d", "%*d", "no conversion", "%1$d"})
+  // A format with a conversion of another kind, or more than one, gives an empty text.
+  for (const char* format : {"%s", "%n", "%d%d", "%*d", "%1$d"})
     EXPECT_EQ(TextOp(Code().Long(1).Text(format), kOpFormatLong), "") << format;
   EXPECT_EQ(TextOp(Code().Float(1.0f).Text("%d"), kOpFormatFloat), "");
+  // A format without a conversion reads no value.
+  EXPECT_EQ(TextOp(Code().Float(1.5f).Text("abc"), kOpFormatFloat), "abc");
+  EXPECT_EQ(TextOp(Code().Float(1.5f).Text("%%"), kOpFormatFloat), "%");
+  EXPECT_EQ(TextOp(Code().Long(7).Text("no conversion"), kOpFormatLong), "no conversion");
+  // Any length of format; a width or precision far beyond the buffer shows what the buffer holds at once.
+  std::string longFormat = std::string(300, '-') + "%.2f";
+  EXPECT_EQ(TextOp(Code().Float(0.25f).Text(longFormat.c_str()), kOpFormatFloat, 400),
+            std::string(300, '-') + "0.25");
+  EXPECT_EQ(TextOp(Code().Float(1.5f).Text("%.999999999f"), kOpFormatFloat, 12), "1.500000000");
+  EXPECT_EQ(TextOp(Code().Float(1.5f).Text("%999999999.1f"), kOpFormatFloat, 8), "       ");
+  EXPECT_EQ(TextOp(Code().Float(1.5f).Text("%-999999999.1f|"), kOpFormatFloat, 8), "1.5    ");
+  EXPECT_EQ(TextOp(Code().Long(5).Text("%.99999999999d"), kOpFormatLong, 6), "00000");
 }
 
 TEST_F(ConvertTest, ReplaceGrowsItsBuffer) {

@@ -367,4 +367,35 @@ TEST_F(ExprCompilerTest, BuiltInCallsConvertTheirArguments) {
   EXPECT_EQ(code[6], 579u);
 }
 
+TEST_F(ExprCompilerTest, FileCallsReadTheirArgumentsTypeAndGiveLong) {
+  struct Case {
+    const char* text;
+    uint32_t flags;
+  } cases[] = {{"FileSize(L)", 0x100}, {"FileSize(X)", 0}, {"FileTime(D)", 0x200}, {"FileSize(\"CPU:A\")", 0x80}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> code = Compile(c.text, kKeepTypes);
+    size_t at = 0;
+    while (at < code.size() && code[at] != 87u) ++at;
+    ASSERT_LT(at + 1, code.size()) << c.text;
+    EXPECT_EQ(code[at + 1], c.flags) << c.text;
+  }
+  // The LONG result meets a FLOAT left operand converted (67), and prints as a LONG (487).
+  std::vector<uint32_t> code = Compile("X + FileTime(L)", 0);
+  ASSERT_GE(code.size(), 12u);
+  EXPECT_EQ(code[code.size() - 3], 67u);
+  EXPECT_EQ(code[code.size() - 2], 5u);
+  code = Compile("\"T\" & FileTime(1)", kModeTextAllowed);
+  EXPECT_EQ(CountOp(code, 487), 1u);
+  EXPECT_EQ(CountOp(code, 231), 0u);
+}
+
+TEST_F(ExprCompilerTest, FindSpaSearchOfEachType) {
+  EXPECT_EQ(CountOp(Compile("FindSpa(L,L,1,L)", kKeepTypes), 281), 1u);
+  EXPECT_EQ(CountOp(Compile("FindSpa(X,X,1,A)", kKeepTypes), 280), 1u);
+  EXPECT_EQ(Messages(), "");
+  // DOUBLE elements have no search: refused instead of read as FLOAT.
+  Compile("FindSpa(D,D,1,D)", kKeepTypes);
+  EXPECT_EQ(Messages(), "type mismatch\r\n");
+}
+
 }  // namespace

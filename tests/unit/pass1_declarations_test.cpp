@@ -91,6 +91,13 @@ TEST_F(Pass1DeclarationsTest, ConstTypesAndFields) {
       {"Sum = 1 + Five * 2", "Sum", 11.0f, 11, nullptr},
       {"Prod = 2 * 3.5", "Prod", 7.0f, 7, nullptr},
       {"Wide As Long = Five * 4", "Wide", 20.0f, 20, nullptr},
+      // A computed LONG keeps every digit (its FLOAT field follows the LONG rule), a computed DOUBLE
+      // keeps its value in the FLOAT field, a computed text is a text.
+      {"Next = 16777216 + 1", "Next", 0.0f, 16777217, nullptr},
+      {"Minus = -7", "Minus", -7.0f, -7, nullptr},
+      {"Fifth = 0.1R * 2", "Fifth", 0.2f, 0, nullptr},
+      {"Joined = \"Ho\" & \"urly\"", "Joined", 0.0f, 0, "Hourly"},
+      {"Digits = \"T\" & (16777216 + 1)", "Digits", 0.0f, 0, "T16777217"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Const(c.text), "") << c.text;
@@ -137,6 +144,11 @@ TEST_F(Pass1DeclarationsTest, ConstMessagesLeaveNoConstant) {
       {"Bad-name = 1", "Invalid variable or constant name: Bad-name.\r\n"},
       {"v1 = 1", "v1 already declared as a variable.\r\n"},
       {"Sin = 1", "Sin already defined as an internal function.\r\n"},
+      // The value text keeps its trailing blanks in the message; a domain error of the evaluation fails
+      // the constant like a compile error.
+      {"Q = 1 + ", "Invalid, or out of place expression: 1 + .\r\n"},
+      {"Q = Sqr(-1)", "Negative sqr in expression: Sqr(-1).\r\n"},
+      {"Q = 2 * Log(0)", "Negative log in expression: 2 * Log(0).\r\n"},
   };
   int32_t count = gConstCount;
   for (const Case& c : cases) {
@@ -160,6 +172,11 @@ TEST_F(Pass1DeclarationsTest, ConstTableBlock) {
   Const("A = 3");
   Const("B As Boolean = 1");
   Const("C = \"x\"");
+  // Computed values take the type of their result.
+  Const("D = 16777216 + 1");
+  Const("E = 0.1R * 2");
+  Const("F = 2 * 3.5");
+  Const("G = \"x\" & 1");
   std::string second = "Other";
   Clear();
   EXPECT_TRUE(Pass1DeclarationAction(192, second.data()));
@@ -179,7 +196,7 @@ TEST_F(Pass1DeclarationsTest, ConstTableBlock) {
   struct Expected {
     const char* name;
     int32_t type;
-  } expected[] = {{"A", 6}, {"B", 28}, {"C", 11}};
+  } expected[] = {{"A", 6}, {"B", 28}, {"C", 11}, {"D", 6}, {"E", 18}, {"F", 9}, {"G", 11}};
   LoggerAddr e = d->firstEntry;
   for (const Expected& x : expected) {
     ASSERT_NE(e, 0u);
@@ -203,13 +220,17 @@ TEST_F(Pass1DeclarationsTest, DataAndDataLong) {
   Declare("v1", kKindPublic);
   std::string data = "1, 2.5,-3";
   DeclareData(data.data(), false);
-  std::string longs = "7, &HFF, 1.5, Five";
+  std::string longs = "7, &HFF, 1.5, Five, 16777216 + 1, 0.1R * 25";
   Const("Five = 5");
   DeclareData(longs.data(), true);
+  // A computed LONG stays LONG for DataLong; Data stores it as FLOAT.
+  std::string computed = "16777216 + 3";
+  DeclareData(computed.data(), false);
   EXPECT_EQ(Messages(), "");
-  uint32_t expected[] = {FloatBits(1.0f), FloatBits(2.5f), FloatBits(-3.0f), 7, 255, 1, 5};
-  ASSERT_EQ(gDataValueCount, 7);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(gDataValues[i], expected[i]) << i;
+  uint32_t expected[] = {FloatBits(1.0f), FloatBits(2.5f), FloatBits(-3.0f), 7, 255, 1, 5, 16777217, 2,
+                         FloatBits(16777220.0f)};
+  ASSERT_EQ(gDataValueCount, 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(gDataValues[i], expected[i]) << i;
   EXPECT_EQ(gDataPosition, 0);
 
   std::string bad = "\"abc\", v1, 4, 1+v1, 2*3";
@@ -219,16 +240,16 @@ TEST_F(Pass1DeclarationsTest, DataAndDataLong) {
             "Illegal Data parameter \"abc\".\r\n"
             "Illegal Data parameter v1.\r\n"
             "Illegal Data parameter 1+v1.\r\n");
-  ASSERT_EQ(gDataValueCount, 9);
-  EXPECT_EQ(gDataValues[7], FloatBits(4.0f));
-  EXPECT_EQ(gDataValues[8], FloatBits(6.0f));
+  ASSERT_EQ(gDataValueCount, 12);
+  EXPECT_EQ(gDataValues[10], FloatBits(4.0f));
+  EXPECT_EQ(gDataValues[11], FloatBits(6.0f));
 
   // The values grow past their first allocation.
   std::string many;
   for (int i = 0; i < 600; ++i) many += std::to_string(i) + ",";
   DeclareData(many.data(), true);
-  ASSERT_EQ(gDataValueCount, 609);
-  EXPECT_EQ(gDataValues[608], 599u);
+  ASSERT_EQ(gDataValueCount, 612);
+  EXPECT_EQ(gDataValues[611], 599u);
 }
 
 TEST_F(Pass1DeclarationsTest, AliasCoversElements) {
