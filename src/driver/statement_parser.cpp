@@ -11,7 +11,6 @@
 #include "base/diagnostics.h"
 #include "statements/instruction_table.h"
 #include "base/memory.h"
-#include "statements/not_supported.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "driver/statement_splitter.h"

@@ -11,7 +11,6 @@
 #include "base/clock.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
-#include "statements/not_supported.h"
 #include "driver/statement_splitter.h"
 #include "comms/comms_services.h"
 #include "expr/emitter.h"

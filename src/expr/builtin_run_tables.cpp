@@ -8,7 +8,6 @@
 #include "comms/com_ports.h"
 #include "comms/wireless.h"
 #include "comms/xml_reader.h"
-#include "statements/not_supported.h"
 #include "base/numeric.h"
 #include "expr/builtin_file.h"
 #include "expr/builtin_math.h"

@@ -5,7 +5,6 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/instruction_handlers.h"
-#include "statements/not_supported.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"

@@ -15,7 +15,6 @@
 #include "base/format.h"
 #include "statements/instruction_handlers.h"
 #include "statements/instruction_table.h"
-#include "statements/not_supported.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"

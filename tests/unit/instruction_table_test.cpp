@@ -14,7 +14,6 @@
 #include "base/diagnostics.h"
 #include "statements/instruction_handlers.h"
 #include "statements/instruction_index.h"
-#include "statements/not_supported.h"
 #include "base/process_exit.h"
 #include "values/statement_record.h"
 
@@ -158,29 +157,12 @@ TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
   EXPECT_EQ(InstructionTable[status].hook, BuildPq900StatusTable);
 }
 
-class NotSupportedTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetEndProcessThrows(true);
-    ResetDiagnostics();
-    gCurrentLine = 0;
-  }
-};
-
-TEST_F(NotSupportedTest, NamesTheInstructionOfTheStatement) {
+TEST(InstructionTable, DeclarationsCompileToNothing) {
+  SetEndProcessThrows(true);
+  ResetDiagnostics();
   uint32_t record[6] = {12, MakeHeader(2, 6), 1, 1, 1, 1};
-  EXPECT_EQ(ReportNotSupportedYet(&record[1]), 0u);
-  EXPECT_EQ(gErrorCount, 1u);
-  EXPECT_NE(std::strstr(gMessageBuffer, "Scan is not supported yet.\r\n"), nullptr) << gMessageBuffer;
   EXPECT_EQ(DeclarationNoOp(&record[1]), 0u);
-  EXPECT_EQ(gErrorCount, 1u);
-}
-
-TEST_F(NotSupportedTest, NamesTheBuiltInFunction) {
-  EXPECT_EQ(ReportNotSupportedYet("SERIALOPEN"), 0);
-  EXPECT_EQ(gErrorCount, 1u);
-  EXPECT_NE(std::strstr(gMessageBuffer, "Function SERIALOPEN is not supported yet.\r\n"), nullptr)
-      << gMessageBuffer;
+  EXPECT_EQ(gErrorCount, 0u);
 }
 
 }  // namespace
