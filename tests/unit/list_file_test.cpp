@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "table_test_support.h"
 
 using namespace table_test;
@@ -39,7 +41,8 @@ class ListFileTest : public TablesTest {
                        0,     Text(name), Text(units), 0,  0,     0,         0, 0};
   }
   std::string Written() {
-    std::string path = ::testing::TempDir() + "list_file_test.lst";
+    // One file per process: ctest runs the tests of this suite side by side.
+    std::string path = ::testing::TempDir() + "list_file_test_" + std::to_string(getpid()) + ".lst";
     WriteListFile(path.c_str());
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
