@@ -8,7 +8,7 @@
 #include "base/format.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/builtin_time.h"
-#include "driver/entry.h"
+#include "base/run_options.h"
 #include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"

@@ -12,7 +12,6 @@
 #include "values/statement_record.h"
 #include "expr/builtin_time.h"
 #include "expr/evaluator.h"
-#include "driver/entry.h"
 #include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"

@@ -19,7 +19,7 @@
 #include "values/statement_record.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
-#include "driver/entry.h"
+#include "base/run_options.h"
 #include "base/host_platform.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"

@@ -18,11 +18,8 @@
 char gCompilerPath[kPathSize];
 char gProgramPath[kPathSize];
 char gProgramName[kPathSize];
-std::FILE* gOutputFile = nullptr;
 std::FILE* gPreprocFile = nullptr;
 int32_t gShowSignature = 0;
-int32_t gShowTimes = 0;
-int32_t gWarnUnused = 0;
 int32_t gExpandIncludes = 0;
 
 namespace {
@@ -92,8 +89,6 @@ void WriteLineBoth(const char* format, ...) {
   va_end(ap);
   WriteBoth(line);
 }
-
-void WriteOutputOnly(const char* text) { WriteOutputBytes(text, std::strlen(text)); }
 
 void CompileFailedExit() {
   // Before the output file exists, the failure goes to standard output only.

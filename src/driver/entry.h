@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/run_options.h"
 #include "driver/side_files.h"
 
 // Runs the whole compiler on a command line; returns the exit code (or ends the process).
@@ -15,15 +16,9 @@ extern char gCompilerPath[kPathSize];
 extern char gProgramPath[kPathSize];
 extern char gProgramName[kPathSize];
 
-extern std::FILE* gOutputFile;   // null until created
 extern std::FILE* gPreprocFile;  // -p, -i; written by pass 1 while open
 extern int32_t gShowSignature;   // -s
-extern int32_t gShowTimes;       // -t: the scan-time listing goes to the output file only
-extern int32_t gWarnUnused;      // -u
 extern int32_t gExpandIncludes;  // -i
-
-// 0 compiling, 1 running, 2 clamp out-of-bounds indexes silently. The compiler never runs a program.
-extern uint8_t gRunState;
 
 inline constexpr const char* kDefaultOutputFile = "QL2400cmple.xxx";
 inline constexpr const char* kVersionText = "QL2400.Std.06.01";
@@ -31,5 +26,3 @@ inline constexpr const char* kVersionDate = "08/23/2022";
 
 // Formats one line and writes it to standard output and to the output file (when it exists).
 void WriteLineBoth(const char* format, ...);
-// Writes text to the output file only (the marks and the -t scan-time listing).
-void WriteOutputOnly(const char* text);

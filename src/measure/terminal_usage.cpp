@@ -2,7 +2,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
-#include "driver/entry.h"
+#include "base/run_options.h"
 #include "base/host_platform.h"
 
 PortUsage PortUsageTable[kPortUsageEntries] = {};

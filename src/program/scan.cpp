@@ -10,7 +10,7 @@
 #include "statements/instruction_handlers.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
-#include "driver/entry.h"
+#include "base/run_options.h"
 #include "measure/measure_services.h"
 #include "measure/qrb_chain.h"
 #include "program/scan_executors.h"

@@ -8,7 +8,7 @@
 #include "base/diagnostics.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
-#include "driver/entry.h"
+#include "base/run_options.h"
 #include "measure/analog_ranges.h"
 #include "program/program_services.h"
 #include "program/scan.h"

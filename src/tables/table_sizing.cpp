@@ -15,7 +15,7 @@
 #include "base/numeric.h"
 #include "statements/pass1_declarations.h"
 #include "base/text_util.h"
-#include "driver/entry.h"
+#include "base/run_options.h"
 #include "base/host_platform.h"
 #include "program/program_services.h"
 #include "values/address_lookup.h"
