@@ -121,3 +121,6 @@ int32_t RandomBelow(uint16_t n) {
 }
 
 void RandomSeed(uint16_t value) { sRandomState = value; }
+
+uint16_t gLineSignature = kSignatureSeed;
+uint8_t gLineSignatureOn = 0;

@@ -33,3 +33,7 @@ void ModbusCrc16Step(uint8_t reg[2], uint8_t byte);
 // stays (every answer 0) until RandomSeed gives it another value.
 int32_t RandomBelow(uint16_t n);
 void RandomSeed(uint16_t value);
+
+// The running signature of the statement texts read, for the built-in SIGNATURE, and its switch.
+extern uint16_t gLineSignature;
+extern uint8_t gLineSignatureOn;

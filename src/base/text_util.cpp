@@ -199,3 +199,26 @@ void LogLine(const char* format, ...) {
   LogPrintfV(LoggerSeconds{0, 0}, gLogEnable, format, ap);
   va_end(ap);
 }
+
+const char* SkipQuoted(const char* p) {
+  if (*p != '"') return p;
+  for (const char* q = p + 1; *q != 0; ++q) {
+    if (*q != '"') continue;
+    if (q[1] != '"') return q;
+    ++q;  // a doubled quote belongs to the text
+  }
+  return nullptr;
+}
+
+const char* FindUnquoted(const char* text, char c) {
+  for (const char* p = text; *p != 0; ++p) {
+    p = SkipQuoted(p);
+    if (p == nullptr) return nullptr;
+    if (*p == c) return p;
+  }
+  return nullptr;
+}
+
+char* FindUnquoted(char* text, char c) {
+  return const_cast<char*>(FindUnquoted(static_cast<const char*>(text), c));
+}

@@ -62,3 +62,14 @@ void ResetLogRing();
 // The ring's bytes and its write cursor.
 const char* LogRingData();
 int32_t LogRingCursor();
+
+// The characters that end the first word of a statement and the words found by FindKeyword.
+constexpr const char kStatementSeparators[] = ",:() =\n\t>";
+
+
+// The first `c` of `text` outside double-quoted strings (a doubled quote stays inside its string), or
+// null; an unterminated quote ends the search with null.
+char* FindUnquoted(char* text, char c);
+const char* FindUnquoted(const char* text, char c);
+// At a double quote: its closing quote, or null when there is none. Elsewhere: `p` itself.
+const char* SkipQuoted(const char* p);

@@ -14,7 +14,7 @@
 #include "statements/instruction_handlers.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
-#include "driver/statement_splitter.h"
+#include "base/text_util.h"
 #include "base/text_util.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"

@@ -10,8 +10,6 @@
 #include "base/text_util.h"
 #include "statements/instruction_index.h"
 
-uint16_t gLineSignature = kSignatureSeed;
-uint8_t gLineSignatureOn = 0;
 
 namespace {
 
@@ -187,29 +185,6 @@ void ProcessStatement(char* statement) {
 }
 
 }  // namespace
-
-const char* SkipQuoted(const char* p) {
-  if (*p != '"') return p;
-  for (const char* q = p + 1; *q != 0; ++q) {
-    if (*q != '"') continue;
-    if (q[1] != '"') return q;
-    ++q;  // a doubled quote belongs to the text
-  }
-  return nullptr;
-}
-
-const char* FindUnquoted(const char* text, char c) {
-  for (const char* p = text; *p != 0; ++p) {
-    p = SkipQuoted(p);
-    if (p == nullptr) return nullptr;
-    if (*p == c) return p;
-  }
-  return nullptr;
-}
-
-char* FindUnquoted(char* text, char c) {
-  return const_cast<char*>(FindUnquoted(static_cast<const char*>(text), c));
-}
 
 char* FindKeyword(char* text, const char* keyword, int length) {
   for (char* p = text; *p != 0; ++p) {

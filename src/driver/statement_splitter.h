@@ -6,19 +6,9 @@
 
 #include <cstdint>
 
-// The characters that end the first word of a statement and the words found by FindKeyword.
-constexpr const char kStatementSeparators[] = ",:() =\n\t>";
+#include "base/checksums.h"
+#include "base/text_util.h"
 
-// The running signature of the statement texts read, for the built-in SIGNATURE, and its switch.
-extern uint16_t gLineSignature;
-extern uint8_t gLineSignatureOn;
-
-// The first `c` of `text` outside double-quoted strings (a doubled quote stays inside its string), or
-// null; an unterminated quote ends the search with null.
-char* FindUnquoted(char* text, char c);
-const char* FindUnquoted(const char* text, char c);
-// At a double quote: its closing quote, or null when there is none. Elsewhere: `p` itself.
-const char* SkipQuoted(const char* p);
 // The separator before the first occurrence of `keyword` (its first `length` characters, any case)
 // outside quotes that is preceded and followed by a separator (the end of the text counts as one), or
 // null.

@@ -11,7 +11,7 @@
 #include "base/clock.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
-#include "driver/statement_splitter.h"
+#include "base/checksums.h"
 #include "comms/comms_services.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"

@@ -30,7 +30,7 @@ bool StartsDigits(const char* p) { return IsDigit(*p) || *p == '.'; }
 bool SkipsQuotes(int32_t option) { return option >= 100 && option <= 199; }
 
 // Past the quoted text that starts at p (a double quote): after its closing quote, or at the end.
-const char* SkipQuoted(const char* p) {
+const char* PastQuotedText(const char* p) {
   ++p;
   while (*p != '\0') {
     if (*p == '"') {
@@ -223,7 +223,7 @@ const char* FindAnyDelimiter(const char** out, const char* p, const char* set, i
   bool quotes = SkipsQuotes(option);
   while (*p != '\0') {
     if (quotes && *p == '"') {
-      p = SkipQuoted(p);
+      p = PastQuotedText(p);
       continue;
     }
     if (std::strchr(set, *p) != nullptr) break;
@@ -241,7 +241,7 @@ const char* FindDelimiterString(const char** out, const char* p, const char* del
   size_t n = std::strlen(delimiter);
   while (*p != '\0') {
     if (quotes && *p == '"' && (n == 0 || delimiter[0] != '"')) {
-      p = SkipQuoted(p);
+      p = PastQuotedText(p);
       continue;
     }
     if (std::strncmp(p, delimiter, n) == 0) {

@@ -4,7 +4,7 @@
 
 #include "base/checksums.h"
 #include "base/diagnostics.h"
-#include "driver/statement_splitter.h"
+#include "base/text_util.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "base/diagnostics.h"
 #include "driver/program_reader.h"
 #include "driver/statement_parser.h"
-#include "driver/statement_splitter.h"
+#include "base/text_util.h"
 #include "base/numeric.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"

@@ -15,7 +15,7 @@
 #include "base/diagnostics.h"
 #include "base/numeric.h"
 #include "driver/statement_parser.h"
-#include "driver/statement_splitter.h"
+#include "base/text_util.h"
 #include "base/text_util.h"
 #include "program/program_services.h"
 #include "tables/structure_types.h"

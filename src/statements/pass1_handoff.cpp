@@ -13,7 +13,7 @@
 #include "statements/pass1_declarations.h"
 #include "values/statement_record.h"
 #include "driver/statement_parser.h"
-#include "driver/statement_splitter.h"
+#include "base/text_util.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
