@@ -28,7 +28,7 @@
 #include "measure/xmd_outputs.h"
 #include "measure/xmd_power_tc.h"
 #include "measure/xmd_factory_cal.h"
-#include "measure/xmd_spectrum.h"
+#include "measure/xmd_filters.h"
 #include "measure/xmd_vibrating_wire.h"
 #include "measure/charger.h"
 #include "measure/field_calibration.h"

@@ -1,4 +1,4 @@
-#include "measure/xmd_spectrum.h"
+#include "measure/xmd_filters.h"
 
 #include <algorithm>
 #include <cstring>

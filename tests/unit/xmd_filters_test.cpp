@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/numeric.h"
-#include "measure/xmd_spectrum.h"
+#include "measure/xmd_filters.h"
 #include "program_run_fixture.h"
 
 namespace {
