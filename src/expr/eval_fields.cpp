@@ -57,7 +57,10 @@ void ReadField(EvalState& s) {
     s.stk[4] = back;
     s.stk += 3;
   }
-  ReadTableFieldOperand(record, s.stk);
+  // A structure element that the expression goes on computing with is wanted as a value on the stack;
+  // one that ends the expression is its result where it lies.
+  const bool endsHere = IsEndOp(OpOf(record[kFieldRecordWords]));
+  ReadTableFieldOperand(record, s.stk, !endsHere);
   s.pc = record + kFieldRecordWords;
   if (s.timeStampDestination != 0) {
     const uint32_t* pair = HostPtr<const uint32_t>(s.timeStampDestination);

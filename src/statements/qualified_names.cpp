@@ -524,7 +524,7 @@ LoggerAddr TableRecordValues(TableRecord* table, int32_t recordsBack, uint32_t t
   return UserRecordValues(table, recordsBack, time);
 }
 
-void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination) {
+void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool structureValue) {
   auto selector = static_cast<int32_t>(operand[kFieldTable]);
   uint32_t fieldWord = operand[kFieldField];
   auto index = static_cast<int32_t>(destination[0]);
@@ -597,7 +597,7 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination) {
     return StoreIntResult(operand, destination, value);
   }
   // A structure's element is read where it lies: its address is the result.
-  ReadElement(operand, destination, *field, values + field->offset, end, index, structure);
+  ReadElement(operand, destination, *field, values + field->offset, end, index, structure && !structureValue);
 }
 
 void StoreIntResult(uint32_t* operand, uint32_t* destination, int32_t value) {

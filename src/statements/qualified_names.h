@@ -72,8 +72,9 @@ int32_t FindRecordParam(uint32_t* operand, int32_t index, int32_t mode);
 // Reads the named value when the expression runs. destination[0] is the element index (its absolute
 // value; for an NSEC field or TIMESTAMP its sign or size also chooses the form), destination[1] the
 // records-back number; the value replaces them (a DOUBLE takes both words), or goes to the raw
-// destination of word 3.
-void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination);
+// destination of word 3. An element of a structure is read where it lies (word 3 takes its address)
+// unless `structureValue` asks for its value, as an operand inside arithmetic does.
+void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool structureValue = false);
 
 // One value into the form the operation wants (text into word 5's buffer, whose address the destination
 // word then receives).

@@ -154,6 +154,32 @@ TEST_F(RoutineTest, StructureArgumentsCopyInAndBackAndLaterParametersCount) {
   EXPECT_EQ(LoadAt<float>(Value("r")), 2.0f);
 }
 
+TEST_F(RoutineTest, StructureParameterMembersReadInArithmetic) {
+  ASSERT_EQ(Compile("StructureType ST\n"
+                    "  A As Long\n"
+                    "  B\n"
+                    "  C As Long\n"
+                    "EndStructureType\n"
+                    "Public s As ST\n"
+                    "Sub Foo (p As ST)\n"
+                    "  p.B = p.A + 1\n"
+                    "  p.C = p.A * 2 + p.C\n"
+                    "EndSub\n"
+                    "BeginProg\n"
+                    "  Call Foo (s)\n"
+                    "EndProg\n"),
+            "");
+  std::vector<LoggerAddr> calls = Records(kExecutorCall);
+  ASSERT_EQ(calls.size(), 1u);
+  uint8_t* caller = HostPtr<uint8_t>(HostPtr<TableRecord>(gTables[FindStructureVariable("s")])->ring.start) +
+                    kStructureRecordHeaderBytes;
+  StoreAt<int32_t>(caller, 4);
+  StoreAt<int32_t>(caller + 8, 10);
+  RunCall(calls[0]);
+  EXPECT_EQ(LoadAt<float>(caller + 4), 5.0f);
+  EXPECT_EQ(LoadAt<int32_t>(caller + 8), 18);
+}
+
 TEST_F(RoutineTest, ArgumentsConvertToTheParameterTypeAndBack) {
   ASSERT_EQ(Compile("Dim F, G, B As Long\n"
                     "Sub T(t As String * 16, n As Long, Optional k As Long = 9)\n"
