@@ -20,6 +20,7 @@
 #include "program/program_services.h"
 #include "values/address_lookup.h"
 #include "tables/data_table.h"
+#include "tables/structure_types.h"
 #include "values/variables.h"
 
 namespace {
@@ -314,6 +315,21 @@ int32_t ParameterKind(const VariableRecord& parameter) {
   }
 }
 
+// The argument of a Function's structure parameter: a whole structure variable of the parameter's type,
+// whose record address the call copies into the Function's instance.
+void CompileStructureArgument(uint32_t typeId) {
+  if (gToken == kTokComma || gToken == kTokCloseParen) {
+    expressionError("Call argument required.");
+    return;
+  }
+  int32_t start = gCodePos;
+  gLastStructureOperand = {-1, -1, 0};
+  ParseExpressionLevel(LevelWord(0));
+  if (gExprError != 0 || gExprDeferred) return;
+  const StructureOperand& last = gLastStructureOperand;
+  if (last.start != start || last.end != gCodePos || last.type != typeId) expressionError("Variable type missmatch");
+}
+
 // A call of a user Function, or (without parentheses) a read of its current result: the arguments one
 // per parameter, an omitted one replaced by the parameter's default, then the 6-word Function record.
 // `atName` is false for the call through a Function pointer, whose arguments start at the current
@@ -339,11 +355,24 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
     int32_t savedSizes[3];
     std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
     BeginCallArguments();
+    // A structure parameter is an instance of its own with no variable: the variables count only the
+    // other parameters.
+    int32_t variable = 0;
     for (int32_t i = 0; i < sub->paramCount; ++i) {
-      int32_t index = sub->firstVariable + i;
+      SetTopOp(kNoOperand);
+      if (uint32_t id = StructureInstanceId(AddrOf(sub), i + 1, 0); id != 0) {
+        CompileStructureArgument(id & 0xFFFF);
+        if (i < sub->paramCount - 1 && gToken == kTokComma) {
+          NextExpressionToken();
+        } else if (i < sub->paramCount - 1 && gToken != kTokCloseParen) {
+          SetExprError(kExprExpectsComma);
+          break;
+        }
+        continue;
+      }
+      int32_t index = sub->firstVariable + variable++;
       if (sub->firstVariable < 0 || index >= gVariableCount) break;
       const VariableRecord& parameter = gVariables[index];
-      SetTopOp(kNoOperand);
       if (gToken == kTokComma || gToken == kTokCloseParen) {
         if (parameter.initialValues == 0) expressionError("Call argument required.");
         else EmitParameterDefault(parameter);

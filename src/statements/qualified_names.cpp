@@ -495,7 +495,15 @@ int32_t FindRecordParam(uint32_t* operand, int32_t index, int32_t mode) {
 TableRecord* SelectedTable(int32_t selector) {
   if (selector == kSelectorPublic) return gPublicTableIndex >= 0 ? TableAt(gPublicTableIndex) : nullptr;
   if (selector == kSelectorConstTable) return gConstTableIndex >= 0 ? ConstTableRecord() : nullptr;
-  if (selector > 0) return TableInfoTable()->ring.start != 0 ? TableInfoTable() : nullptr;
+  if (selector > 0) {
+    // A plain number names the table-information table, or the table of a structure variable named
+    // whole.
+    if (gTables != nullptr && selector < gTableCount) {
+      TableRecord* t = TableAt(selector);
+      if (t != nullptr && (t->flags & kTableStructure) != 0) return t;
+    }
+    return TableInfoTable()->ring.start != 0 ? TableInfoTable() : nullptr;
+  }
   if (selector != 0 && (static_cast<uint32_t>(selector) & kSelectorTableBit) == 0) return nullptr;
   int32_t number = selector & 0x7FFFFFFF;
   if (gTables == nullptr || number >= gTableCount) return nullptr;

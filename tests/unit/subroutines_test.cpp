@@ -269,6 +269,48 @@ TEST_F(RoutineTest, FunctionsRunThroughTheEvaluator) {
   EXPECT_EQ(FindSub("Twice")->busy, 0u);
 }
 
+TEST_F(RoutineTest, FunctionStructureParametersTakeACopyOfTheArgument) {
+  const std::string types =
+      "StructureType Pt\n  X\n  Y As Long\nEndStructureType\n"
+      "StructureType Other\n  X\nEndStructureType\n"
+      "Public Q As Pt, S As Pt, R As Other, D\n"
+      "Function Mix(k, a As Pt, Optional m = 10) As Float\n"
+      "  a.X = 0\n"
+      "  Return a.X + a.Y * k + m\n"
+      "EndFunction\n";
+  ASSERT_EQ(Compile(types + "BeginProg\n  D = Mix(2, Q) + Mix(1, S, 0)\nEndProg\n"), "");
+  std::vector<LoggerAddr> statements = Records(kExecutorExpression);
+  ASSERT_EQ(statements.size(), 1u);
+  auto values = [](const char* name) {
+    return HostPtr<uint8_t>(HostPtr<TableRecord>(gTables[FindStructureVariable(name)])->ring.start) +
+           kStructureRecordHeaderBytes;
+  };
+  StoreAt<float>(values("Q"), 5.0f);
+  StoreAt<int32_t>(values("Q") + 4, 3);
+  StoreAt<int32_t>(values("S") + 4, 7);
+  RunAtRunTime(statements[0]);
+  // The Function changed its own copy, never the caller's structure.
+  EXPECT_EQ(LoadAt<float>(Value("D")), (3 * 2 + 10) + (7 * 1 + 0));
+  EXPECT_EQ(LoadAt<float>(values("Q")), 5.0f);
+
+  struct Case {
+    const char* call;
+    const char* message;
+  } cases[] = {
+      {"D = Mix(2, R)", "Variable type missmatch"},
+      {"D = Mix(2, D)", "Variable type missmatch"},
+      {"D = Mix(2, Q.X)", "Variable type missmatch"},
+      {"D = Mix(2, , 1)", "Call argument required."},
+  };
+  for (const Case& c : cases) {
+    ResetVariables();
+    ResetCompileState();
+    InitConstTable();
+    std::string messages = Compile(types + "BeginProg\n  " + c.call + "\nEndProg\n");
+    EXPECT_NE(messages.find(c.message), std::string::npos) << c.call << ": " << messages;
+  }
+}
+
 // CheckCallArguments on routines made by hand: what the called routine contains decides the messages.
 class CallCheckTest : public ::testing::Test {
  protected:
