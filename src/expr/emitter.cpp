@@ -1,5 +1,7 @@
 #include "expr/emitter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/diagnostics.h"
@@ -194,6 +196,11 @@ void ResetEmitter() {
 
 uint32_t TopOp() { return gOpHistory[0]; }
 void SetTopOp(uint32_t op) { gOpHistory[0] = op; }
+
+int32_t JoinedTextSize(int32_t a, int32_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + b;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX - 1));
+}
 
 void PushTextSize(int32_t size) {
   gTextSizeHistory[2] = gTextSizeHistory[1];
@@ -417,7 +424,7 @@ void emitTextOperation(uint32_t leftOp, uint32_t op, uint32_t textOp, int32_t) {
   }
   ConvertLeftToText();
   ConvertTopToText();
-  int32_t size = gTextSizeHistory[0] + gTextSizeHistory[1];
+  int32_t size = JoinedTextSize(gTextSizeHistory[0], gTextSizeHistory[1]);
   PushTextSize(size);
   if (textOp == 133) EmitTextTemporary(133, size + 1);
   else emitOpcode(textOp);

@@ -57,6 +57,9 @@ void ResetEmitter();
 
 uint32_t TopOp();
 void SetTopOp(uint32_t op);
+// The size of two texts joined: kept below the largest 32-bit number, so that a chain of joins of
+// large texts asks for more memory than there is instead of wrapping to a small buffer.
+int32_t JoinedTextSize(int32_t a, int32_t b);
 void PushTextSize(int32_t size);
 
 // Room for `words` more words below the limit; reports "Expression too long, break it up." once when not.

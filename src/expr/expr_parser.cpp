@@ -497,7 +497,7 @@ void ParseLevel2(int32_t levelWord) {
       NextExpressionToken();
       ParseLevel3(levelWord);
       ConvertTopToText();
-      int32_t size = gTextSizeHistory[0] + gTextSizeHistory[1];
+      int32_t size = JoinedTextSize(gTextSizeHistory[0], gTextSizeHistory[1]);
       PushTextSize(size);
       EmitTextTemporary(133, size + 1);
     } else {

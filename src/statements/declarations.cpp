@@ -736,8 +736,10 @@ ConstRead CompileConstValue(const std::string& t, ConstKind kind, ConstValue* va
     ReportError("%s: %s.", ExprErrorTextOf(error), Shown(t).c_str());
     return ConstRead::kFailed;
   }
-  if ((gExprConstFlags & kConstFlagVariable) != 0) return ConstRead::kVariable;
   uint32_t handle = result[0];
+  // An expression put off until the tables exist (a table field, an address taken with @) names
+  // something that has no value yet: no constant.
+  if ((gExprConstFlags & kConstFlagVariable) != 0 || HandleIsDeferred(handle)) return ConstRead::kVariable;
   LoggerAddr at = (handle & kHandleData) != 0 ? HandleEntry(handle)
                                                : EvaluateConstantCode(HandleEntry(handle), Shown(t).c_str());
   if (at == 0) return ConstRead::kFailed;
