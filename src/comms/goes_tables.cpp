@@ -279,6 +279,139 @@ LoggerAddr FinishGoesField(LoggerAddr record) {
 
 int32_t SendGoesMessage(const char*, int32_t) { return 0; }
 
+namespace {
+
+// The fields of one message in their order, and what their counts and labels make of its layout.
+struct GoesLayout {
+  std::vector<GoesFieldRecord*> fields;
+  int32_t rows = 0;  // the longest field's span of records
+  bool anyLabel = false;
+  // Every counted field has the same step of two or more (formats 2 and up): a row holds only the
+  // values that are due, without fill for the others.
+  bool uniform = false;
+  int32_t lastCounted = -1;  // the last field with a count
+};
+
+// The table's placed fields, each with its label for this format and its step counter set for the
+// first row.
+GoesLayout LayOutGoesFields(const MessageContext& c, const GoesTableRecord* r, int32_t order) {
+  GoesLayout l;
+  for (int32_t i = 0; i < r->placed; ++i) {
+    auto* f = HostPtr<GoesFieldRecord>(HostPtr<LoggerAddr>(r->fieldArray)[i]);
+    if (f != nullptr) l.fields.push_back(f);
+  }
+  int32_t sharedStep = -1;
+  bool uniform = c.format >= 2;
+  for (GoesFieldRecord* field : l.fields) {
+    GoesFieldRecord& f = *field;
+    LoggerAddr label = AddressOf(f.label);
+    f.labelText = c.format == 4 || c.format == 5 ? 0 : label;
+    l.rows = std::max(l.rows, ClampToInt(static_cast<int64_t>(f.countNow) * f.stepNow));
+    f.stepCounter = order == 0 ? std::max(ClampToInt(static_cast<int64_t>(f.stepNow) * f.countNow), 1) : f.stepNow;
+    if (f.labelText != 0 && *HostPtr<char>(f.labelText) != '\0') l.anyLabel = true;
+    if (f.countNow > 0) {
+      if (sharedStep == -1) sharedStep = f.stepNow;
+      if (f.stepNow != sharedStep) uniform = false;
+    }
+  }
+  l.uniform = uniform && sharedStep >= 2;
+  for (int32_t i = 0; i < static_cast<int32_t>(l.fields.size()); ++i)
+    if (l.fields[i]->countNow > 0) l.lastCounted = i;
+  return l;
+}
+
+// A field's label; an empty one is "??" once any field has a label, and always in format 6.
+const char* LabelOf(const MessageContext& c, const GoesLayout& l, const GoesFieldRecord& f) {
+  const char* text = f.labelText != 0 ? HostPtr<const char>(f.labelText) : "";
+  if (text[0] == '\0' && (l.anyLabel || c.format == 6)) return "??";
+  return text;
+}
+
+// The row of labels: the counted fields' first, then the others'.
+void AppendLabelRow(const MessageContext& c, MessageWriter& w, const GoesLayout& l) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (const GoesFieldRecord* f : l.fields)
+      if ((f->countNow > 0) == (pass == 0)) {
+        w.Put(LabelOf(c, l, *f));
+        if (c.separator != 0) w.Put(c.separator);
+      }
+  if (c.format != 3 && c.separator != 0) w.DropLast();
+  w.Put("\r\n");
+}
+
+// Values by rows: in each row every counted field's value that is due, fill ("/") for one that is not
+// (unless the layout is uniform); then one value of each field without a count. Stops where the message
+// is full.
+void AppendRows(MessageContext& c, MessageWriter& w, const GoesLayout& l, int32_t order) {
+  const auto n = static_cast<int32_t>(l.fields.size());
+  const int32_t rows = l.rows;
+  bool cut = false;
+  bool rowBreaks = c.format == 2 || c.format == 3 || c.format == 6;
+  for (int32_t k = rows; k >= 1 && !cut; --k) {
+    if (c.format == 1) w.Put("\r\n");
+    int32_t previous = -1;
+    for (int32_t i = 0; i < n && !cut; ++i) {
+      GoesFieldRecord& f = *l.fields[i];
+      if (f.countNow <= 0) continue;
+      int32_t row = rows - k + 1;
+      bool due = order == 0 ? f.stepCounter == k : f.stepCounter == row;
+      if (due) {
+        AppendGoesValue(c, w, f, previous == -1 || f.stepCounter != previous, i == l.lastCounted);
+        previous = f.stepCounter;
+        f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
+      } else if (!l.uniform) {
+        w.Repeat('/', f.widthNow);
+        if (rowBreaks && i == l.lastCounted) {
+          if (c.format == 3) w.Put(',');
+          w.Put("\r\n");
+        } else if (c.separator != 0) {
+          w.Put(c.separator);
+        }
+      }
+      cut = w.Full(2);
+    }
+  }
+  for (int32_t i = 0; i < n && !cut; ++i)
+    if (l.fields[i]->countNow <= 0) {
+      AppendGoesValue(c, w, *l.fields[i], true, false);
+      cut = w.Full(2);
+    }
+}
+
+// Values by fields: each counted field's heading and all its values; then, in the formats with rows, one
+// value of each field without a count. Stops where the message is full.
+void AppendGroups(MessageContext& c, MessageWriter& w, const GoesLayout& l, int32_t order) {
+  const auto n = static_cast<int32_t>(l.fields.size());
+  bool cut = false;
+  for (int32_t i = 0; i < n && !cut; ++i) {
+    GoesFieldRecord& f = *l.fields[i];
+    if (f.countNow <= 0) continue;
+    AppendHeading(c, w, f, LabelOf(c, l, f));
+    for (int32_t v = 0; v < f.countNow && !cut; ++v) {
+      AppendGoesValue(c, w, f, true, false);
+      f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
+      cut = w.Full(2);
+    }
+  }
+  for (int32_t i = 0; i < n && !cut && (c.format == 2 || c.format == 3 || c.format == 6); ++i)
+    if (l.fields[i]->countNow <= 0) AppendGoesValue(c, w, *l.fields[i], true, false);
+}
+
+// The formats with rows end on a line end: a trailing separator goes (format 3 keeps its comma).
+void EndMessageRows(const MessageContext& c, MessageWriter& w, bool uniform) {
+  if (w.Length() > 0 && (c.format == 2 || c.format == 3 || c.format == 6)) {
+    char last = w.Last();
+    if (last == ',' || last == ' ') {
+      if (c.format != 3 || last != ',') w.DropLast();
+      if (!uniform) w.Put("\r\n");
+    } else if (last != '\n') {
+      w.Put("\r\n");
+    }
+  }
+}
+
+}  // namespace
+
 int32_t BuildGoesMessage(GoesTableRecord* r) {
   int32_t selector = LongOf(r->selector);
   LoggerAddr result = AddressOf(r->result);
@@ -300,104 +433,15 @@ int32_t BuildGoesMessage(GoesTableRecord* r) {
   int32_t order = LongOf(r->order);
   int32_t grouping = LongOf(r->grouping);
   if (c.format == 5 || c.format == 6) order = grouping = -1;
-  std::vector<GoesFieldRecord*> fields;
-  for (int32_t i = 0; i < r->placed; ++i) {
-    auto* f = HostPtr<GoesFieldRecord>(HostPtr<LoggerAddr>(r->fieldArray)[i]);
-    if (f != nullptr) fields.push_back(f);
-  }
-  auto n = static_cast<int32_t>(fields.size());
-  int32_t rows = 0;
-  bool anyLabel = false;
-  int32_t sharedStep = -1;
-  bool uniform = c.format >= 2;
-  for (int32_t i = 0; i < n; ++i) {
-    GoesFieldRecord& f = *fields[i];
-    LoggerAddr label = AddressOf(f.label);
-    f.labelText = c.format == 4 || c.format == 5 ? 0 : label;
-    rows = std::max(rows, ClampToInt(static_cast<int64_t>(f.countNow) * f.stepNow));
-    f.stepCounter = order == 0 ? std::max(ClampToInt(static_cast<int64_t>(f.stepNow) * f.countNow), 1) : f.stepNow;
-    if (f.labelText != 0 && *HostPtr<char>(f.labelText) != '\0') anyLabel = true;
-    if (f.countNow > 0) {
-      if (sharedStep == -1) sharedStep = f.stepNow;
-      if (f.stepNow != sharedStep) uniform = false;
-    }
-  }
-  uniform = uniform && sharedStep >= 2;
-  auto labelOf = [&](const GoesFieldRecord& f) -> const char* {
-    const char* text = f.labelText != 0 ? HostPtr<const char>(f.labelText) : "";
-    if (text[0] == '\0' && (anyLabel || c.format == 6)) return "??";
-    return text;
-  };
+  const GoesLayout l = LayOutGoesFields(c, r, order);
+
   MessageWriter w(start, end);
   if (c.format == 2 || c.format == 3 || c.format == 6) w.Put("\r\n");
-  if ((anyLabel || c.format == 6) && grouping == 0) {
-    for (int pass = 0; pass < 2; ++pass)
-      for (int32_t i = 0; i < n; ++i)
-        if ((fields[i]->countNow > 0) == (pass == 0)) {
-          w.Put(labelOf(*fields[i]));
-          if (c.separator != 0) w.Put(c.separator);
-        }
-    if (c.format != 3 && c.separator != 0) w.DropLast();
-    w.Put("\r\n");
-  }
-  bool cut = false;
-  int32_t lastCounted = -1;
-  for (int32_t i = 0; i < n; ++i)
-    if (fields[i]->countNow > 0) lastCounted = i;
-  bool rowBreaks = c.format == 2 || c.format == 3 || c.format == 6;
-  if (grouping == 0) {
-    for (int32_t k = rows; k >= 1 && !cut; --k) {
-      if (c.format == 1) w.Put("\r\n");
-      int32_t previous = -1;
-      for (int32_t i = 0; i < n && !cut; ++i) {
-        GoesFieldRecord& f = *fields[i];
-        if (f.countNow <= 0) continue;
-        int32_t row = rows - k + 1;
-        bool due = order == 0 ? f.stepCounter == k : f.stepCounter == row;
-        if (due) {
-          AppendGoesValue(c, w, f, previous == -1 || f.stepCounter != previous, i == lastCounted);
-          previous = f.stepCounter;
-          f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
-        } else if (!uniform) {
-          w.Repeat('/', f.widthNow);
-          if (rowBreaks && i == lastCounted) {
-            if (c.format == 3) w.Put(',');
-            w.Put("\r\n");
-          } else if (c.separator != 0) {
-            w.Put(c.separator);
-          }
-        }
-        cut = w.Full(2);
-      }
-    }
-    for (int32_t i = 0; i < n && !cut; ++i)
-      if (fields[i]->countNow <= 0) {
-        AppendGoesValue(c, w, *fields[i], true, false);
-        cut = w.Full(2);
-      }
-  } else {
-    for (int32_t i = 0; i < n && !cut; ++i) {
-      GoesFieldRecord& f = *fields[i];
-      if (f.countNow <= 0) continue;
-      AppendHeading(c, w, f, labelOf(f));
-      for (int32_t v = 0; v < f.countNow && !cut; ++v) {
-        AppendGoesValue(c, w, f, true, false);
-        f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
-        cut = w.Full(2);
-      }
-    }
-    for (int32_t i = 0; i < n && !cut && (c.format == 2 || c.format == 3 || c.format == 6); ++i)
-      if (fields[i]->countNow <= 0) AppendGoesValue(c, w, *fields[i], true, false);
-  }
-  if (w.Length() > 0 && (c.format == 2 || c.format == 3 || c.format == 6)) {
-    char last = w.Last();
-    if (last == ',' || last == ' ') {
-      if (c.format != 3 || last != ',') w.DropLast();
-      if (!uniform) w.Put("\r\n");
-    } else if (last != '\n') {
-      w.Put("\r\n");
-    }
-  }
+  if ((l.anyLabel || c.format == 6) && grouping == 0) AppendLabelRow(c, w, l);
+  if (grouping == 0) AppendRows(c, w, l, order);
+  else AppendGroups(c, w, l, order);
+  EndMessageRows(c, w, l.uniform);
+
   r->messageStart = AddrOf(start);
   r->messageEnd = AddrOf(w.At());
   int32_t code = SendGoesMessage(start, w.Length());

@@ -436,84 +436,51 @@ void CheckEssVariables(int32_t declaringKind) {
   if (gRoadWeather.records != 0) ReportError("SNMP variables already declared.");
 }
 
-void ParseSnmpVariable(const char* text) {
-  std::vector<std::string> tokens = Tokens(text);
-  size_t at = 0;
-  if (tokens.empty()) {
-    ReportError("Illegal object id.");
-    return;
-  }
-  const std::string name = tokens[at++];
-  int32_t index = FindGlobalVariableByName(name.c_str());
-  uint32_t declared = index >= 0 ? ElementCount(gVariables[index]) : 0;
+namespace {
 
-  int32_t dimension = 1;
-  if (at < tokens.size() && tokens[at].find('.') == std::string::npos) {
-    ReadNumber(tokens[at++], &dimension);
-  }
-  std::vector<uint16_t> oid;
-  if (at >= tokens.size() || tokens[at].find('.') == std::string::npos || !ReadOid(tokens[at], &oid)) {
-    ReportError("Illegal object id.");
-    return;
-  }
-  ++at;
-  if (index >= 0 && dimension > static_cast<int32_t>(declared))
-    ReportError("Dimension %d is > than already declared %d", dimension, static_cast<int>(declared));
-  oid.push_back(dimension < 2 ? 0 : 255);
-
+// The record's place among the table's ascending identifiers, the tables grown to hold it. An identifier
+// below the lowest one allowed, or one declared already, is reported and keeps the record and entry it
+// was given: the statement is still read through, so that its variable is declared and checked like any
+// other, with a record of its own outside the table.
+void PlaceSnmpRecord(const std::vector<uint16_t>& oid, SnmpOidRecord** record, EssVariableEntry** entry) {
   if (gRoadWeather.records == 0) MakeRecordTable();
-  bool ess = gRoadWeather.essList != 0;
-  const uint16_t* lowest = ess ? kBuiltinOids[kEssObjectRecord].oid.data() : kLowestUserOid;
-  int lowestLength = ess ? static_cast<int>(kBuiltinOids[kEssObjectRecord].oid.size()) : 9;
-  // An identifier that cannot take a place in the table is reported; its statement is still read through,
-  // so that its variable is declared and checked like any other, with a record of its own outside the table.
-  bool insert = true;
-  if (CompareOid(oid.data(), static_cast<int>(oid.size()), lowest, lowestLength) < 0) {
+  const bool ess = gRoadWeather.essList != 0;
+  const uint16_t* essOid = kBuiltinOids[kEssObjectRecord].oid.data();
+  const int essLength = static_cast<int>(kBuiltinOids[kEssObjectRecord].oid.size());
+  const uint16_t* lowest = ess ? essOid : kLowestUserOid;
+  const int lowestLength = ess ? essLength : 9;
+  const int length = static_cast<int>(oid.size());
+  if (CompareOid(oid.data(), length, lowest, lowestLength) < 0) {
     ReportError("SNMP OID must be greater than 1.3.6.1.2.1.1.7");
-    insert = false;
+    return;
   }
-
-  // The new record's place in ascending order.
   int32_t count = gRoadWeather.recordCount;
   int32_t place = 0;
-  while (insert && place < count) {
+  for (; place < count; ++place) {
     const SnmpOidRecord& r = Records()[place];
-    int c = CompareOid(oid.data(), static_cast<int>(oid.size()), r.oid, r.length);
+    int c = CompareOid(oid.data(), length, r.oid, r.length);
     if (c == 0) {
       ReportError("Illegal OID since already declared.");
-      insert = false;
+      return;
     }
-    if (c <= 0) break;
-    ++place;
+    if (c < 0) break;
   }
-  SnmpOidRecord unplacedRecord{};
-  EssVariableEntry unplacedEntry{};
-  SnmpOidRecord* placed = &unplacedRecord;
-  EssVariableEntry* placedEntry = &unplacedEntry;
-  if (insert) {
-    auto* records = static_cast<SnmpOidRecord*>(
-        MemGrow(Records(), (count + 1) * static_cast<int32_t>(sizeof(SnmpOidRecord))));
-    auto* entries = static_cast<EssVariableEntry*>(
-        MemGrow(Entries(), (count + 1) * static_cast<int32_t>(sizeof(EssVariableEntry))));
-    std::memmove(records + place + 1, records + place, static_cast<size_t>(count - place) * sizeof *records);
-    std::memmove(entries + place + 1, entries + place, static_cast<size_t>(count - place) * sizeof *entries);
-    gRoadWeather.records = AddrOf(records);
-    gRoadWeather.entries = AddrOf(entries);
-    gRoadWeather.recordCount = count + 1;
-    if (ess && CompareOid(oid.data(), static_cast<int>(oid.size()), kBuiltinOids[kEssObjectRecord].oid.data(),
-                          static_cast<int>(kBuiltinOids[kEssObjectRecord].oid.size())) < 0)
-      gRoadWeather.belowEss += 1;
-    placed = &records[place];
-    placedEntry = &entries[place];
-  }
+  auto* records = static_cast<SnmpOidRecord*>(
+      MemGrow(Records(), (count + 1) * static_cast<int32_t>(sizeof(SnmpOidRecord))));
+  auto* entries = static_cast<EssVariableEntry*>(
+      MemGrow(Entries(), (count + 1) * static_cast<int32_t>(sizeof(EssVariableEntry))));
+  std::memmove(records + place + 1, records + place, static_cast<size_t>(count - place) * sizeof *records);
+  std::memmove(entries + place + 1, entries + place, static_cast<size_t>(count - place) * sizeof *entries);
+  gRoadWeather.records = AddrOf(records);
+  gRoadWeather.entries = AddrOf(entries);
+  gRoadWeather.recordCount = count + 1;
+  if (ess && CompareOid(oid.data(), length, essOid, essLength) < 0) gRoadWeather.belowEss += 1;
+  *record = &records[place];
+  *entry = &entries[place];
+}
 
-  SnmpOidRecord& record = *placed;
-  std::memset(&record, 0, sizeof record);
-  std::copy(oid.begin(), oid.end(), record.oid);
-  record.length = static_cast<uint8_t>(oid.size());
-  record.access = kSnmpReadOnly;
-
-  // The type: a keyword, or the variable's.
+// The value type: a keyword, or the variable's own. Answers whether a FLOAT value goes as an octet string.
+bool ReadSnmpType(const std::vector<std::string>& tokens, size_t& at, int32_t index, SnmpOidRecord& record) {
   DataType variableType = index >= 0 ? gVariables[index].descriptor.type : 0;
   bool floatFlag = false;
   bool typed = true;
@@ -532,9 +499,11 @@ void ParseSnmpVariable(const char* text) {
     record.type = index >= 0 && textual ? 4 : 2;
     floatFlag = index >= 0 && variableType == kTypeFloat;
   }
-  record.valueKind = record.type == 4 ? kValueOctets : kValueInteger;
+  return floatFlag;
+}
 
-  // Write access and the allowed values.
+// Write access and the values that a set may give.
+void ReadSnmpAccess(const std::vector<std::string>& tokens, size_t at, SnmpOidRecord& record) {
   bool writable = false;
   for (; at < tokens.size(); ++at) {
     if (SameWord(tokens[at], "RWRITE")) {
@@ -562,15 +531,19 @@ void ParseSnmpVariable(const char* text) {
     }
     if (writable) record.checkMode = 0;
   }
+}
 
-  // The variable: checked against the object, or made for it.
-  EssVariableEntry& entry = *placedEntry;
+// The variable behind the object: the declared one (`index`) checked against it, or one made for it;
+// the entry then names it.
+void BindSnmpVariable(const std::string& name, int32_t index, int32_t dimension, const SnmpOidRecord& record,
+                      bool floatFlag, EssVariableEntry& entry) {
   std::memset(&entry, 0, sizeof entry);
   VariableRecord* v = nullptr;
   if (index >= 0) {
     v = &gVariables[index];
     if (dimension > static_cast<int32_t>(v->count))
       ReportError("Variable array must be dimensioned at least %d", dimension);
+    DataType variableType = v->descriptor.type;
     bool textual = variableType == kTypeString || variableType == kTypeFloat;
     if ((record.type == 4 && variableType != kTypeString && !floatFlag) || (record.type != 4 && textual))
       ReportError("Miss match of types");
@@ -592,6 +565,50 @@ void ParseSnmpVariable(const char* text) {
   entry.constant = kSnmpVariableMark;
   if (v->descriptor.type == kTypeString)
     entry.constant |= static_cast<uint32_t>(std::max(InnermostDimension(&v->descriptor), 0));
+}
+
+}  // namespace
+
+void ParseSnmpVariable(const char* text) {
+  std::vector<std::string> tokens = Tokens(text);
+  size_t at = 0;
+  if (tokens.empty()) {
+    ReportError("Illegal object id.");
+    return;
+  }
+  const std::string name = tokens[at++];
+  int32_t index = FindGlobalVariableByName(name.c_str());
+  uint32_t declared = index >= 0 ? ElementCount(gVariables[index]) : 0;
+
+  int32_t dimension = 1;
+  if (at < tokens.size() && tokens[at].find('.') == std::string::npos) {
+    ReadNumber(tokens[at++], &dimension);
+  }
+  std::vector<uint16_t> oid;
+  if (at >= tokens.size() || tokens[at].find('.') == std::string::npos || !ReadOid(tokens[at], &oid)) {
+    ReportError("Illegal object id.");
+    return;
+  }
+  ++at;
+  if (index >= 0 && dimension > static_cast<int32_t>(declared))
+    ReportError("Dimension %d is > than already declared %d", dimension, static_cast<int>(declared));
+  oid.push_back(dimension < 2 ? 0 : 255);
+
+  SnmpOidRecord unplacedRecord{};
+  EssVariableEntry unplacedEntry{};
+  SnmpOidRecord* placed = &unplacedRecord;
+  EssVariableEntry* placedEntry = &unplacedEntry;
+  PlaceSnmpRecord(oid, &placed, &placedEntry);
+
+  SnmpOidRecord& record = *placed;
+  std::memset(&record, 0, sizeof record);
+  std::copy(oid.begin(), oid.end(), record.oid);
+  record.length = static_cast<uint8_t>(oid.size());
+  record.access = kSnmpReadOnly;
+  const bool floatFlag = ReadSnmpType(tokens, at, index, record);
+  record.valueKind = record.type == 4 ? kValueOctets : kValueInteger;
+  ReadSnmpAccess(tokens, at, record);
+  BindSnmpVariable(name, index, dimension, record, floatFlag, *placedEntry);
 }
 
 const EssVariableEntry* EssVariables(int32_t* count) {

@@ -350,328 +350,384 @@ bool ResolveXmlNamespace(XmlString* d, XmlParserContext* c, const XmlString& pre
 
 // ---- the reader ----
 
+namespace {
+
+// One character's turn in the reader: the character, the level that was current when it was read, and
+// what the turn yields. A state may hand the same character on to the state it leads to (`reread`).
+struct XmlTurn {
+  XmlParserContext* c;
+  XmlLevel* level = nullptr;
+  int32_t ch = 0;
+  bool eof = false;
+  bool space = false;
+  XmlString* token;
+  XmlString* prefix;
+  bool reread = false;
+  int32_t event = 0;
+  bool ok = true;
+  void Error() { event = kXmlSyntaxError; }
+};
+
+// Between tags: a "<" opens markup, whose next character tells a start tag from an end tag, a comment
+// or a declaration.
+void ReadMarkupStart(XmlTurn& t) {
+  XmlParserContext* c = t.c;
+  int32_t& state = t.level->state;
+  if (state == 0) {
+    if (t.ch == '<') state = 1;
+    else if (!t.space) t.Error();
+  } else if (t.ch == '?') {
+    state = 31;
+  } else if (t.ch == '!') {
+    state = 18;
+  } else if (t.ch == '/') {
+    LeaveLevel(c);
+    LevelOf(c, c->currentLevel)->state = 41;
+    StringClear(&c->token);
+  } else if (t.eof) {
+    t.Error();
+  } else if (!t.space) {
+    t.level->namePosition = c->position - 1;
+    state = 2;
+  }
+}
+
+// A start tag is first read for its xmlns declarations, which the level keeps in its slots, so that the
+// tag's own names resolve against them; then the reader goes back to the element name to read the tag
+// for events.
+void ScanNamespaceDeclarations(XmlTurn& t) {
+  XmlParserContext* c = t.c;
+  int32_t& state = t.level->state;
+  auto toScan = [&] {
+    XmlSeek(c, t.level->namePosition);
+    StringClear(t.token);
+    StringClear(t.prefix);
+    state = 32;
+  };
+  switch (state) {
+    case 2:
+      if (t.ch == '>') toScan();
+      else if (t.space) state = 3;
+      else if (t.eof) t.Error();
+      break;
+    case 3:
+      if (t.ch == 'x') state = 4;
+      else if (t.ch == '/' || t.ch == '>') toScan();
+      else if (t.eof) t.Error();
+      else if (!t.space) state = 14;
+      break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+      if (t.ch == "mlns"[state - 4]) {
+        state += 1;
+      } else if (t.eof) {
+        t.Error();
+      } else {
+        state = 14;
+        t.reread = true;
+      }
+      break;
+    case 8:
+      StringClear(t.prefix);
+      StringClear(t.token);
+      if (t.ch == ':' || t.space) {
+        state = 9;
+      } else if (t.ch == '=') {
+        state = 10;
+      } else if (t.eof) {
+        t.Error();
+      } else {
+        state = 14;
+        t.reread = true;
+      }
+      break;
+    case 9:
+      if (t.ch == '=') state = 10;
+      else if (t.eof) t.Error();
+      else if (!t.space) t.ok = StringAppend(t.prefix, static_cast<char>(t.ch));
+      break;
+    case 10:
+    case 11:
+      if (t.ch == '\'') state = 12;
+      else if (t.ch == '"') state = 13;
+      else if (t.space) state = 11;
+      else t.Error();
+      break;
+    case 12:
+    case 13:
+      if (t.ch == (state == 12 ? '\'' : '"')) {
+        if (t.level->attributeCount >= c->attributeLimit) {
+          t.event = kXmlTooManyNamespaces;
+          break;
+        }
+        XmlAttribute& slot = SlotsOf(t.level)[t.level->attributeCount++];
+        t.ok = StringAssignFrom(&slot.name, *t.prefix) && StringAssignFrom(&slot.value, *t.token);
+        state = 3;
+      } else if (t.eof || (state == 12 && t.ch == '"')) {
+        t.Error();
+      } else {
+        t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+      }
+      break;
+    case 14:
+      if (t.ch == '=') state = 15;
+      else if (t.eof) t.Error();
+      break;
+    case 15:
+      if (t.ch == '\'') state = 16;
+      else if (t.ch == '"') state = 17;
+      else if (t.eof) t.Error();
+      break;
+    default:  // 16, 17: another attribute's value, passed over
+      if (t.ch == (state == 16 ? '\'' : '"')) state = 3;
+      else if (t.eof || t.ch == '\'' || t.ch == '"') t.Error();
+      break;
+  }
+}
+
+// "<!" and "<?" markup: comments and declarations are passed over; a CDATA section gathers its text in
+// the token, which becomes the enclosing element's text.
+void ReadCommentOrDeclaration(XmlTurn& t) {
+  XmlParserContext* c = t.c;
+  int32_t& state = t.level->state;
+  switch (state) {
+    case 18:
+      if (t.ch == '[') state = 22;
+      else if (t.ch == '-') state = 19;
+      else if (t.eof) t.Error();
+      else state = 31, t.reread = true;
+      break;
+    case 19:
+      if (t.ch == '-') state = 20;
+      else if (t.eof) t.Error();
+      else state = 31, t.reread = true;
+      break;
+    case 20:
+      if (t.ch == '-') state = 21;
+      else if (t.eof) t.Error();
+      break;
+    case 21:
+      state = t.ch == '-' ? 31 : 20;
+      break;
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+      if (t.ch == "CDATA"[state - 22]) state += 1;
+      else if (t.eof) t.Error();
+      else state = 31, t.reread = true;
+      break;
+    case 27:
+      if (t.ch == '[') {
+        StringClear(t.token);
+        state = 28;
+      } else if (t.eof) {
+        t.Error();
+      } else {
+        state = 31;
+        t.reread = true;
+      }
+      break;
+    case 28:
+      if (t.ch == ']') state = 29;
+      else if (t.eof) t.Error();
+      else t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+      break;
+    case 29:
+      if (t.ch == ']') {
+        state = 30;
+      } else if (t.eof) {
+        t.Error();
+      } else {
+        t.ok = StringAppend(t.token, ']') && StringAppend(t.token, static_cast<char>(t.ch));
+        state = 28;
+      }
+      break;
+    case 30:
+      if (t.ch == '>') {
+        LeaveLevel(c);
+        LevelOf(c, c->currentLevel)->state = 39;
+      } else if (t.eof) {
+        t.Error();
+      } else {
+        t.ok = StringAppendBytes(t.token, "]]", 2) && StringAppend(t.token, static_cast<char>(t.ch));
+        state = 28;
+      }
+      break;
+    default:  // 31: up to the closing ">"
+      if (t.ch == '>') {
+        if (c->currentLevel == 0) state = 0;
+        else LeaveLevel(c);
+      } else if (t.eof) {
+        t.Error();
+      }
+      break;
+  }
+}
+
+// The start tag read for events: the element name gives the start element, each attribute other than
+// an xmlns declaration gives an attribute with its entity-decoded value.
+void ReadStartTag(XmlTurn& t) {
+  XmlParserContext* c = t.c;
+  int32_t& state = t.level->state;
+  switch (state) {
+    case 32:
+      if (t.ch == ':') {
+        t.ok = StringAssignFrom(t.prefix, *t.token);
+        StringClear(t.token);
+      } else if (t.ch == '/') {
+        t.ok = NameDone(c, t.level);
+        t.event = kXmlStartElement;
+        state = 40;
+      } else if (t.ch == '>') {
+        t.ok = NameDone(c, t.level);
+        StringClear(&c->value);
+        t.event = kXmlStartElement;
+        state = 39;
+      } else if (t.eof) {
+        t.Error();
+      } else if (t.space) {
+        t.ok = NameDone(c, t.level);
+        t.event = kXmlStartElement;
+        state = 33;
+      } else {
+        t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+      }
+      break;
+    case 33:
+      if (t.ch == '/') {
+        state = 40;
+      } else if (t.ch == '>') {
+        StringClear(t.token);
+        state = 39;
+      } else if (t.eof) {
+        t.Error();
+      } else if (!t.space) {
+        StringClear(t.prefix);
+        StringClear(t.token);
+        t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+        state = 34;
+      }
+      break;
+    case 34:
+      if (t.ch == ':') {
+        t.ok = StringAssignFrom(t.prefix, *t.token);
+        StringClear(t.token);
+      } else if (t.ch == '=') {
+        if (StringIs(*t.prefix, "xmlns") || StringIs(*t.token, "xmlns")) {
+          StringClear(&c->attributeNamespace);
+          StringClear(&c->attributeName);
+        } else {
+          t.ok = ResolveXmlNamespace(&c->attributeNamespace, c, *t.prefix) &&
+                 StringAssignFrom(&c->attributeName, *t.token);
+        }
+        state = 35;
+      } else if (t.eof) {
+        t.Error();
+      } else if (!t.space) {
+        t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+      }
+      break;
+    case 35:
+    case 36:
+      StringClear(t.token);
+      if (t.ch == '\'') state = 38;
+      else if (t.ch == '"') state = 37;
+      else if (t.space) state = 36;
+      else t.Error();
+      break;
+    default:  // 37, 38: the attribute's value
+      if (t.ch == (state == 37 ? '"' : '\'')) {
+        if (c->attributeName.length != 0) {
+          t.ok = ElementFromLevel(c, t.level) && DecodeXmlEntities(&c->value, XmlText(*t.token), t.token->length);
+          t.event = kXmlAttribute;
+        }
+        StringClear(t.token);
+        StringClear(t.prefix);
+        state = 33;
+      } else if (t.eof) {
+        t.Error();
+      } else {
+        t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+      }
+      break;
+  }
+}
+
+// Inside an element: its text up to the next "<", which opens a deeper level, and its end tag, whose
+// name must match the start tag's.
+void ReadContentOrEndTag(XmlTurn& t) {
+  XmlParserContext* c = t.c;
+  int32_t& state = t.level->state;
+  switch (state) {
+    case 39:
+      if (t.ch == '<') {
+        if (c->currentLevel + 1 < c->levelLimit) {
+          t.ok = DecodeXmlEntities(&c->value, XmlText(*t.token), t.token->length);
+          EnterLevel(c);
+          StringClear(&c->attributeNamespace);
+          StringClear(&c->attributeName);
+        } else {
+          t.event = kXmlTooDeep;
+        }
+      } else if (t.eof) {
+        t.Error();
+      } else if (!t.space || t.token->length != 0) {
+        t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+      }
+      break;
+    case 40:
+    case 42:
+      if (t.ch == '>') t.event = CloseElement(c, t.level, &t.ok);
+      else if (!t.space) t.Error();
+      break;
+    case 41:
+      if (t.ch == '>' || t.space) {
+        if (!StringEquals(*t.token, t.level->name)) {
+          t.Error();
+          break;
+        }
+        StringClear(t.token);
+        if (t.ch == '>') t.event = CloseElement(c, t.level, &t.ok);
+        else state = 42;
+      } else if (t.ch == ':') {
+        StringClear(t.token);
+      } else if (!t.eof) {
+        t.ok = StringAppend(t.token, static_cast<char>(t.ch));
+      }
+      break;
+    default:  // 43: no longer current
+      if (t.eof) t.Error();
+      break;
+  }
+}
+
+}  // namespace
+
 int32_t XmlParseStep(XmlParserContext* c) {
   for (XmlString* s : {&c->value, &c->elementNamespace, &c->elementName, &c->attributeName,
                        &c->attributeNamespace})
     StringClear(s);
-  int32_t event = 0;
-  bool ok = true;
-  XmlString* token = &c->token;
-  XmlString* prefix = &c->prefix;
-  int32_t ch = 0;
-  bool reread = false;  // the character is read again in the state it led to
-  while (event == 0 && ok) {
-    if (!reread) ch = XmlGetChar(c);
-    reread = false;
-    bool eof = ch < 0;
-    bool space = IsXmlSpace(ch);
-    XmlLevel* level = LevelOf(c, c->currentLevel);
-    int32_t& state = level->state;
-    auto error = [&] { event = kXmlSyntaxError; };
-    auto toScan = [&] {  // back to the element name, to read the tag for events
-      XmlSeek(c, level->namePosition);
-      StringClear(token);
-      StringClear(prefix);
-      state = 32;
-    };
-    switch (state) {
-      case 0:
-        if (ch == '<') state = 1;
-        else if (!space) error();
-        break;
-      case 1:
-        if (ch == '?') {
-          state = 31;
-        } else if (ch == '!') {
-          state = 18;
-        } else if (ch == '/') {
-          LeaveLevel(c);
-          LevelOf(c, c->currentLevel)->state = 41;
-          StringClear(token);
-        } else if (eof) {
-          error();
-        } else if (!space) {
-          level->namePosition = c->position - 1;
-          state = 2;
-        }
-        break;
-      case 2:
-        if (ch == '>') toScan();
-        else if (space) state = 3;
-        else if (eof) error();
-        break;
-      case 3:
-        if (ch == 'x') state = 4;
-        else if (ch == '/' || ch == '>') toScan();
-        else if (eof) error();
-        else if (!space) state = 14;
-        break;
-      case 4:
-      case 5:
-      case 6:
-      case 7:
-        if (ch == "mlns"[state - 4]) {
-          state += 1;
-        } else if (eof) {
-          error();
-        } else {
-          state = 14;
-          reread = true;
-        }
-        break;
-      case 8:
-        StringClear(prefix);
-        StringClear(token);
-        if (ch == ':' || space) {
-          state = 9;
-        } else if (ch == '=') {
-          state = 10;
-        } else if (eof) {
-          error();
-        } else {
-          state = 14;
-          reread = true;
-        }
-        break;
-      case 9:
-        if (ch == '=') state = 10;
-        else if (eof) error();
-        else if (!space) ok = StringAppend(prefix, static_cast<char>(ch));
-        break;
-      case 10:
-      case 11:
-        if (ch == '\'') state = 12;
-        else if (ch == '"') state = 13;
-        else if (space) state = 11;
-        else error();
-        break;
-      case 12:
-      case 13:
-        if (ch == (state == 12 ? '\'' : '"')) {
-          if (level->attributeCount >= c->attributeLimit) {
-            event = kXmlTooManyNamespaces;
-            break;
-          }
-          XmlAttribute& slot = SlotsOf(level)[level->attributeCount++];
-          ok = StringAssignFrom(&slot.name, *prefix) && StringAssignFrom(&slot.value, *token);
-          state = 3;
-        } else if (eof || (state == 12 && ch == '"')) {
-          error();
-        } else {
-          ok = StringAppend(token, static_cast<char>(ch));
-        }
-        break;
-      case 14:
-        if (ch == '=') state = 15;
-        else if (eof) error();
-        break;
-      case 15:
-        if (ch == '\'') state = 16;
-        else if (ch == '"') state = 17;
-        else if (eof) error();
-        break;
-      case 16:
-      case 17:
-        if (ch == (state == 16 ? '\'' : '"')) state = 3;
-        else if (eof || ch == '\'' || ch == '"') error();
-        break;
-      case 18:
-        if (ch == '[') state = 22;
-        else if (ch == '-') state = 19;
-        else if (eof) error();
-        else state = 31, reread = true;
-        break;
-      case 19:
-        if (ch == '-') state = 20;
-        else if (eof) error();
-        else state = 31, reread = true;
-        break;
-      case 20:
-        if (ch == '-') state = 21;
-        else if (eof) error();
-        break;
-      case 21:
-        state = ch == '-' ? 31 : 20;
-        break;
-      case 22:
-      case 23:
-      case 24:
-      case 25:
-      case 26:
-        if (ch == "CDATA"[state - 22]) state += 1;
-        else if (eof) error();
-        else state = 31, reread = true;
-        break;
-      case 27:
-        if (ch == '[') {
-          StringClear(token);
-          state = 28;
-        } else if (eof) {
-          error();
-        } else {
-          state = 31;
-          reread = true;
-        }
-        break;
-      case 28:
-        if (ch == ']') state = 29;
-        else if (eof) error();
-        else ok = StringAppend(token, static_cast<char>(ch));
-        break;
-      case 29:
-        if (ch == ']') {
-          state = 30;
-        } else if (eof) {
-          error();
-        } else {
-          ok = StringAppend(token, ']') && StringAppend(token, static_cast<char>(ch));
-          state = 28;
-        }
-        break;
-      case 30:
-        if (ch == '>') {
-          LeaveLevel(c);
-          LevelOf(c, c->currentLevel)->state = 39;
-        } else if (eof) {
-          error();
-        } else {
-          ok = StringAppendBytes(token, "]]", 2) && StringAppend(token, static_cast<char>(ch));
-          state = 28;
-        }
-        break;
-      case 31:
-        if (ch == '>') {
-          if (c->currentLevel == 0) state = 0;
-          else LeaveLevel(c);
-        } else if (eof) {
-          error();
-        }
-        break;
-      case 32:
-        if (ch == ':') {
-          ok = StringAssignFrom(prefix, *token);
-          StringClear(token);
-        } else if (ch == '/') {
-          ok = NameDone(c, level);
-          event = kXmlStartElement;
-          state = 40;
-        } else if (ch == '>') {
-          ok = NameDone(c, level);
-          StringClear(&c->value);
-          event = kXmlStartElement;
-          state = 39;
-        } else if (eof) {
-          error();
-        } else if (space) {
-          ok = NameDone(c, level);
-          event = kXmlStartElement;
-          state = 33;
-        } else {
-          ok = StringAppend(token, static_cast<char>(ch));
-        }
-        break;
-      case 33:
-        if (ch == '/') {
-          state = 40;
-        } else if (ch == '>') {
-          StringClear(token);
-          state = 39;
-        } else if (eof) {
-          error();
-        } else if (!space) {
-          StringClear(prefix);
-          StringClear(token);
-          ok = StringAppend(token, static_cast<char>(ch));
-          state = 34;
-        }
-        break;
-      case 34:
-        if (ch == ':') {
-          ok = StringAssignFrom(prefix, *token);
-          StringClear(token);
-        } else if (ch == '=') {
-          if (StringIs(*prefix, "xmlns") || StringIs(*token, "xmlns")) {
-            StringClear(&c->attributeNamespace);
-            StringClear(&c->attributeName);
-          } else {
-            ok = ResolveXmlNamespace(&c->attributeNamespace, c, *prefix) &&
-                 StringAssignFrom(&c->attributeName, *token);
-          }
-          state = 35;
-        } else if (eof) {
-          error();
-        } else if (!space) {
-          ok = StringAppend(token, static_cast<char>(ch));
-        }
-        break;
-      case 35:
-      case 36:
-        StringClear(token);
-        if (ch == '\'') state = 38;
-        else if (ch == '"') state = 37;
-        else if (space) state = 36;
-        else error();
-        break;
-      case 37:
-      case 38:
-        if (ch == (state == 37 ? '"' : '\'')) {
-          if (c->attributeName.length != 0) {
-            ok = ElementFromLevel(c, level) && DecodeXmlEntities(&c->value, XmlText(*token), token->length);
-            event = kXmlAttribute;
-          }
-          StringClear(token);
-          StringClear(prefix);
-          state = 33;
-        } else if (eof) {
-          error();
-        } else {
-          ok = StringAppend(token, static_cast<char>(ch));
-        }
-        break;
-      case 39:
-        if (ch == '<') {
-          if (c->currentLevel + 1 < c->levelLimit) {
-            ok = DecodeXmlEntities(&c->value, XmlText(*token), token->length);
-            EnterLevel(c);
-            StringClear(&c->attributeNamespace);
-            StringClear(&c->attributeName);
-          } else {
-            event = kXmlTooDeep;
-          }
-        } else if (eof) {
-          error();
-        } else if (!space || token->length != 0) {
-          ok = StringAppend(token, static_cast<char>(ch));
-        }
-        break;
-      case 40:
-      case 42:
-        if (ch == '>') event = CloseElement(c, level, &ok);
-        else if (!space) error();
-        break;
-      case 41:
-        if (ch == '>' || space) {
-          if (!StringEquals(*token, level->name)) {
-            error();
-            break;
-          }
-          StringClear(token);
-          if (ch == '>') event = CloseElement(c, level, &ok);
-          else state = 42;
-        } else if (ch == ':') {
-          StringClear(token);
-        } else if (!eof) {
-          ok = StringAppend(token, static_cast<char>(ch));
-        }
-        break;
-      default:  // 43: no longer current
-        if (eof) error();
-        break;
-    }
-    if (eof && event == 0) break;
+  XmlTurn t{c, nullptr, 0, false, false, &c->token, &c->prefix};
+  while (t.event == 0 && t.ok) {
+    if (!t.reread) t.ch = XmlGetChar(c);
+    t.reread = false;
+    t.eof = t.ch < 0;
+    t.space = IsXmlSpace(t.ch);
+    t.level = LevelOf(c, c->currentLevel);
+    int32_t state = t.level->state;
+    if (state == 0 || state == 1) ReadMarkupStart(t);
+    else if (state >= 2 && state <= 17) ScanNamespaceDeclarations(t);
+    else if (state >= 18 && state <= 31) ReadCommentOrDeclaration(t);
+    else if (state >= 32 && state <= 38) ReadStartTag(t);
+    else ReadContentOrEndTag(t);
+    if (t.eof && t.event == 0) break;
   }
-  if (!ok) return kXmlOutOfMemory;
-  return event == 0 ? kXmlSyntaxError : event;
+  if (!t.ok) return kXmlOutOfMemory;
+  return t.event == 0 ? kXmlSyntaxError : t.event;
 }
 
 // ---- the run-time call ----

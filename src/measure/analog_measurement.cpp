@@ -79,6 +79,109 @@ int32_t RawWordCount(int32_t reps, int32_t excitationMode, bool reverseDifferent
   return static_cast<int32_t>(static_cast<uint32_t>(n));
 }
 
+// What one statement asks of the measurement, read and checked step by step.
+struct LocalAnalogSpec {
+  int32_t excitationMode;
+  int32_t singleEnded;
+  bool threeWire;
+  int32_t reps;
+  int32_t range, firstRange;  // the two ranges of a two-channel bridge; otherwise the same
+  uint8_t openFlags;          // open-input checks, one bit per range
+  int32_t channel;
+  ExcitationSpec excitation;
+  int32_t measPerExcitation;  // 0 without excitation
+  int32_t vxIndex;
+  bool reverseExcitation;
+  bool offsetMeasurement;
+  bool reverseDifferential;
+};
+
+// The input range and, for a two-channel bridge, the second one; each with its open-input check.
+void ReadInputRanges(const uint32_t* header, const Layout& l, LocalAnalogSpec& s) {
+  uint8_t open = 0;
+  s.range = DecodeRangeCode(Param(header, l.range), &open);
+  s.firstRange = s.range;
+  s.openFlags = open;
+  if (l.secondRange != 0) {
+    s.openFlags = static_cast<uint8_t>(open << 1);
+    s.range = DecodeRangeCode(Param(header, l.secondRange), &open);
+    s.openFlags |= open;
+  }
+}
+
+// The excitation output, measurements per excitation, millivolts and reversal, from parameter `p` on.
+void ReadExcitation(const uint32_t* header, int p, int32_t channelParam, const char* name, LocalAnalogSpec& s) {
+  s.vxIndex = CheckVxChannel(Param(header, p), name);
+  s.measPerExcitation = Param(header, p + 1);
+  if (s.measPerExcitation < 1) {
+    ReportError("Invalid measurements per excitation %d", static_cast<int>(s.measPerExcitation));
+    s.measPerExcitation = 1;
+  }
+  int32_t millivolts = Param(header, p + 2);
+  int64_t magnitude = std::llabs(int64_t{millivolts});
+  if (magnitude > kMaxExcitationMillivolts)
+    ReportError("Excitation exceeds %d.", static_cast<int>(kMaxExcitationMillivolts));
+  else if (magnitude < kMinExcitationMillivolts)
+    ReportError("Minimum Excitation is %dmV.", static_cast<int>(kMinExcitationMillivolts));
+  if (channelParam < 0 && s.measPerExcitation != s.reps)
+    ReportError("When channel < 0, measurements per excitation must equal reps.");
+  s.reverseExcitation = Param(header, p + 3) != 0;
+  s.excitation = ExcitationSpec{DacCodeForMillivolts(static_cast<float>(millivolts)),
+                                static_cast<uint8_t>(s.vxIndex), 1};
+}
+
+// The task code of the measurement: one timed measurement of all the reps, or one per group of
+// measurements per excitation, each group on the next channels and the next excitation output.
+void EmitLocalMeasurements(const LocalAnalogSpec& s, int32_t integration, int32_t firstIndex) {
+  MeasurementOptions options{};
+  if (s.excitationMode == 2)
+    options.flags =
+        static_cast<uint32_t>(s.firstRange & 0xFF) + (s.threeWire ? kThreeWireSecondChannel : kBridgeDualRange);
+  options.option = s.openFlags;
+  options.accountTime = 1;
+  options.reverseInput = s.reverseDifferential;
+  options.reverseExcitation = s.reverseExcitation;
+  options.referenceFirst = s.offsetMeasurement;
+
+  ExcitationSpec excitation = s.excitation;
+  const int32_t reps = s.reps;
+  const int32_t measPerExcitation = s.measPerExcitation;
+  if (measPerExcitation == 0 || measPerExcitation == reps) {
+    EmitTimedMeasurement(s.channel < 0 ? -reps : reps, s.range, integration, firstIndex, s.singleEnded,
+                         gSettleTicks, &excitation, &options);
+    return;
+  }
+  // Counted in 64 bits: Reps and MeasPEx may both be near 2^31; the channel word wraps as a 32-bit
+  // register does.
+  int64_t channelStep =
+      int64_t{measPerExcitation} * (s.excitationMode == 2 ? 2 : 1) * (s.singleEnded != 0 ? 1 : 2);
+  int64_t groups = (int64_t{reps} + measPerExcitation - 1) / measPerExcitation;
+  int64_t groupIndex = firstIndex;
+  for (int64_t g = 0; g < groups && !TaskMemoryGivenUp(); ++g) {
+    int64_t groupReps = g + 1 < groups ? measPerExcitation : reps - measPerExcitation * (groups - 1);
+    EmitTimedMeasurement(static_cast<int32_t>(groupReps), s.range, integration,
+                         static_cast<int32_t>(static_cast<uint32_t>(groupIndex)), s.singleEnded, gSettleTicks,
+                         &excitation, &options);
+    groupIndex += channelStep;
+    excitation.output = static_cast<uint8_t>(excitation.output + 1);
+  }
+}
+
+// How the executor turns readings into the result: the full bridges give mV/V x 1000, a reversed
+// differential reading without a second channel is halved, and a reading without its own offset takes
+// the range's offset.
+void SetResultScale(LocalAnalogRecord* r, int index, const LocalAnalogSpec& s) {
+  float scale = index == instr::kBrFull || index == instr::kBrFull6W ? kFullBridgeScale : 1.0f;
+  if (s.singleEnded != 0 && !s.offsetMeasurement) r->offsetSource = kOffsetSourceSingleEnded;
+  if (s.singleEnded == 0 && !s.reverseDifferential) {
+    r->singleReading = 1;
+    r->offsetSource = kOffsetSourceDifferential;
+  } else if (s.singleEnded == 0 && s.excitationMode != 2) {
+    scale *= 0.5f;
+  }
+  r->resultScale = scale;
+}
+
 }  // namespace
 
 LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMode, int32_t singleEnded,
@@ -86,7 +189,10 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
   int index = HeaderIndex(*header);
   const char* name = InstructionTable[index].name;
   Layout l = LayoutOf(excitationMode, singleEnded);
-  bool threeWire = index == instr::kBrHalf3W;
+  LocalAnalogSpec s{};
+  s.excitationMode = excitationMode;
+  s.singleEnded = singleEnded;
+  s.threeWire = index == instr::kBrHalf3W;
 
   auto* r = static_cast<LocalAnalogRecord*>(MemAlloc(sizeof(LocalAnalogRecord)));
   r->executor = kExecutorLocalAnalog;
@@ -95,52 +201,19 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
   r->singleEnded = static_cast<uint8_t>(singleEnded != 0);
   CheckPipeLineContext(name);
 
-  int32_t reps = CheckReps(Param(header, l.reps));
-  r->reps = reps;
-  r->destination = GetParamReps(&r->destinationCode, header[1], reps);
-
-  uint8_t open = 0;
-  int32_t range = DecodeRangeCode(Param(header, l.range), &open);
-  int32_t firstRange = range;
-  uint8_t openFlags = open;
-  if (l.secondRange != 0) {
-    openFlags = static_cast<uint8_t>(open << 1);
-    range = DecodeRangeCode(Param(header, l.secondRange), &open);
-    openFlags |= open;
-  }
-
+  s.reps = CheckReps(Param(header, l.reps));
+  r->reps = s.reps;
+  r->destination = GetParamReps(&r->destinationCode, header[1], s.reps);
+  ReadInputRanges(header, l, s);
   int32_t channelParam = Param(header, l.channel);
-  int32_t channel = CheckAnalogChannel(channelParam, singleEnded, name, 1);
+  s.channel = CheckAnalogChannel(channelParam, singleEnded, name, 1);
+  if (excitationMode != 0) ReadExcitation(header, l.excitationOutput, channelParam, name, s);
+  s.offsetMeasurement = l.offsetMeasurement != 0 && Param(header, l.offsetMeasurement) != 0;
+  s.reverseDifferential = l.reverseDifferential != 0 && Param(header, l.reverseDifferential) != 0;
 
-  ExcitationSpec excitation{};
-  int32_t measPerExcitation = 0;
-  int32_t vxIndex = 0;
-  bool reverseExcitation = false;
-  if (excitationMode != 0) {
-    int p = l.excitationOutput;
-    vxIndex = CheckVxChannel(Param(header, p), name);
-    measPerExcitation = Param(header, p + 1);
-    if (measPerExcitation < 1) {
-      ReportError("Invalid measurements per excitation %d", static_cast<int>(measPerExcitation));
-      measPerExcitation = 1;
-    }
-    int32_t millivolts = Param(header, p + 2);
-    int64_t magnitude = std::llabs(int64_t{millivolts});
-    if (magnitude > kMaxExcitationMillivolts)
-      ReportError("Excitation exceeds %d.", static_cast<int>(kMaxExcitationMillivolts));
-    else if (magnitude < kMinExcitationMillivolts)
-      ReportError("Minimum Excitation is %dmV.", static_cast<int>(kMinExcitationMillivolts));
-    if (channelParam < 0 && measPerExcitation != reps)
-      ReportError("When channel < 0, measurements per excitation must equal reps.");
-    reverseExcitation = Param(header, p + 3) != 0;
-    excitation = ExcitationSpec{DacCodeForMillivolts(static_cast<float>(millivolts)),
-                                static_cast<uint8_t>(vxIndex), 1};
-  }
-  bool offsetMeasurement = l.offsetMeasurement != 0 && Param(header, l.offsetMeasurement) != 0;
-  bool reverseDifferential = l.reverseDifferential != 0 && Param(header, l.reverseDifferential) != 0;
-
-  r->autorange = range == kRangeIndexAuto;
-  r->autorangeOther = excitationMode == 2 && (firstRange == kRangeIndexAuto || (threeWire && r->autorange));
+  r->autorange = s.range == kRangeIndexAuto;
+  r->autorangeOther =
+      excitationMode == 2 && (s.firstRange == kRangeIndexAuto || (s.threeWire && r->autorange));
 
   float fnotch = BitsToFloat(header[l.fnotch]);
   r->integration = FnotchToIntegrationTicks(fnotch);
@@ -152,7 +225,7 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
   r->offset = GetParamCheckReps(&r->offsetCode, header[l.offset], &several);
   r->offsetPerRep = static_cast<uint8_t>(several);
 
-  if (offsetMeasurement && r->autorange) ReportError("Cannot Autorange with MeasOffset.");
+  if (s.offsetMeasurement && r->autorange) ReportError("Cannot Autorange with MeasOffset.");
 
   // The four- and six-wire bridges measure their excitation themselves and calibrate nothing.
   if (excitationMode != 0 && !(excitationMode == 2 && singleEnded == 0))
@@ -160,62 +233,25 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
   r->resultOffset = gResultWordCount;
   r->resultPointer = ResultBufferSlot(gCurrentSequence);
 
-  int32_t firstIndex = std::abs(channel) - 1;
-  if (channel > 0) {
-    CheckChannelRange(reps, vxIndex, firstIndex, excitationMode, measPerExcitation, singleEnded, name);
-  } else if (channel < 0 && reps > kMaxSameChannelReps) {
+  int32_t firstIndex = std::abs(s.channel) - 1;
+  if (s.channel > 0) {
+    CheckChannelRange(s.reps, s.vxIndex, firstIndex, excitationMode, s.measPerExcitation, singleEnded, name);
+  } else if (s.channel < 0 && s.reps > kMaxSameChannelReps) {
     ReportError("Too many reps on same channel, max = 65535.");
   }
-  if (openFlags != 0) gSettleTicks += MicrosecondsToSettleTicks(kOpenCheckSettleMicroseconds);
+  if (s.openFlags != 0) gSettleTicks += MicrosecondsToSettleTicks(kOpenCheckSettleMicroseconds);
 
-  MeasurementOptions options{};
-  if (excitationMode == 2)
-    options.flags =
-        static_cast<uint32_t>(firstRange & 0xFF) + (threeWire ? kThreeWireSecondChannel : kBridgeDualRange);
-  options.option = openFlags;
-  options.accountTime = 1;
-  options.reverseInput = reverseDifferential;
-  options.reverseExcitation = reverseExcitation;
-  options.referenceFirst = offsetMeasurement;
+  EmitLocalMeasurements(s, r->integration, firstIndex);
+  SetResultScale(r, index, s);
+  AddResultWords(RawWordCount(s.reps, excitationMode, singleEnded == 0 && s.reverseDifferential,
+                              s.reverseExcitation, s.offsetMeasurement, r->integration));
 
-  if (measPerExcitation == 0 || measPerExcitation == reps) {
-    EmitTimedMeasurement(channel < 0 ? -reps : reps, range, r->integration, firstIndex, singleEnded,
-                         gSettleTicks, &excitation, &options);
-  } else {
-    // Counted in 64 bits: Reps and MeasPEx may both be near 2^31; the channel word wraps as a 32-bit
-    // register does.
-    int64_t channelStep =
-        int64_t{measPerExcitation} * (excitationMode == 2 ? 2 : 1) * (singleEnded != 0 ? 1 : 2);
-    int64_t groups = (int64_t{reps} + measPerExcitation - 1) / measPerExcitation;
-    int64_t groupIndex = firstIndex;
-    for (int64_t g = 0; g < groups && !TaskMemoryGivenUp(); ++g) {
-      int64_t groupReps = g + 1 < groups ? measPerExcitation : reps - measPerExcitation * (groups - 1);
-      EmitTimedMeasurement(static_cast<int32_t>(groupReps), range, r->integration,
-                           static_cast<int32_t>(static_cast<uint32_t>(groupIndex)), singleEnded, gSettleTicks,
-                           &excitation, &options);
-      groupIndex += channelStep;
-      excitation.output = static_cast<uint8_t>(excitation.output + 1);
-    }
-  }
-
-  float scale = index == instr::kBrFull || index == instr::kBrFull6W ? kFullBridgeScale : 1.0f;
-  if (singleEnded != 0 && !offsetMeasurement) r->offsetSource = kOffsetSourceSingleEnded;
-  if (singleEnded == 0 && !reverseDifferential) {
-    r->singleReading = 1;
-    r->offsetSource = kOffsetSourceDifferential;
-  } else if (singleEnded == 0 && excitationMode != 2) {
-    scale *= 0.5f;
-  }
-  r->resultScale = scale;
-  AddResultWords(RawWordCount(reps, excitationMode, singleEnded == 0 && reverseDifferential,
-                              reverseExcitation, offsetMeasurement, r->integration));
-
-  r->range = range % 3;
-  r->firstRange = firstRange % 3;
-  r->offsetMeasurement = offsetMeasurement;
-  r->threeWire = threeWire;
+  r->range = s.range % 3;
+  r->firstRange = s.firstRange % 3;
+  r->offsetMeasurement = s.offsetMeasurement;
+  r->threeWire = s.threeWire;
   r->excitationMode = static_cast<uint8_t>(excitationMode);
-  r->reverseExcitation = reverseExcitation;
+  r->reverseExcitation = s.reverseExcitation;
   if (r->reverseExcitation && r->singleReading) r->reverseExcitation = r->singleReading = 0;
   r->sequence = gCurrentSequence;
   if (gSequentialMode != 0) EmitEndScan(kEndSequence, 0);

@@ -202,6 +202,96 @@ LoggerAddr CompileWR830(uint32_t* header) {
   return AddrOf(r);
 }
 
+namespace {
+
+// One MX32T statement's multiplexer wiring and measurement, as checked.
+struct MuxScan {
+  MX32TRecord* r;
+  int32_t reps;
+  int32_t range;
+  int32_t first;  // first multiplexer channel
+  int32_t index;  // the differential input the multiplexer switches onto
+  int32_t clock, reset;
+  bool reverse;
+  MeasurementOptions timed;
+};
+
+// The reference measurements: with the multiplexer held in reset, the input without and with the
+// reference excitation, then after one clock at the wide range.
+void EmitMuxReference(const MuxScan& m, int32_t vx) {
+  ExcitationSpec off{DacCodeForMillivolts(0.0f), static_cast<uint8_t>(vx), 1};
+  ExcitationSpec on{DacCodeForMillivolts(static_cast<float>(kMuxReferenceMillivolts)), static_cast<uint8_t>(vx),
+                    1};
+  const int32_t integration = m.r->integration;
+  EmitControlPortSet(m.reset, 1, 80);
+  EmitTimedMeasurement(1, kRangeIndex200, integration, m.index, 0, gSettleTicks, &off, &m.timed);
+  EmitTimedMeasurement(1, kRangeIndex200, integration, m.index, 0, gSettleTicks, &on, &m.timed);
+  EmitControlPortPulse(m.clock, 0, 0);
+  EmitTimedMeasurement(1, kRangeIndex5000, integration, m.index, 0, gSettleTicks, &on, &m.timed);
+  EmitControlPortSet(m.reset, 0, 80);
+  AddScanTime(3);
+}
+
+// Outside the slow pipeline one measurement loop steps the multiplexer through its channels.
+void EmitMuxChannels(const MuxScan& m) {
+  MeasurementOptions options = m.timed;
+  options.muxLoop = 1;
+  options.reverseInput = m.reverse;
+  EmitControlPortSet(m.reset, 1, 80);
+  EmitPortPulseLoop(m.clock, 2 * m.first, 80);
+  EmitTimedMeasurement(m.reps, m.range, m.r->integration, m.index, 0, gSettleTicks, nullptr, &options);
+  EmitControlPortSet(m.reset, 0, 20);
+  AddScanTime(2 * m.first + 4);
+}
+
+// The time slots of the measurement in [slotsBefore, slotsAfter) for a loop of `passes`: each counts the
+// clock pulses, and every further pass measures again, so its slots are copied, as long as the list can
+// grow and for no more passes than the multiplexer has channels (both polarities).
+void RepeatMuxTimeSlots(int32_t slotsBefore, int32_t slotsAfter, int64_t passes) {
+  SlowScanRecord* s = CurrentSlowScanRecord();
+  if (s == nullptr || s->slots == 0) return;
+  for (int32_t i = slotsBefore; i < slotsAfter; ++i) HostPtr<int32_t>(s->slots)[i] += 2;
+  bool grown = true;
+  int64_t copied = std::min<int64_t>(passes, kMaxMuxPasses);
+  for (int64_t pass = 1; pass < copied && grown; ++pass) {
+    for (int32_t i = slotsBefore; i < slotsAfter && grown; ++i) {
+      grown = AppendSlowScanTimeSlot(0);
+      if (grown) {
+        int32_t* slots = HostPtr<int32_t>(CurrentSlowScanRecord()->slots);
+        slots[gSlowTimeSlotCount - 1] = slots[i];
+      }
+    }
+  }
+}
+
+// In the slow pipeline each channel (each polarity when reversed) is a pass of a task-code loop that
+// measures once and clocks the multiplexer on; the slow scan's time slots follow the passes.
+void EmitSlowMuxChannels(const MuxScan& m) {
+  EmitControlPortSet(m.reset, 1, 80);
+  int32_t rememberedSlot = gSlowTimeSlotCount;
+  EmitPortPulseLoop(m.clock, 2 * m.first, kMuxClockDelay);
+  int64_t passes = int64_t{m.reps} * (m.reverse ? 2 : 1);
+  bool looping = m.reps > 1 || m.reverse;
+  int32_t loop = gCurrentSequence + 2;
+  if (looping) EmitLoadLoopCount(loop, Clamp32(passes));
+  int32_t loopStart = gTaskIndex;
+  int32_t slotsBefore = gSlowTimeSlotCount;
+  EmitTimedMeasurement(1, m.range, m.r->integration, m.index, 0, gSettleTicks, nullptr, &m.timed);
+  if (looping) {
+    RepeatMuxTimeSlots(slotsBefore, gSlowTimeSlotCount, passes);
+    EmitControlPortPulse(m.clock, 0, 1);
+    if (!m.reverse) EmitControlPortPulse(m.clock, 0, 1);
+    EmitDecLoopCount(loop);
+    EmitJump(-(gTaskIndex + 1 - loopStart));
+  }
+  EmitControlPortSet(m.reset, 0, 0);
+  AddToSlowScanTimeSlot(rememberedSlot, Clamp32(400 * int64_t{m.first} + 100));
+  AppendSlowScanTimeSlot(200);
+  EmitEndScan(kEndSlowScan, 0);
+}
+
+}  // namespace
+
 // MX32T (destination, reps, range, first multiplexer channel, differential channel, thermocouple type,
 // reference-temperature variable, clock port, reset port, excitation output, reverse, settling, fnotch,
 // multiplier, offset).
@@ -210,24 +300,27 @@ LoggerAddr CompileMX32T(uint32_t* header) {
   auto* r = static_cast<MX32TRecord*>(MemAlloc(sizeof(MX32TRecord)));
   r->executor = kExecutorMX32T;
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
+  MuxScan m{};
+  m.r = r;
   int32_t reps = Param(header, 2);
+  m.reps = reps;
   r->reps = reps;
   r->destination = GetParamReps(&r->destinationCode, header[1], reps);
-  int32_t range = DecodeRangeCode(Param(header, 3), nullptr);
-  r->autorange = range == kRangeIndexAuto;
+  m.range = DecodeRangeCode(Param(header, 3), nullptr);
+  r->autorange = m.range == kRangeIndexAuto;
   r->resultPointer = ResultBufferSlot(gCurrentSequence);
   r->resultOffset = gResultWordCount;
 
   if (SlowPipeLine() && gInSubScan != 0)
     ReportError("MX32T not allowed in Slow Sequence SubScan in PipeLine Mode.");
-  int32_t first = Param(header, 4) & 0xFF;
-  if (first == 0 || first > kMaxMuxFirstChannel) ReportError("Invalid MX32T channel.");
+  m.first = Param(header, 4) & 0xFF;
+  if (m.first == 0 || m.first > kMaxMuxFirstChannel) ReportError("Invalid MX32T channel.");
   int32_t channel = CheckAnalogChannel(Param(header, 5), 0, name, 1);
-  int32_t index = channel != 0 ? std::abs(channel) - 1 : 0;
+  m.index = channel != 0 ? std::abs(channel) - 1 : 0;
   r->type = static_cast<int8_t>(static_cast<uint8_t>(Param(header, 6) & 0xFF));
   r->reference = GetParam(&r->referenceCode, header[7]);
-  int32_t clock = CheckPortC(Param(header, 8), name, kPortUseOutput, 1);
-  int32_t reset = CheckPortC(Param(header, 9), name, kPortUseOutput, 1);
+  m.clock = CheckPortC(Param(header, 8), name, kPortUseOutput, 1);
+  m.reset = CheckPortC(Param(header, 9), name, kPortUseOutput, 1);
   CheckPipeLineContext(name);
 
   int32_t vx = 0;
@@ -237,8 +330,8 @@ LoggerAddr CompileMX32T(uint32_t* header) {
   } else if (reps == 0) {
     ReportError("Invalid combination (reps=0 and xchan=0).");
   }
-  bool reverse = Param(header, 11) != 0;
-  r->reverse = reverse;
+  m.reverse = Param(header, 11) != 0;
+  r->reverse = m.reverse;
   r->integration = FnotchToIntegrationTicks(BitsToFloat(header[13]));
   gSettleTicks = MicrosecondsToSettleTicks(CheckSettlingTime(Param(header, 12)));
   int32_t several = 0;
@@ -246,88 +339,30 @@ LoggerAddr CompileMX32T(uint32_t* header) {
   r->multiplierPerRep = static_cast<uint8_t>(several);
   r->offset = GetParamCheckReps(&r->offsetCode, header[15], &several);
   r->offsetPerRep = static_cast<uint8_t>(several);
-  gMuxClockPort = clock;
+  gMuxClockPort = m.clock;
 
   int64_t rawWords = 0;
-  MeasurementOptions timed{};
-  timed.accountTime = 1;
+  m.timed.accountTime = 1;
   if (r->referenceMeasured != 0) {
-    ExcitationSpec off{DacCodeForMillivolts(0.0f), static_cast<uint8_t>(vx), 1};
-    ExcitationSpec on{DacCodeForMillivolts(static_cast<float>(kMuxReferenceMillivolts)),
-                      static_cast<uint8_t>(vx), 1};
-    EmitControlPortSet(reset, 1, 80);
-    EmitTimedMeasurement(1, kRangeIndex200, r->integration, index, 0, gSettleTicks, &off, &timed);
-    EmitTimedMeasurement(1, kRangeIndex200, r->integration, index, 0, gSettleTicks, &on, &timed);
-    EmitControlPortPulse(clock, 0, 0);
-    EmitTimedMeasurement(1, kRangeIndex5000, r->integration, index, 0, gSettleTicks, &on, &timed);
-    EmitControlPortSet(reset, 0, 80);
-    AddScanTime(3);
+    EmitMuxReference(m, vx);
     rawWords += 3;
   }
-
   if (reps != 0) {
-    if (!SlowPipeLine()) {
-      MeasurementOptions options = timed;
-      options.muxLoop = 1;
-      options.reverseInput = reverse;
-      EmitControlPortSet(reset, 1, 80);
-      EmitPortPulseLoop(clock, 2 * first, 80);
-      EmitTimedMeasurement(reps, range, r->integration, index, 0, gSettleTicks, nullptr, &options);
-      EmitControlPortSet(reset, 0, 20);
-      AddScanTime(2 * first + 4);
-    } else {
-      EmitControlPortSet(reset, 1, 80);
-      int32_t rememberedSlot = gSlowTimeSlotCount;
-      EmitPortPulseLoop(clock, 2 * first, kMuxClockDelay);
-      int64_t passes = int64_t{reps} * (reverse ? 2 : 1);
-      bool looping = reps > 1 || reverse;
-      int32_t loop = gCurrentSequence + 2;
-      if (looping) EmitLoadLoopCount(loop, Clamp32(passes));
-      int32_t loopStart = gTaskIndex;
-      int32_t slotsBefore = gSlowTimeSlotCount;
-      EmitTimedMeasurement(1, range, r->integration, index, 0, gSettleTicks, nullptr, &timed);
-      if (looping) {
-        int32_t slotsAfter = gSlowTimeSlotCount;
-        SlowScanRecord* s = CurrentSlowScanRecord();
-        if (s != nullptr && s->slots != 0) {
-          for (int32_t i = slotsBefore; i < slotsAfter; ++i) HostPtr<int32_t>(s->slots)[i] += 2;
-          // Every further pass measures again: its slots are copied, as long as the list can grow and for
-          // no more passes than the multiplexer has channels (both polarities).
-          bool grown = true;
-          int64_t copied = std::min<int64_t>(passes, kMaxMuxPasses);
-          for (int64_t pass = 1; pass < copied && grown; ++pass) {
-            for (int32_t i = slotsBefore; i < slotsAfter && grown; ++i) {
-              grown = AppendSlowScanTimeSlot(0);
-              if (grown) {
-                int32_t* slots = HostPtr<int32_t>(CurrentSlowScanRecord()->slots);
-                slots[gSlowTimeSlotCount - 1] = slots[i];
-              }
-            }
-          }
-        }
-        EmitControlPortPulse(clock, 0, 1);
-        if (!reverse) EmitControlPortPulse(clock, 0, 1);
-        EmitDecLoopCount(loop);
-        EmitJump(-(gTaskIndex + 1 - loopStart));
-      }
-      EmitControlPortSet(reset, 0, 0);
-      AddToSlowScanTimeSlot(rememberedSlot, Clamp32(400 * int64_t{first} + 100));
-      AppendSlowScanTimeSlot(200);
-      EmitEndScan(kEndSlowScan, 0);
-    }
+    if (!SlowPipeLine()) EmitMuxChannels(m);
+    else EmitSlowMuxChannels(m);
     rawWords += reps;
   }
 
   r->resultScale = 1.0f;
   r->referenceExcitation = kMuxReferenceMillivolts;
-  if (reverse) {
+  if (m.reverse) {
     rawWords *= 2;
     r->resultScale = 0.5f;
     r->referenceExcitation *= 2;
   }
   rawWords *= WordsPerReading(r->integration);
   AddResultWords(Clamp32(rawWords));
-  r->range = range % 3;
+  r->range = m.range % 3;
   r->sequence = gCurrentSequence;
   if (gSequentialMode != 0) EmitEndScan(kEndSequence, 0);
   return AddrOf(r);

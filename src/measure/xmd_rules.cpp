@@ -144,93 +144,106 @@ int32_t ModuleRateCode(float notch) {
 
 float ModuleRate(int32_t code) { return code >= 0 && code < kModuleRates ? kRates[code] : kRates[0]; }
 
-float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* use, uint32_t* reads) {
-  const bool large = IsLargeModuleClass(type);
-  const int32_t exChannels = large ? 4 : 2;
-  const int32_t seInputs = large ? 32 : 16;
-  const int32_t diffInputs = large ? 16 : 8;
-  const int32_t panelChannels = PanelTempChannels(type);
+namespace {
 
-  // The kind table.
+// The battery measurement: every word of the block is fixed.
+void SetBatteryWords(int32_t* b) {
+  b[kAcReps] = 1;
+  b[kAcRange] = b[kAcRange2] = 800;
+  b[kAcChannel] = 3;
+  b[kAcExChannel] = 1;
+  b[kAcMeasPEx] = 1;
+  b[kAcExcitation] = 0;
+  b[kAcSettling] = 0;
+  b[kAcNotch] = static_cast<int32_t>(FloatWord(30000.0f));
+  b[kAcFlags] = 0;
+}
+
+// The words that a kind fixes whatever the statement gave: the second range, and for some kinds the
+// range, excitation channel, measurements per excitation, excitation and settling as well.
+void SetKindWords(int32_t kind, int32_t* b) {
+  switch (kind) {
+    case 11:
+    case 13:
+    case 14:
+    case 26:
+    case 27: b[kAcRange2] = b[kAcRange]; break;
+    case 23:
+      b[kAcRange] = b[kAcRange2] = 800;
+      b[kAcExChannel] = 1;
+      b[kAcMeasPEx] = b[kAcReps];
+      b[kAcExcitation] = 5000;
+      b[kAcSettling] = 500;
+      break;
+    case 29:
+    case 34:
+    case 42:
+    case 30:
+    case 35:
+      b[kAcRange2] = b[kAcRange];
+      b[kAcExChannel] = 1;
+      b[kAcMeasPEx] = b[kAcReps];
+      break;
+    case 31:
+    case 32:
+      b[kAcRange] = b[kAcRange2] = 804;
+      b[kAcMeasPEx] = b[kAcReps];
+      b[kAcExcitation] = 5000;
+      break;
+    case 33:
+      b[kAcRange] = b[kAcRange2] = 800;
+      b[kAcMeasPEx] = b[kAcReps];
+      b[kAcExcitation] = 5000;
+      break;
+    default: break;
+  }
+}
+
+// The kind's row of the table put into the block (null for a kind the modules do not know): the panel
+// temperature's channels, the flags kept and set, and the words the kind fixes.
+const KindRule* ApplyKindRule(int32_t type, int32_t kind, int32_t* b) {
   const KindRule* rule = FindKindRule(kind);
   if (rule == nullptr) {
     ReportError("Unrecognized SeDiff measurement.");
-  } else if (kind == 10) {
-    b[kAcReps] = 1;
-    b[kAcRange] = b[kAcRange2] = 800;
-    b[kAcChannel] = 3;
-    b[kAcExChannel] = 1;
-    b[kAcMeasPEx] = 1;
-    b[kAcExcitation] = 0;
-    b[kAcSettling] = 0;
-    b[kAcNotch] = static_cast<int32_t>(FloatWord(30000.0f));
-    b[kAcFlags] = 0;
-  } else {
-    if (kind == 23) {
-      if (b[kAcChannel] < 1 || b[kAcChannel] > panelChannels) {
-        ReportError("PanelTemp channel out of range!");
-        b[kAcChannel] = 1;
-      }
-      if (int64_t{b[kAcChannel]} + b[kAcReps] - 1 > panelChannels) {
-        ReportError("PanelTemp reps beyond last channel!");
-        b[kAcReps] = 1;
-      }
+    return rule;
+  }
+  if (kind == 10) {
+    SetBatteryWords(b);
+    return rule;
+  }
+  if (kind == 23) {
+    const int32_t panelChannels = PanelTempChannels(type);
+    if (b[kAcChannel] < 1 || b[kAcChannel] > panelChannels) {
+      ReportError("PanelTemp channel out of range!");
+      b[kAcChannel] = 1;
     }
-    int32_t flags = (b[kAcFlags] & rule->keep) | rule->set;
-    if (kind == 26) {
-      if (b[kAcChannel] == 392 || b[kAcChannel] == -392) {
-        b[kAcChannel] = b[kAcChannel] > 0 ? 6 : -6;
-        flags |= 0x04;
-      } else {
-        flags |= 0x0C;
-      }
-    }
-    b[kAcFlags] = flags;
-    switch (kind) {
-      case 11:
-      case 13:
-      case 14:
-      case 26:
-      case 27: b[kAcRange2] = b[kAcRange]; break;
-      case 23:
-        b[kAcRange] = b[kAcRange2] = 800;
-        b[kAcExChannel] = 1;
-        b[kAcMeasPEx] = b[kAcReps];
-        b[kAcExcitation] = 5000;
-        b[kAcSettling] = 500;
-        break;
-      case 29:
-      case 34:
-      case 42:
-      case 30:
-      case 35:
-        b[kAcRange2] = b[kAcRange];
-        b[kAcExChannel] = 1;
-        b[kAcMeasPEx] = b[kAcReps];
-        break;
-      case 31:
-      case 32:
-        b[kAcRange] = b[kAcRange2] = 804;
-        b[kAcMeasPEx] = b[kAcReps];
-        b[kAcExcitation] = 5000;
-        break;
-      case 33:
-        b[kAcRange] = b[kAcRange2] = 800;
-        b[kAcMeasPEx] = b[kAcReps];
-        b[kAcExcitation] = 5000;
-        break;
-      default: break;
+    if (int64_t{b[kAcChannel]} + b[kAcReps] - 1 > panelChannels) {
+      ReportError("PanelTemp reps beyond last channel!");
+      b[kAcReps] = 1;
     }
   }
+  int32_t flags = (b[kAcFlags] & rule->keep) | rule->set;
+  if (kind == 26) {
+    if (b[kAcChannel] == 392 || b[kAcChannel] == -392) {
+      b[kAcChannel] = b[kAcChannel] > 0 ? 6 : -6;
+      flags |= 0x04;
+    } else {
+      flags |= 0x0C;
+    }
+  }
+  b[kAcFlags] = flags;
+  SetKindWords(kind, b);
+  return rule;
+}
 
-  // Settling.
+// Settling time, the two input ranges turned into range codes, and the excitation channel among all four.
+void CheckSettlingAndRanges(int32_t* b) {
   if (b[kAcSettling] < kSettlingMin || b[kAcSettling] > kSettlingMax) {
     if (b[kAcSettling] != 0)
       ReportError("Settling time: %d, out of range (%d - %d, or 0 for default).", b[kAcSettling],
                   kSettlingMin, kSettlingMax);
     b[kAcSettling] = kSettlingDefault;
   }
-  // Ranges.
   for (int w : {kAcRange, kAcRange2}) {
     int32_t code = RangeCode(b[w]);
     if (code < 0) {
@@ -243,39 +256,66 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
     ReportError("Unrecognized excitation channel!");
     b[kAcExChannel] = 1;
   }
-  // Rate.
-  const int32_t rateCode = ModuleRateCode(WordFloat(b[kAcNotch]));
-  b[kAcNotch] = rateCode;
-  const float rate = kRates[rateCode];
-  const float m = 1000000.0f / rate + 210.0f + static_cast<float>(b[kAcSettling]) + kSettleOverhead;
+}
 
+// One analog measurement under check: its block, its rate, and what its flags ask of the module.
+struct AnalogCheck {
+  int32_t* b;
+  int32_t rateCode;
+  float rate;
+  float m;  // one conversion with its settling
+  int32_t flags;
+  bool revEx;
+  bool revDiff;
+  bool measOff;
+  bool two;
+  bool reversal;
+};
+
+// The notch becomes the rate code; the flags are read once.
+AnalogCheck StartAnalogCheck(int32_t* b) {
+  AnalogCheck k{};
+  k.b = b;
+  k.rateCode = ModuleRateCode(WordFloat(b[kAcNotch]));
+  b[kAcNotch] = k.rateCode;
+  k.rate = kRates[k.rateCode];
+  k.m = 1000000.0f / k.rate + 210.0f + static_cast<float>(b[kAcSettling]) + kSettleOverhead;
   const int32_t flags = b[kAcFlags];
-  const bool revEx = (flags & kAcFlagReverseExcitation) != 0;
-  const bool revDiff = (flags & kAcFlagReverseOrOffset) != 0 && (flags & kAcFlagDifferential) != 0;
-  const bool measOff = ((flags & kAcFlagReverseOrOffset) != 0 && (flags & kAcFlagDifferential) == 0) ||
-                       (flags & kAcFlagOffsetRequest);
-  const bool two = (flags & kAcFlagTwo) != 0;
-  const bool reversal = revEx || revDiff;
+  k.flags = flags;
+  k.revEx = (flags & kAcFlagReverseExcitation) != 0;
+  k.revDiff = (flags & kAcFlagReverseOrOffset) != 0 && (flags & kAcFlagDifferential) != 0;
+  k.measOff = ((flags & kAcFlagReverseOrOffset) != 0 && (flags & kAcFlagDifferential) == 0) ||
+              (flags & kAcFlagOffsetRequest);
+  k.two = (flags & kAcFlagTwo) != 0;
+  k.reversal = k.revEx || k.revDiff;
+  return k;
+}
 
-  if (rule != nullptr && rule->counted && reads != nullptr) reads[rateCode] += reversal ? 2 : 1;
-
+// The time of the offset measurements, which cannot autorange.
+float OffsetTime(const AnalogCheck& k) {
+  int32_t* b = k.b;
   float o = 0.0f;
-  if (measOff) {
-    o = kEndOverhead + m;
+  if (k.measOff) {
+    o = kEndOverhead + k.m;
     if (IsAutorange(b[kAcRange])) {
       ReportError("Cannot Autorange with MeasOffset.");
       b[kAcRange] = 0;
     }
-    if ((flags & kAcFlagDifferential) == 0 && two) {
-      o += 4.6875f + m;
+    if ((k.flags & kAcFlagDifferential) == 0 && k.two) {
+      o += 4.6875f + k.m;
       if (IsAutorange(b[kAcRange2])) {
         ReportError("Cannot Autorange with MeasOffset.");
         b[kAcRange2] = 0;
       }
     }
   }
+  return o;
+}
 
-  // Excitation.
+// The excitation and its channel; a measurement that converts the excitation as well marks the range
+// slot of that voltage and answers the time of the extra conversion.
+float CheckExcitation(const AnalogCheck& k, int32_t kind, const KindRule* rule, int32_t exChannels, uint8_t* use) {
+  int32_t* b = k.b;
   const int32_t maxExcitation = (kind == 26 || kind == 27) ? 2500 : 5000;
   int32_t e = b[kAcExcitation] == INT32_MIN ? INT32_MAX : std::abs(b[kAcExcitation]);
   if ((rule != nullptr && rule->excitationMinimum && e < kMinExcitation) || e > maxExcitation) {
@@ -287,19 +327,22 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
     b[kAcExChannel] = 1;
   }
   float x = 0.0f;
-  if ((flags & kAcFlagExtraConversion) != 0) {
+  if ((k.flags & kAcFlagExtraConversion) != 0) {
     int32_t ex = std::abs(b[kAcExcitation]);
     if (kind == 26 || kind == 27) ex = static_cast<int32_t>(static_cast<float>(ex) * 0.2f);
     int32_t slot = ex > 1000 ? 0 : (ex > 200 ? 1 : 2);
     if (use != nullptr) {
-      use[rateCode * kRangeSlots + slot] |= 1;
-      if (!reversal) use[rateCode * kRangeSlots + slot] |= 2;
+      use[k.rateCode * kRangeSlots + slot] |= 1;
+      if (!k.reversal) use[k.rateCode * kRangeSlots + slot] |= 2;
     }
-    x = m * (revEx ? 2.0f : 1.0f) * (revDiff ? 2.0f : 1.0f) + kEndOverhead;
+    x = k.m * (k.revEx ? 2.0f : 1.0f) * (k.revDiff ? 2.0f : 1.0f) + kEndOverhead;
   }
+  return x;
+}
 
-  // Channel.
-  const int32_t limit = (flags & kAcFlagDifferential) != 0 ? diffInputs : seInputs;
+// The input channel's magnitude within the module's inputs (negative asks for a burst); on some module
+// types the inputs start eight channels on.
+int32_t CheckInputChannel(int32_t* b, int32_t type, int32_t kind, int32_t limit) {
   int32_t c = b[kAcChannel] == INT32_MIN ? INT32_MAX : std::abs(b[kAcChannel]);
   if (c < 1 || c > limit) {
     ReportError("Input channel: %d, out of range (1 - %d).", c, limit);
@@ -307,19 +350,21 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
     c = 1;
   }
   if (IsChannelOffsetType(type) && kind != 10 && kind != 23) b[kAcChannel] += b[kAcChannel] < 0 ? -8 : 8;
-  const bool burst = b[kAcChannel] < 0;
+  return c;
+}
 
-  MarkRange(use, rateCode, b[kAcRange], reversal);
-  if (two) MarkRange(use, rateCode, b[kAcRange2], reversal);
-
+// The reps from input channel `c` within the inputs, and the measurements per excitation within the
+// excitation channels.
+void CheckRepsAndMeasPEx(const AnalogCheck& k, int32_t c, int32_t limit, int32_t exChannels, bool burst) {
+  int32_t* b = k.b;
   if (b[kAcReps] < 1 || b[kAcReps] > kMaxReps) {
     ReportError("Reps: %d, out of range (1 - 65536)", b[kAcReps]);
     b[kAcReps] = 1;
   }
   const int32_t reps = b[kAcReps];
-  if (!burst && int64_t{c} + int64_t{reps} * (two ? 2 : 1) - 1 > limit)
+  if (!burst && int64_t{c} + int64_t{reps} * (k.two ? 2 : 1) - 1 > limit)
     ReportError("Reps cycle input beyond last channel!");
-  else if (burst && c + (two ? 1 : 0) > limit)
+  else if (burst && c + (k.two ? 1 : 0) > limit)
     ReportError("Two-measurement instruction starting on last input channel!");
 
   if (b[kAcMeasPEx] < 1) {
@@ -333,12 +378,18 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
     ReportError("ExChan cycled beyond last excitation channel!");
     b[kAcMeasPEx] = reps;
   }
+}
 
-  // Time.
-  const float r = static_cast<float>(reps);
+// The module time of the conversions themselves, from the repaired block: the conversions of every rep
+// (doubled by reversals), the autorange steps, the range switches, and the burst's pacing.
+float ConversionTime(const AnalogCheck& k, bool burst) {
+  const int32_t* b = k.b;
+  const bool two = k.two;
+  const float r = static_cast<float>(b[kAcReps]);
   const bool autoRange = IsAutorange(b[kAcRange]);
   const bool autoEither = autoRange || IsAutorange(b[kAcRange2]);
-  const float diffFactor = revDiff ? 2.0f : 1.0f;
+  const float diffFactor = k.revDiff ? 2.0f : 1.0f;
+  const float m = k.m;
   float m2 = m, s = 0.0f, n = 0.0f, a = 0.0f;
   if (two) {
     m2 = m + kAutorangeStep;
@@ -365,22 +416,46 @@ float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* us
     }
   } else {
     s = 1.0f;
-    n = reversal ? r * diffFactor : 1.0f;
+    n = k.reversal ? r * diffFactor : 1.0f;
     if (autoRange) {
       n += 1.0f;
       m2 = m + kAutorangeStep;
       a = 27.473959f;
     }
   }
-  const float k = burst ? 1.0f : r;
+  const float rangeSwitches = burst ? 1.0f : r;
   const float p = static_cast<float>((b[kAcRange] > 3 ? 1 : 0) + (two && b[kAcRange2] > 3 ? 1 : 0));
-  const float d = p * k * 1000000.0f * 319.0f / kModuleClock;
-  const float w = (n * m2 + a + d) * (revEx ? 2.0f : 1.0f);
+  const float d = p * rangeSwitches * 1000000.0f * 319.0f / kModuleClock;
+  const float w = (n * m2 + a + d) * (k.revEx ? 2.0f : 1.0f);
   float v = (s - 1.0f) * 1000000.0f * 18.0f / kModuleClock + w + kEndOverhead;
-  if ((flags & kAcFlagSwitching) != 0) v += 45.442707f;
-  if (burst && !two && !revEx && !revDiff) v += (r - 1.0f) * 1000000.0f / rate;
+  if ((k.flags & kAcFlagSwitching) != 0) v += 45.442707f;
+  if (burst && !two && !k.revEx && !k.revDiff) v += (r - 1.0f) * 1000000.0f / k.rate;
   v += kReadOverhead;
-  return CeilTime(o + x + v);
+  return v;
+}
+
+}  // namespace
+
+float CheckAnalogMeasurement(int32_t type, int32_t kind, int32_t* b, uint8_t* use, uint32_t* reads) {
+  const bool large = IsLargeModuleClass(type);
+  const int32_t exChannels = large ? 4 : 2;
+  const int32_t seInputs = large ? 32 : 16;
+  const int32_t diffInputs = large ? 16 : 8;
+
+  const KindRule* rule = ApplyKindRule(type, kind, b);
+  CheckSettlingAndRanges(b);
+  AnalogCheck k = StartAnalogCheck(b);
+  if (rule != nullptr && rule->counted && reads != nullptr) reads[k.rateCode] += k.reversal ? 2 : 1;
+  const float o = OffsetTime(k);
+  const float x = CheckExcitation(k, kind, rule, exChannels, use);
+
+  const int32_t limit = (k.flags & kAcFlagDifferential) != 0 ? diffInputs : seInputs;
+  const int32_t c = CheckInputChannel(b, type, kind, limit);
+  const bool burst = b[kAcChannel] < 0;
+  MarkRange(use, k.rateCode, b[kAcRange], k.reversal);
+  if (k.two) MarkRange(use, k.rateCode, b[kAcRange2], k.reversal);
+  CheckRepsAndMeasPEx(k, c, limit, exChannels, burst);
+  return CeilTime(o + x + ConversionTime(k, burst));
 }
 
 float CheckTemp50Measurement(int32_t, int32_t kind, int32_t* b) {

@@ -104,32 +104,32 @@ float HarmonicDistortion(float a, float b, float rms) {
   return std::sqrt(std::fabs(rms * rms - f) / f);
 }
 
-LoggerAddr CompileACPower(uint32_t* header) {
-  auto* r = NewGeneralRecord<ACPowerRecord>(kExecutorACPower);
-  int32_t line = header[-1];
-  r->lineFrequency = static_cast<int32_t>(header[3]);
-  r->configuration = static_cast<int32_t>(header[2]);
-  r->unitMultiplier = 1.0f;
-  r->zeroOffset = 0.0f;
-  int64_t f = std::llabs(int64_t{r->lineFrequency});
-  int32_t voltageSets = 1;
-  int32_t currentsPerSet = 1;
+namespace {
+
+// The configuration: voltage sets and currents per set, and the current sets the executor reduces.
+void ReadACPowerConfiguration(ACPowerRecord* r, const uint32_t* header, int32_t* voltageSets,
+                              int32_t* currentsPerSet) {
+  *voltageSets = 1;
+  *currentsPerSet = 1;
   switch (r->configuration) {
-    case 1: currentsPerSet = static_cast<int32_t>(header[10]); break;
-    case 2: currentsPerSet = 2; break;
-    case 3: voltageSets = 3; break;
+    case 1: *currentsPerSet = static_cast<int32_t>(header[10]); break;
+    case 2: *currentsPerSet = 2; break;
+    case 3: *voltageSets = 3; break;
     default: ReportError("Legal configuration is 1..3."); break;
   }
   r->currentSets = r->configuration == 1
-                       ? currentsPerSet
+                       ? *currentsPerSet
                        : (r->configuration >= 2 && r->configuration <= 3 ? r->configuration : 1);
-  r->destination = GetParam(&r->destinationCode, header[1]);
-  r->destinationEnd = r->destination != 0 ? VariableEndAddress(r->destination) : 0;
-  // The line frequency is checked before anything divides by it.
+}
+
+// The bursts by line frequency `f`: at 50 and 60 Hz a fixed count of fast samples with their sine table,
+// below 20 Hz enough slow samples for a whole cycle. Answers the burst's notch and sets the period
+// time-out; before anything divides by the frequency it is checked.
+float SetBurstForLineFrequency(ACPowerRecord* r, int64_t f, int32_t* timeout) {
   float notch = kSlowNotch;
-  int32_t timeout = 1;
+  *timeout = 1;
   if (f == 50 || f == 60) {
-    timeout = static_cast<int32_t>(3000 / f + 1);
+    *timeout = static_cast<int32_t>(3000 / f + 1);
     r->samples = f == 50 ? kTableSamples50 : kTableSamples60;
     r->tableSamples = r->samples;
     notch = kTableNotch;
@@ -141,44 +141,31 @@ LoggerAddr CompileACPower(uint32_t* header) {
     ReportError("Legal line frequency is 50 or 60 or lowest measurable frequency limited to 2..20 Hz.");
     r->samples = 1;
   } else {
-    timeout = static_cast<int32_t>(2000 / f + 1);
+    *timeout = static_cast<int32_t>(2000 / f + 1);
     r->samples = static_cast<int32_t>(1000 / f + 1);
   }
-  r->integrationTicks = FnotchToIntegrationTicks(notch);
-  r->reciprocal = 1.0f / static_cast<float>(r->samples);
-  r->reciprocalSquared = r->reciprocal * r->reciprocal;
-  r->voltageMultiplier = BitsToFloat(header[5]);
-  r->currentMultiplier = BitsToFloat(header[8]);
-  if (header[11] != 0 && header[11] != kOmittedParam) {
-    int64_t size = (static_cast<int64_t>(currentsPerSet) + 1) * voltageSets * (r->samples + 1);
-    r->rawOutput =
-        GetParamReps(&r->rawOutputCode, header[11], static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
-  }
-  if (gErrorCount != 0 && (r->configuration < 1 || r->configuration > 3 || r->samples == 1)) return AddrOf(r);
+  return notch;
+}
 
-  uint32_t unit = FieldParam(&r->unitMultiplier);
-  uint32_t zero = FieldParam(&r->zeroOffset);
-  uint32_t frequencyField = FieldParam(&r->frequency);
-  uint32_t* v = ComposeStatement(instr::kVoltSe, 9, line);
-  const uint32_t preliminary[] = {frequencyField,
-                                  1,
-                                  kPreliminaryRangeCode,
-                                  header[4],
-                                  0,
-                                  kPreliminarySettle,
-                                  FloatWord(kPreliminaryFnotch),
-                                  unit,
-                                  zero};
-  for (int i = 0; i < 9; ++i) v[1 + i] = preliminary[i];
-  r->preliminary = CompileLocalAnalogMeasurement(v, 0, 1, 0);
+// Composes the measurements that an ACPower statement runs and chains what they compile behind its
+// record. Every composed measurement writes the record's frequency word and scales by its unit
+// multiplier and zero offset.
+struct ACPowerComposer {
+  ACPowerRecord* r;
+  const uint32_t* header;
+  int32_t line;
+  uint32_t unit, zero, frequencyField;
+  float notch;
+  LoggerAddr* link;
 
-  LoggerAddr* link = &r->chain;
-  auto append = [&link](LoggerAddr record) {
+  void Append(LoggerAddr record) {
     if (record == 0 || record == kStopPass2) return;
     *link = record;
     link = &RecordOf<RecordHead>(record).next;
-  };
-  auto periodAvg = [&](int32_t channel, int32_t periodTimeout) {
+  }
+
+  // The line frequency on a voltage channel.
+  void PeriodAvg(int32_t channel, int32_t periodTimeout) {
     uint32_t* p = ComposeStatement(instr::kPeriodAvg, 10, line);
     const uint32_t words[] = {frequencyField,
                               1,
@@ -192,10 +179,12 @@ LoggerAddr CompileACPower(uint32_t* header) {
                               zero};
     for (int i = 0; i < 10; ++i) p[1 + i] = words[i];
     int32_t before = gTaskIndex;
-    append(CompilePeriodAvg(p));
+    Append(CompilePeriodAvg(p));
     if (gSequentialMode != 0 && gTaskIndex > before) gTaskIndex -= 1;
-  };
-  auto burst = [&](uint32_t range, int32_t channel) {
+  }
+
+  // A burst of samples on a channel (a negative channel asks for the burst).
+  void Burst(uint32_t range, int32_t channel) {
     uint32_t* b = ComposeStatement(instr::kVoltSe, 9, line);
     const uint32_t words[] = {FieldParam(&r->unitMultiplier),
                               static_cast<uint32_t>(r->samples),
@@ -207,24 +196,81 @@ LoggerAddr CompileACPower(uint32_t* header) {
                               unit,
                               zero};
     for (int i = 0; i < 9; ++i) b[1 + i] = words[i];
-    append(CompileLocalAnalogMeasurement(b, 0, 1, 0));
-  };
-  int32_t voltageChannel = static_cast<int32_t>(header[4]);
-  int32_t currentChannel = static_cast<int32_t>(header[7]);
-  // Once a composed measurement has reported an error the rest would only repeat it (a count of current
-  // channels far beyond the terminals would compose without end).
-  uint32_t errorsBefore = gErrorCount;
-  for (int32_t s = 0; s < voltageSets && gErrorCount == errorsBefore; ++s) {
-    periodAvg(voltageChannel, timeout);
-    burst(header[6], voltageChannel);
-    for (int32_t c = 0; c < currentsPerSet && gErrorCount == errorsBefore; ++c) {
-      periodAvg(voltageChannel, r->lineFrequency >= 0 ? timeout : 1);
-      burst(header[9], currentChannel);
-      currentChannel += 1;
-    }
-    voltageChannel += 1;
+    Append(CompileLocalAnalogMeasurement(b, 0, 1, 0));
   }
-  *link = 0;
+
+  // The single measurement run first, on the first voltage channel.
+  LoggerAddr Preliminary() {
+    uint32_t* v = ComposeStatement(instr::kVoltSe, 9, line);
+    const uint32_t preliminary[] = {frequencyField,
+                                    1,
+                                    kPreliminaryRangeCode,
+                                    header[4],
+                                    0,
+                                    kPreliminarySettle,
+                                    FloatWord(kPreliminaryFnotch),
+                                    unit,
+                                    zero};
+    for (int i = 0; i < 9; ++i) v[1 + i] = preliminary[i];
+    return CompileLocalAnalogMeasurement(v, 0, 1, 0);
+  }
+
+  // For each voltage set its frequency and burst, then each current's frequency and burst. Once a
+  // composed measurement has reported an error the rest would only repeat it (a count of current
+  // channels far beyond the terminals would compose without end).
+  void Chain(int32_t voltageSets, int32_t currentsPerSet, int32_t timeout) {
+    int32_t voltageChannel = static_cast<int32_t>(header[4]);
+    int32_t currentChannel = static_cast<int32_t>(header[7]);
+    uint32_t errorsBefore = gErrorCount;
+    for (int32_t s = 0; s < voltageSets && gErrorCount == errorsBefore; ++s) {
+      PeriodAvg(voltageChannel, timeout);
+      Burst(header[6], voltageChannel);
+      for (int32_t c = 0; c < currentsPerSet && gErrorCount == errorsBefore; ++c) {
+        PeriodAvg(voltageChannel, r->lineFrequency >= 0 ? timeout : 1);
+        Burst(header[9], currentChannel);
+        currentChannel += 1;
+      }
+      voltageChannel += 1;
+    }
+    *link = 0;
+  }
+};
+
+}  // namespace
+
+LoggerAddr CompileACPower(uint32_t* header) {
+  auto* r = NewGeneralRecord<ACPowerRecord>(kExecutorACPower);
+  int32_t line = header[-1];
+  r->lineFrequency = static_cast<int32_t>(header[3]);
+  r->configuration = static_cast<int32_t>(header[2]);
+  r->unitMultiplier = 1.0f;
+  r->zeroOffset = 0.0f;
+  int64_t f = std::llabs(int64_t{r->lineFrequency});
+  int32_t voltageSets = 1;
+  int32_t currentsPerSet = 1;
+  ReadACPowerConfiguration(r, header, &voltageSets, &currentsPerSet);
+  r->destination = GetParam(&r->destinationCode, header[1]);
+  r->destinationEnd = r->destination != 0 ? VariableEndAddress(r->destination) : 0;
+  int32_t timeout = 1;
+  const float notch = SetBurstForLineFrequency(r, f, &timeout);
+  r->integrationTicks = FnotchToIntegrationTicks(notch);
+  r->reciprocal = 1.0f / static_cast<float>(r->samples);
+  r->reciprocalSquared = r->reciprocal * r->reciprocal;
+  r->voltageMultiplier = BitsToFloat(header[5]);
+  r->currentMultiplier = BitsToFloat(header[8]);
+  if (header[11] != 0 && header[11] != kOmittedParam) {
+    int64_t size = (static_cast<int64_t>(currentsPerSet) + 1) * voltageSets * (r->samples + 1);
+    r->rawOutput =
+        GetParamReps(&r->rawOutputCode, header[11], static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+  }
+  if (gErrorCount != 0 && (r->configuration < 1 || r->configuration > 3 || r->samples == 1)) return AddrOf(r);
+
+  ACPowerComposer compose{r, header, line, 0, 0, 0, notch, &r->chain};
+  compose.unit = FieldParam(&r->unitMultiplier);
+  compose.zero = FieldParam(&r->zeroOffset);
+  compose.frequencyField = FieldParam(&r->frequency);
+  r->preliminary = compose.Preliminary();
+  compose.Chain(voltageSets, currentsPerSet, timeout);
   return AddrOf(r);
 }
 
@@ -242,94 +288,122 @@ struct Places {
   }
 };
 
-}  // namespace
+// The places of the results in the destination: the total power first in configurations 2 and 3, then
+// the power of each current, the mean line frequency, the voltages, the currents, the phases, and at 50
+// or 60 Hz the harmonic distortions of the voltages and of the currents.
+struct ACPowerLayout {
+  int32_t powerAt, frequencyAt, voltageAt, currentAt, phaseAt, voltageThdAt, currentThdAt;
+};
 
-LoggerAddr ExecACPower(LoggerAddr record) {
-  ACPowerRecord& r = RecordOf<ACPowerRecord>(record);
-  RunExecutor(r.preliminary);
-  const bool table = r.sineTable != 0;
-  const float* sines = HostPtr<const float>(r.sineTable);
-  const float f = static_cast<float>(std::abs(r.lineFrequency));
-  const int32_t nv = r.configuration == 3 ? 3 : 1;
-  const int32_t nc = r.currentSets;
-  const int32_t ticks = r.integrationTicks;
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode);
-  Places out{destination, r.destinationEnd != 0 ? r.destinationEnd : destination};
-  LoggerAddr raw = OperandAt(r.rawOutput, r.rawOutputCode);
+ACPowerLayout LayoutOf(const ACPowerRecord& r, int32_t nv, int32_t nc) {
+  ACPowerLayout at{};
+  at.powerAt = r.configuration >= 2 ? 1 : 0;
+  at.frequencyAt = at.powerAt + nc;
+  at.voltageAt = at.frequencyAt + 1;
+  at.currentAt = at.voltageAt + nv;
+  at.phaseAt = at.currentAt + nc;
+  at.voltageThdAt = at.phaseAt + nc;
+  at.currentThdAt = at.voltageThdAt + nv;
+  return at;
+}
+
+// The samples over which a current is reduced: the whole burst at 50 and 60 Hz; below, the whole cycles
+// of the measured voltage frequency that fit in the burst.
+struct SampleWindow {
+  int32_t n;
+  float inv, inv2;
+};
+
+SampleWindow WindowOf(const ACPowerRecord& r, float f, float voltageFrequency) {
+  SampleWindow w{r.samples, r.reciprocal, r.reciprocalSquared};
+  if (f < 50.0f) {
+    float p = 1000.0f / voltageFrequency;
+    float c = std::trunc((r.samples - 1) / p);
+    w.n = static_cast<int32_t>(std::trunc(c * p + 0.5f));
+    if (w.n > r.samples) w.n = r.samples;
+    if (w.n < 1) w.n = 1;
+    w.inv = 1.0f / static_cast<float>(w.n);
+    w.inv2 = w.inv * w.inv;
+  }
+  return w;
+}
+
+// One run of the chain behind an ACPower record: the record, where its results go, and the voltage set
+// in hand while its currents are reduced.
+struct ACPowerRun {
+  ACPowerRecord& r;
+  bool table;
+  const float* sines;
+  float f;  // the line frequency's magnitude
+  int32_t nv, nc;
+  int32_t ticks;
+  Places out;
+  LoggerAddr raw;
   int32_t rawIndex = 0;
-  auto rawPut = [&](float value) {
-    if (raw != 0) StoreAt<float>(HostPtr(raw + static_cast<uint32_t>(rawIndex++) * 4u), value);
-  };
-  // The places in destination order.
-  int32_t place = r.configuration >= 2 ? 1 : 0;
-  const int32_t powerAt = place;
-  const int32_t frequencyAt = powerAt + nc;
-  const int32_t voltageAt = frequencyAt + 1;
-  const int32_t currentAt = voltageAt + nv;
-  const int32_t phaseAt = currentAt + nc;
-  const int32_t voltageThdAt = phaseAt + nc;
-  const int32_t currentThdAt = voltageThdAt + nv;
-
-  LoggerAddr cursor = r.chain;
+  ACPowerLayout at;
+  LoggerAddr cursor;
   const uint32_t* voltageRaw = nullptr;
   bool voltageInvalid = false;
-  float vrms = 0.0f, voltageAngle = 0.0f, vm = r.voltageMultiplier;
+  float vrms = 0.0f, voltageAngle = 0.0f, vm;
   float frequencySum = 0.0f;
   int32_t frequencyCount = 0;
   float total = 0.0f;
   int32_t voltageSet = -1;
   Sums sums;
-  for (int32_t j = 0; j < nc && cursor != 0; ++j) {
-    bool newSet = j == 0 || r.configuration == 3;
-    auto measure = [&](const uint32_t** buffer, bool* invalid, bool validate) {
-      LoggerAddr burstRecord = After(cursor);
-      *buffer = BurstSamples(burstRecord);
-      RunExecutor(cursor);
-      rawPut(r.frequency);
-      for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw != 0; ++i)
-        rawPut(ConvertRawAt(*buffer, i, ticks));
-      float fm = r.frequency;
-      *invalid = false;
-      if (validate) {
-        bool bad = f < 50.0f ? fm < f : (fm < f - 20.0f || fm > f + 20.0f);
-        if (bad) {
-          r.frequency = fm = BitsToFloat(kNanBits);
-          *invalid = true;
-        }
-        frequencySum += fm;
-        frequencyCount += 1;
+
+  explicit ACPowerRun(ACPowerRecord& record) : r(record) {
+    table = r.sineTable != 0;
+    sines = HostPtr<const float>(r.sineTable);
+    f = static_cast<float>(std::abs(r.lineFrequency));
+    nv = r.configuration == 3 ? 3 : 1;
+    nc = r.currentSets;
+    ticks = r.integrationTicks;
+    LoggerAddr destination = OperandAt(r.destination, r.destinationCode);
+    out = Places{destination, r.destinationEnd != 0 ? r.destinationEnd : destination};
+    raw = OperandAt(r.rawOutput, r.rawOutputCode);
+    at = LayoutOf(r, nv, nc);
+    cursor = r.chain;
+    vm = r.voltageMultiplier;
+  }
+
+  void RawPut(float value) {
+    if (raw != 0) StoreAt<float>(HostPtr(raw + static_cast<uint32_t>(rawIndex++) * 4u), value);
+  }
+
+  // The next frequency measurement and its burst: the frequency and the converted samples go to the raw
+  // output, the burst's samples to `buffer`. A validated frequency far from the line's is NaN and makes
+  // the burst invalid; it counts toward the mean either way. Answers the frequency.
+  float Measure(const uint32_t** buffer, bool* invalid, bool validate) {
+    LoggerAddr burstRecord = After(cursor);
+    *buffer = BurstSamples(burstRecord);
+    RunExecutor(cursor);
+    RawPut(r.frequency);
+    for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw != 0; ++i)
+      RawPut(ConvertRawAt(*buffer, i, ticks));
+    float fm = r.frequency;
+    *invalid = false;
+    if (validate) {
+      bool bad = f < 50.0f ? fm < f : (fm < f - 20.0f || fm > f + 20.0f);
+      if (bad) {
+        r.frequency = fm = BitsToFloat(kNanBits);
+        *invalid = true;
       }
-      cursor = After(burstRecord);
-      return fm;
-    };
-    float voltageFrequency = r.frequency;
-    if (newSet) {
-      voltageSet += 1;
-      voltageFrequency = measure(&voltageRaw, &voltageInvalid, true);
-      vm = r.voltageMultiplier;
+      frequencySum += fm;
+      frequencyCount += 1;
     }
-    const uint32_t* currentRaw = nullptr;
-    bool currentInvalid = false;
-    measure(&currentRaw, &currentInvalid, r.lineFrequency >= 0);
-    float cm = r.currentMultiplier;
-    int32_t n = r.samples;
-    float inv = r.reciprocal, inv2 = r.reciprocalSquared;
-    if (f < 50.0f) {
-      float p = 1000.0f / voltageFrequency;
-      float c = std::trunc((r.samples - 1) / p);
-      n = static_cast<int32_t>(std::trunc(c * p + 0.5f));
-      if (n > r.samples) n = r.samples;
-      if (n < 1) n = 1;
-      inv = 1.0f / static_cast<float>(n);
-      inv2 = inv * inv;
-    }
-    if (newSet) sums = Sums{};
+    cursor = After(burstRecord);
+    return fm;
+  }
+
+  // The sums over the window of a current's samples with the voltage's, and of the voltage's own for a
+  // new voltage set. A sample outside the converter's counts makes its multiplier NaN.
+  void AddSamples(const uint32_t* currentRaw, int32_t n, bool newSet, float* cm) {
     sums.a = sums.va = sums.a2 = sums.as = sums.ac = 0;
     for (int32_t i = 0; i < n && voltageRaw != nullptr && currentRaw != nullptr; ++i) {
       float v = ConvertRawAt(voltageRaw, i, ticks);
       float a = ConvertRawAt(currentRaw, i, ticks);
       if (std::isnan(v)) vm = BitsToFloat(kNanBits);
-      if (std::isnan(a)) cm = BitsToFloat(kNanBits);
+      if (std::isnan(a)) *cm = BitsToFloat(kNanBits);
       if (newSet) {
         sums.v += v;
         sums.v2 += static_cast<double>(v) * v;
@@ -346,31 +420,40 @@ LoggerAddr ExecACPower(LoggerAddr record) {
         sums.ac += static_cast<double>(a) * sines[r.tableSamples + i];
       }
     }
-    if (newSet) {
-      vrms = static_cast<float>(std::sqrt(std::fabs(n * sums.v2 - sums.v * sums.v))) * vm * inv;
-      out.Put(voltageAt + voltageSet, vrms);
-      if (table) {
-        float k = inv * vm;
-        out.Put(voltageThdAt + voltageSet,
-                HarmonicDistortion(static_cast<float>(sums.vs) * k, static_cast<float>(sums.vc) * k, vrms));
-        voltageAngle = std::atan2(static_cast<float>(sums.vc), static_cast<float>(sums.vs));
-      }
+  }
+
+  // The voltage's RMS and, at 50 or 60 Hz, its distortion and the angle its currents' phases are
+  // measured from.
+  void PutVoltage(const SampleWindow& w) {
+    vrms = static_cast<float>(std::sqrt(std::fabs(w.n * sums.v2 - sums.v * sums.v))) * vm * w.inv;
+    out.Put(at.voltageAt + voltageSet, vrms);
+    if (table) {
+      float k = w.inv * vm;
+      out.Put(at.voltageThdAt + voltageSet,
+              HarmonicDistortion(static_cast<float>(sums.vs) * k, static_cast<float>(sums.vc) * k, vrms));
+      voltageAngle = std::atan2(static_cast<float>(sums.vc), static_cast<float>(sums.vs));
     }
-    float irms = static_cast<float>(std::sqrt(std::fabs(n * sums.a2 - sums.a * sums.a))) * cm * inv;
+  }
+
+  // The real power, RMS current, phase and, at 50 or 60 Hz, the distortion of current `j`. A frequency
+  // not measured or not valid makes the power and the phase NaN; the two halves of configuration 2 each
+  // carry half the power.
+  void PutCurrent(int32_t j, const SampleWindow& w, float cm, bool currentInvalid) {
+    float irms = static_cast<float>(std::sqrt(std::fabs(w.n * sums.a2 - sums.a * sums.a))) * cm * w.inv;
     float power = BitsToFloat(kNanBits);
     if (r.lineFrequency >= 0 && !voltageInvalid && !currentInvalid) {
-      power = static_cast<float>(sums.va * inv - sums.v * sums.a * inv2) * vm * cm;
+      power = static_cast<float>(sums.va * w.inv - sums.v * sums.a * w.inv2) * vm * cm;
       if (r.configuration == 2) power = j == 1 ? -power / 2.0f : power / 2.0f;
     }
-    out.Put(powerAt + j, power);
+    out.Put(at.powerAt + j, power);
     total += power;
-    out.Put(currentAt + j, irms);
+    out.Put(at.currentAt + j, irms);
     float phase;
     if (!table) {
       phase = std::acos(power / (irms * vrms));
     } else {
-      float k = inv * cm;
-      out.Put(currentThdAt + j,
+      float k = w.inv * cm;
+      out.Put(at.currentThdAt + j,
               HarmonicDistortion(static_cast<float>(sums.as) * k, static_cast<float>(sums.ac) * k, irms));
       phase = std::atan2(static_cast<float>(sums.ac), static_cast<float>(sums.as)) - voltageAngle;
       if (r.configuration == 2 && j == 1) phase += kPi;
@@ -378,10 +461,37 @@ LoggerAddr ExecACPower(LoggerAddr record) {
       while (phase < -kPi) phase += kTwoPi;
     }
     if (voltageInvalid || currentInvalid) phase = BitsToFloat(kNanBits);
-    out.Put(phaseAt + j, phase);
+    out.Put(at.phaseAt + j, phase);
   }
-  if (r.configuration >= 2) out.Put(0, total);
-  out.Put(frequencyAt,
-          frequencyCount > 0 ? frequencySum / static_cast<float>(frequencyCount) : BitsToFloat(kNanBits));
+};
+
+}  // namespace
+
+LoggerAddr ExecACPower(LoggerAddr record) {
+  ACPowerRecord& r = RecordOf<ACPowerRecord>(record);
+  RunExecutor(r.preliminary);
+  ACPowerRun run(r);
+  for (int32_t j = 0; j < run.nc && run.cursor != 0; ++j) {
+    bool newSet = j == 0 || r.configuration == 3;
+    float voltageFrequency = r.frequency;
+    if (newSet) {
+      run.voltageSet += 1;
+      voltageFrequency = run.Measure(&run.voltageRaw, &run.voltageInvalid, true);
+      run.vm = r.voltageMultiplier;
+    }
+    const uint32_t* currentRaw = nullptr;
+    bool currentInvalid = false;
+    run.Measure(&currentRaw, &currentInvalid, r.lineFrequency >= 0);
+    float cm = r.currentMultiplier;
+    const SampleWindow w = WindowOf(r, run.f, voltageFrequency);
+    if (newSet) run.sums = Sums{};
+    run.AddSamples(currentRaw, w.n, newSet, &cm);
+    if (newSet) run.PutVoltage(w);
+    run.PutCurrent(j, w, cm, currentInvalid);
+  }
+  if (r.configuration >= 2) run.out.Put(0, run.total);
+  const float meanFrequency =
+      run.frequencyCount > 0 ? run.frequencySum / static_cast<float>(run.frequencyCount) : BitsToFloat(kNanBits);
+  run.out.Put(run.at.frequencyAt, meanFrequency);
   return r.head.next;
 }
