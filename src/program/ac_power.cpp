@@ -319,8 +319,10 @@ SampleWindow WindowOf(const ACPowerRecord& r, float f, float voltageFrequency) {
   if (f < 50.0f) {
     float p = 1000.0f / voltageFrequency;
     float c = std::trunc((r.samples - 1) / p);
-    w.n = static_cast<int32_t>(std::trunc(c * p + 0.5f));
-    if (w.n > r.samples) w.n = r.samples;
+    // A voltage frequency of 0 or NaN leaves no whole cycle to count: one sample.
+    float whole = std::trunc(c * p + 0.5f);
+    if (whole >= static_cast<float>(r.samples)) w.n = r.samples;
+    else w.n = whole >= 1.0f ? static_cast<int32_t>(whole) : 1;
     if (w.n < 1) w.n = 1;
     w.inv = 1.0f / static_cast<float>(w.n);
     w.inv2 = w.inv * w.inv;
