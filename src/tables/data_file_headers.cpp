@@ -239,81 +239,195 @@ int32_t WriteFieldList(const char* filter, FieldRecord** found, int32_t verify, 
   return filter != nullptr ? 0 : blanks;
 }
 
+namespace {
+
+// What every line of one header shares: where it goes, whether it is only verified, the signature it
+// feeds (a card file's only) and the leading time and record columns.
+struct HeaderLines {
+  std::FILE* stream;
+  TableRecord* table;
+  uint32_t format;
+  bool verify;
+  uint32_t* sig;
+  bool timeColumn;
+  bool recordColumn;
+
+  int32_t v() const { return verify ? 1 : 0; }
+  bool lyn6() const { return format == kHeaderLyn6; }
+  bool lyn2() const { return format == kHeaderLyn2; }
+};
+
+// The rest of a card file's environment line: creation text, table name, interval, frame and ring sizes,
+// then the frame stamp, the record count and the signature as fixed-width room that the rewrite pass
+// fills in later; where the stamp and the record count start is kept in the table's card state.
+bool WriteCardEnvironmentTail(const HeaderLines& h) {
+  TableRecord* table = h.table;
+  std::FILE* stream = h.stream;
+  int32_t units = table->declaredUnits >= 0 && table->declaredUnits <= 6 ? table->declaredUnits : 6;
+  bool ok = PrintHeaderText(0, nullptr, stream, "\"%s\"\r\n", kCreationText) != 0 &&
+            PrintHeaderText(0, nullptr, stream, "\"%s\",", table->name) != 0 &&
+            PrintHeaderText(0, nullptr, stream, "\"%d %s\",", table->declaredInterval,
+                            kIntervalUnitNames[units]) != 0 &&
+            PrintHeaderText(0, nullptr, stream, "\"%d\",", table->frameBytes) != 0 &&
+            PrintHeaderText(0, nullptr, stream, "\"%d\",", table->cardRing.size) != 0 &&
+            WriteRaw(stream, "\"");
+  long stampAt = std::ftell(stream);
+  ok = ok && PrintHeaderText(0, nullptr, stream, "%5u\",", static_cast<unsigned>(table->stamp >> 16)) != 0 &&
+       PrintHeaderText(0, nullptr, stream, "\"Sec100Usec\",") != 0 && WriteRaw(stream, "\"");
+  long recordAt = std::ftell(stream);
+  ok = ok && PrintHeaderText(0, nullptr, stream, "%12d\",\"%12d\",", 0, 0) != 0 &&
+       PrintHeaderText(0, nullptr, stream, "\"%010u\"\r\n", kHeaderSignaturePlaceholder) != 0;
+  if (!ok) return false;
+  table->cardState[kCardStateFrameStampOffset] = static_cast<uint32_t>(stampAt);
+  table->cardState[kCardStateRecordFieldOffset] = static_cast<uint32_t>(recordAt);
+  return true;
+}
+
+// The environment line: file type, station, model, serial number, OS version, program name and
+// signature, then the table name (or a card file's longer tail). A verification signs the pieces that
+// do not change between runs and writes nothing.
+bool WriteEnvironmentLine(const HeaderLines& h) {
+  std::FILE* stream = h.stream;
+  int32_t v = h.v();
+  uint32_t* sig = h.sig;
+  const char* type = h.lyn6() ? "LYN6" : h.format == kHeaderLym4 ? "LYM4" : h.lyn2() ? "LYN2" : "LYM7";
+  std::string station = StatusFieldText("StationName");
+  if (PrintHeaderText(v, sig, stream, "\"%s\",", type) == 0 ||
+      PrintHeaderText(v, sig, stream, "\"%.*s\",", static_cast<int>(kStationNameLimit), station.c_str()) ==
+          0 ||
+      PrintHeaderText(v, sig, stream, "\"%s\",", kModelName) == 0 ||
+      PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("SerialNumber").c_str()) == 0)
+    return false;
+  if (!h.verify && PrintHeaderText(0, nullptr, stream, "\"%s\",", StatusFieldText("OSVersion").c_str()) == 0)
+    return false;
+  if (PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("ProgName").c_str()) == 0) return false;
+  if (h.verify) return true;
+  if (PrintHeaderText(0, nullptr, stream, "\"%d\",", StatusFieldLong("ProgSignature")) == 0) return false;
+  if (!h.lyn6()) return PrintHeaderText(0, nullptr, stream, "\"%s\"\r\n", h.table->name) != 0;
+  return WriteCardEnvironmentTail(h);
+}
+
+// The leading column pieces of the name and units lines: LYN2 names its two time columns.
+bool WriteLeadingColumns(const HeaderLines& h, const char* time, const char* record) {
+  if (h.timeColumn) {
+    bool ok = h.lyn2() ? PrintHeaderText(h.v(), h.sig, h.stream, "\"SECONDS\",") != 0 &&
+                             PrintHeaderText(h.v(), h.sig, h.stream, "\"NANOSECONDS\",") != 0
+                       : PrintHeaderText(h.v(), h.sig, h.stream, "\"%s\",", time) != 0;
+    if (!ok) return false;
+  }
+  return !h.recordColumn || PrintHeaderText(h.v(), h.sig, h.stream, "\"%s\",", record) != 0;
+}
+
+// The processing line: empty texts for the leading columns, then each element's processing.
+bool WriteProcessingLine(const HeaderLines& h, bool bitsAreColumns, const Described& what) {
+  if (!h.verify) {
+    int32_t leading = (h.timeColumn ? (h.lyn2() ? 2 : 1) : 0) + (h.recordColumn ? 1 : 0);
+    for (int32_t i = 0; i < leading; ++i)
+      if (!WriteRaw(h.stream, "\"\",")) return false;
+  }
+  if (!WriteElementTexts(h.stream, h.table, h.verify, h.sig, bitsAreColumns, what, &FieldRecord::description))
+    return false;
+  return h.verify || WriteRaw(h.stream, "\r\n");
+}
+
+// An LYM7 file's type line, one type per field (a STRING with its length), followed by the table's
+// MetaData values of the whole file. Nothing to verify.
+bool WriteLym7TypeLine(const HeaderLines& h) {
+  if (h.verify) return true;
+  std::string typeLine;
+  if (h.timeColumn) typeLine += "\"SecNano\",";
+  if (h.recordColumn) typeLine += "\"ULONG\",";
+  auto* fields = HostPtr<FieldRecord>(h.table->fields);
+  bool first = true;
+  for (int32_t k = 0; k < h.table->fieldCount; ++k) {
+    const FieldRecord& f = fields[k];
+    if (f.count == 0) continue;
+    char name[16] = "";
+    DataTypeName(name, f.type, kHeaderLym7);
+    if (!first) typeLine += ",";
+    first = false;
+    typeLine += "\"";
+    typeLine += name;
+    if (f.type == kTypeString) typeLine.append("(").append(std::to_string(FieldStringLength(f))).append(")");
+    typeLine += "\"";
+  }
+  typeLine += "\r\n";
+  if (!WriteRaw(h.stream, typeLine.c_str())) return false;
+  return WriteMetaDataHeader(h.table, h.stream) != 0;
+}
+
+// The LYN6 and LYN2 type line, one type per element of each described field, without its line end.
+bool WriteBinaryTypeLine(const HeaderLines& h, const Described& what) {
+  int32_t v = h.v();
+  if (h.timeColumn && (PrintHeaderText(v, h.sig, h.stream, "\"ULONG\",") == 0 ||
+                       PrintHeaderText(v, h.sig, h.stream, "\"ULONG\",") == 0))
+    return false;
+  if (h.recordColumn && PrintHeaderText(v, h.sig, h.stream, "\"ULONG\",") == 0) return false;
+  auto* fields = HostPtr<FieldRecord>(h.table->fields);
+  bool first = true;
+  for (int32_t k = 0; k < h.table->fieldCount; ++k) {
+    const FieldRecord& f = fields[k];
+    if (what.nothing || f.count == 0 || (what.only != nullptr && &f != what.only)) continue;
+    int32_t n = what.single ? 1 : FieldElementCount(f, false);
+    char name[16] = "";
+    DataTypeName(name, f.type, h.format);
+    for (int32_t e = 0; e < n; ++e) {
+      if (!first && !h.verify && !WriteRaw(h.stream, ",")) return false;
+      first = false;
+      int32_t written = f.type == kTypeString
+                            ? PrintHeaderText(v, h.sig, h.stream, "\"%s(%d)\"", name, FieldStringLength(f))
+                            : PrintHeaderText(v, h.sig, h.stream, "\"%s\"", name);
+      if (written == 0) return false;
+    }
+  }
+  return true;
+}
+
+// A card file's stored signature against the one just worked out: 1 when they agree, 0 when they do not
+// or the stored one cannot be read.
+int32_t CardSignatureMatches(const HeaderLines& h, uint32_t crc) {
+  char digits[12] = {};
+  if (std::fseek(h.stream,
+                 static_cast<long>(h.table->cardState[kCardStateRecordFieldOffset]) + kSignatureFieldOffset,
+                 SEEK_SET) != 0)
+    return 0;
+  size_t got = std::fread(digits, 1, 11, h.stream);
+  digits[got] = '\0';
+  char* end = nullptr;
+  unsigned long stored = std::strtoul(digits, &end, 10);
+  return end != digits && stored == crc ? 1 : 0;
+}
+
+}  // namespace
+
 int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* stream, TableRecord* table,
                          uint32_t options, int32_t report) {
   if (filter != nullptr && filter[0] == '\0') filter = nullptr;
   uint32_t format = options & kHeaderFormatMask;
-  bool verify = (options & kHeaderVerify) != 0;
-  int32_t v = verify ? 1 : 0;
   bool lyn6 = format == kHeaderLyn6;
-  bool lyn2 = format == kHeaderLyn2;
   uint32_t crc = 0;
-  uint32_t* sig = lyn6 ? &crc : nullptr;
+  // A card file (LYN6) always has both columns: its verification and its rewrite pass no column switches.
+  HeaderLines h{stream,
+                table,
+                format,
+                (options & kHeaderVerify) != 0,
+                lyn6 ? &crc : nullptr,
+                lyn6 || (options & kHeaderTimeColumn) != 0,
+                lyn6 || (options & kHeaderRecordColumn) != 0};
   int32_t listed = 0;
   auto fail = [&]() -> int32_t {
     if (report != 0) ReportError("Unable to create table header for %s", table->name);
     return filter != nullptr ? listed : -1;
   };
-  auto& cardState = table->cardState;
 
-  if ((options & kHeaderNoEnvironment) == 0 && format != kHeaderNamesOnly) {
-    const char* type = lyn6 ? "LYN6" : format == kHeaderLym4 ? "LYM4" : lyn2 ? "LYN2" : "LYM7";
-    std::string station = StatusFieldText("StationName");
-    if (PrintHeaderText(v, sig, stream, "\"%s\",", type) == 0 ||
-        PrintHeaderText(v, sig, stream, "\"%.*s\",", static_cast<int>(kStationNameLimit), station.c_str()) ==
-            0 ||
-        PrintHeaderText(v, sig, stream, "\"%s\",", kModelName) == 0 ||
-        PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("SerialNumber").c_str()) == 0)
-      return fail();
-    if (!verify && PrintHeaderText(0, nullptr, stream, "\"%s\",", StatusFieldText("OSVersion").c_str()) == 0)
-      return fail();
-    if (PrintHeaderText(v, sig, stream, "\"%s\",", StatusFieldText("ProgName").c_str()) == 0) return fail();
-    if (!verify) {
-      if (PrintHeaderText(0, nullptr, stream, "\"%d\",", StatusFieldLong("ProgSignature")) == 0)
-        return fail();
-      if (!lyn6) {
-        if (PrintHeaderText(0, nullptr, stream, "\"%s\"\r\n", table->name) == 0) return fail();
-      } else {
-        int32_t units = table->declaredUnits >= 0 && table->declaredUnits <= 6 ? table->declaredUnits : 6;
-        bool ok = PrintHeaderText(0, nullptr, stream, "\"%s\"\r\n", kCreationText) != 0 &&
-                  PrintHeaderText(0, nullptr, stream, "\"%s\",", table->name) != 0 &&
-                  PrintHeaderText(0, nullptr, stream, "\"%d %s\",", table->declaredInterval,
-                                  kIntervalUnitNames[units]) != 0 &&
-                  PrintHeaderText(0, nullptr, stream, "\"%d\",", table->frameBytes) != 0 &&
-                  PrintHeaderText(0, nullptr, stream, "\"%d\",", table->cardRing.size) != 0 &&
-                  WriteRaw(stream, "\"");
-        long stampAt = std::ftell(stream);
-        ok = ok &&
-             PrintHeaderText(0, nullptr, stream, "%5u\",", static_cast<unsigned>(table->stamp >> 16)) != 0 &&
-             PrintHeaderText(0, nullptr, stream, "\"Sec100Usec\",") != 0 && WriteRaw(stream, "\"");
-        long recordAt = std::ftell(stream);
-        ok = ok && PrintHeaderText(0, nullptr, stream, "%12d\",\"%12d\",", 0, 0) != 0 &&
-             PrintHeaderText(0, nullptr, stream, "\"%010u\"\r\n", kHeaderSignaturePlaceholder) != 0;
-        if (!ok) return fail();
-        cardState[kCardStateFrameStampOffset] = static_cast<uint32_t>(stampAt);
-        cardState[kCardStateRecordFieldOffset] = static_cast<uint32_t>(recordAt);
-      }
-    }
-  }
+  if ((options & kHeaderNoEnvironment) == 0 && format != kHeaderNamesOnly && !WriteEnvironmentLine(h))
+    return fail();
 
-  // The field-name line. A card file (LYN6) always has both columns: its verification and its rewrite
-  // pass no column switches.
-  bool timeColumn = lyn6 || (options & kHeaderTimeColumn) != 0;
-  bool recordColumn = lyn6 || (options & kHeaderRecordColumn) != 0;
-  // The leading column pieces of the name and units lines: LYN2 names its two time columns.
-  auto columns = [&](const char* time, const char* record) {
-    if (timeColumn) {
-      bool ok = lyn2 ? PrintHeaderText(v, sig, stream, "\"SECONDS\",") != 0 &&
-                           PrintHeaderText(v, sig, stream, "\"NANOSECONDS\",") != 0
-                     : PrintHeaderText(v, sig, stream, "\"%s\",", time) != 0;
-      if (!ok) return false;
-    }
-    return !recordColumn || PrintHeaderText(v, sig, stream, "\"%s\",", record) != 0;
-  };
-  if (!columns("TIMESTAMP", "RECORD")) return fail();
+  // The field-name line.
+  if (!WriteLeadingColumns(h, "TIMESTAMP", "RECORD")) return fail();
   FieldRecord* only = nullptr;
-  int32_t mode = lyn6 || lyn2 ? kFieldListBinary : kFieldListAscii;
-  listed = WriteFieldList(filter, &only, v, sig, stream, table, mode);
+  int32_t mode = lyn6 || h.lyn2() ? kFieldListBinary : kFieldListAscii;
+  listed = WriteFieldList(filter, &only, h.v(), h.sig, stream, table, mode);
   if (filter == nullptr && listed < 0) return fail();
   if (filter != nullptr && found != nullptr) *found = only;
   // With a filter only the matching field is described from here on; a single element of it when the
@@ -324,95 +438,27 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
     what.single = listed > 0;
     what.nothing = only == nullptr;
   }
-  if (!verify && !WriteRaw(stream, "\r\n")) return fail();
+  if (!h.verify && !WriteRaw(stream, "\r\n")) return fail();
   if (format == kHeaderNamesOnly) return filter != nullptr ? listed : 0;
 
-  bool bitsAreColumns = !(lyn6 || lyn2);
-  auto elementTexts = [&](LoggerAddr FieldRecord::*text) {
-    return WriteElementTexts(stream, table, verify, sig, bitsAreColumns, what, text);
-  };
-
-  // Units line.
-  if (!columns("TS", "RN") || !elementTexts(&FieldRecord::units)) return fail();
-  if (!verify && !WriteRaw(stream, "\r\n")) return fail();
-
-  // Processing line.
-  if (!verify) {
-    int32_t leading = (timeColumn ? (lyn2 ? 2 : 1) : 0) + (recordColumn ? 1 : 0);
-    for (int32_t i = 0; i < leading; ++i)
-      if (!WriteRaw(stream, "\"\",")) return fail();
-  }
-  if (!elementTexts(&FieldRecord::description)) return fail();
-  if (!verify && !WriteRaw(stream, "\r\n")) return fail();
+  // Units line, then the processing line.
+  bool bitsAreColumns = !(lyn6 || h.lyn2());
+  if (!WriteLeadingColumns(h, "TS", "RN") ||
+      !WriteElementTexts(stream, table, h.verify, h.sig, bitsAreColumns, what, &FieldRecord::units))
+    return fail();
+  if (!h.verify && !WriteRaw(stream, "\r\n")) return fail();
+  if (!WriteProcessingLine(h, bitsAreColumns, what)) return fail();
 
   if (format == kHeaderLym7) {
-    if (!verify) {
-      std::string typeLine;
-      if (timeColumn) typeLine += "\"SecNano\",";
-      if (recordColumn) typeLine += "\"ULONG\",";
-      auto* fields = HostPtr<FieldRecord>(table->fields);
-      bool first = true;
-      for (int32_t k = 0; k < table->fieldCount; ++k) {
-        const FieldRecord& f = fields[k];
-        if (f.count == 0) continue;
-        char name[16] = "";
-        DataTypeName(name, f.type, kHeaderLym7);
-        if (!first) typeLine += ",";
-        first = false;
-        typeLine += "\"";
-        typeLine += name;
-        if (f.type == kTypeString)
-          typeLine.append("(").append(std::to_string(FieldStringLength(f))).append(")");
-        typeLine += "\"";
-      }
-      typeLine += "\r\n";
-      if (!WriteRaw(stream, typeLine.c_str())) return fail();
-      // The table's MetaData values of the whole file follow the type line.
-      if (WriteMetaDataHeader(table, stream) == 0) return fail();
-    }
+    if (!WriteLym7TypeLine(h)) return fail();
     return filter != nullptr ? listed : 0;
   }
   if (format == kHeaderLym4) return filter != nullptr ? listed : 0;
-
-  // LYN6 and LYN2: the type line, without its line end.
-  if (lyn6 || lyn2) {
-    if (timeColumn && (PrintHeaderText(v, sig, stream, "\"ULONG\",") == 0 ||
-                       PrintHeaderText(v, sig, stream, "\"ULONG\",") == 0))
-      return fail();
-    if (recordColumn && PrintHeaderText(v, sig, stream, "\"ULONG\",") == 0) return fail();
-    auto* fields = HostPtr<FieldRecord>(table->fields);
-    bool first = true;
-    for (int32_t k = 0; k < table->fieldCount; ++k) {
-      const FieldRecord& f = fields[k];
-      if (what.nothing || f.count == 0 || (what.only != nullptr && &f != what.only)) continue;
-      int32_t n = what.single ? 1 : FieldElementCount(f, false);
-      char name[16] = "";
-      DataTypeName(name, f.type, format);
-      for (int32_t e = 0; e < n; ++e) {
-        if (!first && !verify && !WriteRaw(stream, ",")) return fail();
-        first = false;
-        int32_t written = f.type == kTypeString
-                              ? PrintHeaderText(v, sig, stream, "\"%s(%d)\"", name, FieldStringLength(f))
-                              : PrintHeaderText(v, sig, stream, "\"%s\"", name);
-        if (written == 0) return fail();
-      }
-    }
-  }
+  if ((lyn6 || h.lyn2()) && !WriteBinaryTypeLine(h, what)) return fail();
   if (lyn6) {
     int32_t words[3] = {table->declaredInterval, table->declaredUnits, table->frameBytes};
     crc = Crc32(words, sizeof words, crc);
-    if (verify) {
-      char digits[12] = {};
-      if (std::fseek(stream,
-                     static_cast<long>(cardState[kCardStateRecordFieldOffset]) + kSignatureFieldOffset,
-                     SEEK_SET) != 0)
-        return 0;
-      size_t got = std::fread(digits, 1, 11, stream);
-      digits[got] = '\0';
-      char* end = nullptr;
-      unsigned long stored = std::strtoul(digits, &end, 10);
-      return end != digits && stored == crc ? 1 : 0;
-    }
+    if (h.verify) return CardSignatureMatches(h, crc);
     if (filter == nullptr) {
       for (int32_t i = 0; i < listed; ++i)
         if (!WriteRaw(stream, " ")) return fail();
