@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/compile_state.h"
@@ -184,6 +185,181 @@ void InitProcessHead(ProcessHead* head, uint32_t executor, uint32_t builder) {
 
 void AppendProcessBuilder(ProcessHead* head) { AppendFinaliser(&head->builder); }
 
+namespace {
+
+// What the source parameter leaves for the rest of an output instruction's setup.
+struct OutputSource {
+  TableReference reference;
+  uint32_t typeClass = 0;
+  LoggerAddr textElement = 0;  // the element a text source names, which its fields are named from
+  LoggerAddr located = 0;      // the address the source's variable and first index are found from
+  int64_t elementSize = 4;
+};
+
+// The source text in place, then the data type: the statement words after the text are read from where
+// the text ends. Null when the text does not end inside its words.
+const char* TakeSourceTextAndType(OutputCommon* common, uint32_t* statement) {
+  const auto* text = reinterpret_cast<const char*>(statement + 2);
+  int32_t room = (HeaderLength(statement[0]) - 3) * 4;
+  if (room <= 0) return nullptr;
+  auto length = static_cast<int32_t>(strnlen(text, static_cast<size_t>(room)));
+  if (length == room) return nullptr;
+  statement += TextParamWords(length);
+  common->statement = AddrOf(statement);
+  common->dataType = static_cast<int32_t>(statement[2]);
+  if ((common->dataType == static_cast<int32_t>(kTypeBool8) ||
+       common->dataType == static_cast<int32_t>(kTypeUint1)) &&
+      common->reps % 2 != 0)
+    ReportError("Reps %d illegal; with BOOL8 and UINT1 data types, reps must be evenly divisible by 2",
+                common->reps);
+  return text;
+}
+
+// Compiles the source text as a repeated parameter: the processes up to Sample accept text and LONG
+// sources (and DOUBLE for a DOUBLE output), Median accepts LONG, the rest take a floating-point value.
+// False when the source cannot be used.
+bool CompileOutputSource(OutputCommon* common, const char* text, OutputSource& src) {
+  int32_t reps = common->reps;
+  uint32_t flags = 0;
+  if (common->kind >= 0 && common->kind <= kKindSample)
+    flags = common->dataType == static_cast<int32_t>(kTypeDouble) ? 0x380 : 0x180;
+  else if (common->kind == kKindMedian)
+    flags = 0x100;
+  else if (common->dataType == static_cast<int32_t>(kTypeNsec))
+    ReportError("NSEC type is legal only with Sample().");
+
+  uint32_t words[3] = {0, 0, 0};
+  gRepsCompile = reps > 1 ? 1 : 0;
+  gRepsCount = reps;
+  int compiled = CompileParamExpression(text, words, flags);
+  gRepsCompile = 0;
+  if (compiled != 0) return false;
+  src.reference = SourceTableReference();
+  common->source = GetParamRepsType(&common->sourceCode, words[0], reps, &src.typeClass);
+  if (flags == 0 && common->source != 0 && DataAreaOf(common->source) < 0 &&
+      (reps > 1 || common->kind == kKindCovariance))
+    ReportError("Source array out of bounds");
+  return common->sourceCode != 0;
+}
+
+// A whole table or structure record as the source: its record joins the open table as it stands.
+int32_t TakeWholeRecordSource(OutputCommon* common, int32_t table) {
+  if (common->kind > kKindSample) {
+    ReportError("Illegal source variable, can only sample a structure or table record");
+    return -1;
+  }
+  TableRecord* source = TableAt(table);
+  common->recordSource = AddrOf(source);
+  int64_t bytes = static_cast<int64_t>(source->recordBytes) * common->reps;
+  common->outputBytes = ClampToInt(bytes);
+  common->recordOffset = GrowOpenRecord(bytes);
+  gOpenFieldCount = ClampToInt(gOpenFieldCount + static_cast<int64_t>(source->fieldCount) * common->reps);
+  if (common->workBytes != 0) TakeDisable(common);
+  return kWholeRecordSource;
+}
+
+// The variable or field that the source's fields are named from; an expression gets an anonymous one.
+// A text written as a variable or an element with constant indices is located by the element written,
+// so that an Alias names its array and S(3) starts at element 3. Returns a result when the setup ends here.
+std::optional<int32_t> LocateSourceField(OutputCommon* common, const char* text, OutputSource& src) {
+  if (common->source == 0 && (src.typeClass & kParamString) != 0)
+    src.textElement = TextElementAddress(common->sourceCode);
+  src.located = common->source != 0 ? common->source : src.textElement;
+  common->firstIndex = kUnsetIndex;
+  if (src.reference.table >= 0) {
+    common->source = 0;
+    common->sourceField = src.reference.field;
+    if (IsTableInfoCode(src.reference.field) && common->fieldNames == 0) {
+      ReportError("Must use FieldNames with reserved field .%s.", std::strchr(text, '.') + 1);
+      return kReservedFieldWithoutNames;
+    }
+  } else if (DataAreaOf(src.located) >= 0) {
+    common->sourceField = FindVariableByAddress(src.located);
+  } else if (common->source == 0) {
+    std::string name(text, strcspn(text, "("));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    common->sourceField = AddrOf(FindVariable(name.c_str(), nullptr, nullptr));
+  }
+  if (common->sourceField == 0) {
+    if (common->reps != 1) ReportError("Reps must be 1 when the source is an expression.");
+    common->sourceField = CreateAnonymousSource(src.typeClass);
+    if (common->sourceField == 0) return -1;
+  }
+  return std::nullopt;
+}
+
+// The first index of the source within its variable, counted in elements from the field's start.
+void TakeFirstIndex(OutputCommon* common, const OutputSource& src) {
+  if (common->firstIndex != kUnsetIndex) return;
+  int area = DataAreaOf(src.located);
+  common->firstIndex = 1;
+  if (area >= 0 && !IsTableInfoCode(common->sourceField)) {
+    const auto* f = HostPtr<const FieldRecord>(common->sourceField);
+    int64_t distance = static_cast<int64_t>(src.located) - gDataAreaBase[area] - f->offset;
+    common->firstIndex = ClampToInt(distance / src.elementSize + 1);
+  }
+}
+
+// The work area of a process that keeps one per repetition (SampleMaxMin's is one source element).
+void TakeWorkArea(OutputCommon* common, int64_t elementSize) {
+  if (common->workBytes == 0) return;
+  if (common->kind == kKindSampleMaxMin) common->workBytes = static_cast<int32_t>(elementSize);
+  int64_t bytes = static_cast<int64_t>(common->workBytes) * common->reps;
+  common->work = AddrOf(MemAlloc(bytes > kMaxAllocation ? -1 : static_cast<int32_t>(bytes)));
+  TakeDisable(common);
+}
+
+// Reps from the first index must stay inside the source variable's elements.
+bool RepsWithinSource(const OutputCommon* common) {
+  if (common->reps < 2 || IsTableInfoCode(common->sourceField)) return true;
+  const auto* f = HostPtr<const FieldRecord>(common->sourceField);
+  int64_t elements = f->type == kTypeString ? f->count / std::max(1, InnermostDimension(f)) : f->count;
+  if (static_cast<int64_t>(common->firstIndex) + common->reps - 1 <= elements) return true;
+  ReportError("Variable %s, index %d, reps %d, out of bounds.", FieldName(f), common->firstIndex,
+              common->reps);
+  return false;
+}
+
+// Reps, the source and the data type of every output instruction but FieldCal's sample. Returns a
+// result when the setup ends here.
+std::optional<int32_t> SetUpOutputSource(OutputCommon* common, uint32_t* statement, int index,
+                                         OutputSource& src) {
+  TakeFieldNames(common, statement);
+  common->reps = static_cast<int32_t>(statement[1]);
+  if (common->reps <= 0) {
+    ReportError("Illegal Reps %d", common->reps);
+    return -1;
+  }
+  const char* text = TakeSourceTextAndType(common, statement);
+  if (text == nullptr || !CompileOutputSource(common, text, src)) return -1;
+  if (src.reference.table >= 0 && std::strchr(text, '.') == nullptr)
+    return TakeWholeRecordSource(common, src.reference.table);
+  if (std::optional<int32_t> stop = LocateSourceField(common, text, src)) return stop;
+  if (!AcceptedOutputType(common->dataType))
+    ReportError("Illegal data type parameter %d in %s instruction.", common->dataType,
+                InstructionTable[index].name);
+  src.elementSize = SourceElementSize(common->sourceField);
+  TakeFirstIndex(common, src);
+  TakeWorkArea(common, src.elementSize);
+  if (!RepsWithinSource(common)) return -1;
+  return std::nullopt;
+}
+
+// The instruction's room in the open record and the source range it reads from.
+void ReserveOutput(OutputCommon* common, const OutputSource& src) {
+  int64_t perElement = std::abs(static_cast<int64_t>(common->valuesPerElement));
+  int64_t bytes = (perElement * OutputElementSize(common->dataType, common->sourceField) +
+                   (common->valuesPerElement < 0 ? 8 : 0)) *
+                  common->reps;
+  common->outputBytes = ClampToInt(bytes);
+  common->recordOffset = GrowOpenRecord(bytes);
+  common->sourceStart = common->source != 0 ? common->source : src.textElement;
+  int64_t end = static_cast<int64_t>(common->sourceStart) + perElement * common->reps * src.elementSize;
+  common->sourceEnd = static_cast<LoggerAddr>(std::min<int64_t>(end, UINT32_MAX));
+}
+
+}  // namespace
+
 int32_t SetupOutputInstruction(uint32_t* outputBlock) {
   return SetupOutputInstruction(reinterpret_cast<OutputCommon*>(outputBlock));
 }
@@ -194,140 +370,14 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
   auto* statement = HostPtr<uint32_t>(common->statement);
   int index = HeaderIndex(statement[0]);
   common->kind = index - kFirstOutputInstruction;
-  int64_t sourceElementSize = 4;
-  LoggerAddr textElement = 0;  // the element a text source names, which its fields are named from
-
+  OutputSource src;
   if (index == instr::kSampleFieldCal) {
     common->reps = 1;
     common->source = 0;
-  } else {
-    TakeFieldNames(common, statement);
-    common->reps = static_cast<int32_t>(statement[1]);
-    if (common->reps <= 0) {
-      ReportError("Illegal Reps %d", common->reps);
-      return -1;
-    }
-    int32_t reps = common->reps;
-
-    // The source text in place, then the data type and the DisableVar.
-    const auto* text = reinterpret_cast<const char*>(statement + 2);
-    int32_t room = (HeaderLength(statement[0]) - 3) * 4;
-    if (room <= 0) return -1;
-    auto length = static_cast<int32_t>(strnlen(text, static_cast<size_t>(room)));
-    if (length == room) return -1;
-    statement += TextParamWords(length);
-    common->statement = AddrOf(statement);
-    common->dataType = static_cast<int32_t>(statement[2]);
-    if ((common->dataType == static_cast<int32_t>(kTypeBool8) ||
-         common->dataType == static_cast<int32_t>(kTypeUint1)) &&
-        reps % 2 != 0)
-      ReportError("Reps %d illegal; with BOOL8 and UINT1 data types, reps must be evenly divisible by 2",
-                  reps);
-
-    uint32_t flags = 0;
-    if (common->kind >= 0 && common->kind <= kKindSample)
-      flags = common->dataType == static_cast<int32_t>(kTypeDouble) ? 0x380 : 0x180;
-    else if (common->kind == kKindMedian)
-      flags = 0x100;
-    else if (common->dataType == static_cast<int32_t>(kTypeNsec))
-      ReportError("NSEC type is legal only with Sample().");
-
-    uint32_t words[3] = {0, 0, 0};
-    gRepsCompile = reps > 1 ? 1 : 0;
-    gRepsCount = reps;
-    int compiled = CompileParamExpression(text, words, flags);
-    gRepsCompile = 0;
-    if (compiled != 0) return -1;
-    TableReference reference = SourceTableReference();
-    uint32_t typeClass = 0;
-    common->source = GetParamRepsType(&common->sourceCode, words[0], reps, &typeClass);
-    if (flags == 0 && common->source != 0 && DataAreaOf(common->source) < 0 &&
-        (reps > 1 || common->kind == kKindCovariance))
-      ReportError("Source array out of bounds");
-    if (common->sourceCode == 0) return -1;
-
-    bool dotted = std::strchr(text, '.') != nullptr;
-    if (reference.table >= 0 && !dotted) {
-      // A whole table or structure record.
-      if (common->kind > kKindSample) {
-        ReportError("Illegal source variable, can only sample a structure or table record");
-        return -1;
-      }
-      TableRecord* source = TableAt(reference.table);
-      common->recordSource = AddrOf(source);
-      int64_t bytes = static_cast<int64_t>(source->recordBytes) * reps;
-      common->outputBytes = ClampToInt(bytes);
-      common->recordOffset = GrowOpenRecord(bytes);
-      gOpenFieldCount = ClampToInt(gOpenFieldCount + static_cast<int64_t>(source->fieldCount) * reps);
-      if (common->workBytes != 0) TakeDisable(common);
-      return kWholeRecordSource;
-    }
-
-    // The address the source's variable and first index are found from: a text written as a variable or
-    // an element with constant indices is located by the element written, so that an Alias names its
-    // array and S(3) starts at element 3.
-    if (common->source == 0 && (typeClass & kParamString) != 0)
-      textElement = TextElementAddress(common->sourceCode);
-    LoggerAddr located = common->source != 0 ? common->source : textElement;
-    common->firstIndex = kUnsetIndex;
-    if (reference.table >= 0) {
-      common->source = 0;
-      common->sourceField = reference.field;
-      if (IsTableInfoCode(reference.field) && common->fieldNames == 0) {
-        ReportError("Must use FieldNames with reserved field .%s.", std::strchr(text, '.') + 1);
-        return kReservedFieldWithoutNames;
-      }
-    } else if (DataAreaOf(located) >= 0) {
-      common->sourceField = FindVariableByAddress(located);
-    } else if (common->source == 0) {
-      std::string name(text, strcspn(text, "("));
-      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-      common->sourceField = AddrOf(FindVariable(name.c_str(), nullptr, nullptr));
-    }
-    if (common->sourceField == 0) {
-      if (reps != 1) ReportError("Reps must be 1 when the source is an expression.");
-      common->sourceField = CreateAnonymousSource(typeClass);
-      if (common->sourceField == 0) return -1;
-    }
-
-    if (!AcceptedOutputType(common->dataType))
-      ReportError("Illegal data type parameter %d in %s instruction.", common->dataType,
-                  InstructionTable[index].name);
-    sourceElementSize = SourceElementSize(common->sourceField);
-    if (common->firstIndex == kUnsetIndex) {
-      int area = DataAreaOf(located);
-      common->firstIndex = 1;
-      if (area >= 0 && !IsTableInfoCode(common->sourceField)) {
-        const auto* f = HostPtr<const FieldRecord>(common->sourceField);
-        int64_t distance = static_cast<int64_t>(located) - gDataAreaBase[area] - f->offset;
-        common->firstIndex = ClampToInt(distance / sourceElementSize + 1);
-      }
-    }
-    if (common->workBytes != 0) {
-      if (common->kind == kKindSampleMaxMin) common->workBytes = static_cast<int32_t>(sourceElementSize);
-      int64_t bytes = static_cast<int64_t>(common->workBytes) * reps;
-      common->work = AddrOf(MemAlloc(bytes > kMaxAllocation ? -1 : static_cast<int32_t>(bytes)));
-      TakeDisable(common);
-    }
-    if (reps >= 2 && !IsTableInfoCode(common->sourceField)) {
-      const auto* f = HostPtr<const FieldRecord>(common->sourceField);
-      int64_t elements = f->type == kTypeString ? f->count / std::max(1, InnermostDimension(f)) : f->count;
-      if (static_cast<int64_t>(common->firstIndex) + reps - 1 > elements) {
-        ReportError("Variable %s, index %d, reps %d, out of bounds.", FieldName(f), common->firstIndex, reps);
-        return -1;
-      }
-    }
+  } else if (std::optional<int32_t> stop = SetUpOutputSource(common, statement, index, src)) {
+    return *stop;
   }
-
-  int64_t perElement = std::abs(static_cast<int64_t>(common->valuesPerElement));
-  int64_t bytes = (perElement * OutputElementSize(common->dataType, common->sourceField) +
-                   (common->valuesPerElement < 0 ? 8 : 0)) *
-                  common->reps;
-  common->outputBytes = ClampToInt(bytes);
-  common->recordOffset = GrowOpenRecord(bytes);
-  common->sourceStart = common->source != 0 ? common->source : textElement;
-  int64_t end = static_cast<int64_t>(common->sourceStart) + perElement * common->reps * sourceElementSize;
-  common->sourceEnd = static_cast<LoggerAddr>(std::min<int64_t>(end, UINT32_MAX));
+  ReserveOutput(common, src);
 
   ProcessFieldRequest request = ProcessFieldRequestOf(*common, static_cast<uint32_t>(common->kind));
   request.outputType = 0;
