@@ -433,120 +433,110 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
   AdjustStackDepth(OpIsDouble(op) ? 2 : 1);
 }
 
-void CompileFunction(int32_t token) {
-  TokenValues fn = gTokenValues;
-  uint32_t context = TopOp();
-  if (fn.sub != nullptr) {
-    CompileUserFunction(token, fn);
-    return;
-  }
-  bool text = token == kTokTextFunction;
-  uint32_t callOp;
-  if (token == kTokNumericFunction) callOp = OpIsDouble(context) ? 594 : 3;
-  else if (token == kTokGeneralFunction) callOp = OpIsFloat(context) ? 82 : OpIsDouble(context) ? 610 : 259;
-  else callOp = 0;
-  gExprConstFlags |= kConstFlagFunction;
-  int32_t depthBefore = gStackDepth;
-  uint32_t errorsBefore = gErrorCount;
-  NextExpressionToken();
-  bool paren = gToken == kTokOpenParen;
-  if (paren) NextExpressionToken();
-  else if (fn.argumentCode != 0) SetExprError(kExprExpectsOpen);
+// The opcode that calls a built-in function in the context of its left operand; 0 for a text function.
+uint32_t BuiltinCallOp(int32_t token, uint32_t context) {
+  if (token == kTokNumericFunction) return OpIsDouble(context) ? 594 : 3;
+  if (token == kTokGeneralFunction) return OpIsFloat(context) ? 82 : OpIsDouble(context) ? 610 : 259;
+  return 0;
+}
 
-  // The arguments start with no context; the caller's is put back afterwards.
-  uint32_t savedHistory[5];
-  std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
-  int32_t savedSizes[3];
-  std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
-  SetTopOp(kNoOperand);
-  BeginCallArguments();
-
-  bool readClose = false;
-  int32_t slot = fn.functionNumber;
+// A built-in function call while its arguments are compiled.
+struct BuiltinCall {
+  bool paren = false;      // the name is followed by an argument list
+  bool readClose = false;  // the function's own check read the closing parenthesis
+  int32_t slot = 0;
+  uint32_t callOp = 0;
   uint32_t argTypes[4] = {0, 0, 0, 0};
   int32_t argSizes[3] = {0, 0, 0};
-  if (fn.check != nullptr) {
-    gCurrentFunction = {fn.functionNumber, fn.argumentCode, fn.check, fn.functionName};
-    int32_t result = fn.check(gToken);
-    readClose = (static_cast<uint32_t>(result) & 0x80000000u) != 0;
-    slot = result & 0x7FFFFFFF;
-    if (gErrorCount != errorsBefore && paren && !readClose) SkipToCloseParen();
-    if ((slot & 0x7F) == 93) {
-      EndCallArguments();
-      std::memcpy(gOpHistory + 1, savedHistory + 1, sizeof(uint32_t) * 4);
-      if (paren && !readClose) NextExpressionToken();
-      return;
-    }
-    if (slot == 96) callOp = 259;
-    if (slot == 6 && OpIsDouble(TopOp())) callOp = 515;
-  } else if (paren) {
-    int32_t n = ArgumentCount(fn.argumentCode);
-    bool doubleSlot = !text && HasDoubleSlot(fn.functionNumber) && fn.functionNumber != 30;
-    int32_t argEnds[16];
-    for (int32_t i = 0; i < n; ++i) {
-      ArgumentKind kind = ArgumentKindAt(fn.argumentCode, i);
-      ParseExpressionLevel(LevelWord(0));
-      // An argument passed by reference keeps its type: its address form carries none.
-      uint32_t argType = TopOp();
-      if (kind == kArgByReference) {
-        PassByReference();
-      } else {
-        uint32_t before = callOp;
-        convertCallArgument(gCodePos, static_cast<int32_t>(kind), doubleSlot, &callOp);
-        if (before != 515 && callOp == 515) {
-          // A DOUBLE argument after FLOAT ones: the earlier arguments are widened as well.
-          for (int32_t j = i - 1; j >= 0; --j) {
-            uint32_t word = 579;
-            if (InsertWords(argEnds[j], &word, 1)) {
-              for (int32_t k = j + 1; k < i; ++k) ++argEnds[k];
-              AdjustStackDepth(1);
-            }
-          }
-        }
-      }
-      argEnds[i] = gCodePos;
-      if (kind != kArgByReference) argType = TopOp();
-      if (i < 4) argTypes[i] = argType;
-      if (i < 3) argSizes[i] = OpIsText(TopOp()) ? gTextSizeHistory[0] : 0;
-      if (i < n - 1) {
-        if (gToken != kTokComma) {
-          SetExprError(kExprExpectsComma);
-          break;
-        }
-        NextExpressionToken();
-      }
-    }
-  }
-  if (paren && !readClose) {
-    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
-    else NextExpressionToken();
-  }
-  EndCallArguments();
-  std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
-  std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
+};
 
-  if (text) {
-    ConvertLeftToText();
-    int32_t size;
-    switch (fn.functionNumber) {
-      case 239: case 251: case 252: size = savedSizes[0] + 60; break;
-      case 250: size = argSizes[0] - 1 + argSizes[2]; break;
-      case 229: size = 2; break;
-      case 244: case 254: size = 104; break;
-      case 253: size = 40; break;
-      default: size = argSizes[0]; break;
+// The arguments as the function's own check reads them. Its result names the slot, with the top bit set
+// when it read the closing parenthesis. False for a type conversion (slot 93), whose converted argument
+// is the whole call.
+bool CheckArguments(const TokenValues& fn, BuiltinCall& call, uint32_t errorsBefore) {
+  gCurrentFunction = {fn.functionNumber, fn.argumentCode, fn.check, fn.functionName};
+  int32_t result = fn.check(gToken);
+  call.readClose = (static_cast<uint32_t>(result) & 0x80000000u) != 0;
+  call.slot = result & 0x7FFFFFFF;
+  if (gErrorCount != errorsBefore && call.paren && !call.readClose) SkipToCloseParen();
+  if ((call.slot & 0x7F) == 93) return false;
+  if (call.slot == 96) call.callOp = 259;
+  if (call.slot == 6 && OpIsDouble(TopOp())) call.callOp = 515;
+  return true;
+}
+
+// A DOUBLE argument after FLOAT ones: the arguments before argument i are widened as well.
+void WidenEarlierArguments(int32_t* argEnds, int32_t i) {
+  for (int32_t j = i - 1; j >= 0; --j) {
+    uint32_t word = 579;
+    if (InsertWords(argEnds[j], &word, 1)) {
+      for (int32_t k = j + 1; k < i; ++k) ++argEnds[k];
+      AdjustStackDepth(1);
     }
-    if (size < 1) size = 1;
-    gStackDepth = depthBefore;
-    EmitTextTemporary(static_cast<uint32_t>(fn.functionNumber), size);
-    gStackDepth = depthBefore;
-    AdjustStackDepth(1);
-    PushTextSize(size);
-    return;
   }
-  // A numeric call after a narrower left operand converts that operand.
+}
+
+// The arguments one by one as the argument code lists their kinds: passed by reference, or converted for
+// the call. The types of the first four and the text sizes of the first three are kept for the call.
+void CompileArguments(const TokenValues& fn, bool text, BuiltinCall& call) {
+  int32_t n = ArgumentCount(fn.argumentCode);
+  bool doubleSlot = !text && HasDoubleSlot(fn.functionNumber) && fn.functionNumber != 30;
+  int32_t argEnds[16];
+  for (int32_t i = 0; i < n; ++i) {
+    ArgumentKind kind = ArgumentKindAt(fn.argumentCode, i);
+    ParseExpressionLevel(LevelWord(0));
+    // An argument passed by reference keeps its type: its address form carries none.
+    uint32_t argType = TopOp();
+    if (kind == kArgByReference) {
+      PassByReference();
+    } else {
+      uint32_t before = call.callOp;
+      convertCallArgument(gCodePos, static_cast<int32_t>(kind), doubleSlot, &call.callOp);
+      if (before != 515 && call.callOp == 515) WidenEarlierArguments(argEnds, i);
+    }
+    argEnds[i] = gCodePos;
+    if (kind != kArgByReference) argType = TopOp();
+    if (i < 4) call.argTypes[i] = argType;
+    if (i < 3) call.argSizes[i] = OpIsText(TopOp()) ? gTextSizeHistory[0] : 0;
+    if (i < n - 1) {
+      if (gToken != kTokComma) {
+        SetExprError(kExprExpectsComma);
+        break;
+      }
+      NextExpressionToken();
+    }
+  }
+}
+
+// A text function's result goes to a text temporary, sized from its first argument unless the function
+// has a size of its own; `sizeBefore` is the text size of the operand before the call.
+void EmitTextFunctionCall(int32_t functionNumber, int32_t depthBefore, int32_t sizeBefore,
+                          const BuiltinCall& call) {
+  ConvertLeftToText();
+  int32_t size;
+  switch (functionNumber) {
+    case 239: case 251: case 252: size = sizeBefore + 60; break;
+    case 250: size = call.argSizes[0] - 1 + call.argSizes[2]; break;
+    case 229: size = 2; break;
+    case 244: case 254: size = 104; break;
+    case 253: size = 40; break;
+    default: size = call.argSizes[0]; break;
+  }
+  if (size < 1) size = 1;
+  gStackDepth = depthBefore;
+  EmitTextTemporary(static_cast<uint32_t>(functionNumber), size);
+  gStackDepth = depthBefore;
+  AdjustStackDepth(1);
+  PushTextSize(size);
+}
+
+// A numeric function's call, after a narrower left operand is converted. The range search and the
+// two-operand comparison without a check of their own pick their opcode by their argument types.
+void EmitNumericFunctionCall(const TokenValues& fn, const BuiltinCall& call) {
+  uint32_t callOp = call.callOp;
   if (OpIsDouble(callOp)) ConvertLeftToDouble();
   else if (OpIsFloat(callOp)) ConvertLeftToFloat();
+  const uint32_t* argTypes = call.argTypes;
   if (fn.functionNumber == 280 && fn.check == nullptr) {
     uint32_t t0 = OpType(argTypes[0]), t1 = OpType(argTypes[1]), t3 = OpType(argTypes[3]);
     if (t0 != t1 || t0 != t3)
@@ -563,19 +553,71 @@ void CompileFunction(int32_t token) {
       emitOpcode(88);
       emitWord((OpType(argTypes[1]) << 16) | OpType(argTypes[2]));
     }
-  } else if (slot == 54 || slot == 55) {
+  } else if (call.slot == 54 || call.slot == 55) {
     // The file-size and file-time call always gives its LONG result.
     emitOpcode(87);
     emitWord(OpType(argTypes[0]));
     emitWord(callOp);
-    emitWord(static_cast<uint32_t>(slot));
+    emitWord(static_cast<uint32_t>(call.slot));
     SetTopOp(kOpCall | kOpLong);
   } else {
     emitOpcode(callOp);
-    emitWord(static_cast<uint32_t>(slot));
+    emitWord(static_cast<uint32_t>(call.slot));
   }
+}
+
+void CompileFunction(int32_t token) {
+  TokenValues fn = gTokenValues;
+  uint32_t context = TopOp();
+  if (fn.sub != nullptr) {
+    CompileUserFunction(token, fn);
+    return;
+  }
+  bool text = token == kTokTextFunction;
+  BuiltinCall call;
+  call.callOp = BuiltinCallOp(token, context);
+  gExprConstFlags |= kConstFlagFunction;
+  int32_t depthBefore = gStackDepth;
+  uint32_t errorsBefore = gErrorCount;
+  NextExpressionToken();
+  call.paren = gToken == kTokOpenParen;
+  if (call.paren) NextExpressionToken();
+  else if (fn.argumentCode != 0) SetExprError(kExprExpectsOpen);
+
+  // The arguments start with no context; the caller's is put back afterwards.
+  uint32_t savedHistory[5];
+  std::memcpy(savedHistory, gOpHistory, sizeof savedHistory);
+  int32_t savedSizes[3];
+  std::memcpy(savedSizes, gTextSizeHistory, sizeof savedSizes);
+  SetTopOp(kNoOperand);
+  BeginCallArguments();
+
+  call.slot = fn.functionNumber;
+  if (fn.check != nullptr) {
+    if (!CheckArguments(fn, call, errorsBefore)) {
+      EndCallArguments();
+      std::memcpy(gOpHistory + 1, savedHistory + 1, sizeof(uint32_t) * 4);
+      if (call.paren && !call.readClose) NextExpressionToken();
+      return;
+    }
+  } else if (call.paren) {
+    CompileArguments(fn, text, call);
+  }
+  if (call.paren && !call.readClose) {
+    if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+    else NextExpressionToken();
+  }
+  EndCallArguments();
+  std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
+  std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
+
+  if (text) {
+    EmitTextFunctionCall(fn.functionNumber, depthBefore, savedSizes[0], call);
+    return;
+  }
+  EmitNumericFunctionCall(fn, call);
   gStackDepth = depthBefore;
-  AdjustStackDepth(OpIsDouble(callOp) ? 2 : 1);
+  AdjustStackDepth(OpIsDouble(call.callOp) ? 2 : 1);
 }
 
 // The buffer word 5 holds for a field: the qualified name while compiling (at least 32 bytes, so that a
@@ -1070,6 +1112,81 @@ void CompileDereference(int32_t token) {
   if (OpIsText(op)) PushTextSize(0);
   gLastOperandCharFlag = 0;
 }
+
+// A parenthesised sub-expression. (!p)(arguments) calls the user Function that p points to; without
+// arguments it reads its result.
+void CompileParenthesised() {
+  NextExpressionToken();
+  bool pointer = gToken == kTokBang || (gToken >= kTokCastFloat && gToken <= kTokCastUint1);
+  uint32_t history[5];
+  std::memcpy(history, gOpHistory, sizeof history);
+  int32_t outerPending = pendingCallAt;
+  pendingCallAt = -1;
+  pointerParenOpen = pointer;
+  ParseExpressionLevel(LevelWord(2));
+  pointerParenOpen = false;
+  if (gExprDeferred) return;
+  if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
+  else NextExpressionToken();
+  if (pendingCallAt >= 0) {
+    bool alone = gCodePos == pendingCallAt + kPointerRecordWords;
+    pendingCallAt = -1;
+    std::memcpy(gOpHistory, history, sizeof history);
+    if (alone) CompilePointerCall(pendingCallSub);
+    else SetExprError(kExprPtr);
+  }
+  pendingCallAt = outerPending;
+}
+
+// Unary minus or NOT on the operand that follows; a text has neither.
+void CompileNegation(int32_t token) {
+  NextExpressionToken();
+  ParseLevel4(LevelWord(0));
+  uint32_t top = TopOp();
+  if (OpIsText(top)) expressionError("Illegal String operand");
+  else if (top != kNoOperand) emitOpcode((token == kTokMinus ? 10 : 14) | OpType(top));
+}
+
+// &H.. and &B..: a literal read by the number reader.
+void CompileRadixLiteral() {
+  int32_t start = gTokenValues.start;
+  int32_t end = start + 1;
+  while (CharClassTable[static_cast<uint8_t>(gExprText[end])] == kTokLetter ||
+         CharClassTable[static_cast<uint8_t>(gExprText[end])] == kTokDigit)
+    ++end;
+  char word[kTokenTextSize];
+  int32_t length = end - start < kTokenTextSize - 1 ? end - start : kTokenTextSize - 1;
+  std::memcpy(word, gExprText + start, length);
+  word[length] = '\0';
+  alignas(8) uint8_t value[8] = {};
+  int32_t kind = ParseNumber(word, value, kNumberOwnType);
+  RewindExpressionText(end);
+  if (kind == 0) {
+    SetExprError(kExprInvalidNumber);
+    NextExpressionToken();
+    return;
+  }
+  gTokenValues.longValue = LoadAt<int32_t>(value);
+  gTokenValues.floatValue =
+      kind == kTokenFloatLiteral ? LoadAt<float>(value) : static_cast<float>(gTokenValues.longValue);
+  gTokenValues.doubleValue = kind == kTokenDoubleLiteral ? LoadAt<double>(value) : gTokenValues.floatValue;
+  CompileLiteral(kind == kTokenLongLiteral     ? kTokLongLiteral
+                 : kind == kTokenDoubleLiteral ? kTokDoubleLiteral
+                                               : kTokFloatLiteral);
+}
+
+// A token that starts no operand. In a Case list a comparison operator starts one against the Select
+// value; anything else is an error.
+void CompileOtherOperand(int32_t token) {
+  if (InCaseList() && SelectTypeCount() > 0 &&
+      (token == kTokGreater || token == kTokLess || token == kTokLessEqual || token == kTokGreaterEqual ||
+       token == kTokNotEqual || token == kTokEquals)) {
+    PushSelectValue();
+    return;
+  }
+  SetExprError(kExprInvalid);
+  if (token != kTokEnd && token != kTokCloseParen && token != kTokComma) NextExpressionToken();
+}
 }  // namespace
 
 uint8_t gLastOperandCharFlag = 0;
@@ -1097,43 +1214,17 @@ void CompileOperand() {
   }
   int32_t token = gToken;
   switch (token) {
-    case kTokOpenParen: {
-      NextExpressionToken();
-      bool pointer = gToken == kTokBang || (gToken >= kTokCastFloat && gToken <= kTokCastUint1);
-      uint32_t history[5];
-      std::memcpy(history, gOpHistory, sizeof history);
-      int32_t outerPending = pendingCallAt;
-      pendingCallAt = -1;
-      pointerParenOpen = pointer;
-      ParseExpressionLevel(LevelWord(2));
-      pointerParenOpen = false;
-      if (gExprDeferred) break;
-      if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
-      else NextExpressionToken();
-      // (!p)(arguments) calls the user Function that p points to; without arguments it reads its result.
-      if (pendingCallAt >= 0) {
-        bool alone = gCodePos == pendingCallAt + kPointerRecordWords;
-        pendingCallAt = -1;
-        std::memcpy(gOpHistory, history, sizeof history);
-        if (alone) CompilePointerCall(pendingCallSub);
-        else SetExprError(kExprPtr);
-      }
-      pendingCallAt = outerPending;
+    case kTokOpenParen:
+      CompileParenthesised();
       break;
-    }
     case kTokPlus:
       NextExpressionToken();
       ParseLevel4(LevelWord(0));
       break;
     case kTokMinus:
-    case kTokNot: {
-      NextExpressionToken();
-      ParseLevel4(LevelWord(0));
-      uint32_t top = TopOp();
-      if (OpIsText(top)) expressionError("Illegal String operand");
-      else if (top != kNoOperand) emitOpcode((token == kTokMinus ? 10 : 14) | OpType(top));
+    case kTokNot:
+      CompileNegation(token);
       break;
-    }
     case kTokFloatLiteral:
     case kTokLongLiteral:
     case kTokDoubleLiteral:
@@ -1171,35 +1262,9 @@ void CompileOperand() {
       PushSelectValue();
       NextExpressionToken();
       break;
-    case kTokAmpersand: {
-      // &H.. and &B..: a literal read by the number reader.
-      int32_t start = gTokenValues.start;
-      int32_t end = start + 1;
-      while (CharClassTable[static_cast<uint8_t>(gExprText[end])] == kTokLetter ||
-             CharClassTable[static_cast<uint8_t>(gExprText[end])] == kTokDigit)
-        ++end;
-      char word[kTokenTextSize];
-      int32_t length = end - start < kTokenTextSize - 1 ? end - start : kTokenTextSize - 1;
-      std::memcpy(word, gExprText + start, length);
-      word[length] = '\0';
-      alignas(8) uint8_t value[8] = {};
-      int32_t kind = ParseNumber(word, value, kNumberOwnType);
-      RewindExpressionText(end);
-      if (kind == 0) {
-        SetExprError(kExprInvalidNumber);
-        NextExpressionToken();
-        break;
-      }
-      gTokenValues.longValue = LoadAt<int32_t>(value);
-      gTokenValues.floatValue =
-          kind == kTokenFloatLiteral ? LoadAt<float>(value) : static_cast<float>(gTokenValues.longValue);
-      gTokenValues.doubleValue =
-          kind == kTokenDoubleLiteral ? LoadAt<double>(value) : gTokenValues.floatValue;
-      CompileLiteral(kind == kTokenLongLiteral     ? kTokLongLiteral
-                     : kind == kTokenDoubleLiteral ? kTokDoubleLiteral
-                                                   : kTokFloatLiteral);
+    case kTokAmpersand:
+      CompileRadixLiteral();
       break;
-    }
     case kTokNumericFunction:
     case kTokGeneralFunction:
     case kTokTextFunction:
@@ -1207,14 +1272,7 @@ void CompileOperand() {
       CompileFunction(token);
       break;
     default:
-      if (InCaseList() && SelectTypeCount() > 0 &&
-          (token == kTokGreater || token == kTokLess || token == kTokLessEqual || token == kTokGreaterEqual ||
-           token == kTokNotEqual || token == kTokEquals)) {
-        PushSelectValue();
-        break;
-      }
-      SetExprError(kExprInvalid);
-      if (token != kTokEnd && token != kTokCloseParen && token != kTokComma) NextExpressionToken();
+      CompileOtherOperand(token);
       break;
   }
   --operandNesting;
