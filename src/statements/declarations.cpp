@@ -320,55 +320,56 @@ int ReadDimensions(const std::string& list, const std::string& name, const ListS
   return count;
 }
 
-// One item of a list, from s.pos to itemEnd.
-void DeclareItem(ListState& s, size_t itemEnd) {
-  size_t itemStart = s.pos;
-  while (itemStart < itemEnd && IsSpace(s.text[itemStart])) ++itemStart;
-  std::string item = s.text.substr(itemStart, itemEnd - itemStart);
-  s.pos = itemEnd;
-  const std::string shownItem = Trimmed(item);
-
-  // "As type" alone in a Function header: the Function's result type; the list ends.
-  if (s.parameters && s.isFunction && item.size() > 2 && StrNCmpNoCase(item.c_str(), "AS", 2) == 0 &&
-      IsBlank(item[2])) {
-    AsType as;
-    const char* end = nullptr;
-    DataType type = ParseAsType(item.c_str() + 3, false, &as, &end);
-    if (!as.failed && gCurrentSub != nullptr) {
-      gCurrentSub->returnType =
-          type < kTypeStructureMark ? static_cast<int32_t>((as.size << 9) | type)
-                                    : static_cast<int32_t>(type);
-    }
-    s.ended = true;
-    return;
+// "As type" alone in a Function header gives the Function's result type and ends the list. False when
+// the item is something else.
+bool TakeFunctionResultType(ListState& s, const std::string& item) {
+  if (!s.parameters || !s.isFunction || item.size() <= 2 || StrNCmpNoCase(item.c_str(), "AS", 2) != 0 ||
+      !IsBlank(item[2]))
+    return false;
+  AsType as;
+  const char* end = nullptr;
+  DataType type = ParseAsType(item.c_str() + 3, false, &as, &end);
+  if (!as.failed && gCurrentSub != nullptr) {
+    gCurrentSub->returnType =
+        type < kTypeStructureMark ? static_cast<int32_t>((as.size << 9) | type) : static_cast<int32_t>(type);
   }
+  s.ended = true;
+  return true;
+}
 
-  bool optional = false;
-  if (s.parameters) {
-    if (StrNCmpNoCase(item.c_str(), "OPTIONAL ", 9) == 0) {
-      optional = true;
-      size_t b = 9;
-      while (b < item.size() && IsBlank(item[b])) ++b;
-      item.erase(0, b);
-      itemStart += b;
-    } else if (s.optionalSeen) {
-      ReportError("All arguments after the first optional paramter must be optional.");
-    }
+// A parameter's "Optional" word, taken off the item; once one parameter is optional, all after it must
+// be. True when the item was optional.
+bool TakeOptionalWord(ListState& s, std::string& item, size_t& itemStart) {
+  if (!s.parameters) return false;
+  if (StrNCmpNoCase(item.c_str(), "OPTIONAL ", 9) == 0) {
+    size_t b = 9;
+    while (b < item.size() && IsBlank(item[b])) ++b;
+    item.erase(0, b);
+    itemStart += b;
+    return true;
   }
+  if (s.optionalSeen) ReportError("All arguments after the first optional paramter must be optional.");
+  return false;
+}
 
-  size_t eq = FindTopLevel(item, '=');
-  std::string decl = item.substr(0, eq);
+// The part of an item before any "=": the name, its dimensions, and the rest (the As clause).
+struct ItemDeclaration {
+  std::string name;
+  uint32_t dims[3] = {1, 1, 1};
+  int dimCount = 0;
+  std::string rest;
+};
 
-  // The name: the first word.
+// Reads the name (the first word) and the dimensions in parentheses; a "*" before "(" makes the
+// parentheses part of a pointer type instead. False after reporting.
+bool ReadItemDeclaration(const std::string& decl, const std::string& shownItem, const ListState& s,
+                         ItemDeclaration& d) {
   size_t nameEnd = 0;
   while (nameEnd < decl.size() && !IsBlank(decl[nameEnd]) && decl[nameEnd] != '(' && decl[nameEnd] != '\r' &&
          decl[nameEnd] != '\n')
     ++nameEnd;
-  std::string name = decl.substr(0, nameEnd);
-
-  uint32_t dims[3] = {1, 1, 1};
-  int dimCount = 0;
-  std::string rest = decl.substr(nameEnd);
+  d.name = decl.substr(0, nameEnd);
+  d.rest = decl.substr(nameEnd);
   size_t open = decl.find('(');
   bool hasDims = open != std::string::npos;
   if (hasDims) {
@@ -382,62 +383,119 @@ void DeclareItem(ListState& s, size_t itemEnd) {
       close = ItemEnd(decl, close + 1);
     if (close == std::string::npos || close >= decl.size() || decl[close] != ')') {
       ReportError("%s is missing the ) character.", shownItem.c_str());
-      return;
+      return false;
     }
-    dimCount = ReadDimensions(decl.substr(open + 1, close - open - 1), name, s, dims);
+    d.dimCount = ReadDimensions(decl.substr(open + 1, close - open - 1), d.name, s, d.dims);
     // What stands between the name and "(" still counts: "x As LONG (3)" keeps its type.
-    rest = decl.substr(nameEnd, open - nameEnd) + decl.substr(close + 1);
+    d.rest = decl.substr(nameEnd, open - nameEnd) + decl.substr(close + 1);
   }
-  if (name.empty()) {
+  if (d.name.empty()) {
     ReportError("Invalid Variable declaration %s.", shownItem.c_str());
-    return;
+    return false;
   }
+  return true;
+}
 
+// The type after the name: FLOAT when nothing follows, else an "As" clause and nothing after it. False
+// after reporting (or when the clause reported).
+bool ReadItemType(const std::string& rest, const std::string& shownItem, AsType& as, DataType& type) {
+  std::string after = Trimmed(rest);
+  if (after.empty()) return true;
+  if (after.size() < 2 || StrNCmpNoCase(after.c_str(), "AS", 2) != 0 ||
+      (after.size() != 2 && !IsBlank(after[2]))) {
+    ReportError("Invalid Variable declaration %s.", shownItem.c_str());
+    return false;
+  }
+  const char* end = nullptr;
+  type = ParseAsType(after.c_str() + 2, gCurrentStructureType != 0, &as, &end);
+  if (as.failed) return false;
+  if (!Trimmed(end).empty()) {
+    ReportError("Invalid Variable declaration %s.", shownItem.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A parameter counts for its routine; an optional one needs its default, a required one has none.
+void CountParameter(ListState& s, bool optional, bool hasInit, const std::string& name) {
+  if (gCurrentSub != nullptr) ++gCurrentSub->paramCount;
+  if (optional) {
+    s.optionalSeen = true;
+    if (!hasInit) ReportError("Optional parameter %s requires initialization.", name.c_str());
+  } else if (hasInit) {
+    ReportError("Required parameter p cannot be initialized.");
+  }
+}
+
+// A variable of a StructureType: its element count, and its place in the parameter list when it is one.
+void DeclareStructureItem(const ListState& s, DataType type, const AsType& as, const ItemDeclaration& d) {
+  uint64_t count = 1;
+  for (uint32_t dim : d.dims) count = std::min<uint64_t>(count * dim, INT32_MAX);
+  if (gCurrentStructureType == 0) FindStructureType(as.structureName.c_str(), 1);
+  int32_t position = s.parameters && gCurrentSub != nullptr ? gCurrentSub->paramCount : 0;
+  DeclareStructureVariable(StructureTypeId(type), d.name.c_str(), static_cast<int32_t>(count), s.kind,
+                           position);
+}
+
+// A member of the open StructureType takes its initial values into the type's record.
+void AddOpenStructureMember(const ListState& s, FieldRecord* d, const uint8_t* initial) {
+  if (s.members && gCurrentStructureType != 0)
+    AddStructureField(HostPtr<StructureTypeRecord>(gCurrentStructureType), d, initial);
+}
+
+// The initial values after the item's "=" at `eqAt` into a block of their own. When the list took
+// further lines, the declaration list goes on after its "}".
+void ReadItemInitialValues(ListState& s, FieldRecord* d, const char* name, DataType type, const AsType& as,
+                           size_t eqAt, size_t itemEnd) {
+  auto* block = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(d->bytes)));
+  VariableRecordOf(d)->initialValues = AddrOf(block);
+  InitTarget t{name, type, block, 4, d->count};
+  if (type == kTypeDouble) t.step = 8;
+  if (type == kTypeUint1) t.step = 1;
+  if (type == kTypeString) {
+    t.step = std::max<uint32_t>(as.size, 1);
+    t.elements = d->bytes / t.step;
+  }
+  std::string before = s.text;
+  s.pos = eqAt + 1;
+  ReadInitialValues(s, t, itemEnd);
+  AddOpenStructureMember(s, d, block);
+  if (s.text != before || s.pos > itemEnd) {
+    size_t next = ItemEnd(s.text, s.pos);
+    s.pos = next == std::string::npos ? s.text.size() : next;
+  } else {
+    s.pos = itemEnd;
+  }
+}
+
+// One item of a list, from s.pos to itemEnd.
+void DeclareItem(ListState& s, size_t itemEnd) {
+  size_t itemStart = s.pos;
+  while (itemStart < itemEnd && IsSpace(s.text[itemStart])) ++itemStart;
+  std::string item = s.text.substr(itemStart, itemEnd - itemStart);
+  s.pos = itemEnd;
+  const std::string shownItem = Trimmed(item);
+  if (TakeFunctionResultType(s, item)) return;
+  bool optional = TakeOptionalWord(s, item, itemStart);
+
+  size_t eq = FindTopLevel(item, '=');
+  ItemDeclaration decl;
+  if (!ReadItemDeclaration(item.substr(0, eq), shownItem, s, decl)) return;
   AsType as;
   DataType type = kTypeFloat;
-  std::string after = Trimmed(rest);
-  if (!after.empty()) {
-    if (after.size() >= 2 && StrNCmpNoCase(after.c_str(), "AS", 2) == 0 &&
-        (after.size() == 2 || IsBlank(after[2]))) {
-      const char* end = nullptr;
-      type = ParseAsType(after.c_str() + 2, gCurrentStructureType != 0, &as, &end);
-      if (as.failed) return;
-      if (!Trimmed(end).empty()) {
-        ReportError("Invalid Variable declaration %s.", shownItem.c_str());
-        return;
-      }
-    } else {
-      ReportError("Invalid Variable declaration %s.", shownItem.c_str());
-      return;
-    }
-  }
-
+  if (!ReadItemType(decl.rest, shownItem, as, type)) return;
   uint8_t kind = s.kind;
-  if (kind != kKindLocal && checkNewName(name.c_str()) < 0) return;
-
+  if (kind != kKindLocal && checkNewName(decl.name.c_str()) < 0) return;
   bool hasInit = eq != std::string::npos;
-  if (s.parameters) {
-    if (gCurrentSub != nullptr) ++gCurrentSub->paramCount;
-    if (optional) {
-      s.optionalSeen = true;
-      if (!hasInit) ReportError("Optional parameter %s requires initialization.", name.c_str());
-    } else if (hasInit) {
-      ReportError("Required parameter p cannot be initialized.");
-    }
-  }
-
+  if (s.parameters) CountParameter(s, optional, hasInit, decl.name);
   if (IsStructureType(type)) {
-    uint64_t count = 1;
-    for (uint32_t dim : dims) count = std::min<uint64_t>(count * dim, INT32_MAX);
-    if (gCurrentStructureType == 0) FindStructureType(as.structureName.c_str(), 1);
-    int32_t position = s.parameters && gCurrentSub != nullptr ? gCurrentSub->paramCount : 0;
-    DeclareStructureVariable(StructureTypeId(type), name.c_str(), static_cast<int32_t>(count), kind, position);
+    DeclareStructureItem(s, type, as, decl);
     return;
   }
 
   uint32_t head[kOperandHeadWords] = {};
-  FieldRecord* d = CreateVariable(dims, name.c_str(), head, (static_cast<uint32_t>(dimCount) << 24) | kind,
-                                  as.size, 0, type, -1, 1);
+  uint32_t kindWord = (static_cast<uint32_t>(decl.dimCount) << 24) | kind;
+  FieldRecord* d = CreateVariable(decl.dims, decl.name.c_str(), head, kindWord, as.size, 0, type, -1, 1);
   if (d == nullptr) {
     s.ended = true;
     return;
@@ -447,36 +505,11 @@ void DeclareItem(ListState& s, size_t itemEnd) {
   v->flags |= as.pointerOp;
   v->oneCharFlag = as.oneByteString;
   if (!s.parameters && kind == kKindLocal && gCurrentSub != nullptr) ++gCurrentSub->localCount;
-
-  // A member of the open StructureType takes its initial values into the type's record.
-  auto addMember = [&](const uint8_t* initial) {
-    if (s.members && gCurrentStructureType != 0)
-      AddStructureField(HostPtr<StructureTypeRecord>(gCurrentStructureType), d, initial);
-  };
   if (!hasInit || d->bytes == 0) {
-    addMember(nullptr);
+    AddOpenStructureMember(s, d, nullptr);
     return;
   }
-  auto* block = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(d->bytes)));
-  v->initialValues = AddrOf(block);
-  InitTarget t{name.c_str(), type, block, 4, d->count};
-  if (type == kTypeDouble) t.step = 8;
-  if (type == kTypeUint1) t.step = 1;
-  if (type == kTypeString) {
-    t.step = std::max<uint32_t>(as.size, 1);
-    t.elements = d->bytes / t.step;
-  }
-  // Read from the "=" on; when the list took further lines, the declaration list goes on after its "}".
-  std::string before = s.text;
-  s.pos = itemStart + eq + 1;
-  ReadInitialValues(s, t, itemEnd);
-  addMember(block);
-  if (s.text != before || s.pos > itemEnd) {
-    size_t next = ItemEnd(s.text, s.pos);
-    s.pos = next == std::string::npos ? s.text.size() : next;
-  } else {
-    s.pos = itemEnd;
-  }
+  ReadItemInitialValues(s, d, decl.name.c_str(), type, as, itemStart + eq, itemEnd);
 }
 
 void ReadDeclarationList(ListState& s) {
