@@ -476,6 +476,103 @@ Outcome ReturnParam(bool optional) {
   return ExpressionParam(mode, optional, false, 1);
 }
 
+// A name; before a call's arguments, the called routine's name.
+Outcome NameParam(int32_t nextCode, char* params) {
+  if (nextCode == kParamCallArguments) {
+    CallNameParam(params);
+    return kGoOn;
+  }
+  char* name = NextNameParam();
+  PutText(name == nullptr || std::strstr(name, "\"\"") != nullptr ? "" : name);
+  return kGoOn;
+}
+
+// The rest of the line as a name, without its trailing blanks.
+Outcome SourceNameParam() {
+  char* text = GetRestOfLine();
+  std::string name = text == nullptr ? "" : text;
+  while (!name.empty() && IsBlank(name.back())) name.pop_back();
+  PutText(name.c_str());
+  return kGoOn;
+}
+
+// The rest of the line as it stands; the record ends with it.
+Outcome RestOfLineParam() {
+  PutText(cursor == nullptr ? "" : cursor);
+  if (cursor != nullptr) cursor += std::strlen(cursor);
+  return kRecordFinished;
+}
+
+// A Dim or Public list: the whole rest is the list; it may take further program lines, so nothing reads
+// it afterwards.
+Outcome DeclarationListParam(int32_t kind) {
+  char none[1] = {0};
+  DeclareVariableList(kind == kParamDimList ? kKindDim : kKindPublic, cursor != nullptr ? cursor : none);
+  return kRecordFinished;
+}
+
+// A Sub or Function header: the routine is declared from the rest of the line.
+Outcome RoutineDeclarationParam(int32_t kind) {
+  char none[1] = {0};
+  bool declared = DeclareRoutine(kind == kParamFunctionDeclaration, cursor != nullptr ? cursor : none);
+  return declared ? kRecordFinished : kEndStatement;
+}
+
+// An excitation: a constant one is noted for the excitation calibration.
+Outcome ExcitationParam() {
+  char* word = NextParamWord();
+  if (word == nullptr && !omittedSeen) {
+    ReportError("Too few parameters in instruction.");
+    return kEndStatement;
+  }
+  int32_t value = 0;
+  if (word != nullptr && ParseNumber(word, &value, kNumberLong) != 0) {
+    Put(static_cast<uint32_t>(value));
+    AddExcitationCalEntry(CurrentParamWord());
+    excitationMarked = true;
+    return kGoOn;
+  }
+  Put(static_cast<uint32_t>(value));
+  return kGoOn;
+}
+
+// A keyword parameter: a constant integer.
+Outcome KeywordParam(int index) {
+  char* word = NextParamWord();
+  if (word == nullptr) return kRecordFinished;  // the caller fills the rest as omitted
+  int32_t value = 0;
+  if (ParseNumber(word, &value, kNumberLong) == 0) {
+    ReportError("Illegal parameter %s, expecting constant integer.", word);
+    Put(0);
+    return kEndStatement;
+  }
+  Put(static_cast<uint32_t>(value));
+  // A Calibrate that runs calibrates every range and both offsets.
+  if (index == instr::kCalibrate && value != 0) ResetCalibrationRangeFlags();
+  return kGoOn;
+}
+
+// The name of a StructureType opens the type; types do not nest.
+Outcome StructureNameParam() {
+  char* word = NextParamWord();
+  if (gCurrentStructureType != 0) ReportError("Structure inside Structure");
+  OpenStructureType(word != nullptr ? word : "");
+  Put(0);
+  return kGoOn;
+}
+
+// EndStructure closes the open StructureType.
+Outcome EndStructureParam() {
+  NextParamWord();
+  if (gCurrentStructureType == 0) {
+    ReportError("EndStructure without Structure");
+  } else {
+    gCurrentStructureType = 0;
+  }
+  Put(0);
+  return kGoOn;
+}
+
 Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, char* params) {
   bool optional = code >= kOptionalParam;
   int32_t kind = optional ? code - kOptionalParam : code;
@@ -520,71 +617,24 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
       return ForClauseParam();
     case kParamCondition:
       return ConditionParam(index, statement);
-    case kParamName: {
-      if (nextCode == kParamCallArguments) {
-        CallNameParam(params);
-        return kGoOn;
-      }
-      char* name = NextNameParam();
-      PutText(name == nullptr || std::strstr(name, "\"\"") != nullptr ? "" : name);
-      return kGoOn;
-    }
-    case kParamSourceName: {
-      char* text = GetRestOfLine();
-      std::string name = text == nullptr ? "" : text;
-      while (!name.empty() && IsBlank(name.back())) name.pop_back();
-      PutText(name.c_str());
-      return kGoOn;
-    }
+    case kParamName:
+      return NameParam(nextCode, params);
+    case kParamSourceName:
+      return SourceNameParam();
     case kParamRestOfLine:
-      PutText(cursor == nullptr ? "" : cursor);
-      if (cursor != nullptr) cursor += std::strlen(cursor);
-      return kRecordFinished;
+      return RestOfLineParam();
     case kParamCallArguments:
       return CallArgumentsParam();
     case kParamDimList:
-    case kParamPublicList: {
-      // The whole rest is the list; it may take further program lines, so nothing reads it afterwards.
-      char none[1] = {0};
-      DeclareVariableList(kind == kParamDimList ? kKindDim : kKindPublic, cursor != nullptr ? cursor : none);
-      return kRecordFinished;
-    }
+    case kParamPublicList:
+      return DeclarationListParam(kind);
     case kParamSubDeclaration:
-    case kParamFunctionDeclaration: {
-      char none[1] = {0};
-      bool declared = DeclareRoutine(kind == kParamFunctionDeclaration, cursor != nullptr ? cursor : none);
-      return declared ? kRecordFinished : kEndStatement;
-    }
-    case kParamExcitation: {
-      char* word = NextParamWord();
-      if (word == nullptr && !omittedSeen) {
-        ReportError("Too few parameters in instruction.");
-        return kEndStatement;
-      }
-      int32_t value = 0;
-      if (word != nullptr && ParseNumber(word, &value, kNumberLong) != 0) {
-        Put(static_cast<uint32_t>(value));
-        AddExcitationCalEntry(CurrentParamWord());
-        excitationMarked = true;
-        return kGoOn;
-      }
-      Put(static_cast<uint32_t>(value));
-      return kGoOn;
-    }
-    case kParamKeyword: {
-      char* word = NextParamWord();
-      if (word == nullptr) return kRecordFinished;  // the caller fills the rest as omitted
-      int32_t value = 0;
-      if (ParseNumber(word, &value, kNumberLong) == 0) {
-        ReportError("Illegal parameter %s, expecting constant integer.", word);
-        Put(0);
-        return kEndStatement;
-      }
-      Put(static_cast<uint32_t>(value));
-      // A Calibrate that runs calibrates every range and both offsets.
-      if (index == instr::kCalibrate && value != 0) ResetCalibrationRangeFlags();
-      return kGoOn;
-    }
+    case kParamFunctionDeclaration:
+      return RoutineDeclarationParam(kind);
+    case kParamExcitation:
+      return ExcitationParam();
+    case kParamKeyword:
+      return KeywordParam(index);
     case kParamEndRoutine:
       gCurrentSub = nullptr;
       Put(0);
@@ -605,22 +655,10 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
       NextParamWord();
       Put(0);
       return kGoOn;
-    case kParamStructureName: {
-      char* word = NextParamWord();
-      if (gCurrentStructureType != 0) ReportError("Structure inside Structure");
-      OpenStructureType(word != nullptr ? word : "");
-      Put(0);
-      return kGoOn;
-    }
+    case kParamStructureName:
+      return StructureNameParam();
     case kParamEndStructure:
-      NextParamWord();
-      if (gCurrentStructureType == 0) {
-        ReportError("EndStructure without Structure");
-      } else {
-        gCurrentStructureType = 0;
-      }
-      Put(0);
-      return kGoOn;
+      return EndStructureParam();
     default:
       Put(0);
       return kGoOn;
