@@ -419,67 +419,81 @@ int ParseDimList(const char* text, int32_t dims[3], const char** end) {
   return n;
 }
 
-void DeclareAlias(char* text) {
-  std::string all = Trimmed(text != nullptr ? text : "");
-  const char* eqAt = FindUnquoted(all.c_str(), '=');
-  if (eqAt == nullptr) {
-    ReportError("Need '=' in alias definition: %s.", all.c_str());
-    return;
-  }
-  size_t eq = static_cast<size_t>(eqAt - all.c_str());
-  std::string left = Trimmed(all.substr(0, eq));
-  std::string right = Trimmed(all.substr(eq + 1));
+namespace {
 
-  size_t targetEnd = 0;
-  std::string targetName = FirstWord(left, " \t(", &targetEnd);
-  int32_t target = FindAliasScope(targetName.c_str());
-  if (target < 0) {
+// The variable an Alias names, and how its elements lie: row-major over the element dimensions (a
+// STRING's text length is not one of them).
+struct AliasTarget {
+  int32_t index = -1;
+  VariableRecord t;
+  bool isText = false;
+  uint32_t textSize = 0;
+  int64_t e2 = 1;
+  int64_t e3 = 1;
+  int64_t total = 0;
+};
+
+// The target named first on the left of "="; it must be declared and not an Alias itself. False after
+// reporting.
+bool FindAliasTarget(const std::string& targetName, AliasTarget& target) {
+  target.index = FindAliasScope(targetName.c_str());
+  if (target.index < 0) {
     ReportError("%s not yet declared so cannot be aliased.", targetName.c_str());
-    return;
+    return false;
   }
-  if (gVariables[target].aliasOf >= 0) {
+  if (gVariables[target.index].aliasOf >= 0) {
     ReportError("Cannot Alias an Alias.");
-    return;
+    return false;
   }
-  const VariableRecord t = gVariables[target];
-  bool isText = t.descriptor.type == kTypeString;
-  uint32_t textSize = isText ? TextSize(t) : 0;
-  // Row-major over the element dimensions (a STRING's text length is not one of them).
-  int64_t e2 = t.d2, e3 = t.d3;
-  int64_t total = t.count;
-  if (isText) {
-    e2 = t.dimCount >= 2 ? t.d2 : 1;
-    e3 = 1;
-    total = t.count / textSize;
+  const VariableRecord& t = target.t = gVariables[target.index];
+  target.isText = t.descriptor.type == kTypeString;
+  target.textSize = target.isText ? TextSize(t) : 0;
+  target.e2 = t.d2;
+  target.e3 = t.d3;
+  target.total = t.count;
+  if (target.isText) {
+    target.e2 = t.dimCount >= 2 ? t.d2 : 1;
+    target.e3 = 1;
+    target.total = t.count / target.textSize;
   }
+  return true;
+}
 
-  int64_t element = 0;
+// The element the first alias starts at: the indices after the target's name, else its first element.
+// False after reporting.
+bool AliasStartElement(const std::string& left, size_t targetEnd, const AliasTarget& target,
+                       int64_t& element) {
+  element = 0;
   size_t open = left.find('(', targetEnd);
-  if (open != std::string::npos) {
-    int32_t index[3] = {1, 1, 1};
-    int n = ParseDimList(left.c_str() + open, index);
-    if (n == 4 || (isText && n >= t.dimCount + 1)) {
-      ReportError("Alias is illegally dimensioned.");
-      return;
-    }
-    element = ((static_cast<int64_t>(index[0]) - 1) * e2 + (index[1] - 1)) * e3 + (index[2] - 1);
+  if (open == std::string::npos) return true;
+  int32_t index[3] = {1, 1, 1};
+  int n = ParseDimList(left.c_str() + open, index);
+  if (n == 4 || (target.isText && n >= target.t.dimCount + 1)) {
+    ReportError("Alias is illegally dimensioned.");
+    return false;
   }
+  element = ((static_cast<int64_t>(index[0]) - 1) * target.e2 + (index[1] - 1)) * target.e3 + (index[2] - 1);
+  return true;
+}
 
+// One name on the right of "=", with its count.
+struct AliasName {
+  std::string name;
+  int32_t count;  // 0: no count given
+};
+
+// The names, each with its count; the whole right side is checked before any alias is made. False after
+// reporting.
+bool ReadAliasNames(const std::string& right, const std::string& targetName, std::vector<AliasName>& names) {
   if (right.empty()) {
     ReportError("Nothing after '=' in alias definition: %s.", targetName.c_str());
-    return;
+    return false;
   }
   size_t quote = right.find('"');
   if (quote != std::string::npos) {
     ReportError("Invalid text; %s, after Alias declaration.", right.substr(quote).c_str());
-    return;
+    return false;
   }
-  // The names, each with its count; the whole right side is checked before any alias is made.
-  struct AliasName {
-    std::string name;
-    int32_t count;  // 0: no count given
-  };
-  std::vector<AliasName> names;
   size_t p = 0;
   while (p < right.size()) {
     while (p < right.size() && (IsBlank(right[p]) || right[p] == ',')) ++p;
@@ -495,7 +509,7 @@ void DeclareAlias(char* text) {
       int n = ParseDimList(right.c_str() + q, dims, &after);
       if (n != 1 || dims[0] < 1) {
         ReportError("Alias is illegally dimensioned.");
-        return;
+        return false;
       }
       a.count = dims[0];
       q = static_cast<size_t>(after - right.c_str());
@@ -503,46 +517,77 @@ void DeclareAlias(char* text) {
     }
     if (a.name.empty() || (q < right.size() && right[q] != ',')) {
       ReportError("Invalid text; %s, after Alias declaration.", right.substr(a.name.empty() ? p : q).c_str());
-      return;
+      return false;
     }
     names.push_back(a);
     p = q;
   }
   if (names.empty()) {
     ReportError("Nothing after '=' in alias definition: %s.", targetName.c_str());
+    return false;
+  }
+  return true;
+}
+
+// An alias name may not repeat an Alias of the same kind nor a variable other than a local one. Every
+// clash is reported.
+bool AliasNameRefused(const std::string& name, uint8_t kind) {
+  bool refused = false;
+  for (int32_t i = 0; i < gVariableCount && !refused; ++i) {
+    const VariableRecord& v = gVariables[i];
+    if (!NameIs(name.c_str(), v)) continue;
+    if (v.aliasOf >= 0 && v.kind == kind) {
+      ReportError("Duplicate Alias Name: %s.", name.c_str());
+      refused = true;
+    } else if (v.aliasOf < 0 && v.kind != kKindLocal) {
+      ReportError("%s already declared as a variable.", name.c_str());
+      refused = true;
+    }
+  }
+  return refused;
+}
+
+}  // namespace
+
+void DeclareAlias(char* text) {
+  std::string all = Trimmed(text != nullptr ? text : "");
+  const char* eqAt = FindUnquoted(all.c_str(), '=');
+  if (eqAt == nullptr) {
+    ReportError("Need '=' in alias definition: %s.", all.c_str());
     return;
   }
+  size_t eq = static_cast<size_t>(eqAt - all.c_str());
+  std::string left = Trimmed(all.substr(0, eq));
+  std::string right = Trimmed(all.substr(eq + 1));
 
-  uint32_t size = isText ? textSize : t.descriptor.type == kTypeDouble ? 8 : 4;
+  size_t targetEnd = 0;
+  std::string targetName = FirstWord(left, " \t(", &targetEnd);
+  AliasTarget target;
+  int64_t element = 0;
+  std::vector<AliasName> names;
+  if (!FindAliasTarget(targetName, target) || !AliasStartElement(left, targetEnd, target, element) ||
+      !ReadAliasNames(right, targetName, names))
+    return;
+
+  // Each alias names `count` elements (one without a count) from where the one before it ended.
+  const VariableRecord& t = target.t;
+  uint32_t size = target.isText ? target.textSize : t.descriptor.type == kTypeDouble ? 8 : 4;
   for (const AliasName& a : names) {
-    if (element < 0 || element >= total) {
+    if (element < 0 || element >= target.total) {
       ReportError("Illegally dimensioned aliased name");
       return;
     }
     int64_t count = a.count > 0 ? a.count : 1;
-    if (a.count > 0 && element + count > total) {
+    if (a.count > 0 && element + count > target.total) {
       ReportError("Alias is illegally dimensioned.");
       return;
     }
-    bool refused = false;
-    for (int32_t i = 0; i < gVariableCount && !refused; ++i) {
-      const VariableRecord& v = gVariables[i];
-      if (!NameIs(a.name.c_str(), v)) continue;
-      if (v.aliasOf >= 0 && v.kind == t.kind) {
-        ReportError("Duplicate Alias Name: %s.", a.name.c_str());
-        refused = true;
-      } else if (v.aliasOf < 0 && v.kind != kKindLocal) {
-        ReportError("%s already declared as a variable.", a.name.c_str());
-        refused = true;
-      }
-    }
-    if (!refused) {
-      int64_t stepBytes = isText ? textSize : t.descriptor.type == kTypeDouble ? 8 : 4;
-      auto offset = static_cast<uint32_t>(t.wordOffset + element * stepBytes / 4);
+    if (!AliasNameRefused(a.name, t.kind)) {
+      auto offset = static_cast<uint32_t>(t.wordOffset + element * static_cast<int64_t>(size) / 4);
       uint32_t dims[3] = {static_cast<uint32_t>(count), 1, 1};
       uint32_t dimCount = a.count > 0 ? 1 : 0;
       FieldRecord* d = CreateVariable(dims, a.name.c_str(), nullptr, (dimCount << 24) | t.kind, size, offset,
-                                      t.descriptor.type, target, 0);
+                                      t.descriptor.type, target.index, 0);
       if (d == nullptr) return;
       if (t.kind == kKindLocal && gCurrentSub != nullptr) ++gCurrentSub->localCount;
     }
