@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/format.h"
@@ -260,14 +261,113 @@ int32_t WriteRecordValues(int32_t selector, FieldRecord* field, std::FILE* strea
   return Put(stream, out) ? static_cast<int32_t>(out.size()) : -1;
 }
 
+namespace {
+
+// How one call writes its records: the format with its time and record columns, and the field (and its
+// element, the selector) that a filter named.
+struct RecordWriter {
+  std::FILE* stream;
+  TableRecord* table;
+  RecordFormat format;
+  uint32_t notOptions;
+  bool timeColumn;
+  bool recordColumn;
+  FieldRecord* field = nullptr;
+  int32_t selector = 0;
+};
+
+// The file's header in the call's format, which also finds the field a filter names. Returns a result
+// when the call ends here: a JSON header asked for alone, or a table header that failed.
+std::optional<int32_t> WriteRecordsHeader(RecordWriter& w, uint32_t knownSignature, const char* filter) {
+  switch (w.format) {
+    case kRecordXml:
+      w.selector = WriteXmlHeader(filter, &w.field, w.stream, w.table);
+      return std::nullopt;
+    case kRecordJson:
+      w.selector = WriteJsonHeader(knownSignature, filter, &w.field, w.stream, w.table);
+      if (knownSignature == kJsonHeaderOnly) return 0;
+      return std::nullopt;
+    case kRecordGeoJson:
+      w.selector = WriteGeoJsonHeader(filter, &w.field, w.stream, w.table);
+      return std::nullopt;
+    default:
+      break;
+  }
+  if ((~w.notOptions & kOptionNoHeader) != 0) return std::nullopt;
+  uint32_t header = w.format == kRecordLyn2   ? kHeaderLyn2
+                    : w.format == kRecordLym4 ? kHeaderLym4
+                    : w.format == kRecordLym7 ? kHeaderLym7
+                                              : kHeaderNamesOnly;
+  if (w.timeColumn) header |= kHeaderTimeColumn;
+  if (w.recordColumn) header |= kHeaderRecordColumn;
+  w.selector = WriteTableHeader(filter, &w.field, w.stream, w.table, header, 0);
+  if (filter == nullptr && w.selector < 0) return -1;
+  return std::nullopt;
+}
+
+// The run of stored records from `wanted` on. A search from the work buffer's position is asked a
+// second time when the first answer finds nothing.
+bool LocateRecordRun(TableRecord* table, uint32_t wanted, int32_t searchBytes, LoggerAddr workBuffer,
+                     bool fromWorkPosition, RecordRun* run) {
+  bool found = gRecordRunLocator != nullptr &&
+               gRecordRunLocator(table, wanted, searchBytes, workBuffer, fromWorkPosition, run);
+  if (!found && fromWorkPosition && gRecordRunLocator != nullptr)
+    found = gRecordRunLocator(table, wanted, searchBytes, workBuffer, true, run);
+  return found;
+}
+
+// What a record starts with: its opening in XML and JSON (a comma before all but the call's first), then
+// its time stamp and record number in the format's form.
+std::string RecordHead(const RecordWriter& w, LoggerSeconds stamp, uint32_t recordNo,
+                       bool firstRecordOfCall) {
+  RecordFormat format = w.format;
+  std::string head;
+  if (format == kRecordXml) head.append("<r");
+  if (format == kRecordJson) head.append(firstRecordOfCall ? "{" : ",{");
+  if (format == kRecordGeoJson && !firstRecordOfCall) head.append(",");
+  if (w.timeColumn) {
+    switch (format) {
+      case kRecordLyn2: {
+        uint32_t words[2] = {stamp.seconds, stamp.subSecond * 1000};
+        head.append(reinterpret_cast<const char*>(words), sizeof words);
+        break;
+      }
+      case kRecordXml: head += TimeText(stamp, " time=\"", 'T', "\""); break;
+      case kRecordJson: head += TimeText(stamp, "\"time\":  \"", 'T', "\","); break;
+      case kRecordGeoJson:
+        head += UtcOffsetSetting() == -1 ? TimeText(stamp, "\"", 'T', "Z\"")
+                                         : TimeText(stamp, "\"time\":  \"", 'T', "\",");
+        break;
+      default: head += TimeText(stamp, "\"", ' ', "\","); break;
+    }
+  }
+  if (w.recordColumn) {
+    switch (format) {
+      case kRecordLyn2: head.append(reinterpret_cast<const char*>(&recordNo), sizeof recordNo); break;
+      case kRecordXml: head += Printed(" no=\"%u\"", recordNo); break;
+      case kRecordJson: head += Printed("\"no\":  %u,", recordNo); break;
+      default: head += Printed("%u,", recordNo); break;
+    }
+  }
+  if (format == kRecordXml) head += ">\n";
+  return head;
+}
+
+// One record: its head, then its values (LYN2 as stored). False when a write failed.
+bool WriteRecord(const RecordWriter& w, const std::string& head, const uint8_t* data) {
+  if (!Put(w.stream, head)) return false;
+  if (w.format == kRecordLyn2) return WriteLyn2Values(w.stream, w.table, w.field, data);
+  return WriteRecordValues(w.selector, w.field, w.stream, w.table, data, w.notOptions) >= 0;
+}
+
+}  // namespace
+
 int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t knownSignature,
                            LoggerAddr workBuffer, const char* filter, uint32_t* recordNumber,
                            uint32_t tableNumber, std::FILE* stream, uint32_t notOptions, uint32_t firstRecord,
                            int32_t count, LoggerSeconds timeLimit) {
   uint32_t o = ~notOptions;
   RecordFormat format = RecordFormatOf(o);
-  bool timeColumn = (o & kOptionNoTimeColumn) == 0;
-  bool recordColumn = (o & kOptionNoRecordColumn) == 0 && format != kRecordGeoJson;
   if (filter != nullptr && filter[0] == '\0') filter = nullptr;
   bool fromWork = (tableNumber & kLocateFromWorkBuffer) != 0;
   uint32_t number = tableNumber & ~kLocateFromWorkBuffer;
@@ -275,6 +375,12 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
   TableRecord* table = TableAt(static_cast<int32_t>(number));
   if (recordNumber != nullptr) *recordNumber = firstRecord;
   bool firstCall = startMode == kStartWithHeader || startMode == kStartWithoutHeader;
+  RecordWriter w{stream,
+                 table,
+                 format,
+                 notOptions,
+                 (o & kOptionNoTimeColumn) == 0,
+                 (o & kOptionNoRecordColumn) == 0 && format != kRecordGeoJson};
 
   // A system table is read directly: its newest record, stamped now.
   bool system = (table->flags & (kTableSystem | kTableStructure)) == kTableSystem;
@@ -287,31 +393,13 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
     count = 1;
   }
 
-  FieldRecord* field = nullptr;
-  int32_t selector = 0;
   if (startMode == kStartWithHeader) {
-    if (format == kRecordXml) {
-      selector = WriteXmlHeader(filter, &field, stream, table);
-    } else if (format == kRecordJson) {
-      selector = WriteJsonHeader(knownSignature, filter, &field, stream, table);
-      if (knownSignature == kJsonHeaderOnly) return 0;
-    } else if (format == kRecordGeoJson) {
-      selector = WriteGeoJsonHeader(filter, &field, stream, table);
-    } else if ((o & kOptionNoHeader) == 0) {
-      uint32_t header = format == kRecordLyn2   ? kHeaderLyn2
-                        : format == kRecordLym4 ? kHeaderLym4
-                        : format == kRecordLym7 ? kHeaderLym7
-                                                : kHeaderNamesOnly;
-      if (timeColumn) header |= kHeaderTimeColumn;
-      if (recordColumn) header |= kHeaderRecordColumn;
-      selector = WriteTableHeader(filter, &field, stream, table, header, 0);
-      if (filter == nullptr && selector < 0) return -1;
-    }
+    if (std::optional<int32_t> result = WriteRecordsHeader(w, knownSignature, filter)) return *result;
   }
-  if (filter != nullptr && field == nullptr)
-    selector = WriteFieldList(filter, &field, 1, nullptr, stream, table, kFieldListAscii);
-  if (filter != nullptr && field == nullptr) return 0;
-  if (filter == nullptr) selector = 0;
+  if (filter != nullptr && w.field == nullptr)
+    w.selector = WriteFieldList(filter, &w.field, 1, nullptr, stream, table, kFieldListAscii);
+  if (filter != nullptr && w.field == nullptr) return 0;
+  if (filter == nullptr) w.selector = 0;
 
   bool untilTime = count == kRecordsUntilTime;
   int32_t searchBytes = untilTime ? table->recordBytes : table->frameBytes - 16;
@@ -321,10 +409,7 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
   while (untilTime || count > 0) {
     RecordRun run = direct;
     if (!system) {
-      bool found = gRecordRunLocator != nullptr &&
-                   gRecordRunLocator(table, wanted, searchBytes, workBuffer, fromWork && firstSearch, &run);
-      if (!found && fromWork && firstSearch && gRecordRunLocator != nullptr)
-        found = gRecordRunLocator(table, wanted, searchBytes, workBuffer, true, &run);
+      bool found = LocateRecordRun(table, wanted, searchBytes, workBuffer, fromWork && firstSearch, &run);
       firstSearch = false;
       if (!found || run.count <= 0) {
         if (firstCall && workBuffer != 0 && firstRecordOfCall) return -2;
@@ -345,42 +430,8 @@ int32_t FormatTableRecords(uint32_t* lastTime, int32_t startMode, uint32_t known
         break;
       }
       uint32_t recordNo = run.firstRecord + static_cast<uint32_t>(k);
-      std::string head;
-      if (format == kRecordXml) head.append("<r");
-      if (format == kRecordJson) head.append(firstRecordOfCall ? "{" : ",{");
-      if (format == kRecordGeoJson && !firstRecordOfCall) head.append(",");
-      if (timeColumn) {
-        switch (format) {
-          case kRecordLyn2: {
-            uint32_t words[2] = {stamp.seconds, stamp.subSecond * 1000};
-            head.append(reinterpret_cast<const char*>(words), sizeof words);
-            break;
-          }
-          case kRecordXml: head += TimeText(stamp, " time=\"", 'T', "\""); break;
-          case kRecordJson: head += TimeText(stamp, "\"time\":  \"", 'T', "\","); break;
-          case kRecordGeoJson:
-            head += UtcOffsetSetting() == -1 ? TimeText(stamp, "\"", 'T', "Z\"")
-                                             : TimeText(stamp, "\"time\":  \"", 'T', "\",");
-            break;
-          default: head += TimeText(stamp, "\"", ' ', "\","); break;
-        }
-      }
-      if (recordColumn) {
-        switch (format) {
-          case kRecordLyn2: head.append(reinterpret_cast<const char*>(&recordNo), sizeof recordNo); break;
-          case kRecordXml: head += Printed(" no=\"%u\"", recordNo); break;
-          case kRecordJson: head += Printed("\"no\":  %u,", recordNo); break;
-          default: head += Printed("%u,", recordNo); break;
-        }
-      }
-      if (format == kRecordXml) head += ">\n";
-      if (!Put(stream, head)) return -1;
       const uint8_t* data = HostPtr<const uint8_t>(run.data) + static_cast<int64_t>(k) * table->recordBytes;
-      if (format == kRecordLyn2) {
-        if (!WriteLyn2Values(stream, table, field, data)) return -1;
-      } else if (WriteRecordValues(selector, field, stream, table, data, notOptions) < 0) {
-        return -1;
-      }
+      if (!WriteRecord(w, RecordHead(w, stamp, recordNo, firstRecordOfCall), data)) return -1;
       if (lastTime != nullptr) *lastTime = stamp.seconds;
       if (recordNumber != nullptr) *recordNumber = recordNo + 1;
       wanted = recordNo + 1;
