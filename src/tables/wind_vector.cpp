@@ -178,6 +178,113 @@ LoggerAddr BuildWindVectorFields(LoggerAddr record) {
 
 // ---- executor ----
 
+namespace {
+
+// Adds one pair of samples to a rep's sums: two components (a sensor kind other than 0) or a speed and a
+// direction in degrees. A sample with a speed counts for the sub-interval.
+void AddWindSample(const WindVectorRecord& r, float a, float b, float* s, int32_t& subCount) {
+  uint8_t option = r.option;
+  if (r.sensorKind != 0) {
+    float speed = std::sqrt(a * a + b * b);
+    if (speed != 0.0f) {
+      s[kSpeed] += speed;
+      if (option == 2) {
+        s[kFirst] += b;
+        s[kSecond] += a;
+      } else {
+        s[kFirst] += a / speed;
+        s[kSecond] += b / speed;
+      }
+      ++subCount;
+    }
+  } else {
+    float speed = option <= 2 ? a : 1.0f;
+    s[kSpeed] += speed;
+    if (speed != 0.0f) {
+      float theta = b * kRadiansPerDegree;
+      if (option == 2) {
+        s[kFirst] += speed * std::cos(theta);
+        s[kSecond] += speed * std::sin(theta);
+      } else {
+        s[kFirst] += std::sin(theta);
+        s[kSecond] += std::cos(theta);
+      }
+      ++subCount;
+    }
+  }
+}
+
+// One scan's samples of every rep that is not disabled, each rep's pair from the two sources. Without an
+// output this scan, a full sub-interval is closed as it fills.
+void AddWindSamples(const WindVectorRecord& r, int32_t reps, bool perRep, bool outputDue) {
+  const OutputCommon& c = r.common;
+  auto* sums = HostPtr<float>(r.sums);
+  auto* counts = HostPtr<int32_t>(r.counts);
+  auto* subCounts = HostPtr<int32_t>(r.subCounts);
+  ProcessSource source(c);
+  LoggerAddr second = r.source2;
+  if (second == 0 && r.source2Code != 0) second = EvaluateExpression(r.source2Code, reps > 1 ? reps : 0, 0);
+  int32_t secondSize = r.source2Type == 2 ? 8 : 4;
+  for (int32_t rep = 0; rep < reps && source.Valid() && second != 0; ++rep, source.Next()) {
+    if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
+    auto a = static_cast<float>(source.Read());
+    float b = ReadSource2(r, HostPtr<const uint8_t>(second + static_cast<LoggerAddr>(rep * secondSize)));
+    float* s = sums + static_cast<ptrdiff_t>(rep) * r.sumsPerRep;
+    int32_t n = ++counts[rep];
+    AddWindSample(r, a, b, s, subCounts[rep]);
+    if (!outputDue && r.subInterval != 0 && n % r.subInterval == 0 && subCounts[rep] != 0 &&
+        UsesSubIntervals(r.option))
+      CloseSubInterval(r, s, subCounts[rep]);
+  }
+}
+
+// A rep's output values from its sums over `count` samples, by the output option.
+void WindVectorValues(uint8_t option, const float* s, int32_t count, float* o) {
+  auto n = static_cast<float>(count);
+  switch (option) {
+    case 0:
+    case 1:
+      if (option == 0) {
+        o[2] = std::sqrt(s[kDeviation] / n);
+        if (count != 0) o[2] = Cleared(o[2]);
+      }
+      if (count != 0) {
+        o[0] = s[kSpeed] / n;
+        o[1] = WindDegrees(WindDirection(s[kFirst], s[kSecond]));
+        if (!std::isfinite(o[1])) {
+          o[1] = 0.0f;
+          if (option == 0) o[2] = 0.0f;
+        }
+      } else {
+        o[0] = o[1] = Nan();
+      }
+      break;
+    case 2:
+      o[0] = s[kSpeed] / n;
+      o[1] = std::sqrt(s[kSecond] * s[kSecond] + s[kFirst] * s[kFirst]) / n;
+      if (count != 0) {
+        o[2] = Cleared(WindDegrees(WindDirection(s[kSecond], s[kFirst])));
+        o[3] = Cleared(std::sqrt(s[kDeviation] / n) * 81.0f);
+      } else {
+        o[2] = o[3] = Nan();
+      }
+      break;
+    case 3:
+      o[0] = count != 0 ? WindDegrees(WindDirection(s[kFirst], s[kSecond])) : Nan();
+      break;
+    default:
+      if (count != 0) {
+        o[0] = WindDegrees(WindDirection(s[kFirst], s[kSecond]));
+        o[1] = Cleared(std::sqrt(s[kDeviation] / n) * 81.0f);
+      } else {
+        o[0] = o[1] = Nan();
+      }
+      break;
+  }
+}
+
+}  // namespace
+
 LoggerAddr RunWindVector(LoggerAddr record) {
   auto* r = HostPtr<WindVectorRecord>(record);
   const OutputCommon& c = r->common;
@@ -190,102 +297,16 @@ LoggerAddr RunWindVector(LoggerAddr record) {
   int32_t values = std::max(c.valuesPerElement, 1);
   uint8_t* out = ProcessOutputTarget(r->tableIndex);
   bool perRep = c.disablePerRep != 0;
-  uint8_t option = r->option;
-
-  if (perRep || ProcessDisableValue(c, 0) == 0) {
-    ProcessSource source(c);
-    LoggerAddr second = r->source2;
-    if (second == 0 && r->source2Code != 0)
-      second = EvaluateExpression(r->source2Code, reps > 1 ? reps : 0, 0);
-    int32_t secondSize = r->source2Type == 2 ? 8 : 4;
-    for (int32_t rep = 0; rep < reps && source.Valid() && second != 0; ++rep, source.Next()) {
-      if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
-      auto a = static_cast<float>(source.Read());
-      float b = ReadSource2(*r, HostPtr<const uint8_t>(second + static_cast<LoggerAddr>(rep * secondSize)));
-      float* s = sums + static_cast<ptrdiff_t>(rep) * r->sumsPerRep;
-      int32_t n = ++counts[rep];
-      if (r->sensorKind != 0) {
-        float speed = std::sqrt(a * a + b * b);
-        if (speed != 0.0f) {
-          s[kSpeed] += speed;
-          if (option == 2) {
-            s[kFirst] += b;
-            s[kSecond] += a;
-          } else {
-            s[kFirst] += a / speed;
-            s[kSecond] += b / speed;
-          }
-          ++subCounts[rep];
-        }
-      } else {
-        float speed = option <= 2 ? a : 1.0f;
-        s[kSpeed] += speed;
-        if (speed != 0.0f) {
-          float theta = b * kRadiansPerDegree;
-          if (option == 2) {
-            s[kFirst] += speed * std::cos(theta);
-            s[kSecond] += speed * std::sin(theta);
-          } else {
-            s[kFirst] += std::sin(theta);
-            s[kSecond] += std::cos(theta);
-          }
-          ++subCounts[rep];
-        }
-      }
-      if (out == nullptr && r->subInterval != 0 && n % r->subInterval == 0 && subCounts[rep] != 0 &&
-          UsesSubIntervals(option))
-        CloseSubInterval(*r, s, subCounts[rep]);
-    }
-  }
-
+  if (perRep || ProcessDisableValue(c, 0) == 0) AddWindSamples(*r, reps, perRep, out != nullptr);
   if (out == nullptr) return r->head.next;
+
+  // The output: each rep's values from its sums, which start afresh.
   for (int32_t rep = 0; rep < reps; ++rep) {
     float* s = sums + static_cast<ptrdiff_t>(rep) * r->sumsPerRep;
-    float* o = work + static_cast<ptrdiff_t>(rep) * values;
     int32_t count = counts[rep];
     counts[rep] = 0;
-    if (subCounts[rep] != 0 && UsesSubIntervals(option)) CloseSubInterval(*r, s, subCounts[rep]);
-    auto n = static_cast<float>(count);
-    switch (option) {
-      case 0:
-      case 1:
-        if (option == 0) {
-          o[2] = std::sqrt(s[kDeviation] / n);
-          if (count != 0) o[2] = Cleared(o[2]);
-        }
-        if (count != 0) {
-          o[0] = s[kSpeed] / n;
-          o[1] = WindDegrees(WindDirection(s[kFirst], s[kSecond]));
-          if (!std::isfinite(o[1])) {
-            o[1] = 0.0f;
-            if (option == 0) o[2] = 0.0f;
-          }
-        } else {
-          o[0] = o[1] = Nan();
-        }
-        break;
-      case 2:
-        o[0] = s[kSpeed] / n;
-        o[1] = std::sqrt(s[kSecond] * s[kSecond] + s[kFirst] * s[kFirst]) / n;
-        if (count != 0) {
-          o[2] = Cleared(WindDegrees(WindDirection(s[kSecond], s[kFirst])));
-          o[3] = Cleared(std::sqrt(s[kDeviation] / n) * 81.0f);
-        } else {
-          o[2] = o[3] = Nan();
-        }
-        break;
-      case 3:
-        o[0] = count != 0 ? WindDegrees(WindDirection(s[kFirst], s[kSecond])) : Nan();
-        break;
-      default:
-        if (count != 0) {
-          o[0] = WindDegrees(WindDirection(s[kFirst], s[kSecond]));
-          o[1] = Cleared(std::sqrt(s[kDeviation] / n) * 81.0f);
-        } else {
-          o[0] = o[1] = Nan();
-        }
-        break;
-    }
+    if (subCounts[rep] != 0 && UsesSubIntervals(r->option)) CloseSubInterval(*r, s, subCounts[rep]);
+    WindVectorValues(r->option, s, count, work + static_cast<ptrdiff_t>(rep) * values);
   }
   StoreProcessResults(c, work, ResultKind::kFloats, ClampToInt(static_cast<int64_t>(reps) * values),
                       c.outputBytes, out);
