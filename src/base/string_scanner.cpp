@@ -122,6 +122,68 @@ int32_t ScanDecimal(const char*& cursor, int width) {
   return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// An integer conversion: d decimal, i by its prefix, o octal, x, X and p hexadecimal, u unsigned decimal.
+// A %p stores even when it read nothing. True when it stored.
+bool ScanIntegerInto(const ScanArg& a, char conv, int width, bool half, const char*& in) {
+  const char* before = in;
+  int base = conv == 'd' ? 10 : conv == 'i' ? 0 : conv == 'o' ? 8 : 16;
+  int32_t v = conv == 'u' ? ScanDecimal(in, width) : ScanInteger(in, width, base);
+  if (conv == 'p') {
+    StoreInteger(a, static_cast<uint32_t>(v), false);
+    return true;
+  }
+  if (in == before) return false;
+  StoreInteger(a, static_cast<uint32_t>(v), half);
+  return true;
+}
+
+// %c: `width` characters (one without a width), kept as far as the destination holds them, with no
+// terminating zero. True when it read any.
+bool ScanCharactersInto(const ScanArg& a, int width, const char*& in) {
+  long long left = width < 1 ? 1 : width;
+  char* out = static_cast<char*>(a.dest);
+  int k = 0;
+  for (; left > 0 && *in != 0; --left, ++in, ++k) {
+    if (k < a.size) out[k] = *in;
+  }
+  return k > 0;
+}
+
+// %s: a word after the blanks before it, cut to fit the destination with its terminating zero. True when
+// it read anything, blanks included.
+bool ScanWordInto(const ScanArg& a, int width, const char*& in) {
+  const char* before = in;
+  while (IsScanSpace(*in)) ++in;
+  long long left = WidthLeft(width);
+  char* out = static_cast<char*>(a.dest);
+  int k = 0;
+  for (; left > 0 && *in != 0 && !IsScanSpace(*in); --left, ++in, ++k) {
+    if (k < a.size - 1) out[k] = *in;
+  }
+  if (a.size > 0) out[k < a.size - 1 ? k : a.size - 1] = 0;
+  return in != before;
+}
+
+// %[...]: the characters in the set at `f`, cut to fit the destination with its terminating zero; the
+// format goes on after the "]". True when it read any.
+bool ScanSetInto(const ScanArg& a, int width, const char*& f, const char*& in) {
+  const char* set = f;
+  long long left = WidthLeft(width);
+  char* out = static_cast<char*>(a.dest);
+  int k = 0;
+  for (; left > 0 && ScanSetMatch(set, static_cast<unsigned char>(*in)) != 0; --left, ++in, ++k) {
+    if (k < a.size - 1) out[k] = *in;
+  }
+  if (k > 0 && a.size > 0) out[k < a.size - 1 ? k : a.size - 1] = 0;
+  const char* close = std::strchr(f, ']');
+  f = close != nullptr ? close + 1 : f + std::strlen(f);
+  return k > 0;
+}
+
+}  // namespace
+
 int ScanStringV(const char* text, const char* format, const ScanArg* args, int count) {
   if (text == nullptr || *text == 0) return -1;
   if (args == nullptr) count = 0;
@@ -167,75 +229,20 @@ int ScanStringV(const char* text, const char* format, const ScanArg* args, int c
     if (conv == 0) break;
     ++f;
 
+    // Floating and unknown conversions end the scan.
+    if (std::strchr("dioxXupcs[n", conv) == nullptr) return assigned;
     const char* before = in;
+    const ScanArg* a = destination();
+    if (a == nullptr) return assigned;
+    bool stored = false;
     switch (conv) {
-      case 'd': case 'i': case 'o': case 'x': case 'X': case 'u': case 'p': {
-        const ScanArg* a = destination();
-        if (a == nullptr) return assigned;
-        int base = conv == 'd' ? 10 : conv == 'i' ? 0 : conv == 'o' ? 8 : 16;
-        int32_t v = conv == 'u' ? ScanDecimal(in, width) : ScanInteger(in, width, base);
-        if (conv == 'p') {
-          StoreInteger(*a, static_cast<uint32_t>(v), false);
-          ++assigned;
-        } else if (in != before) {
-          StoreInteger(*a, static_cast<uint32_t>(v), half);
-          ++assigned;
-        }
-        break;
-      }
-      case 'c': {
-        const ScanArg* a = destination();
-        if (a == nullptr) return assigned;
-        long long left = width < 1 ? 1 : width;
-        char* out = static_cast<char*>(a->dest);
-        int k = 0;
-        for (; left > 0 && *in != 0; --left, ++in, ++k) {
-          if (k < a->size) out[k] = *in;
-        }
-        if (k > 0) ++assigned;
-        break;
-      }
-      case 's': {
-        const ScanArg* a = destination();
-        if (a == nullptr) return assigned;
-        while (IsScanSpace(*in)) ++in;
-        long long left = WidthLeft(width);
-        char* out = static_cast<char*>(a->dest);
-        int k = 0;
-        for (; left > 0 && *in != 0 && !IsScanSpace(*in); --left, ++in, ++k) {
-          if (k < a->size - 1) out[k] = *in;
-        }
-        if (a->size > 0) out[k < a->size - 1 ? k : a->size - 1] = 0;
-        if (in != before) ++assigned;
-        break;
-      }
-      case '[': {
-        const ScanArg* a = destination();
-        if (a == nullptr) return assigned;
-        const char* set = f;
-        long long left = WidthLeft(width);
-        char* out = static_cast<char*>(a->dest);
-        int k = 0;
-        for (; left > 0 && ScanSetMatch(set, static_cast<unsigned char>(*in)) != 0; --left, ++in, ++k) {
-          if (k < a->size - 1) out[k] = *in;
-        }
-        if (k > 0) {
-          if (a->size > 0) out[k < a->size - 1 ? k : a->size - 1] = 0;
-          ++assigned;
-        }
-        const char* close = std::strchr(f, ']');
-        f = close != nullptr ? close + 1 : f + std::strlen(f);
-        break;
-      }
-      case 'n': {
-        const ScanArg* a = destination();
-        if (a == nullptr) return assigned;
-        StoreInteger(*a, static_cast<uint32_t>(in - text), false);
-        break;
-      }
-      default:
-        return assigned;  // floating and unknown conversions end the scan
+      case 'c': stored = ScanCharactersInto(*a, width, in); break;
+      case 's': stored = ScanWordInto(*a, width, in); break;
+      case '[': stored = ScanSetInto(*a, width, f, in); break;
+      case 'n': StoreInteger(*a, static_cast<uint32_t>(in - text), false); break;
+      default: stored = ScanIntegerInto(*a, conv, width, half, in); break;
     }
+    if (stored) ++assigned;
     if (in == before) break;
   }
   return assigned;
