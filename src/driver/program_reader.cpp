@@ -20,6 +20,7 @@
 #include "measure/measure_services.h"
 #include "values/statement_record.h"
 #include "driver/statement_splitter.h"
+#include "driver/statement_parser.h"
 #include "base/text_util.h"
 #include "expr/program_scrambler.h"
 #include "program/program_services.h"

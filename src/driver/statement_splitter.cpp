@@ -7,6 +7,7 @@
 #include "statements/instruction_table.h"
 #include "statements/pass1_handoff.h"
 #include "driver/program_reader.h"
+#include "driver/statement_parser.h"
 #include "base/text_util.h"
 #include "statements/instruction_index.h"
 

@@ -11,7 +11,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"

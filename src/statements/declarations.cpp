@@ -12,7 +12,7 @@
 #include "values/constants.h"
 #include "base/diagnostics.h"
 #include "driver/program_reader.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "base/text_util.h"
 #include "base/numeric.h"
 #include "base/text_util.h"

@@ -7,7 +7,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"

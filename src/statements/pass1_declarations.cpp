@@ -14,7 +14,7 @@
 #include "statements/declarations.h"
 #include "base/diagnostics.h"
 #include "base/numeric.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "base/text_util.h"
 #include "base/text_util.h"
 #include "program/program_services.h"

@@ -12,7 +12,7 @@
 #include "statements/param_access.h"
 #include "statements/pass1_declarations.h"
 #include "values/statement_record.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "base/text_util.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
@@ -66,10 +66,6 @@ Pass1Services DefaultPass1Services() {
   return Pass1Services{ConstDefined, EvaluateCondition, FindSubForCall, StructureTypeOpen};
 }
 Pass1Services gPass1Services = DefaultPass1Services();
-
-void CompileStatement(int index, char* statement, char* params, int parenAfterName) {
-  CompileParameters(statement, params, index, parenAfterName);
-}
 
 void DeclareInPass1(int index, char* text) { DeclareInPass1Statement(index, text); }
 

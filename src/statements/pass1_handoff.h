@@ -1,15 +1,10 @@
-// Where pass 1 hands a statement to the parts that give it meaning: the statement parser, the pass-1
+// Where pass 1 hands a statement to the parts that give it meaning beside the statement parser: the pass-1
 // declarations and counters, the constant table, the Sub table, structure types and the expression
 // compiler. Until such a part exists, the statement is refused with "%s is not supported yet.", so
 // that nothing compiles silently.
 #pragma once
 
 #include <cstdint>
-
-// Makes the StatementRecord of instruction `index`: `statement` is the statement with its first word ended
-// by a zero, `params` where its parameters start (both null for the end-of-program statement), and
-// `parenAfterName` 1 when the character after the instruction word was not "(".
-void CompileStatement(int index, char* statement, char* params, int parenAfterName);
 
 // The declarations that take effect in pass 1 and leave no record: CONST, Data, DataLong, Alias, Units
 // and ReadOnly.

@@ -11,7 +11,7 @@
 #include "base/diagnostics.h"
 #include "statements/param_access.h"
 #include "statements/pass1_declarations.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "values/address_lookup.h"

@@ -9,7 +9,7 @@
 #include "statements/executors.h"
 #include "statements/instruction_handlers.h"
 #include "base/process_exit.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "base/text_util.h"
 #include "expr/expr_compiler.h"
 #include "values/variables.h"

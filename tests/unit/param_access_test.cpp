@@ -9,7 +9,7 @@
 #include "base/memory.h"
 #include "statements/param_access.h"
 #include "base/process_exit.h"
-#include "driver/statement_parser.h"
+#include "statements/param_constants.h"
 #include "values/statement_record.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"

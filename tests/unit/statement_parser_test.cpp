@@ -2,7 +2,6 @@
 // statements, argument lists of any length, and when the parse hook runs.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,8 +71,6 @@ class StatementParserTest : public ::testing::Test {
 
   std::vector<char> text;
 };
-
-uint32_t F(float f) { return std::bit_cast<uint32_t>(f); }
 
 TEST_F(StatementParserTest, ConstantParametersAreEvaluatedWhateverTheSpacing) {
   struct Case {
@@ -337,28 +334,6 @@ TEST_F(StatementParserTest, ExpressionStatementsAndLongErrorTexts) {
   std::string error = "Invalid, or out of place expression";
   std::string shown = expression.substr(0, 512 - (error.size() + 30));
   EXPECT_EQ(Messages(), "line 7: " + error + ": " + shown + "....\r\n");
-}
-
-TEST_F(StatementParserTest, ConstantHelpers) {
-  int32_t l = 0;
-  EXPECT_EQ(ParseConstParameter("2.7", &l), 1);
-  EXPECT_EQ(l, 2);
-  float f = 0;
-  EXPECT_EQ(ParseConstFloat("1.5 * 2", &f), 1);
-  EXPECT_EQ(F(f), F(3.0f));
-  double d = 0;
-  EXPECT_EQ(ParseConstDouble("0.1", &d), 1);
-  EXPECT_EQ(d, 0.1);
-  char buffer[4];
-  const char* s = ParseConstString("\"abcdef\"", buffer, sizeof buffer);
-  ASSERT_NE(s, nullptr);
-  EXPECT_STREQ(s, "abcdef");
-  EXPECT_STREQ(buffer, "abc");
-  EXPECT_EQ(Messages(), "");
-  l = 5;
-  EXPECT_EQ(ParseConstParameter("L + 1", &l), 0);
-  EXPECT_EQ(l, 0);
-  EXPECT_EQ(Messages(), "line 7: Variable illegal in Parameter: L + 1.\r\n");
 }
 
 }  // namespace
