@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "program/program_services.h"
+#include "base/text_util.h"
 
 namespace {
 int32_t gQrbPort = 0;
@@ -21,6 +23,9 @@ int32_t TruncateToInt32(F v) {
   return static_cast<int32_t>(v);
 }
 }  // namespace
+
+char gCompilerPath[kPathSize];
+char gProgramPath[kPathSize];
 
 // ---- arithmetic shims ----
 double IntToDouble(int32_t v) { return v; }
@@ -176,6 +181,46 @@ int32_t OsFileRename(const char*, const char*) { return -1; }
 int32_t OsFileCopy(const char*, const char*) { return -1; }
 std::FILE* OsOpenStream(const char*, const char*) { return nullptr; }
 
+// ---- the program file on the host ----
+size_t DirectoryLength(const char* path) {
+  for (char sep : {'\\', '/', ':'}) {
+    if (const char* s = std::strrchr(path, sep)) return static_cast<size_t>(s - path) + 1;
+  }
+  return 0;
+}
+
+bool JoinBesideProgram(const char* name, int base, std::string& joined) {
+  joined.clear();
+  if (std::strchr(name, ':') == nullptr && (base == 0 || base == 1)) {
+    const char* basePath = base == 0 ? gProgramPath : gCompilerPath;
+    joined.assign(basePath, DirectoryLength(basePath));
+  }
+  joined += name;
+  return joined.size() < static_cast<size_t>(kPathSize);
+}
+
+std::FILE* OpenBesideProgram(const char* name, const char* mode, int base) {
+  std::string path;
+  if (!JoinBesideProgram(name, base, path)) return nullptr;
+  return std::fopen(path.c_str(), mode);
+}
+
+int CheckProgramFileExtension(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  if (dot == nullptr) return 1;
+  if (StrNCmpNoCase(dot, ".GZ", 4) == 0) {
+    if (StrFindNoCase(name, "WEB.OBJ") != nullptr) return 0;
+    const char* p = dot;
+    while (p > name && p[-1] != '.') --p;
+    if (p == name) return 1;
+    dot = p - 1;
+  }
+  if (StrNCmpNoCase(dot, ".DLD", 4) == 0 || StrNCmpNoCase(dot, ".ORL", 4) == 0 ||
+      StrNCmpNoCase(dot, ".QL24", 5) == 0)
+    return 0;
+  return 1;
+}
+
 namespace {
 BesideProgramOpener gBesideProgramOpener = nullptr;
 }  // namespace
@@ -270,6 +315,7 @@ void ResetHostState() {
   gDnpSessionCounter = 0xFFFF;
   gMemTrace = nullptr;  // its block goes with the heap
   gMemTraceCapacity = 0;
+  gCompilerPath[0] = gProgramPath[0] = 0;
 }
 CompileStateReset gHostReset(&ResetHostState);
 }  // namespace

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "base/clock.h"
 #include "base/memory.h"
@@ -137,6 +139,25 @@ int32_t HwKxbReadValue(int32_t a, int32_t b, int32_t c, int32_t d);
 int32_t HwKxbGetBitRate(int32_t port);
 // 1: any scan with at least one buffer can read the module bus.
 int32_t HwKxbMinScanBuffers(int32_t intervalUnits, int32_t buffers);
+
+// ---- the program file on the host ----
+// Program, compiler and joined paths hold at most this many characters (the buffers' size less one).
+constexpr int kPathSize = 512;
+// The compiler's own path (argument 0) and the program file as given (empty when none); the entry
+// function sets them.
+extern char gCompilerPath[kPathSize];
+extern char gProgramPath[kPathSize];
+// Length of the directory part of `path`, its last separator included: everything up to the last "\\",
+// else the last "/", else the last ":".
+size_t DirectoryLength(const char* path);
+// Joins `name` to the directory of the program file (base 0) or of the compiler (base 1); a name holding
+// ":" and any other base use the name as given. False when the joined name would not fit in
+// kPathSize - 1 characters.
+bool JoinBesideProgram(const char* name, int base, std::string& joined);
+// Opens the joined name with `mode`; null when it cannot be joined or opened.
+std::FILE* OpenBesideProgram(const char* name, const char* mode, int base);
+// 0 when `name` has an allowed program-file extension, 1 otherwise.
+int CheckProgramFileExtension(const char* name);
 
 // ---- serial ports, card, files and table storage ----
 int32_t OsComWrite(int32_t port, const uint8_t* buffer, int32_t length, int32_t a, int32_t b, int32_t c,

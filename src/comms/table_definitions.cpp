@@ -6,12 +6,13 @@
 #include "comms/comms_services.h"
 #include "base/checksums.h"
 #include "base/host_platform.h"
-#include "driver/side_files.h"
 #include "values/address_lookup.h"
 #include "tables/data_table.h"
 #include "values/data_types.h"
 
 namespace {
+
+std::FILE* gTableDefFile = nullptr;
 
 constexpr uint8_t kNsecTypeCode = 14;
 constexpr uint8_t kReadOnlyTypeBit = 0x80;
@@ -160,6 +161,9 @@ void InitTableDefWriter(TableDefWriter* writer, LoggerAddr target) {
   writer->pendingLength = 0;
   writer->pendingData = nullptr;
 }
+
+std::FILE* GetRecordDumpFile() { return gTableDefFile; }
+void SetRecordDumpFile(std::FILE* f) { gTableDefFile = f; }
 
 int32_t WriteTableDefBytes(TableDefWriter* writer, const void* data, int32_t length) {
   if (data == nullptr || length <= 0) return 0;

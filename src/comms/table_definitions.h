@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/memory.h"
 
@@ -83,6 +84,10 @@ void InitTableDefWriter(TableDefWriter* writer, LoggerAddr target);
 // fresh file writer for this call. Answers 0 when the listing is complete, 1 when the sink refused
 // (the writer then holds the place to resume).
 int32_t WriteTableDefinitions(uint8_t tableNumber, TableDefWriter* writer, int32_t includeHidden);
+
+// The -z stream, or null when -z was not given or its file was not created.
+std::FILE* GetRecordDumpFile();
+void SetRecordDumpFile(std::FILE* f);
 
 // The listing of the compiler: every table, hidden ones included, into the -z file.
 void WriteAllTableDefinitions();

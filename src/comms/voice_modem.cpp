@@ -16,7 +16,7 @@
 #include "base/text_util.h"
 #include "expr/eval_machine.h"
 #include "expr/evaluator.h"
-#include "driver/side_files.h"
+#include "base/host_platform.h"
 #include "program/general_instructions.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"

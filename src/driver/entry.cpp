@@ -14,9 +14,8 @@
 #include "driver/list_file.h"
 #include "program/program_services.h"
 #include "tables/tables_services.h"
+#include "comms/table_definitions.h"
 
-char gCompilerPath[kPathSize];
-char gProgramPath[kPathSize];
 char gProgramName[kPathSize];
 std::FILE* gPreprocFile = nullptr;
 int32_t gShowSignature = 0;
@@ -75,7 +74,7 @@ void ResetEntryState() {
   SetRecordDumpFile(nullptr);
   gShowSignature = gShowTimes = gWarnUnused = gExpandIncludes = 0;
   gRunState = 0;
-  gCompilerPath[0] = gProgramPath[0] = gProgramName[0] = 0;
+  gProgramName[0] = 0;
 }
 CompileStateReset gEntryReset(&ResetEntryState);
 

@@ -10,10 +10,7 @@
 // Runs the whole compiler on a command line; returns the exit code (or ends the process).
 int OrlcMain(int argc, char** argv);
 
-// The compiler's own path (argument 0), the program file as given (empty when none) and the program
-// name (the path after its directory).
-extern char gCompilerPath[kPathSize];
-extern char gProgramPath[kPathSize];
+// The program name (the path after its directory).
 extern char gProgramName[kPathSize];
 
 extern std::FILE* gPreprocFile;  // -p, -i; written by pass 1 while open

@@ -328,22 +328,6 @@ char* ReadProgramLine() {
 
 // ---- include files ----
 
-int CheckProgramFileExtension(const char* name) {
-  const char* dot = std::strrchr(name, '.');
-  if (dot == nullptr) return 1;
-  if (StrNCmpNoCase(dot, ".GZ", 4) == 0) {
-    if (StrFindNoCase(name, "WEB.OBJ") != nullptr) return 0;
-    const char* p = dot;
-    while (p > name && p[-1] != '.') --p;
-    if (p == name) return 1;
-    dot = p - 1;
-  }
-  if (StrNCmpNoCase(dot, ".DLD", 4) == 0 || StrNCmpNoCase(dot, ".ORL", 4) == 0 ||
-      StrNCmpNoCase(dot, ".QL24", 5) == 0)
-    return 0;
-  return 1;
-}
-
 void HandleInclude(char* params, int parenAfterName) {
   if (gInInclude) {
     ReportError("Include file within an Include file is illegal.");

@@ -22,8 +22,6 @@ void ResetPass1State();
 // The next logical line without its comment, or null at the end of reading.
 char* ReadProgramLine();
 void ComputeProgramSignature();
-// 0 when `name` has an allowed program-file extension, 1 otherwise.
-int CheckProgramFileExtension(const char* name);
 // 1 when a constant of that name exists.
 int IsConstDefined(const char* name);
 // 1 true, 0 false, -1 bad expression or one using a variable, -2 no expression.

@@ -10,34 +10,6 @@
 #include "driver/entry.h"
 #include "measure/measure_services.h"
 
-namespace {
-std::FILE* gTableDefFile = nullptr;
-
-// Length of the directory part of `path`, its last separator included.
-size_t DirectoryLength(const char* path) {
-  for (char sep : {'\\', '/', ':'}) {
-    if (const char* s = std::strrchr(path, sep)) return static_cast<size_t>(s - path) + 1;
-  }
-  return 0;
-}
-}  // namespace
-
-bool JoinBesideProgram(const char* name, int base, std::string& joined) {
-  joined.clear();
-  if (std::strchr(name, ':') == nullptr && (base == 0 || base == 1)) {
-    const char* basePath = base == 0 ? gProgramPath : gCompilerPath;
-    joined.assign(basePath, DirectoryLength(basePath));
-  }
-  joined += name;
-  return joined.size() < static_cast<size_t>(kPathSize);
-}
-
-std::FILE* OpenBesideProgram(const char* name, const char* mode, int base) {
-  std::string path;
-  if (!JoinBesideProgram(name, base, path)) return nullptr;
-  return std::fopen(path.c_str(), mode);
-}
-
 int CheckProgramName(const char* path, int checkOnly) {
   const char* part = path + DirectoryLength(path);
   size_t length = std::strlen(part);
@@ -60,9 +32,6 @@ bool IsProgramFile(const std::string& path) {
   if (stat(path.c_str(), &other) != 0) return false;
   return program.st_dev == other.st_dev && program.st_ino == other.st_ino;
 }
-
-std::FILE* GetRecordDumpFile() { return gTableDefFile; }
-void SetRecordDumpFile(std::FILE* f) { gTableDefFile = f; }
 
 void WriteModuleImage(const char* name) {
   std::FILE* f = OpenBesideProgram(name, "wb", 0);

@@ -9,7 +9,6 @@
 #include "statements/instruction_handlers.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
-#include "driver/program_reader.h"
 #include "base/text_util.h"
 #include "base/host_platform.h"
 #include "program/general_operands.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "base/compile_state.h"
 #include "program/program_services.h"
@@ -76,6 +78,45 @@ TEST(HostPlatformTest, CreateClientStoresAHandleBlock) {
   EXPECT_EQ(OsCreateClient(0, &handle), 1);
   EXPECT_NE(handle, 0u);
   EXPECT_EQ(OsCreateClient(0, nullptr), 1);
+}
+
+TEST(HostPlatformTest, ProgramFileExtensions) {
+  struct Case {
+    const char* name;
+    int expected;
+  } cases[] = {
+      {"a.ORL", 0},     {"a.orlx", 0},     {"a.dld", 0},      {"A.Ql24", 0},    {"a.QL2", 1},
+      {"a.or", 1},      {"noext", 1},      {"a.orl.gz", 0},   {"a.txt.GZ", 1},  {"x.gz", 1},
+      {"Web.Obj.gz", 0}, {"myweb.obj.gz", 0}, {"a.gzip", 1},  {"a.orl.txt", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckProgramFileExtension(c.name), c.expected) << c.name;
+}
+
+TEST(HostPlatformTest, NamesJoinTheProgramOrCompilerDirectory) {
+  std::snprintf(gProgramPath, sizeof gProgramPath, "%s", "work/a\\b/prog.ORL");
+  std::snprintf(gCompilerPath, sizeof gCompilerPath, "%s", "CPU:orlc");
+  struct Case {
+    const char* name;
+    int base;
+    const char* joined;
+  } cases[] = {
+      {"inc.orl", 0, "work/a\\"},  // a backslash wins over a later slash
+      {"VOICE.TXT", 1, "CPU:"},      // the compiler's directory ends at its colon
+      {"USR:data.txt", 0, ""},       // a name with a drive is taken as given
+      {"inc.orl", 2, ""},            // and so is any other base
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    EXPECT_TRUE(JoinBesideProgram(c.name, c.base, joined)) << c.name;
+    EXPECT_EQ(joined, std::string(c.joined) + c.name) << c.name;
+  }
+  gProgramPath[0] = 0;
+  std::string joined;
+  EXPECT_TRUE(JoinBesideProgram(std::string(kPathSize - 1, 'n').c_str(), 0, joined));
+  EXPECT_FALSE(JoinBesideProgram(std::string(kPathSize, 'n').c_str(), 0, joined));
+  EXPECT_EQ(OpenBesideProgram(std::string(kPathSize, 'n').c_str(), "r", 0), nullptr);
+  ResetCompileState();
+  EXPECT_STREQ(gCompilerPath, "");
 }
 
 }  // namespace

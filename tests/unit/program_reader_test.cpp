@@ -17,7 +17,6 @@
 #include "statements/pass1.h"
 #include "statements/pass1_handoff.h"
 #include "driver/entry.h"
-#include "driver/side_files.h"
 #include "base/process_exit.h"
 #include "values/statement_record.h"
 #include "driver/statement_splitter.h"
@@ -268,18 +267,6 @@ TEST_F(Pass1Test, IncludeNameTooLongEndsTheCompile) {
   EXPECT_THROW(Compile("ExitSub\nInclude \"" + name + "\"\nExitDo\n"), ProcessExit);
   EXPECT_EQ(std::string(gMessageBuffer), "line 2: Program name exceeds maximum allowable characters by 1.\r\n");
   ClosePass1Files();
-}
-
-TEST_F(Pass1Test, ProgramFileExtensions) {
-  struct Case {
-    const char* name;
-    int expected;
-  } cases[] = {
-      {"a.ORL", 0},     {"a.orlx", 0},     {"a.dld", 0},      {"A.Ql24", 0},    {"a.QL2", 1},
-      {"a.or", 1},      {"noext", 1},      {"a.orl.gz", 0},   {"a.txt.GZ", 1},  {"x.gz", 1},
-      {"Web.Obj.gz", 0}, {"myweb.obj.gz", 0}, {"a.gzip", 1},  {"a.orl.txt", 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CheckProgramFileExtension(c.name), c.expected) << c.name;
 }
 
 TEST_F(Pass1Test, ConditionalCompilationBranches) {

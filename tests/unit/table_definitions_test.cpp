@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/checksums.h"
-#include "driver/side_files.h"
 #include "table_test_support.h"
 
 using namespace table_test;
