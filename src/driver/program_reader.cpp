@@ -11,6 +11,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "statements/pass1_handoff.h"
+#include "statements/declarations.h"
 #include "expr/expr_compiler.h"
 #include "expr/expr_services.h"
 #include "driver/entry.h"
@@ -28,7 +29,6 @@
 
 uint16_t gProgSignature = 0;
 char* gLineBuffer = nullptr;
-char* gStatementCopy = nullptr;
 char* gRestOfLine = nullptr;
 char gLineCopy[kLineBufferSize];
 // An include name is read into a line-sized buffer: its message prefix ("<name> line n: ", the line
@@ -228,6 +228,32 @@ void ComputeProgramSignature() {
   gProgSignature = signature;
 }
 
+namespace {
+
+// The next program line for a declaration list that goes on: none when a statement is left after ":"
+// on the line (the list cannot go on past it) or at the end of the file or of the include file the list
+// began in. What follows a ":" on the line read is the next statement, read when the list is done.
+char* ReadListLine() {
+  if (gRestOfLine != nullptr && gRestOfLine[0] != 0) return nullptr;
+  const char* include = gIncludeName;
+  char* line = ReadProgramLine();
+  if (line == nullptr) return nullptr;
+  OfferLineToPreprocessed();
+  if (gIncludeName != include) {
+    // The include file ended: the main file's line just read is its own statement, read next.
+    if (gRestOfLine != nullptr) std::strcpy(gRestOfLine, line);
+    return nullptr;
+  }
+  char* colon = FindUnquoted(line, ':');
+  if (colon != nullptr && gRestOfLine != nullptr) {
+    *colon = 0;
+    std::strcpy(gRestOfLine, colon + 1);
+  }
+  return line;
+}
+
+}  // namespace
+
 void CompilePass1() {
   ResetTaskMemory();
   ResetExcitationCalList();
@@ -235,6 +261,7 @@ void CompilePass1() {
   const SettingRecord* station = FindSetting("StationName");
   InitConstTable(station != nullptr ? station->offset : 0);
   ResetPass1State();
+  SetListLineReader(&ReadListLine);
   std::string path = gProgramPath;
   if (path.empty()) {
     ReportError("No Program File");

@@ -5,14 +5,15 @@
 #include <cstdint>
 
 #include "statements/pass1.h"
+#include "statements/pass1_handoff.h"
 
 constexpr int32_t kLineBufferSize = 512;
 
 // The pass-1 work buffers, kLineBufferSize bytes each while pass 1 runs: the logical line being
-// processed, the current statement's text as read, what follows the statement's ":", and the line as
-// read with its comment (what the preprocessed-text file receives).
+// processed, the current statement's text as read (gStatementCopy, in statements/pass1_handoff.h), what
+// follows the statement's ":", and the line as read with its comment (what the preprocessed-text file
+// receives).
 extern char* gLineBuffer;
-extern char* gStatementCopy;
 extern char* gRestOfLine;
 extern char gLineCopy[kLineBufferSize];
 // How often the current line has been offered to the preprocessed-text file.

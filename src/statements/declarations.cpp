@@ -11,7 +11,7 @@
 #include "base/compile_state.h"
 #include "values/constants.h"
 #include "base/diagnostics.h"
-#include "driver/program_reader.h"
+#include "statements/pass1_handoff.h"
 #include "statements/param_constants.h"
 #include "base/text_util.h"
 #include "base/numeric.h"
@@ -27,6 +27,8 @@ LoggerAddr* gSubTable = nullptr;
 int32_t gSubCount = 0;
 
 namespace {
+
+ListLineReader listLineReader = nullptr;
 
 // Sub names by their upper-case form: the first routine of a name.
 std::unordered_map<std::string, int32_t> gSubByName;
@@ -158,26 +160,10 @@ struct ListState {
   std::string statement;    // for messages that show the statement
 };
 
-// Reads the next program line for an initializer list that goes on. False when there is none: the end
-// of the file, the end of the include file the list began in, or a statement left after ":" on the
-// line (the list cannot go on past it).
+// Reads the next program line for an initializer list that goes on. False when there is none.
 bool ReadListContinuation(ListState& s) {
-  if (gRestOfLine != nullptr && gRestOfLine[0] != 0) return false;
-  const char* include = gIncludeName;
-  char* line = ReadProgramLine();
+  char* line = listLineReader != nullptr ? listLineReader() : nullptr;
   if (line == nullptr) return false;
-  OfferLineToPreprocessed();
-  if (gIncludeName != include) {
-    // The include file ended: the main file's line just read is its own statement, read next.
-    if (gRestOfLine != nullptr) std::strcpy(gRestOfLine, line);
-    return false;
-  }
-  // What follows a ":" on this line is the next statement, read when this one is done.
-  char* colon = FindUnquoted(line, ':');
-  if (colon != nullptr && gRestOfLine != nullptr) {
-    *colon = 0;
-    std::strcpy(gRestOfLine, colon + 1);
-  }
   s.text = line;
   s.pos = 0;
   return true;
@@ -533,6 +519,8 @@ std::string StatementForMessages(const char* text) {
 }
 
 }  // namespace
+
+void SetListLineReader(ListLineReader reader) { listLineReader = reader; }
 
 std::string TrimmedText(const std::string& s) {
   size_t b = 0;

@@ -32,6 +32,11 @@ LoggerAddr StaticResultWord();
 bool DeclareRoutine(bool isFunction, char* text);
 // The declaration list of Dim (kKindDim) or Public (kKindPublic): `text` is the rest of the statement.
 void DeclareVariableList(uint8_t kind, char* text);
+// Reads the next program line for a declaration list whose initial values go on over further lines: the
+// line, or null when the list cannot go on. The program reader installs it when pass 1 starts; without
+// one a list ends with its own line.
+using ListLineReader = char* (*)();
+void SetListLineReader(ListLineReader reader);
 
 // What ParseAsType found besides the type code.
 struct AsType {

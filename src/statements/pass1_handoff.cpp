@@ -21,6 +21,8 @@
 #include "measure/measure_services.h"
 #include "values/variables.h"
 
+char* gStatementCopy = nullptr;
+
 namespace {
 
 // The predefined constants, "StationNameSetting" and the program's constants declared so far.

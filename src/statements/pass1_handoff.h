@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The current statement's text as the program reader read it (a line buffer while pass 1 runs,
+// null otherwise); the declaration lists quote it in their messages.
+extern char* gStatementCopy;
+
 // The declarations that take effect in pass 1 and leave no record: CONST, Data, DataLong, Alias, Units
 // and ReadOnly.
 void DeclareInPass1(int index, char* text);
