@@ -171,12 +171,7 @@ int OpenConditionalFrame(char* word, char* rest) {
     if (*name == 0) {
       ReportError("Invalid #ifdef expression.");
     } else {
-      int defined = gPass1Services.constDefined(name);
-      if (defined < 0) {
-        ReportError("%s is not supported yet.", "#IfDef");
-        return 2;
-      }
-      frame.taken = defined == 1 ? 1 : 0;
+      frame.taken = gPass1Services.constDefined(name) == 1 ? 1 : 0;
     }
     frame.skipping = frame.taken ? 0 : 1;
   } else {

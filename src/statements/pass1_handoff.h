@@ -1,7 +1,6 @@
-// Where pass 1 hands a statement to the parts that give it meaning beside the statement parser: the pass-1
-// declarations and counters, the constant table, the Sub table, structure types and the expression
-// compiler. Until such a part exists, the statement is refused with "%s is not supported yet.", so
-// that nothing compiles silently.
+// Where pass 1 hands a statement to the parts that give it meaning beside the statement parser: the
+// pass-1 declarations and counters, the constant table, the Sub table, structure types and the
+// expression compiler.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +24,7 @@ bool EvaluateIncludeName(char* text, int parenAfterName, char* name, int size);
 
 // The services that pass 1 asks while reading; a test may stand in for one.
 struct Pass1Services {
-  // 1 when a constant of that name exists, 0 when not, -1 when the constant table cannot answer.
+  // 1 when a constant of that name exists, 0 when not.
   int (*constDefined)(const char* name);
   // Compiles and evaluates a constant condition: 0 with its 32 bits in `*bits`, -1 after a compile error
   // (reported), -2 when it refers to a variable, -3 when it cannot be evaluated.

@@ -11,7 +11,6 @@ namespace {
 
 int32_t gBufferSize = 0;       // capacity in bytes
 int32_t gOpenLength = 0;       // words of the open record, 0 when none is open
-int32_t gOpenTouched = 0;      // words of the open record written so far, at least its length
 
 uint8_t* BufferBytes() { return reinterpret_cast<uint8_t*>(gStatementBuffer); }
 
@@ -32,7 +31,6 @@ uint32_t* OpenWord(int32_t pos) { return gStatementBuffer + gStatementCursor / 4
 
 void CoverWord(int32_t pos) {
   if (pos + 1 > gOpenLength) SetStatementLength(pos + 1);
-  if (pos + 1 > gOpenTouched) gOpenTouched = pos + 1;
 }
 
 }  // namespace
@@ -62,7 +60,6 @@ void OpenStatementRecord(int index, int32_t line, int32_t initialLength) {
   *OpenWord(0) = static_cast<uint32_t>(line);
   *OpenWord(1) = MakeHeader(index, initialLength);
   gOpenLength = initialLength;
-  gOpenTouched = initialLength;
 }
 
 void PutStatementWord(int32_t pos, uint32_t value) {
@@ -95,7 +92,6 @@ void SetStatementLength(int32_t words) {
   if (words > kMaxStatementWords) words = kMaxStatementWords;
   EnsureStatementBytes(gStatementCursor + words * 4);
   gOpenLength = words;
-  if (words > gOpenTouched) gOpenTouched = words;
   *OpenWord(1) = MakeHeader(HeaderIndex(*OpenWord(1)), words);
 }
 
@@ -105,12 +101,6 @@ void CloseStatementRecord() {
   if (gOpenLength == 0) return;
   gStatementCursor += gOpenLength * 4;
   gStatementCount += 1;
-  gOpenLength = 0;
-}
-
-void DiscardStatementRecord() {
-  if (gOpenLength == 0) return;
-  std::memset(OpenWord(0), 0, static_cast<size_t>(gOpenTouched) * 4);
   gOpenLength = 0;
 }
 

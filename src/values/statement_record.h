@@ -56,8 +56,6 @@ void SetStatementLength(int32_t words);
 uint32_t* OpenStatementHeader();
 // Ends the open record: the cursor moves past it and the count grows by one.
 void CloseStatementRecord();
-// Withdraws the open record: its words are cleared and the cursor stays.
-void DiscardStatementRecord();
 
 // Words taken by a text in place of `length` bytes.
 inline int32_t TextParamWords(int32_t length) { return length / 4 + 2; }

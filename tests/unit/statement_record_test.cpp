@@ -182,17 +182,4 @@ TEST_F(StatementBufferTest, WordsBeyondTheLengthFieldAreRefused) {
   EXPECT_EQ(gStatementCursor, kMaxStatementWords * 4);
 }
 
-TEST_F(StatementBufferTest, DiscardedRecordLeavesNoTrace) {
-  AddFilled(6, 4);
-  int32_t cursor = gStatementCursor;
-  OpenStatementRecord(2, 9, 6);
-  PutStatementWord(3, 0xDEADBEEF);
-  PutStatementText(4, "abcdefgh", 8);
-  DiscardStatementRecord();
-  EXPECT_EQ(gStatementCursor, cursor);
-  EXPECT_EQ(gStatementCount, 1);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(gStatementBuffer);
-  for (int32_t b = cursor; b < cursor + 64; ++b) ASSERT_EQ(bytes[b], 0) << b;
-}
-
 }  // namespace
