@@ -221,14 +221,7 @@ int CheckProgramFileExtension(const char* name) {
   return 1;
 }
 
-namespace {
-BesideProgramOpener gBesideProgramOpener = nullptr;
-}  // namespace
-
-void SetBesideProgramOpener(BesideProgramOpener opener) { gBesideProgramOpener = opener; }
-std::FILE* OsOpenBesideProgram(const char* name, const char* mode) {
-  return gBesideProgramOpener != nullptr ? gBesideProgramOpener(name, mode) : nullptr;
-}
+std::FILE* OsOpenBesideProgram(const char* name, const char* mode) { return OpenBesideProgram(name, mode, 0); }
 int32_t OsFileRelease(const char*) { return 0; }
 double OsDeviceFreeSpace(int32_t) { return 0.0; }
 int32_t OsCardBusy() { return 0; }

@@ -177,10 +177,8 @@ int32_t OsFileCopy(const char* from, const char* to);
 // A logger data-file stream (the card files): the host opens none and answers null.
 std::FILE* OsOpenStream(const char* name, const char* mode);
 // A host file that the program names and that is read while compiling (an XML document read by a
-// constant): found beside the program as include files are, by the opener the compile driver installs.
-// Without an opener, or when the file cannot be opened, null.
-using BesideProgramOpener = std::FILE* (*)(const char* name, const char* mode);
-void SetBesideProgramOpener(BesideProgramOpener opener);
+// constant): found beside the program as include files are (OpenBesideProgram with base 0); null when
+// it cannot be opened.
 std::FILE* OsOpenBesideProgram(const char* name, const char* mode);
 // Lets go of a logger file by its name: a numbered table file is deleted, a closed card file released.
 int32_t OsFileRelease(const char* name);

@@ -9,7 +9,6 @@
 #include "statements/pass1.h"
 #include "values/statement_record.h"
 #include "base/host_platform.h"
-#include "driver/side_files.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
 #include "tables/tables_services.h"
@@ -193,8 +192,6 @@ void ResetBetweenPasses() {
 
 LoggerAddr CompileDriver() {
   gMemoryReserve = MemAlloc(kReserveBytes);
-  // Files that constants read while compiling are found beside the program, as include files are.
-  SetBesideProgramOpener([](const char* name, const char* mode) { return OpenBesideProgram(name, mode, 0); });
   OsStartTask(kCompileTask);
   while (gStartFlag == 0) OsSleep(0, 1, 1);
 

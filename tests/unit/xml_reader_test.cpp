@@ -18,8 +18,6 @@
 #include "base/host_platform.h"
 #include "base/process_exit.h"
 #include "values/variables.h"
-#include "driver/entry.h"
-#include "driver/side_files.h"
 
 namespace {
 
@@ -178,14 +176,12 @@ TEST(XmlReaderTest, FileNameIsFoundBesideTheProgram) {
   write(name, "<here/>");
   std::string saved = gProgramPath;
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s/prog.ORL", dir.c_str());
-  SetBesideProgramOpener([](const char* file, const char* mode) { return OpenBesideProgram(file, mode, 0); });
   auto* c = HostPtr<XmlParserContext>(CreateXmlParser(2, 1));
   OpenXmlSource(c, 2, 1, RegionText(name));
   EXPECT_EQ(XmlParseStep(c), 1);
   EXPECT_EQ(std::string(XmlText(c->elementName)), "beside");
   ResetXmlContext(c, true);
   std::snprintf(gProgramPath, sizeof gProgramPath, "%s", saved.c_str());
-  SetBesideProgramOpener(nullptr);
   std::remove((dir + "/" + name).c_str());
   std::remove(name.c_str());
   std::remove(dir.c_str());
