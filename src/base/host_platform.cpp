@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "program/program_services.h"
-
 namespace {
 int32_t gQrbPort = 0;
 uint16_t gKxbBitRate = 0;

@@ -5,6 +5,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
+#include "driver/install_family_services.h"
 #include "statements/instruction_table.h"
 #include "statements/pass1.h"
 #include "values/statement_record.h"
@@ -195,6 +196,7 @@ LoggerAddr CompileDriver() {
   gMemoryReserve = MemAlloc(kReserveBytes);
   // Files that constants read while compiling are found beside the program, as include files are.
   SetBesideProgramOpener([](const char* name, const char* mode) { return OpenBesideProgram(name, mode, 0); });
+  InstallFamilyServices();
   OsStartTask(kCompileTask);
   while (gStartFlag == 0) OsSleep(0, 1, 1);
 
