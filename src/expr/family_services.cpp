@@ -31,9 +31,7 @@ void NoDeclaration(int32_t) {}
 void NoTextDeclaration(const char*) {}
 uint32_t NoSlot(uint32_t*&) { return 0; }
 
-}  // namespace
-
-constinit FamilyServices gFamilyServices = {
+constexpr FamilyServices kStandIns = {
     NoStructureType,  NoStructureVariable, NoStructureField, NoFieldNamed,      NoneNamed,
     NoStructureTable, NoStructureInstance, NoRecordParam,    NoFieldRead,       NoSelectedTable,
     NoRecordValues,   NoName,              NoTable,          NoFields,          NoCount,
@@ -41,3 +39,9 @@ constinit FamilyServices gFamilyServices = {
     PortAsGiven,      NoSerialOpenStep,    NoXmlParser,      NoVoiceWord,       NoDeclaration,
     NoTextDeclaration, NoSlot,             NoSlot,           NoSlot,            NoneNamed,
 };
+
+}  // namespace
+
+FamilyServices StandInFamilyServices() { return kStandIns; }
+
+constinit FamilyServices gFamilyServices = kStandIns;

@@ -59,6 +59,8 @@ struct FamilyServices {
   int32_t (*wirelessArrayIndex)(const char* name);
 };
 extern FamilyServices gFamilyServices;
+// The stand-ins that gFamilyServices starts with.
+FamilyServices StandInFamilyServices();
 
 // The port-use kind of a serial port booked by AllocPort.
 inline constexpr uint32_t kPortUseCom = 4;
