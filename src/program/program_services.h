@@ -69,13 +69,11 @@ constexpr int kScanCountWord = 3;
 // the open scan count, the current sequence, the angle mode and the repetition numbers, which the
 // expressions read, in expr/sequence_state.h; the pass-1 scan counts in statements/pass1_counts.h.
 
-
 // Open structures, innermost first (0 when none), and the count of open conditional structures.
 extern LoggerAddr gOpenIfSelect;
 extern LoggerAddr gOpenDo;
 extern LoggerAddr gOpenFor;
 extern int32_t gOpenConditionalCount;
-
 
 // The largest result-word counts of measurements outside any scan: 4-byte and 2-byte results (kept by the
 // result-word counting), and 2-byte serial-device results per sequence (0 main, then gCurrentSequence of
