@@ -1,13 +1,13 @@
 #include "base/clock.h"
 
-#include "program/program_services.h"
-
 #include <cstdio>
 #include <limits>
 
+#include "base/compile_state.h"
 #include "base/numeric.h"
 
 SequenceIds gSequenceIds{};
+ScanClock gScanClocks[6] = {};
 
 namespace {
 
@@ -178,3 +178,10 @@ int32_t CurrentSequence() {
 }
 
 const LoggerSeconds* CurrentScanTimestamp() { return &gScanClocks[CurrentSequence()].second; }
+
+namespace {
+void ResetScanClocks() {
+  for (ScanClock& c : gScanClocks) c = {};
+}
+CompileStateReset gScanClocksReset(&ResetScanClocks);
+}  // namespace

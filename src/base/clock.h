@@ -94,6 +94,18 @@ int32_t CurrentSequence();
 // The same with -1 when the current sequence is neither.
 int32_t CurrentSequenceOrNone();
 
+// Per sequence (main, then the five slow slots): the second clock and the hour clock of the running scan.
+struct ScanClock {
+  LoggerSeconds second;  // seconds since 1990, units of 100 microseconds within the second
+  int32_t hours;
+  int32_t withinHour;   // units of 100 microseconds within the hour, below 36000000
+  uint8_t hasScan;
+  uint8_t timingStarted;
+  uint8_t pad[2];
+};
+static_assert(sizeof(ScanClock) == 20);
+extern ScanClock gScanClocks[6];
+
 // The {seconds, sub-second} time of the running scan of the current sequence (slot 5 when the sequence
 // is unknown); the table nodes and the time functions take it as their time base.
 const LoggerSeconds* CurrentScanTimestamp();

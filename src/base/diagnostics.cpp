@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/format.h"
-#include "statements/instruction_table.h"
 #include "base/memory.h"
 #include "base/host_platform.h"
 
@@ -14,6 +13,7 @@ char gMessageBuffer[kMessageBufferSize];
 uint8_t gMessagesFull = 0;
 int32_t gCurrentLine = 0;
 int32_t gCurrentInstruction = 0;
+const char* (*gInstructionName)(int32_t index) = nullptr;
 const char* gIncludeName = nullptr;
 
 namespace {
@@ -143,9 +143,9 @@ int64_t MemoryLogTotal() { return gMemLogTotal; }
 void MemoryLogAllocation(int32_t size) {
   if (!gMemLogOn) return;
   char line[kMessageWorkSize];
-  if (gCurrentInstruction > 0 && gCurrentInstruction < kInstructionCount)
-    FormatBounded(line, sizeof line, "line %d: %s = %d\r\n", gCurrentLine,
-                  InstructionTable[gCurrentInstruction].name, size);
+  const char* name = gInstructionName != nullptr ? gInstructionName(gCurrentInstruction) : nullptr;
+  if (name != nullptr)
+    FormatBounded(line, sizeof line, "line %d: %s = %d\r\n", gCurrentLine, name, size);
   else
     FormatBounded(line, sizeof line, "line %d: %d\r\n", gCurrentLine, size);
   gMemLogTotal += size;

@@ -19,6 +19,10 @@ extern uint8_t gMessagesFull;
 // The statement being read or compiled (0 when none) and its instruction index.
 extern int32_t gCurrentLine;
 extern int32_t gCurrentInstruction;
+// The name of instruction `index` for the memory log, null for an index outside the instruction table.
+// The instruction table lies above this floor: the compile driver installs its lookup
+// (InstallFamilyServices); until then the log names no instruction.
+extern const char* (*gInstructionName)(int32_t index);
 // The include file being read, null while the main file is read.
 extern const char* gIncludeName;
 

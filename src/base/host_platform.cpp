@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "program/program_services.h"
 #include "base/text_util.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "statements/pass1_counts.h"
 
 // Writes the definitions of all data tables to the -z stream (GetRecordDumpFile) when there is one.
 void WriteAllTableDefinitions();
@@ -15,8 +16,7 @@ void RefreshStatusTable();
 // pass 1: ESSVariables (kind 9 as Dim, 10 as Public) and SnmpVariable.
 void CheckEssVariables(int32_t declaringKind);
 void ParseSnmpVariable(const char* text);
-// Set to 255 by pass 1 for AllowSpecialComms.
-extern uint8_t gAllowSpecialComms;
+// gAllowSpecialComms, set by pass 1, is in statements/pass1_counts.h.
 // Appends the phrase code of `word` to the accumulated phrase text (loads VOICE.TXT on first use).
 char* LoadVoiceWordList(const char* word, char* accumulated);
 // Writes the voice phrase codes of a number (497: a LONG slot, else a FLOAT) and returns the text's end.

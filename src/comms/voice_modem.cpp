@@ -6,7 +6,7 @@
 #include <string>
 
 #include "comms/comms_services.h"
-#include "statements/bounds_warning.h"
+#include "expr/bounds_warning.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"

@@ -5,6 +5,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
+#include "driver/install_family_services.h"
 #include "statements/instruction_table.h"
 #include "statements/pass1.h"
 #include "values/statement_record.h"
@@ -192,6 +193,7 @@ void ResetBetweenPasses() {
 
 LoggerAddr CompileDriver() {
   gMemoryReserve = MemAlloc(kReserveBytes);
+  InstallFamilyServices();
   OsStartTask(kCompileTask);
   while (gStartFlag == 0) OsSleep(0, 1, 1);
 

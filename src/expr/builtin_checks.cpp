@@ -12,14 +12,13 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "base/checksums.h"
-#include "comms/comms_services.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
 #include "expr/function_table.h"
 #include "expr/tokenizer.h"
 #include "base/host_platform.h"
-#include "measure/measure_services.h"
-#include "program/program_services.h"
+#include "expr/family_services.h"
+#include "expr/sequence_state.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
 
@@ -437,20 +436,20 @@ int32_t CheckSerialOpenArgs(int32_t) {
   // Each argument goes to its step while the steps answer; the argument after the step that answered
   // 0 is read up to ), and one further argument may follow it. The buffer step answers the state.
   int32_t step = 1;
-  while (CheckSerialOpenParameter(step, SerialOpenArgument(step, Follows::kComma)) != 0) {
+  while (gFamilyServices.checkSerialOpenParameter(step, SerialOpenArgument(step, Follows::kComma)) != 0) {
     NextExpressionToken();
     ++step;
   }
   NextExpressionToken();
   ++step;
-  LoggerAddr answer = CheckSerialOpenParameter(step, SerialOpenArgument(step, Follows::kCloseOrComma));
+  LoggerAddr answer = gFamilyServices.checkSerialOpenParameter(step, SerialOpenArgument(step, Follows::kCloseOrComma));
   LoggerAddr opened = step == kSerialOpenBufferStep ? answer : 0;
   if (gToken == kTokComma) {
     NextExpressionToken();
     ++step;
-    CheckSerialOpenParameter(step, SerialOpenArgument(step, Follows::kClose));
+    gFamilyServices.checkSerialOpenParameter(step, SerialOpenArgument(step, Follows::kClose));
   }
-  CheckSerialOpenParameter(kSerialOpenFinishStep, 0);
+  gFamilyServices.checkSerialOpenParameter(kSerialOpenFinishStep, 0);
   Inline(opened);
   return 36;
 }
@@ -459,7 +458,7 @@ int32_t CheckDialModemArgs(int32_t) {
   int32_t port = constantIntegerArgumentComma();
   Inline(DialRecord(static_cast<int32_t>(static_cast<uint32_t>(port) - 1u)));
   if (ArgsComma("LS")) ArgClose(kText);
-  AllocPort(static_cast<int32_t>(static_cast<uint32_t>(port) - 1u), kPortUseCom, "DialModem", 0);
+  gFamilyServices.allocPort(static_cast<int32_t>(static_cast<uint32_t>(port) - 1u), kPortUseCom, "DialModem", 0);
   return 40;
 }
 
@@ -479,7 +478,7 @@ int32_t CheckTimeUntilTransmitArgs(int32_t) {
 
 int32_t CheckCheckPortArgs(int32_t) {
   int32_t port = constantIntegerArgument(kTokCloseParen, kExprCloseParen);
-  Inline(static_cast<uint32_t>(RequirePortC(port)));
+  Inline(static_cast<uint32_t>(gFamilyServices.requirePortC(port)));
   return 45;
 }
 
@@ -654,7 +653,7 @@ int32_t CheckXMLParseArgs(int32_t) {
   if (!ArgsComma("SSSSSS")) return 77;
   int32_t levels = constantIntegerArgumentComma();
   int32_t attributes = constantIntegerArgument(kTokCloseParen, kExprCloseParen);
-  Inline(gExprError == 0 ? CreateXmlParser(levels, attributes) : 0);
+  Inline(gExprError == 0 ? gFamilyServices.createXmlParser(levels, attributes) : 0);
   return 77;
 }
 

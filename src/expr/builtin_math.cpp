@@ -9,7 +9,7 @@
 #include "base/numeric.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/expr_code.h"
-#include "program/program_services.h"
+#include "expr/sequence_state.h"
 
 namespace {
 

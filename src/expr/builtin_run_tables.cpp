@@ -5,15 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "comms/com_ports.h"
-#include "comms/wireless.h"
-#include "comms/xml_reader.h"
 #include "base/numeric.h"
 #include "expr/builtin_file.h"
 #include "expr/builtin_math.h"
 #include "expr/builtin_text.h"
 #include "expr/builtin_time.h"
 #include "expr/eval_machine.h"
+#include "expr/family_services.h"
 #include "base/host_platform.h"
 
 namespace {
@@ -66,8 +64,13 @@ uint32_t OsDialModem(uint32_t*& stk) {
   return LongResult(first[0] == '\0' || second[0] == '\0' || count1 == 0 || count2 == 0 ? 1 : 0);
 }
 
-// ---- communication slots ----
-uint32_t BuiltinArrayIndex(uint32_t*& stk) { return LongResult(WirelessArrayIndex(TextAt(PopWord(stk)))); }
+// ---- communication slots: the serial ports and the XML reader belong to the communications side ----
+uint32_t BuiltinArrayIndex(uint32_t*& stk) {
+  return LongResult(gFamilyServices.wirelessArrayIndex(TextAt(PopWord(stk))));
+}
+uint32_t BuiltinSerialOpen(uint32_t*& stk) { return gFamilyServices.runSerialOpen(stk); }
+uint32_t BuiltinComPortIsActive(uint32_t*& stk) { return gFamilyServices.runComPortIsActive(stk); }
+uint32_t BuiltinXmlParse(uint32_t*& stk) { return gFamilyServices.runXmlParse(stk); }
 // EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts and the destination.
 uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 
@@ -110,7 +113,7 @@ const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount] = {
     BuiltinIfTime,           // 33 IFTIME, TIMEINTOINTERVAL
     BuiltinInStr,            // 34
     BuiltinStrComp,          // 35
-    RunSerialOpen,           // 36
+    BuiltinSerialOpen,       // 36
     OsSerialClose,           // 37
     OsSerialFlush,           // 38
     OsSerialOut,             // 39
@@ -147,11 +150,11 @@ const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount] = {
     OsPPPClose,              // 70
     OsUDPDataGram,           // 71
     OsUDPOpen,               // 72
-    RunComPortIsActive,      // 73
+    BuiltinComPortIsActive,  // 73
     OsPingIP,                // 74
     OsHTTPGet,               // 75
     OsHTTPPost,              // 76
-    RunXmlParse,             // 77
+    BuiltinXmlParse,         // 77
     BuiltinInlineWord,       // 78 SIGNATURE
     BuiltinFileList,         // 79
     BuiltinSecsSince1990,    // 80

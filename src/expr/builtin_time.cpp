@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/checksums.h"
+#include "base/clock.h"
 #include "base/compile_state.h"
 #include "base/numeric.h"
 #include "base/string_scanner.h"
@@ -11,7 +12,6 @@
 #include "expr/evaluator.h"
 #include "expr/expr_services.h"
 #include "base/host_platform.h"
-#include "program/program_services.h"
 
 int32_t* gUtcOffsetSetting = nullptr;
 void (*gMarkSettingsChanged)() = nullptr;

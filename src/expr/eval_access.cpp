@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/numeric.h"
 #include "expr/eval_machine.h"
+#include "expr/sequence_state.h"
 
 namespace {
 

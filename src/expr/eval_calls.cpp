@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "statements/declarations.h"
 #include "base/numeric.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/eval_machine.h"
-#include "program/subroutines.h"
+#include "expr/family_services.h"
+#include "values/sub_table.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void RunFunctionOp(EvalState& s) {
   bool pointer = (rec[kFnParentheses] & kFnUnderPointer) != 0;
   s.fp = rec[kFnSubRecord];
   uint32_t* last = LastOccupied(s);
-  int32_t slots = paren ? FunctionArgumentSlots(sub) : 0;
+  int32_t slots = paren ? gFamilyServices.functionArgumentSlots(sub) : 0;
   uint32_t* base = last + 1 - slots;
   if (base < s.stackBase + 1) return End(s, 0);
   LoggerAddr result = sub->result;
@@ -47,7 +47,7 @@ void RunFunctionOp(EvalState& s) {
       if (index >= 0 && index < gVariableCount && gVariables[index].descriptor.type == kTypeDouble)
         lastSize = 2;
     }
-    result = RunUserFunction(last + 1 - lastSize, s.stackBase + 1, rec[kFnSubRecord]);
+    result = gFamilyServices.runUserFunction(last + 1 - lastSize, s.stackBase + 1, rec[kFnSubRecord]);
   }
   if (result == 0) return End(s, 0);
   s.f = result;

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "statements/qualified_names.h"
+#include "expr/family_services.h"
+#include "expr/table_field_operand.h"
 #include "expr/eval_machine.h"
 #include "expr/evaluator.h"
-#include "tables/data_table.h"
-#include "tables/settings.h"
-#include "tables/system_tables.h"
+#include "values/setting_record.h"
+#include "values/table_record.h"
 #include "values/value_conversions.h"
 
 namespace {
@@ -60,7 +60,7 @@ void ReadField(EvalState& s) {
   // A structure element that the expression goes on computing with is wanted as a value on the stack;
   // one that ends the expression is its result where it lies.
   const bool endsHere = IsEndOp(OpOf(record[kFieldRecordWords]));
-  ReadTableFieldOperand(record, s.stk, !endsHere);
+  gFamilyServices.readTableFieldOperand(record, s.stk, !endsHere);
   s.pc = record + kFieldRecordWords;
   if (s.timeStampDestination != 0) {
     const uint32_t* pair = HostPtr<const uint32_t>(s.timeStampDestination);
@@ -167,7 +167,7 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
                      value);
     return;
   }
-  TableRecord* table = SelectedTable(selector);
+  TableRecord* table = gFamilyServices.selectedTable(selector);
   if (table == nullptr) return;
   bool structure = (table->flags & kTableStructure) != 0;
   if (structure) {
@@ -186,7 +186,7 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
   }
   if (field == nullptr) return;
   uint32_t time[2];
-  LoggerAddr values = TableRecordValues(table, back, time);
+  LoggerAddr values = gFamilyServices.tableRecordValues(table, back, time);
   if (values == 0) return;
   int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
                                               : std::max(1, TypeSize(field->type));
@@ -195,10 +195,11 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
                    (static_cast<int64_t>(index) - 1) * length, source, value);
   if (structure) StampTableRecord(AddrOf(table), values - 12);
   // Setting ApplyAndRestart brings the ConstTable's texts up to date.
-  if (table == ConstTableRecord() && ConstTableFieldCount() > 0 &&
-      field == &ConstTableFields()[ConstTableFieldCount() - 1] &&
+  const FamilyServices& tables = gFamilyServices;
+  if (table == tables.constTableRecord() && tables.constTableFieldCount() > 0 &&
+      field == &tables.constTableFields()[tables.constTableFieldCount() - 1] &&
       LoadAt<int32_t>(HostPtr<uint8_t>(static_cast<LoggerAddr>(start))) != 0)
-    RefreshConstTableText();
+    tables.refreshConstTableText();
 }
 
 namespace {
@@ -228,9 +229,10 @@ void FieldPointerName(const uint32_t* field, int32_t index, int32_t back, char* 
   const char* table = "";
   if (selector == kSelectorPublic) table = "Public";
   else if (selector == kSelectorSettings) table = "Settings";
-  else if (selector == kSelectorConstTable) table = ConstTableName() != nullptr ? ConstTableName() : "";
+  else if (selector == kSelectorConstTable)
+    table = gFamilyServices.constTableName() != nullptr ? gFamilyServices.constTableName() : "";
   else if (selector > 0) table = "DataTableInfo";
-  else if (const TableRecord* t = SelectedTable(selector)) table = t->name;
+  else if (const TableRecord* t = gFamilyServices.selectedTable(selector)) table = t->name;
   uint32_t word = field[kFieldField];
   const char* name = word >= kFieldCodeLimit ? FieldName(HostPtr<const FieldRecord>(word)) : TableInfoFieldName(word);
   if (name == nullptr) name = "";
@@ -247,14 +249,15 @@ bool ResolveNamedFieldPointer(uint32_t* field, const char* name) {
   CopyStringBounded(buffer, name, room - 1);
   field[kFieldTable] = kSelectorTableBit;
   field[kFieldField] = 0;
-  if (FindRecordParam(field, kNoElementIndex, kFindCheck) < 0 || field[kFieldField] == 0) return false;
+  if (gFamilyServices.findRecordParam(field, kNoElementIndex, kFindCheck) < 0 || field[kFieldField] == 0)
+    return false;
   return EnsureFieldBuffer(field);
 }
 
 bool ReadFieldForPointer(uint32_t* field, const uint32_t pair[2], FieldValue* out) {
   if (!EnsureFieldBuffer(field)) return false;
   uint32_t destination[2] = {pair[0], pair[1]};
-  ReadTableFieldOperand(field, destination);
+  gFamilyServices.readTableFieldOperand(field, destination, false);
   uint32_t word = field[kFieldField];
   out->address = field[kFieldBuffer];
   if (word < kFieldCodeLimit) {

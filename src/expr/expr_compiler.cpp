@@ -10,13 +10,13 @@
 #include "base/memory.h"
 #include "expr/emitter.h"
 #include "expr/expr_code.h"
+#include "expr/family_services.h"
 #include "expr/expr_services.h"
 #include "expr/tokenizer.h"
 #include "values/address_lookup.h"
 #include "values/statement_record.h"
-#include "statements/qualified_names.h"
-#include "tables/data_table.h"
-#include "tables/system_tables.h"
+#include "expr/table_field_operand.h"
+#include "values/table_record.h"
 #include "values/variables.h"
 
 const char* const ExprErrorText[kExprErrorCount] = {
@@ -162,13 +162,13 @@ void CheckFieldReps(const uint32_t* record) {
   if (selector == kSelectorSettings) {
     tableName = "Settings";
   } else if (selector == kSelectorConstTable) {
-    tableName = ConstTableName() != nullptr ? ConstTableName() : "";
+    tableName = gFamilyServices.constTableName() != nullptr ? gFamilyServices.constTableName() : "";
   } else if (selector == kSelectorPublic) {
     tableName = "Public";
   } else if (selector > 0) {
     tableName = "DataTableInfo";
   } else {
-    table = SelectedTable(selector);
+    table = gFamilyServices.selectedTable(selector);
     if (table != nullptr) tableName = table->name;
   }
   if (table != nullptr && (table->flags & kTableStructure) != 0) return;

@@ -9,18 +9,18 @@
 
 #include "base/clock.h"
 #include "values/constants.h"
-#include "statements/qualified_names.h"
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/text_util.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
 #include "expr/expr_code.h"
+#include "expr/family_services.h"
+#include "expr/table_field_operand.h"
 #include "expr/tokenizer.h"
-#include "program/program_services.h"
+#include "expr/sequence_state.h"
 #include "values/address_lookup.h"
-#include "tables/data_table.h"
-#include "tables/structure_types.h"
+#include "values/table_record.h"
 #include "values/variables.h"
 
 namespace {
@@ -360,7 +360,7 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
     int32_t variable = 0;
     for (int32_t i = 0; i < sub->paramCount; ++i) {
       SetTopOp(kNoOperand);
-      if (uint32_t id = StructureInstanceId(AddrOf(sub), i + 1, 0); id != 0) {
+      if (uint32_t id = gFamilyServices.structureInstanceId(AddrOf(sub), i + 1, 0); id != 0) {
         CompileStructureArgument(id & 0xFFFF);
         if (i < sub->paramCount - 1 && gToken == kTokComma) {
           NextExpressionToken();
@@ -637,7 +637,7 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
   uint32_t record[kFieldRecordWords] = {};
   SetFieldText(record, name, 0);
   uint32_t op;
-  if (int32_t table = FindStructureVariable(name, &structureType); table != 0) {
+  if (int32_t table = gFamilyServices.findStructureVariable(name, &structureType); table != 0) {
     record[kFieldTable] = static_cast<uint32_t>(table);
     record[kFieldField] = 0;
     gExprLastFieldTable = table;
@@ -645,7 +645,7 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
     op = kOpLongFieldRead;
     AllocFieldValueBuffer(record);
   } else {
-    int32_t type = FindRecordParam(record, firstIndex, kFindCompile);
+    int32_t type = gFamilyServices.findRecordParam(record, firstIndex, kFindCompile);
     if ((type >= 1 || type == kBareTableName) && (record[kFieldTable] & kSelectorTableBit) != 0) {
       gExprLastFieldTable = static_cast<int32_t>(record[kFieldTable] & ~kSelectorTableBit);
       gExprLastFieldWord = record[kFieldField];

@@ -5,15 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comms/comms_services.h"
 #include "values/constants.h"
-#include "statements/declarations.h"
 #include "base/diagnostics.h"
 #include "base/numeric.h"
 #include "base/text_util.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
-#include "tables/structure_types.h"
+#include "expr/family_services.h"
+#include "values/sub_table.h"
 #include "values/variables.h"
 
 int32_t gToken = kTokEnd;
@@ -114,7 +113,7 @@ int32_t ReadTextLiteral() {
       while (*p != ' ' && *p != '\0') ++p;
       bool last = *p == '\0';
       *p = '\0';
-      if (*word != '\0') phrase = LoadVoiceWordList(word, phrase);
+      if (*word != '\0') phrase = gFamilyServices.loadVoiceWordList(word, phrase);
       if (!last) ++p;
     }
     gTokenValues.textValue = AddrOf(phrase);
@@ -219,7 +218,8 @@ int32_t ReadIdentifier() {
     return kTokInvalid;
   }
   // A member of an element of a structure array.
-  if (!dotted && gExprText[gExprTextPos] == '(' && !gPointerCast && IsStructureVariable(ident) != 0) {
+  if (!dotted && gExprText[gExprTextPos] == '(' && !gPointerCast &&
+      gFamilyServices.isStructureVariable(ident) != 0) {
     if (RewriteStructureMember(ident, gExprTextPos)) dotted = true;
   }
   // 1. A named constant.
@@ -279,7 +279,7 @@ int32_t ReadIdentifier() {
   if (cls != kTokInvalid) return cls;
   // 5. A qualified name, or an unknown word.
   gExprConstFlags |= kConstFlagVariable;
-  if (dotted || IsStructureVariable(ident) != 0) return kTokQualifiedName;
+  if (dotted || gFamilyServices.isStructureVariable(ident) != 0) return kTokQualifiedName;
   return kTokInvalid;
 }
 

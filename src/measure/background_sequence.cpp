@@ -22,8 +22,6 @@
 #include "program/scan_timing.h"
 #include "program/task_code.h"
 
-int32_t gCalibrateStatementCount = 0;
-
 namespace {
 
 constexpr int32_t kBackgroundSequence = 1;
@@ -59,7 +57,6 @@ Record* NewRecord(uint32_t executor) {
 float gLastPanelTemperature = 0.0f;
 
 void ResetBackgroundState() {
-  gCalibrateStatementCount = 0;
   gLastPanelTemperature = 0.0f;
 }
 CompileStateReset gBackgroundReset(&ResetBackgroundState);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "statements/bounds_warning.h"
+#include "expr/bounds_warning.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "expr/family_services.h"
+#include "statements/pass1_counts.h"
 
 // One peripheral-bus module that the program uses; the list is in registration order.
 struct BusModuleRecord {
@@ -31,8 +33,7 @@ inline constexpr uint32_t kBusAddressMask = 0x7F;
 // Name of a module type code, or null when the code is not in the module type table.
 const char* ModuleTypeName(int32_t typeCode);
 
-// The Calibrate statements that pass 1 counted; the background sequence calibrates only without one.
-extern int32_t gCalibrateStatementCount;
+// gCalibrateStatementCount, counted by pass 1, is in statements/pass1_counts.h.
 // Compiles the built-in background slow sequence; called by the compile driver between the passes.
 void CompileBackgroundSequence();
 // Handlers of Calibrate, PanelTemp and Battery; pass 1 calls each once with a null statement.
@@ -52,7 +53,7 @@ int32_t ReadChargerRecord(uint8_t* buffer);
 // for pulse counting (else 0); reports a conflict when the name is given. Returns 0 when the use was
 // granted, otherwise the number of conflicts (1 for an invalid terminal or port).
 int32_t AllocPort(int32_t terminal, uint32_t useKind, const char* instructionName, int32_t option);
-inline constexpr uint32_t kPortUseCom = 4;
+// kPortUseCom (a serial port's use kind) is in expr/family_services.h.
 // Returns the port constant; reports "Port must be C1..C8." unless it lies in 101..108.
 int32_t RequirePortC(int32_t port);
 // "%s %s must be a declared %svariable that can be resolved during compilation."; returns the error count.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "statements/qualified_names.h"
+#include "tables/qualified_names.h"
 #include "tables/data_table.h"
 #include "values/variables.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "statements/bounds_warning.h"
+#include "expr/bounds_warning.h"
 #include "base/clock.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"

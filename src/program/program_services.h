@@ -8,6 +8,8 @@
 
 #include "base/clock.h"
 #include "base/memory.h"
+#include "expr/sequence_state.h"
+#include "statements/pass1_counts.h"
 
 // ---- compile handlers and hooks ----
 
@@ -46,25 +48,12 @@ extern int32_t gSequentialMode;
 // -1 after PipeLineMode: PipeLineAnalysis then never forces sequential mode.
 extern int32_t gPipeLineAnalysisOff;
 
-// The interval of the scan being compiled.
-struct ScanInterval {
-  int32_t seconds;
-  int32_t microseconds;
-  int32_t declaredValue;
-  int32_t unitsCode;
-};
-extern ScanInterval gScanInterval;
-
-extern int32_t gOpenScanCount;  // Scan ... NextScan blocks open at the statement being compiled
 extern uint8_t gInSubBody;      // set while the body of a Sub or Function is compiled
 extern uint8_t& gInSub;         // the same flag under the program-structure name
 // The SubRecord whose body is being compiled (set by the Sub and Function handlers; 0 outside).
 extern LoggerAddr gCurrentSubRecord;
 extern LoggerAddr gBeginProgRecord;  // the BeginProg record; 0 until then and between the passes
 
-// The sequence being compiled: 0 main, 1 the built-in background sequence, then user slow sequences.
-extern uint8_t gSequenceNumber;
-extern uint8_t& gCurrentSequence;  // the same byte under the program-structure name
 extern uint8_t gSequenceTotal;  // sequences, the background one counted
 
 // gSequenceIds (the running sequence and the slot identifiers) is in base/clock.h.
@@ -76,39 +65,15 @@ extern LoggerAddr gCurrentSlowScan;
 extern LoggerAddr& gCurrentScan;  // gCurrentMainScan under the program-structure name
 constexpr int kScanCountWord = 3;
 
-// Per sequence (main, then the five slow slots): the second clock and the hour clock of the running scan.
-struct ScanClock {
-  LoggerSeconds second;  // seconds since 1990, units of 100 microseconds within the second
-  int32_t hours;
-  int32_t withinHour;   // units of 100 microseconds within the hour, below 36000000
-  uint8_t hasScan;
-  uint8_t timingStarted;
-  uint8_t pad[2];
-};
-static_assert(sizeof(ScanClock) == 20);
-extern ScanClock gScanClocks[6];
-
-// Counters filled by pass 1 and closed between the passes.
-// Position k of the per-sequence counts holds the scans of slow-sequence slot k (the k-th user slow
-// sequence; slot 0, the background sequence, is given its count by the background compile). The counts
-// are full words, so that no number of Scans can wrap the size of a scan-record array.
-struct Pass1ScanCounts {
-  uint8_t sequenceCount;  // slots in use, the background slot counted (1 without SlowSequence)
-  uint8_t pad[3];
-  int32_t sequenceScanCounts[5];
-  int32_t currentSequenceScans;
-  int32_t mainScanCount;
-};
-extern Pass1ScanCounts gPass1ScanCounts;
+// ScanClock and gScanClocks (the clocks of the running scans) are in base/clock.h; the scan interval,
+// the open scan count, the current sequence, the angle mode and the repetition numbers, which the
+// expressions read, in expr/sequence_state.h; the pass-1 scan counts in statements/pass1_counts.h.
 
 // Open structures, innermost first (0 when none), and the count of open conditional structures.
 extern LoggerAddr gOpenIfSelect;
 extern LoggerAddr gOpenDo;
 extern LoggerAddr gOpenFor;
 extern int32_t gOpenConditionalCount;
-
-extern uint8_t gAngleDegrees;
-extern int32_t gRepetitionNumber[6];
 
 // The largest result-word counts of measurements outside any scan: 4-byte and 2-byte results (kept by the
 // result-word counting), and 2-byte serial-device results per sequence (0 main, then gCurrentSequence of

@@ -5,26 +5,18 @@
 
 int32_t gSequentialMode = 0;
 int32_t gPipeLineAnalysisOff = 0;
-ScanInterval gScanInterval = {};
-int32_t gOpenScanCount = 0;
 uint8_t gInSubBody = 0;
 uint8_t& gInSub = gInSubBody;
 LoggerAddr gCurrentSubRecord = 0;
 LoggerAddr gBeginProgRecord = 0;
-uint8_t gSequenceNumber = 0;
-uint8_t& gCurrentSequence = gSequenceNumber;
 uint8_t gSequenceTotal = 0;
 LoggerAddr gCurrentMainScan = 0;
 LoggerAddr gCurrentSlowScan = 0;
 LoggerAddr& gCurrentScan = gCurrentMainScan;
-ScanClock gScanClocks[6] = {};
-Pass1ScanCounts gPass1ScanCounts = {};
 LoggerAddr gOpenIfSelect = 0;
 LoggerAddr gOpenDo = 0;
 LoggerAddr gOpenFor = 0;
 int32_t gOpenConditionalCount = 0;
-uint8_t gAngleDegrees = 0;
-int32_t gRepetitionNumber[6] = {};
 LoggerAddr gSequenceFirstRecord[6] = {};
 uint32_t gResultWordMax = 0;
 uint32_t gShortResultWordMax = 0;
@@ -33,19 +25,13 @@ uint32_t gSerialResultWordMax[6] = {};
 namespace {
 void ResetProgramState() {
   gSequentialMode = gPipeLineAnalysisOff = 0;
-  gScanInterval = {};
-  gOpenScanCount = 0;
   gInSubBody = 0;
   gCurrentSubRecord = 0;
   gBeginProgRecord = 0;
-  gSequenceNumber = gSequenceTotal = 0;
+  gSequenceTotal = 0;
   gCurrentMainScan = gCurrentSlowScan = 0;
-  for (ScanClock& c : gScanClocks) c = {};
-  gPass1ScanCounts = {};
   gOpenIfSelect = gOpenDo = gOpenFor = 0;
   gOpenConditionalCount = 0;
-  gAngleDegrees = 0;
-  for (int32_t& r : gRepetitionNumber) r = 0;
   for (LoggerAddr& r : gSequenceFirstRecord) r = 0;
   gResultWordMax = gShortResultWordMax = 0;
   for (uint32_t& m : gSerialResultWordMax) m = 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "statements/bounds_warning.h"
+#include "expr/bounds_warning.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/instruction_handlers.h"

@@ -19,19 +19,14 @@
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
 #include "expr/function_table.h"
-#include "tables/structure_types.h"
+#include "expr/family_services.h"
+#include "values/table_record.h"
 #include "values/variables.h"
 #include "statements/instruction_index.h"
-
-LoggerAddr* gSubTable = nullptr;
-int32_t gSubCount = 0;
 
 namespace {
 
 ListLineReader listLineReader = nullptr;
-
-// Sub names by their upper-case form: the first routine of a name.
-std::unordered_map<std::string, int32_t> gSubByName;
 
 constexpr int32_t kSubNameLimit = 39;
 constexpr int32_t kMaxShownValue = 200;
@@ -49,12 +44,6 @@ constexpr uint16_t kResultFlagDouble = 0x200;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = ToUpper(c);
-  return u;
-}
 
 std::string Trimmed(const std::string& s) { return TrimmedText(s); }
 
@@ -129,21 +118,6 @@ size_t FindTopLevel(const std::string& text, char c) {
     }
   }
   return std::string::npos;
-}
-
-void ResetDeclarations() {
-  gSubTable = nullptr;
-  gSubCount = 0;
-  gSubByName.clear();
-}
-CompileStateReset gDeclarationsReset(&ResetDeclarations);
-
-SubRecord* NewSub() {
-  gSubTable = static_cast<LoggerAddr*>(
-      MemGrow(gSubTable, (gSubCount + 1) * static_cast<int32_t>(sizeof(LoggerAddr))));
-  auto* sub = static_cast<SubRecord*>(MemAlloc(sizeof(SubRecord)));
-  gSubTable[gSubCount++] = AddrOf(sub);
-  return sub;
 }
 
 // ---- one declaration list ----
@@ -417,16 +391,16 @@ void CountParameter(ListState& s, bool optional, bool hasInit, const std::string
 void DeclareStructureItem(const ListState& s, DataType type, const AsType& as, const ItemDeclaration& d) {
   uint64_t count = 1;
   for (uint32_t dim : d.dims) count = std::min<uint64_t>(count * dim, INT32_MAX);
-  if (gCurrentStructureType == 0) FindStructureType(as.structureName.c_str(), 1);
+  if (gCurrentStructureType == 0) gFamilyServices.findStructureType(as.structureName.c_str(), 1);
   int32_t position = s.parameters && gCurrentSub != nullptr ? gCurrentSub->paramCount : 0;
-  DeclareStructureVariable(StructureTypeId(type), d.name.c_str(), static_cast<int32_t>(count), s.kind,
-                           position);
+  gFamilyServices.declareStructureVariable(StructureTypeId(type), d.name.c_str(), static_cast<int32_t>(count),
+                                           s.kind, position);
 }
 
 // A member of the open StructureType takes its initial values into the type's record.
 void AddOpenStructureMember(const ListState& s, FieldRecord* d, const uint8_t* initial) {
   if (s.members && gCurrentStructureType != 0)
-    AddStructureField(HostPtr<StructureTypeRecord>(gCurrentStructureType), d, initial);
+    gFamilyServices.addStructureField(HostPtr<StructureTypeRecord>(gCurrentStructureType), d, initial);
 }
 
 // The initial values after the item's "=" at `eqAt` into a block of their own. When the list took
@@ -532,18 +506,6 @@ std::string TrimmedText(const std::string& s) {
 
 // ---- the Sub table ----
 
-SubRecord* FindSub(const char* name) {
-  auto found = gSubByName.find(Upper(name));
-  return found == gSubByName.end() ? nullptr : HostPtr<SubRecord>(gSubTable[found->second]);
-}
-
-bool IsFunctionRecord(LoggerAddr address) {
-  if (address == 0) return false;
-  for (int32_t i = 0; i < gSubCount; ++i)
-    if (gSubTable[i] == address) return HostPtr<SubRecord>(address)->returnType != 0;
-  return false;
-}
-
 int FindSubForCall(const char* word) {
   SubRecord* sub = FindSub(word);
   return sub != nullptr && sub->returnType == 0 ? instr::kCall : 0;
@@ -580,7 +542,7 @@ bool DeclareRoutine(bool isFunction, char* text) {
   sub->result = StaticResultWord();
   sub->firstVariable = gVariableCount;
   sub->returnType = isFunction ? static_cast<int32_t>(kTypeFloat) : 0;
-  gSubByName.try_emplace(Upper(sub->name), gSubCount - 1);
+  NameNewestSub();
 
   ListState s;
   s.kind = kKindLocal;
@@ -641,7 +603,7 @@ DataType ParseAsType(const char* text, bool structureAllowed, AsType* as, const 
           default: break;
         }
         as->routine = sub;
-      } else if (uint32_t id = base.empty() ? 0 : FindStructureType(base.c_str(), 0)) {
+      } else if (uint32_t id = base.empty() ? 0 : gFamilyServices.findStructureType(base.c_str(), 0)) {
         // The flag half of a variable record holds the pointer form in its low 15 bits.
         op = static_cast<uint16_t>((id << 10) & 0x7FFF);
       } else {
@@ -661,7 +623,7 @@ DataType ParseAsType(const char* text, bool structureAllowed, AsType* as, const 
   if (structureAllowed && is("FP2")) return kTypeFp2;
   if (structureAllowed && is("UINT2")) return kTypeUint2;
   if (!is("STRING")) {
-    if (uint32_t id = word.empty() ? 0 : FindStructureType(word.c_str(), 0)) {
+    if (uint32_t id = word.empty() ? 0 : gFamilyServices.findStructureType(word.c_str(), 0)) {
       as->structureName = word;
       return StructureTypeCode(id);
     }

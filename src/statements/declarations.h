@@ -8,17 +8,12 @@
 
 #include "base/memory.h"
 #include "values/statement_record.h"
+#include "values/sub_table.h"
 #include "values/data_types.h"
 
 // ---- the Sub table ----
 
-// Every Sub and Function in declaration order (SubRecord addresses), and their number.
-extern LoggerAddr* gSubTable;
-extern int32_t gSubCount;
-// The Sub or Function of that name (without regard to case), or null.
-SubRecord* FindSub(const char* name);
-// Whether `address` is the SubRecord of a declared Function (a Function pointer's value).
-bool IsFunctionRecord(LoggerAddr address);
+// gSubTable, gSubCount, FindSub and IsFunctionRecord are in values/sub_table.h.
 // 4 (the index of Call) when `word` names a declared Sub that is no Function, else 0.
 int FindSubForCall(const char* word);
 // The word a Function's result is kept in while compiling.

@@ -12,9 +12,10 @@
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
-#include "statements/qualified_names.h"
+#include "expr/family_services.h"
+#include "expr/table_field_operand.h"
 #include "values/address_lookup.h"
-#include "tables/data_table.h"
+#include "values/table_record.h"
 #include "values/variables.h"
 
 uint32_t ParamTypeFlags = 0;
@@ -114,7 +115,8 @@ LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t 
   }
   // A table-information word, or no field at all: a structure variable named whole. Either answers only
   // for a structure table, which the handler then knows as the parameter's table.
-  TableRecord* table = SelectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
+  TableRecord* table =
+      gFamilyServices.selectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
   if (table == nullptr || (table->flags & kTableStructure) == 0) return 0;
   gParamTable = AddrOf(table);
   return address;

@@ -17,8 +17,8 @@
 #include "statements/param_constants.h"
 #include "base/text_util.h"
 #include "base/text_util.h"
-#include "program/program_services.h"
-#include "tables/structure_types.h"
+#include "statements/pass1_counts.h"
+#include "expr/family_services.h"
 #include "values/variables.h"
 #include "statements/instruction_index.h"
 
@@ -667,7 +667,7 @@ void DeclareUnits(char* text) {
     }
     AppendUnits(element, name, units);
     // A member of the open StructureType carries its own copy of the units.
-    if (FieldRecord* member = FindOpenStructureMember(name.c_str())) {
+    if (FieldRecord* member = gFamilyServices.findOpenStructureMember(name.c_str())) {
       auto* copy = static_cast<char*>(MemAlloc(static_cast<int32_t>(units.size()) + 1));
       std::memcpy(copy, units.c_str(), units.size() + 1);
       member->units = AddrOf(copy);
@@ -690,7 +690,7 @@ void DeclareReadOnly(char* text) {
     int32_t v = FindNonLocal(name.c_str());
     if (gCurrentStructureType != 0) {
       // Inside a StructureType the member of that name is marked.
-      if (FieldRecord* member = FindOpenStructureMember(name.c_str()))
+      if (FieldRecord* member = gFamilyServices.findOpenStructureMember(name.c_str()))
         member->access = 1;
       else
         ReportError("%s not yet declared.", name.c_str());

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "comms/comms_services.h"
-#include "program/program_services.h"
+#include "expr/sequence_state.h"
+#include "statements/pass1_counts.h"
 #include "values/constants.h"
 #include "statements/declarations.h"
 #include "base/diagnostics.h"
@@ -17,8 +17,7 @@
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
-#include "program/pipeline_analysis.h"
-#include "measure/measure_services.h"
+#include "expr/family_services.h"
 #include "values/variables.h"
 
 char* gStatementCopy = nullptr;
@@ -75,7 +74,7 @@ bool Pass1InstructionAction(int index, char* text) {
   switch (index) {
     case 82:  // SequentialMode: the mode word becomes sequential
     case 84:  // PipeLineMode: the pipeline analysis is switched off
-      Pass1ModeWord(index);
+      gFamilyServices.pass1ModeWord(index);
       return true;
     case 5:  // Calibrate: counted
       gCalibrateStatementCount += 1;
@@ -105,7 +104,7 @@ bool Pass1InstructionAction(int index, char* text) {
       return true;
     case 351: {  // ESSVariables: declared as Dim when the next word is DIM, else as Public
       const char* word = FirstParamWord(text);
-      CheckEssVariables(WordIs(word, "DIM") ? kKindDim : kKindPublic);
+      gFamilyServices.checkEssVariables(WordIs(word, "DIM") ? kKindDim : kKindPublic);
       // The word after ESSVariables has been read; the record is made from what follows it.
       const char* after = word;
       while (*after != 0 && std::strchr(kStatementSeparators, *after) == nullptr && *after != '\r') ++after;
@@ -113,7 +112,7 @@ bool Pass1InstructionAction(int index, char* text) {
       return true;
     }
     case 369:  // SnmpVariable: the whole statement is read here; its record has no parameters
-      ParseSnmpVariable(text);
+      gFamilyServices.parseSnmpVariable(text);
       text[0] = 0;
       return true;
     default:

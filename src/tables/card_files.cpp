@@ -17,6 +17,7 @@
 #include "values/statement_record.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "base/host_platform.h"
 #include "values/address_lookup.h"
 #include "tables/data_file_headers.h"

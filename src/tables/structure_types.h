@@ -14,8 +14,6 @@
 #include "values/statement_record.h"
 #include "tables/data_table.h"
 
-using StructureTypeRecord = TableRecord;
-
 // A member of a type that is itself of a structure type.
 struct NestedMember {
   LoggerAddr next;

@@ -8,9 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "expr/expr_code.h"
-
 #include "base/memory.h"
+#include "values/expr_handle.h"
 
 extern uint32_t* gStatementBuffer;
 extern int32_t gStatementCursor;  // next free byte

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "statements/qualified_names.h"
+#include "tables/qualified_names.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "expr_test_setup.h"

@@ -16,7 +16,7 @@
 #include "base/memory.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
-#include "statements/bounds_warning.h"
+#include "expr/bounds_warning.h"
 #include "program/program_services.h"
 #include "values/variables.h"
 

@@ -1,6 +1,6 @@
 // Qualified names: resolution with its messages, reading stored records, the missing values, the time
 // stamp forms and the store conversions.
-#include "statements/qualified_names.h"
+#include "tables/qualified_names.h"
 
 #include <gtest/gtest.h>
 

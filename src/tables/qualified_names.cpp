@@ -1,4 +1,4 @@
-#include "statements/qualified_names.h"
+#include "tables/qualified_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "statements/bounds_warning.h"
+#include "expr/bounds_warning.h"
 #include "base/clock.h"
 #include "base/compile_state.h"
 #include "values/constants.h"
@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr const char* kInfoNames[9] = {nullptr,     "OUTPUT",     "RECORD",    "TIMESTAMP", "EVENTEND",
-                                       "TABLESIZE", "EVENTCOUNT", "TABLEFULL", "TABLEBYTES"};
 constexpr int32_t kRecordHeaderBytes = 12;
 // Card output held: the card is no source of the table's size.
 constexpr uint32_t kTableCardHeld = 0x800;
@@ -442,19 +440,6 @@ void StoreNumber(uint32_t* operand, uint32_t* destination, uint32_t asLong, doub
 }
 
 }  // namespace
-
-int32_t TableInfoFieldWords(uint32_t fieldWord) {
-  if (fieldWord >= kFieldCodeLimit || fieldWord == 0) return 0;
-  return fieldWord == kInfoTimeStamp ? 2 : 1;
-}
-
-const char* TableInfoFieldName(uint32_t code) { return code >= 1 && code <= 8 ? kInfoNames[code] : nullptr; }
-
-uint32_t TableInfoFieldCode(const char* name) {
-  for (uint32_t code = 1; code <= 8; ++code)
-    if (StrCmpNoCase(name, kInfoNames[code]) == 0) return code;
-  return 0;
-}
 
 int32_t FindRecordParam(uint32_t* operand, int32_t index, int32_t mode) {
   const char* text = HostPtr<const char>(operand[kFieldText]);

@@ -14,53 +14,10 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "expr/table_field_operand.h"
 
 struct FieldRecord;
 struct TableRecord;
-
-// TableSelector values. A table index carries bit 31; the plain (positive) number is DataTableInfo's.
-constexpr int32_t kSelectorPublic = -1;
-constexpr int32_t kSelectorSettings = -2;
-constexpr int32_t kSelectorConstTable = -3;
-constexpr int32_t kSelectorBusStatus = -4;
-constexpr uint32_t kSelectorTableBit = 0x80000000u;
-
-// Field words below this are codes, not field records.
-constexpr uint32_t kFieldCodeLimit = 100;
-// The table-information codes.
-enum TableInfoCode : uint32_t {
-  kInfoOutput = 1,
-  kInfoRecord = 2,
-  kInfoTimeStamp = 3,
-  kInfoEventEnd = 4,
-  kInfoTableSize = 5,
-  kInfoEventCount = 6,
-  kInfoTableFull = 7,
-  kInfoTableBytes = 8,
-};
-// A bus status field named before the bus status table exists.
-constexpr uint32_t kBusStatusFieldCode = 10;
-
-// "No element index was written".
-constexpr int32_t kNoElementIndex = static_cast<int32_t>(0x80000000u);
-// FindRecordParam's answer for a bare table name.
-constexpr int32_t kBareTableName = static_cast<int32_t>(0x80000000u);
-
-// What the copy word's bit 31 asks: an FP2 value decoded to a float, a time stamp as text.
-constexpr uint32_t kCopyDecodeFlag = 0x80000000u;
-constexpr uint32_t kCopyBytesMask = 0x7FFFFFFFu;
-
-// The modes of FindRecordParam.
-constexpr int32_t kFindCheck = 0;      // found or not; no type wanted
-constexpr int32_t kFindCompile = 1;    // while an expression is compiled
-constexpr int32_t kFindFieldOnly = 3;  // the selector is set; the name is the field name alone
-
-// 0 for a real field record, 2 for TIMESTAMP, 1 for the other codes.
-int32_t TableInfoFieldWords(uint32_t fieldWord);
-// The name of a table-information code, null outside 1..8.
-const char* TableInfoFieldName(uint32_t code);
-// The code of a table-information name (case ignored), 0 when none.
-uint32_t TableInfoFieldCode(const char* name);
 
 // Resolves the qualified name held in operand word 5 and writes the selector and field word. `index` is
 // the element index, or kNoElementIndex when none was written. Returns the field's DataType (0 in mode

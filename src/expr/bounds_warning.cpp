@@ -1,4 +1,4 @@
-#include "statements/bounds_warning.h"
+#include "expr/bounds_warning.h"
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"

@@ -1,0 +1,21 @@
+#include "expr/table_field_operand.h"
+
+#include "base/text_util.h"
+
+namespace {
+constexpr const char* kInfoNames[9] = {nullptr,     "OUTPUT",     "RECORD",    "TIMESTAMP", "EVENTEND",
+                                       "TABLESIZE", "EVENTCOUNT", "TABLEFULL", "TABLEBYTES"};
+}  // namespace
+
+int32_t TableInfoFieldWords(uint32_t fieldWord) {
+  if (fieldWord >= kFieldCodeLimit || fieldWord == 0) return 0;
+  return fieldWord == kInfoTimeStamp ? 2 : 1;
+}
+
+const char* TableInfoFieldName(uint32_t code) { return code >= 1 && code <= 8 ? kInfoNames[code] : nullptr; }
+
+uint32_t TableInfoFieldCode(const char* name) {
+  for (uint32_t code = 1; code <= 8; ++code)
+    if (StrCmpNoCase(name, kInfoNames[code]) == 0) return code;
+  return 0;
+}
