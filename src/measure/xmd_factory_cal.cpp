@@ -11,6 +11,7 @@
 #include "statements/param_access.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "measure/measure_services.h"
 #include "measure/bus_modules.h"
 #include "measure/xmd_power_tc.h"
 #include "program/program_services.h"

@@ -12,6 +12,7 @@
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
 #include "measure/xmd_power_tc.h"
 #include "measure/xmd_rules.h"

@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
+#include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
@@ -33,11 +34,6 @@ bool ReadValue(BusCommandRecord* command, uint32_t timeout, float* value) {
 }
 
 }  // namespace
-
-const char* ModuleNameText(int32_t type) {
-  const char* name = ModuleTypeName(type);
-  return name != nullptr ? name : "(null)";
-}
 
 bool IsGeneralVoltType(int32_t type) { return type >= 220 && type <= 223; }
 
