@@ -130,14 +130,6 @@ static_assert(offsetof(XmdOffsetRdRecord, command) == 24);
 bool IsGeneralVoltType(int32_t type);
 void MarkModuleScanRun();
 const char* InstructionNameOf(const uint32_t* header);
-// A zeroed record of a module instruction with its executor set.
-template <typename Record>
-Record* NewModuleRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  std::memset(r, 0, sizeof *r);
-  r->executor = executor;
-  return r;
-}
 
 LoggerAddr ExecXmdBattery(LoggerAddr record);
 LoggerAddr ExecXmdAcPower(LoggerAddr record);
