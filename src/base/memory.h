@@ -53,6 +53,18 @@ void* MemGrow(void* block, int32_t size);
 // element addresses escape into words.
 void* MemAllocSpan(int32_t size, int32_t capacity);
 void MemFree(void* block);
+
+// A new record of the given layout, zero-filled as every block is, with its executor word set: the
+// record's own `executor`, or its head's when the record begins with a `head`.
+template <typename Record>
+Record* NewRecord(uint32_t executor) {
+  auto* r = static_cast<Record*>(MemAlloc(static_cast<int32_t>(sizeof(Record))));
+  if constexpr (requires { r->head.executor; })
+    r->head.executor = executor;
+  else
+    r->executor = executor;
+  return r;
+}
 // Requested size of a live block.
 int32_t MemBlockSize(const void* block);
 

@@ -9,7 +9,6 @@ uint32_t gLogEnable = 0;
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool EndsName(char c) { return c == '\0' || IsBlank(c); }
 bool OnlyBlanks(const char* s) {
   while (IsBlank(*s)) ++s;
@@ -200,6 +199,14 @@ void LogLine(const char* format, ...) {
   va_end(ap);
 }
 
+std::string Trimmed(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
 const char* SkipQuoted(const char* p) {
   if (*p != '"') return p;
   for (const char* q = p + 1; *q != 0; ++q) {
@@ -221,4 +228,28 @@ const char* FindUnquoted(const char* text, char c) {
 
 char* FindUnquoted(char* text, char c) {
   return const_cast<char*>(FindUnquoted(static_cast<const char*>(text), c));
+}
+
+const char* FindOutsideBrackets(const char* p, const char* end, char stop, ExtraClose extraClose,
+                                bool braces) {
+  int depth = 0;
+  for (; end != nullptr ? p < end : *p != 0; ++p) {
+    char c = *p;
+    if (c == '"') {
+      p = SkipQuoted(p);
+      if (p == nullptr) return nullptr;
+    } else if (c == '(' || (braces && c == '{')) {
+      ++depth;
+    } else if (c == ')' || (braces && c == '}')) {
+      if (--depth < 0 && extraClose == ExtraClose::kEnds) return p;
+    } else if (c == stop && stop != 0 &&
+               (depth == 0 || (depth < 0 && extraClose == ExtraClose::kForgotten))) {
+      return p;
+    }
+  }
+  return p;
+}
+
+char* FindOutsideBrackets(char* p, const char* end, char stop, ExtraClose extraClose, bool braces) {
+  return const_cast<char*>(FindOutsideBrackets(static_cast<const char*>(p), end, stop, extraClose, braces));
 }

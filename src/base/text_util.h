@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "base/clock.h"
 
@@ -16,6 +17,20 @@ inline char ToLower(char c) {
   auto u = static_cast<unsigned char>(c);
   return (u >= 'A' && u <= 'Z') ? static_cast<char>(u - 'A' + 'a') : c;
 }
+
+// Three sets of blanks. Statement words are separated by blanks and tabs; the pieces of a declaration
+// also shed line ends; the runtime library's number readers skip its white space (\t to \r too).
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+inline bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The first character at or after p that is no blank or tab.
+inline const char* SkipBlanks(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+inline char* SkipBlanks(char* p) { return const_cast<char*>(SkipBlanks(static_cast<const char*>(p))); }
+// The text without the blanks, tabs and line ends (IsSpace) at either end.
+std::string Trimmed(const std::string& s);
 
 // The name comparison of the whole system: 0 equal, -1 not. A name ends at NUL, blank or tab; trailing
 // blanks and tabs on either side are ignored and nothing after the first blank of a is looked at
@@ -73,3 +88,18 @@ char* FindUnquoted(char* text, char c);
 const char* FindUnquoted(const char* text, char c);
 // At a double quote: its closing quote, or null when there is none. Elsewhere: `p` itself.
 const char* SkipQuoted(const char* p);
+
+// What a search for a separator outside quotes and brackets does at a ")" (or "}") that closes more than
+// the search opened.
+enum class ExtraClose {
+  kEnds,        // the search ends there: the close belongs to the list the text stands in
+  kUnbalances,  // the depth goes below zero, and the separator counts only back at depth zero
+  kForgotten,   // the separator counts at any depth at or below zero
+};
+// The first `stop` at or after `p` that stands outside double-quoted texts (as SkipQuoted reads them),
+// parentheses and, with `braces`, braces. The search ends at `end`, or at the NUL when `end` is null; a
+// `stop` of 0 finds nothing. Returns the stop, the extra close that ended the search (kEnds) or the end;
+// null when a quote is left open.
+const char* FindOutsideBrackets(const char* p, const char* end, char stop, ExtraClose extraClose,
+                                bool braces = true);
+char* FindOutsideBrackets(char* p, const char* end, char stop, ExtraClose extraClose, bool braces = true);

@@ -50,13 +50,6 @@ uint32_t ParamWord(const uint32_t* header, int n) {
 
 bool IsOmitted(uint32_t word) { return word == 0 || word == kOmittedParam; }
 
-template <typename T>
-T* NewRecord(uint32_t executor) {
-  auto* r = static_cast<T*>(MemAlloc(static_cast<int32_t>(sizeof(T))));
-  r->executor = executor;
-  return r;
-}
-
 // An operand's value as a DOUBLE; not a number when the parameter was omitted or cannot be evaluated.
 double OperandDouble(const Operand& o, uint32_t typeClass) {
   if (o.value == 0 && o.code == 0) return std::numeric_limits<double>::quiet_NaN();

@@ -48,13 +48,6 @@ void ResetNetworkSetup() {
 }
 CompileStateReset gNetworkSetupReset(&ResetNetworkSetup);
 
-template <typename T>
-T* NewRecord(uint32_t executor) {
-  auto* r = static_cast<T*>(MemAlloc(sizeof(T)));
-  r->executor = executor;
-  return r;
-}
-
 Operand Fetch(uint32_t word, int32_t reps = 0) {
   Operand o{};
   o.value = reps > 0 ? GetParamReps(&o.code, word, reps) : GetParam(&o.code, word);

@@ -65,13 +65,6 @@ void ResetTransmitterState() {
 }
 CompileStateReset gTransmitterStateReset(&ResetTransmitterState);
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->executor = executor;
-  return r;
-}
-
 // Evaluates an operand whose value is known only at run time.
 void Evaluate(LoggerAddr value, LoggerAddr code, int32_t reps = 0) {
   if (value == 0 && code != 0) EvaluateExpression(code, reps, 0);

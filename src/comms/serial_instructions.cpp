@@ -35,13 +35,6 @@ void ResetSerialInstructions() {
 }
 CompileStateReset gSerialInstructionsReset(&ResetSerialInstructions);
 
-template <typename T>
-T* NewRecord(uint32_t executor) {
-  auto* r = static_cast<T*>(MemAlloc(sizeof(T)));
-  r->executor = executor;
-  return r;
-}
-
 // The first code word of a parameter whose code is a lone plain variable, else null.
 const uint32_t* PlainVariableCode(LoggerAddr code) {
   if (code == 0) return nullptr;

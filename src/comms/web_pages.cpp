@@ -45,13 +45,6 @@ uint32_t ParamWord(const uint32_t* header, int n) {
   return n < HeaderLength(*header) - 2 ? header[1 + n] : kOmittedParam;
 }
 
-template <typename T>
-T* NewRecord(uint32_t executor) {
-  auto* r = static_cast<T*>(MemAlloc(static_cast<int32_t>(sizeof(T))));
-  r->executor = executor;
-  return r;
-}
-
 LoggerAddr OperandValue(const Operand& o) {
   return o.value != 0 ? o.value : EvaluateExpression(o.code, 0, 0);
 }

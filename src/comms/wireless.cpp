@@ -53,13 +53,6 @@ void ResetWireless() {
 }
 CompileStateReset gWirelessReset(&ResetWireless);
 
-template <typename T>
-T* NewRecord(uint32_t executor) {
-  auto* r = static_cast<T*>(MemAlloc(sizeof(T)));
-  r->executor = executor;
-  return r;
-}
-
 
 // The descriptor's name, and whether the variable has aliases (its table fields then carry theirs).
 LoggerAddr DescriptorName(LoggerAddr address, bool* aliased) {

@@ -45,11 +45,9 @@ void WriteModuleImage(const char* name) {
     return;
   }
   const auto* module = HostPtr<BusModuleRecord>(gBusModules);
-  const char* typeName = ModuleTypeName(module->typeCode);
   int address = static_cast<int>(module->addressWord & kBusAddressMask);
-  const char* shown = typeName != nullptr ? typeName : "NULL";
-  WriteLineBoth("Creating XMD binary image for %s at address %d. \r\n", shown,
-                address);
+  WriteLineBoth("Creating XMD binary image for %s at address %d. \r\n",
+                ModuleTypeNameOr(module->typeCode, "NULL"), address);
   // A module whose image was never finished (the program had errors) writes no bytes.
   if (module->image != 0 && module->imageLength > 0 && InRegion(HostPtr<uint8_t>(module->image)) &&
       InRegion(HostPtr<uint8_t>(module->image) + module->imageLength - 1))

@@ -42,14 +42,8 @@ bool omittedSeen = false;
 // Set once the statement's reverse-excitation parameter made an excitation calibration entry.
 bool excitationMarked = false;
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool IsWordSeparator(char c) {
   return c == '\r' || (c != 0 && std::strchr(kStatementSeparators, c) != nullptr);
-}
-
-char* SkipBlanks(char* p) {
-  while (IsBlank(*p)) ++p;
-  return p;
 }
 
 // The next word at the cursor (separators before it skipped), cut at the separator that ends it; null
@@ -154,7 +148,7 @@ Outcome ConstantParam(int index, int32_t kind, bool optional) {
   if (kind == kParamConstant || kind == kParamIntervalUnit) {
     // A StructureType name gives its type code, marked by bit 7.
     if (kind == kParamConstant) {
-      std::string name = TrimmedText(text);
+      std::string name = Trimmed(text);
       if (uint32_t id = name.empty() ? 0 : FindStructureType(name.c_str(), 0)) {
         Put(StructureTypeCode(id) | 0x80);
         return kGoOn;
@@ -669,22 +663,8 @@ char* SplitParameter(char* text, int paren, char** next) {
   while (IsBlank(*p) || *p == ',') ++p;
   if (paren != 0 && *p == '(') ++p;
   char* start = p;
-  int depth = 0;
-  for (; *p != 0; ++p) {
-    if (*p == '"') {
-      const char* close = SkipQuoted(p);
-      if (close == nullptr) return nullptr;
-      p = const_cast<char*>(close);
-      continue;
-    }
-    if (*p == '(' || *p == '{') {
-      ++depth;
-    } else if (*p == ')' || *p == '}') {
-      if (--depth < 0) break;
-    } else if (*p == ',' && depth == 0) {
-      break;
-    }
-  }
+  p = FindOutsideBrackets(start, nullptr, ',', ExtraClose::kEnds);
+  if (p == nullptr) return nullptr;
   if (*p != 0) {
     *p = 0;
     *next = p + 1;

@@ -17,12 +17,6 @@ namespace {
 inline bool EqualNoCase(const char* text, const char* word, int n) { return StrNCmpNoCase(text, word, n) == 0; }
 
 inline bool IsSeparator(char c) { return c != 0 && std::strchr(kStatementSeparators, c) != nullptr; }
-inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-char* SkipBlanks(char* p) {
-  while (IsBlankOrTab(*p)) ++p;
-  return p;
-}
 
 // Whether "ENDIF" or "END IF" (blanks or tabs between) stands as words outside quotes in the text after
 // the separator at `from`: a name such as SendIfReady or a text such as "EndIf" does not end the If.
@@ -30,7 +24,7 @@ bool HasEndIfWords(char* from) {
   if (FindKeyword(from, "ENDIF", 5) != nullptr) return true;
   for (char* p = FindKeyword(from, "END", 3); p != nullptr; p = FindKeyword(p + 1, "END", 3)) {
     char* q = p + 4;
-    if (!IsBlankOrTab(*q)) continue;
+    if (!IsBlank(*q)) continue;
     q = SkipBlanks(q);
     if (EqualNoCase(q, "IF", 2) && (q[2] == 0 || q[2] == '\r' || IsSeparator(q[2]))) return true;
   }
@@ -44,7 +38,7 @@ void ReportLineTooLong() { ReportError("Line exceeds max characters of %d.", kLi
 // Returns false when the statement was refused because the added ":endif" does not fit.
 bool RewriteOneLineIf(char* statement) {
   char* p = SkipBlanks(statement);
-  if (!EqualNoCase(p, "IF", 2) || !(IsBlankOrTab(p[2]) || p[2] == '(')) return true;
+  if (!EqualNoCase(p, "IF", 2) || !(IsBlank(p[2]) || p[2] == '(')) return true;
   char* then = FindKeyword(p, "THEN", 4);
   if (then == nullptr) return true;
   char* after = then + 5;

@@ -12,6 +12,7 @@
 #include "expr/builtin_time.h"
 #include "expr/eval_machine.h"
 #include "expr/family_services.h"
+#include "values/value_conversions.h"
 #include "base/host_platform.h"
 
 namespace {
@@ -240,13 +241,6 @@ double CallBuiltinDouble(int32_t slot, uint32_t*& stk) {
 
 namespace {
 
-// A LONG result in a FLOAT or DOUBLE context: the LONG "no value" becomes NaN.
-uint32_t LongToFloatWord(uint32_t v) {
-  return v == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(v)));
-}
-double LongToDoubleValue(uint32_t v) {
-  return v == kLongNan ? DoubleNan() : static_cast<double>(static_cast<int32_t>(v));
-}
 double FloatToDoubleValue(uint32_t v) { return IsNan(v) != 0 ? DoubleNan() : static_cast<double>(AsFloat(v)); }
 
 // Places a DOUBLE result where the call's first argument began: two slots above the routine's top after

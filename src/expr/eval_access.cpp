@@ -6,6 +6,7 @@
 #include "base/numeric.h"
 #include "expr/eval_machine.h"
 #include "expr/sequence_state.h"
+#include "values/value_conversions.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ void Load(EvalState& s, uint32_t* rec, LoggerAddr base, int n) {
   if (!doubleValue) {
     uint32_t value = *p;
     if (s.op >= kOpLoadLongAsFloat0 && s.op < kOpLoadLongAsFloat0 + 4)
-      value = value == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(value)));
+      value = LongToFloatWord(value);
     if (n == 0)
       *++s.stk = value;
     else

@@ -9,12 +9,9 @@
 #include "expr/eval_machine.h"
 #include "expr/family_services.h"
 #include "values/sub_table.h"
+#include "values/value_conversions.h"
 
 namespace {
-
-uint32_t LongAsFloat(uint32_t v) {
-  return v == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(v)));
-}
 
 // The last slot that holds a value: after a DOUBLE operation followed by a DOUBLE one the top is the
 // first slot of that DOUBLE.
@@ -65,7 +62,7 @@ void RunFunctionOp(EvalState& s) {
       if (pointer) DereferenceTopAsLong(s);
       return;
     case kOpFunctionLongAsFloat:
-      *s.stk = LongAsFloat(LoadAt<uint32_t>(value));
+      *s.stk = LongToFloatWord(LoadAt<uint32_t>(value));
       return;
     case kOpFunctionCall | kOpDouble:
       std::memcpy(s.stk, value, 8);
@@ -100,7 +97,7 @@ void RunIif(EvalState& s) {
     bool isLong = ((second ? flags >> 16 : flags) & kOpLong) != 0;
     const auto* value = HostPtr<const uint8_t>(chosen);
     uint32_t v = value != nullptr ? LoadAt<uint32_t>(value) : 0;
-    *condition = isLong ? LongAsFloat(v) : v;
+    *condition = isLong ? LongToFloatWord(v) : v;
     s.stk = condition;
     return;
   }

@@ -11,6 +11,7 @@
 #include "base/numeric.h"
 #include "base/text_util.h"
 #include "expr/eval_machine.h"
+#include "values/value_conversions.h"
 
 namespace {
 
@@ -339,11 +340,10 @@ void RunConversionOp(EvalState& s) {
   uint32_t* result = s.entry - kBlockHeaderWords;
   switch (s.op) {
     case kOpLongToFloat:
-      *s.stk = *s.stk == kLongNan ? kNanBits : FloatWord(static_cast<float>(static_cast<int32_t>(*s.stk)));
+      *s.stk = LongToFloatWord(*s.stk);
       return;
     case kOpLongToDouble:
-      StoreDouble(s.stk,
-                  *s.stk == kLongNan ? DoubleNan() : static_cast<double>(static_cast<int32_t>(*s.stk)));
+      StoreDouble(s.stk, LongToDoubleValue(*s.stk));
       return FinishDouble(s);
     case kOpFloatToDouble:
       StoreDouble(s.stk, IsNan(*s.stk) ? DoubleNan() : static_cast<double>(AsFloat(*s.stk)));

@@ -19,6 +19,7 @@
 #include "base/text_util.h"
 #include "expr/eval_fields.h"
 #include "expr/eval_machine.h"
+#include "values/value_conversions.h"
 #include "values/address_lookup.h"
 #include "values/fp2.h"
 
@@ -296,10 +297,6 @@ int32_t LeadingInteger(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-float LongAsFloat(uint32_t w) {
-  return w == kLongNan ? AsFloat(kNanBits) : static_cast<float>(static_cast<int32_t>(w));
-}
-
 // What a dereference found: the designated element (a field pointer's value buffer) and its type.
 struct Target {
   DataType type = kTypeFloat;
@@ -521,7 +518,7 @@ void DereferenceLoad(EvalState& s) {
   } else if (type == kTypeDouble) {
     value = LoadAt<double>(p);
   } else if (type == kTypeLong || type == kTypeBoolean) {
-    value = LongAsFloat(LoadAt<uint32_t>(p));
+    value = AsFloat(LongToFloatWord(LoadAt<uint32_t>(p)));
   } else if (IntegerAt(type, p, &integer)) {
     value = static_cast<double>(integer);
   } else {
@@ -661,7 +658,7 @@ void PointerStore(EvalState& s, const uint32_t* record) {
     default: {
       float value;
       if (textValue) TextToFloat(text, &value);
-      else if (longValue) value = LongAsFloat(*valueSlot);
+      else if (longValue) value = AsFloat(LongToFloatWord(*valueSlot));
       else value = static_cast<float>(number);
       StoreAt<float>(p, value);
       break;

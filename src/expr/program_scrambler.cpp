@@ -43,8 +43,6 @@ int NextScrambledByte(LogicalLineReader* r, int32_t size) {
   }
 }
 
-inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
 // Reads physical lines into `line` and joins continued ones. `withComment` chooses the continuation
 // test with the comment position (the program reader's) or the one without.
 char* ReadJoinedLine(char* line, int32_t size, LogicalLineReader* r, char** comment, bool withComment) {
@@ -96,8 +94,8 @@ char* IsContinuationLine(char* start, char* last, char** comment) {
   } else if (quote != nullptr) {
     return nullptr;
   }
-  while (test >= start && (*test == '\r' || *test == '\n' || IsBlankOrTab(*test))) --test;
-  if (test <= start || *test != '_' || !IsBlankOrTab(test[-1])) return nullptr;
+  while (test >= start && (*test == '\r' || *test == '\n' || IsBlank(*test))) --test;
+  if (test <= start || *test != '_' || !IsBlank(test[-1])) return nullptr;
   return test;
 }
 

@@ -46,13 +46,6 @@ Form FormOf(const uint32_t* header) {
   return gCurrentSequence == kBackgroundSequence ? Form::kBackground : Form::kStartup;
 }
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->executor = executor;
-  return r;
-}
-
 // The panel temperature of the last background measurement, the reference of the range calibration.
 float gLastPanelTemperature = 0.0f;
 

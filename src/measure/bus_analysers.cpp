@@ -48,15 +48,6 @@ constexpr GroupRow kGxa900GroupTable[] = {{0, 88},   {100, 6},  {200, 10}, {300,
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
-template <typename Record>
-Record* AllocZeroedRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  std::memset(r, 0, sizeof(Record));
-  r->executor = executor;
-  r->sequence = static_cast<uint8_t>(gCurrentSequence);
-  return r;
-}
-
 // The current main scan's interval and buffers; a handler in a slow sequence reads them too. Without a
 // main scan both are 0.
 uint32_t MainInterval() { return CurrentScanRecord() != nullptr ? CurrentScanRecord()->interval : 0; }
@@ -139,7 +130,8 @@ void BuildSignedModeImage(uint8_t image[kAnalyserImageBytes], uint8_t mode) {
 LoggerAddr CompileGXA900(uint32_t* header) {
   const bool data = gCurrentInstruction == instr::kGXA900;
   int32_t address = CheckBusAddress(Param(header, 1));
-  auto* r = AllocZeroedRecord<Gxa900Record>(kExecutorGxa900);
+  auto* r = NewRecord<Gxa900Record>(kExecutorGxa900);
+  r->sequence = gCurrentSequence;
   r->timeout = kGxa900Timeout;
   if (data) {
     int32_t option = Param(header, 4);
@@ -187,7 +179,8 @@ LoggerAddr CompileVelox2Configure(uint32_t*) { return 0; }
 LoggerAddr CompileVelox2(uint32_t* header) {
   const bool monitor = gCurrentInstruction == instr::kVelox2Monitor;
   int32_t address = CheckBusAddress(Param(header, 1));
-  auto* r = AllocZeroedRecord<Velox2Record>(kExecutorVelox2);
+  auto* r = NewRecord<Velox2Record>(kExecutorVelox2);
+  r->sequence = gCurrentSequence;
   r->mode = monitor ? kVelox2Monitor : static_cast<uint8_t>(Param(header, 3));
   int32_t mode = monitor ? kVelox2Monitor : Param(header, 3);
   r->values = monitor ? 4 : (mode == 0 ? 8 : (mode == 1 ? 14 : 0));

@@ -16,14 +16,6 @@ constexpr int32_t kMaxKxbModules = 50;
 constexpr uint32_t kSerialMask = 0x3FFFF;
 constexpr int kKeyTypeShift = 18;
 
-template <typename T>
-T* NewRecord(uint32_t executor) {
-  auto* r = static_cast<T*>(MemAlloc(sizeof(T)));
-  std::memset(r, 0, sizeof(T));
-  r->executor = executor;
-  return r;
-}
-
 // A constant parameter's value as an integer: the value GetParam fixed, or the code evaluated now.
 bool ConstantParamInt(uint32_t* word, LoggerAddr address, LoggerAddr code, uint32_t typeClass,
                       int32_t* value) {

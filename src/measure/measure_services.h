@@ -32,6 +32,10 @@ inline constexpr uint32_t kBusAddressMask = 0x7F;
 
 // Name of a module type code, or null when the code is not in the module type table.
 const char* ModuleTypeName(int32_t typeCode);
+// The name to show, `none` for a code not in the table: the messages show "(null)", the module image's
+// line "NULL".
+const char* ModuleTypeNameOr(int32_t typeCode, const char* none);
+inline const char* ModuleNameText(int32_t typeCode) { return ModuleTypeNameOr(typeCode, "(null)"); }
 
 // gCalibrateStatementCount, counted by pass 1, is in statements/pass1_counts.h.
 // Compiles the built-in background slow sequence; called by the compile driver between the passes.

@@ -28,6 +28,11 @@ const char* ModuleTypeName(int32_t typeCode) {
   return nullptr;
 }
 
+const char* ModuleTypeNameOr(int32_t typeCode, const char* none) {
+  const char* name = ModuleTypeName(typeCode);
+  return name != nullptr ? name : none;
+}
+
 int32_t ModuleTypeByName(const char* name) {
   for (const ModuleType& t : kModuleTypeTable)
     if (std::strcmp(t.name, name) == 0) return t.code;

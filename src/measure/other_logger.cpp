@@ -29,13 +29,6 @@ constexpr int32_t kFactCalEraseCode = 0x5D0E93A1;
 
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->executor = executor;
-  return r;
-}
-
 }  // namespace
 
 // Pass 1: QRBBeginPort (terminal C1 or C5) books the terminal group of the device bus.

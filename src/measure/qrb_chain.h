@@ -107,8 +107,7 @@ uint8_t QrbHighPriorityNow();
 // A zero-filled device record with its executor, sequence and high-priority bytes.
 template <typename Record>
 Record* AllocQrbRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->executor = executor;
+  auto* r = NewRecord<Record>(executor);
   r->sequence = QrbSequenceNow();
   r->highPriority = QrbHighPriorityNow();
   return r;

@@ -22,13 +22,6 @@ namespace {
 // slow-sequence tasks.
 constexpr int32_t kQrbDelayTask = 6;
 
-template <typename Record>
-Record* AllocRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->executor = executor;
-  return r;
-}
-
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
 
 }  // namespace
@@ -50,14 +43,14 @@ int32_t QrbDelayField(int32_t seconds, int32_t microseconds) {
 }
 
 LoggerAddr CompileQRBSpeed(uint32_t* header) {
-  auto* r = AllocRecord<QrbSpeedRecord>(kExecutorQrbSpeed);
+  auto* r = NewRecord<QrbSpeedRecord>(kExecutorQrbSpeed);
   r->sequence = gCurrentSequence;
   r->value = GetParam(&r->valueCode, header[1]);
   return AddrOf(r);
 }
 
 LoggerAddr CompileQRBTrigger(uint32_t*) {
-  auto* r = AllocRecord<QrbTriggerRecord>(kExecutorQrbTrigger);
+  auto* r = NewRecord<QrbTriggerRecord>(kExecutorQrbTrigger);
   r->sequence = gCurrentSequence;
   r->highPriority = gProcHiPriOpen != 0 ? 1 : 0;
   r->budget = QrbTimeBudget();
@@ -76,7 +69,7 @@ LoggerAddr CompileQRBTrigger(uint32_t*) {
 }
 
 LoggerAddr CompileQrbDelay(uint32_t* header) {
-  auto* r = AllocRecord<QrbDelayRecord>(kExecutorQrbDelay);
+  auto* r = NewRecord<QrbDelayRecord>(kExecutorQrbDelay);
   r->sequence = gCurrentSequence;
   r->highPriority = gProcHiPriOpen != 0 ? 1 : 0;
   bool pipeLineMain = QrbChainsRecords();

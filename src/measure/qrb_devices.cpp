@@ -21,6 +21,7 @@
 #include "program/scan_triggers.h"
 #include "program/timed_control.h"
 #include "measure/param_values.h"
+#include "measure/qrb_chain.h"
 #include "values/address_lookup.h"
 
 namespace {
@@ -63,15 +64,6 @@ constexpr int32_t kNormalPriority = 200;
 constexpr uint32_t kGp24StatusBit = 4;
 constexpr int32_t kWkp3ConfigCommand = 11;
 constexpr int32_t kWkp3ConfigWord = 0x40;
-
-template <typename Record>
-Record* AllocRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->executor = executor;
-  r->sequence = gCurrentSequence;
-  r->highPriority = gProcHiPriOpen != 0 ? 1 : 0;
-  return r;
-}
 
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
 
@@ -146,7 +138,7 @@ uint16_t QrbAnalogOutWord(float value, int32_t longValue, bool longSource, uint8
 }
 
 LoggerAddr CompileQRBDQ6(uint32_t* header) {
-  auto* r = AllocRecord<QrbAnalogOutRecord>(kExecutorQrbAnalogOut);
+  auto* r = AllocQrbRecord<QrbAnalogOutRecord>(kExecutorQrbAnalogOut);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbAnalogOutSend)) return kStop;
   r->reps = static_cast<uint8_t>(Param(header, 2));
@@ -219,7 +211,7 @@ LoggerAddr QrbAnalogOutReset(LoggerAddr record) {
 }
 
 LoggerAddr CompileQRBHB5N(uint32_t* header) {
-  auto* r = AllocRecord<QrbByteOutRecord>(kExecutorQrbByteOut);
+  auto* r = AllocQrbRecord<QrbByteOutRecord>(kExecutorQrbByteOut);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbByteOutChain)) return kStop;
   r->source = GetParam(&r->sourceCode, header[1]);
@@ -268,7 +260,7 @@ LoggerAddr QrbByteOutReset(LoggerAddr record) {
 }
 
 LoggerAddr CompileQRBY62(uint32_t* header) {
-  auto* r = AllocRecord<QrbSelectorRecord>(kExecutorQrbSelector);
+  auto* r = AllocQrbRecord<QrbSelectorRecord>(kExecutorQrbSelector);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbSelectorSend)) return kStop;
   r->address = static_cast<uint8_t>(Param(header, 1));
@@ -328,7 +320,7 @@ void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values) {
 }
 
 LoggerAddr CompileQRBDQ6R(uint32_t* header) {
-  auto* r = AllocRecord<QrbAckAnalogOutRecord>(kExecutorQrbAckAnalogOut);
+  auto* r = AllocQrbRecord<QrbAckAnalogOutRecord>(kExecutorQrbAckAnalogOut);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbAckAnalogOutSend)) return kStop;
   r->reps = static_cast<uint8_t>(Param(header, 5));
@@ -461,7 +453,7 @@ void RefreshMask(QrbControlOutRecord* r) {
 }  // namespace
 
 LoggerAddr CompileQRBHB22VT(uint32_t* header) {
-  auto* r = AllocRecord<QrbControlOutRecord>(kExecutorQrbControlOut);
+  auto* r = AllocQrbRecord<QrbControlOutRecord>(kExecutorQrbControlOut);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbControlOutSend)) return kStop;
   bool maskForm = InstructionTable[gCurrentInstruction].name == std::string_view("QRBHB22MASK");
@@ -593,7 +585,7 @@ uint8_t QrbSwitchDevices(uint32_t function, int32_t firstChannel, int32_t reps) 
 }
 
 LoggerAddr CompileQRBKC5B(uint32_t* header) {
-  auto* r = AllocRecord<QrbSwitchRecord>(kExecutorQrbSwitch);
+  auto* r = AllocQrbRecord<QrbSwitchRecord>(kExecutorQrbSwitch);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbSwitchTransfer)) return kStop;
   r->reps = static_cast<uint8_t>(Param(header, 2));
@@ -751,7 +743,7 @@ bool IsTextClass(uint32_t typeClass) { return (typeClass & kFieldClassText) != 0
 }  // namespace
 
 LoggerAddr CompileQRBGeneric(uint32_t* header) {
-  auto* r = AllocRecord<QrbRawRecord>(kExecutorQrbRaw);
+  auto* r = AllocQrbRecord<QrbRawRecord>(kExecutorQrbRaw);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbRawTransfer)) return kStop;
   r->address = Param(header, 2);

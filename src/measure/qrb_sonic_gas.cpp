@@ -16,6 +16,7 @@
 #include "base/host_platform.h"
 #include "measure/bus_analysers.h"
 #include "measure/param_values.h"
+#include "measure/qrb_chain.h"
 #include "program/program_services.h"
 #include "program/scan_executors.h"
 #include "program/scan_triggers.h"
@@ -75,16 +76,6 @@ constexpr auto kStop = static_cast<LoggerAddr>(-1);
 
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
 int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
-
-template <typename Record>
-Record* AllocRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  std::memset(r, 0, sizeof(Record));
-  r->executor = executor;
-  r->sequence = static_cast<uint8_t>(gCurrentSequence);
-  r->highPriority = gProcHiPriOpen != 0 ? 1 : 0;
-  return r;
-}
 
 // The common end of a device handler: address, time budget, result area and placement.
 template <typename Record>
@@ -161,7 +152,7 @@ uint8_t Sonx7OptionCode(int32_t option) {
 }
 
 LoggerAddr CompileSONX7(uint32_t* header) {
-  auto* r = AllocRecord<Sonx7Record>(kExecutorSonx7);
+  auto* r = AllocQrbRecord<Sonx7Record>(kExecutorSonx7);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorSonx7Transfer)) return kStop;
   int32_t reps = Param(header, 2);
@@ -289,7 +280,7 @@ LoggerAddr ExecSonx7(LoggerAddr record) {
 // ---- SONX7B on the serial-device bus (port 1 is the module bus) ----
 
 LoggerAddr CompileSONX7B(uint32_t* header) {
-  auto* r = AllocRecord<Sonx7bRecord>(kExecutorSonx7bQrb);
+  auto* r = AllocQrbRecord<Sonx7bRecord>(kExecutorSonx7bQrb);
   LoggerAddr self = AddrOf(r);
   r->port = static_cast<uint8_t>(Param(header, 2));
   const bool moduleBus = Param(header, 2) == 1;
@@ -343,7 +334,7 @@ LoggerAddr ExecSonx7bQrb(LoggerAddr record) {
 // ---- GX640, LI7200, LI7700 ----
 
 LoggerAddr CompileGX640(uint32_t* header) {
-  auto* r = AllocRecord<Gx640Record>(kExecutorGx640);
+  auto* r = AllocQrbRecord<Gx640Record>(kExecutorGx640);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorGx640Transfer)) return kStop;
   r->device = gCurrentInstruction == instr::kLI7200 ? 1 : (gCurrentInstruction == instr::kLI7700 ? 2 : 0);
@@ -426,7 +417,7 @@ LoggerAddr ExecGx640(LoggerAddr record) {
 // ---- GXA ----
 
 LoggerAddr CompileGXA(uint32_t* header) {
-  auto* r = AllocRecord<QrbFrameRecord>(kExecutorGxa);
+  auto* r = AllocQrbRecord<QrbFrameRecord>(kExecutorGxa);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorGxaTransfer)) return kStop;
   r->address = static_cast<uint8_t>(Param(header, 2));
@@ -475,7 +466,7 @@ void ConvertGxaFrame(const uint8_t* frame, uint32_t values, uint8_t* out) {
 // ---- GX520 ----
 
 LoggerAddr CompileGX520(uint32_t* header) {
-  auto* r = AllocRecord<QrbFrameRecord>(kExecutorGx520);
+  auto* r = AllocQrbRecord<QrbFrameRecord>(kExecutorGx520);
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorGx520Transfer)) return kStop;
   r->address = static_cast<uint8_t>(Param(header, 2));
@@ -537,7 +528,7 @@ LoggerAddr ExecGx520(LoggerAddr record) {
 // ---- GX520Configure ----
 
 LoggerAddr CompileGX520Configure(uint32_t* header) {
-  auto* r = AllocRecord<Gx520ConfigRecord>(kExecutorGx520Config);
+  auto* r = AllocQrbRecord<Gx520ConfigRecord>(kExecutorGx520Config);
   LoggerAddr self = AddrOf(r);
   r->chain.fn = kExecutorGx520ConfigTransfer;
   r->result = GetParamType(&r->resultCode, header[1], &r->resultClass);

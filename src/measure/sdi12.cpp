@@ -40,13 +40,6 @@ void CheckPortConflict() {
   if ((gSdi12RecorderPorts & gSdi12SensorPorts) != 0) ReportError("SDI Recorder and Sensor cannot use the same port.");
 }
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->executor = executor;
-  return r;
-}
-
 // The type class that decides a recorder's conversions: a field of a structure-backed table takes the
 // class of the table's first field.
 uint32_t DestinationClass(uint32_t typeClass, LoggerAddr table) {

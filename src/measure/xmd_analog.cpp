@@ -9,6 +9,7 @@
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
+#include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
 #include "measure/thermocouple_tables.h"
 #include "program/pipeline_analysis.h"
@@ -59,11 +60,6 @@ int32_t KindOf(int index) {
   }
 }
 
-const char* TypeNameText(int32_t type) {
-  const char* name = ModuleTypeName(type);
-  return name != nullptr ? name : "(null)";
-}
-
 // Statement words of the rebuilt forms: the header and the first four parameters, then the rest.
 constexpr int kRebuiltWords = 16;
 
@@ -91,11 +87,11 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   const bool offsetType = type >= 225 && type <= 231;
   if ((type >= 225 && type <= 230 && index != kIndexVoltDiff && index != kIndexPanelTemp) ||
       (type == 231 && index != kIndexCurrentDiff && index != kIndexPanelTemp))
-    ReportError("Analog measurement instruction not supported by module %s.", TypeNameText(type));
+    ReportError("Analog measurement instruction not supported by module %s.", ModuleNameText(type));
 
   const int32_t kind = KindOf(index);
   if (index == kIndexCurrentDiff && type != 231)
-    ReportError("XMD_CurrentDiff instruction not supported by module %s.", TypeNameText(type));
+    ReportError("XMD_CurrentDiff instruction not supported by module %s.", ModuleNameText(type));
   SetBusCommandShape(&r->command, static_cast<uint16_t>(kind), kAnalogCommandWords);
   int p = 5;
   b[kAcRange] = static_cast<int32_t>(header[p++]);
@@ -104,9 +100,9 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   // module's range.
   if (offsetType && index != kIndexPanelTemp) {
     if (type <= 230 && b[kAcRange] != 810)
-      ReportWarning("%s only supports 'Autorange' input range.", TypeNameText(type));
+      ReportWarning("%s only supports 'Autorange' input range.", ModuleNameText(type));
     else if (type == 231 && b[kAcRange] != 807)
-      ReportWarning("%s only supports 'mA20' input range.", TypeNameText(type));
+      ReportWarning("%s only supports 'mA20' input range.", ModuleNameText(type));
     b[kAcRange] = 800;
   }
   b[kAcChannel] = static_cast<int32_t>(header[p++]);
@@ -154,7 +150,7 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   else if (type == 224)
     time = CheckTemp50Measurement(type, kind, b);
   else
-    ReportError("Analog measurement instruction not supported by module %s.", TypeNameText(type));
+    ReportError("Analog measurement instruction not supported by module %s.", ModuleNameText(type));
   r->command.time = time;
   r->readTimeout = ModuleReadTimeout(time);
   if (gCurrentSequence == 0 && gOpenScanCount != 0)

@@ -11,6 +11,7 @@
 #include "statements/param_access.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "measure/measure_services.h"
 #include "measure/bus_modules.h"
 #include "measure/xmd_power_tc.h"
 #include "program/program_services.h"
@@ -268,7 +269,7 @@ std::vector<uint8_t> BuildFactCalFrame(int32_t moduleType, int32_t type, uint32_
 
 LoggerAddr CompileXMD_FactCal(uint32_t* header) {
   MarkModuleScanRun();
-  auto* r = NewModuleRecord<XmdFactCalRecord>(kExecutorXmdFactCal);
+  auto* r = NewRecord<XmdFactCalRecord>(kExecutorXmdFactCal);
   r->moduleType = static_cast<int32_t>(header[1]);
   r->address = CheckBusAddress(static_cast<int32_t>(header[2]));
   r->destination = GetParam(&r->destinationCode, header[3]);

@@ -12,6 +12,7 @@
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
 #include "measure/xmd_power_tc.h"
 #include "measure/xmd_rules.h"
@@ -109,7 +110,7 @@ LoggerAddr CompileXMD_BridgeFilt(uint32_t* header) {
   const bool bridge = HeaderIndex(header[0]) == instr::kXMD_BridgeFilt;
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
   const int32_t minimum = MinimumScanBuffers();
-  auto* r = NewModuleRecord<XmdFiltRecord>(kExecutorXmdFilt);
+  auto* r = NewRecord<XmdFiltRecord>(kExecutorXmdFilt);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
@@ -146,7 +147,7 @@ LoggerAddr CompileXMD_BridgeFilt(uint32_t* header) {
 LoggerAddr CompileXMD_FFTFilt(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
   const int32_t minimum = MinimumScanBuffers();
-  auto* r = NewModuleRecord<XmdFftRecord>(kExecutorXmdFftFilt);
+  auto* r = NewRecord<XmdFftRecord>(kExecutorXmdFftFilt);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
@@ -194,7 +195,7 @@ LoggerAddr CompileXMD_FFTFilt(uint32_t* header) {
 
 LoggerAddr CompileXMD_CalRead(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdCalReadRecord>(kExecutorXmdCalRead);
+  auto* r = NewRecord<XmdCalReadRecord>(kExecutorXmdCalRead);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;

@@ -12,6 +12,7 @@
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "measure/measure_services.h"
 #include "measure/param_values.h"
 #include "measure/xmd_power_tc.h"
 #include "measure/xmd_rules.h"
@@ -72,7 +73,7 @@ void SendBusRequestFrame(BusCommandRecord* command) {
 
 LoggerAddr CompileXMD_Delay(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdDelayRecord>(kExecutorXmdDelay);
+  auto* r = NewRecord<XmdDelayRecord>(kExecutorXmdDelay);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   uint8_t option = static_cast<uint8_t>(header[3] & 0xFF);
@@ -130,7 +131,7 @@ LoggerAddr CompileXMD_Delay(uint32_t* header) {
 LoggerAddr CompileXMD_ExciteI(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdExciteRecord>(kExecutorXmdExcite);
+  auto* r = NewRecord<XmdExciteRecord>(kExecutorXmdExcite);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   const uint16_t kind = HeaderIndex(header[0]) == kIndexExciteI ? kKindExciteI : kKindExciteV;
@@ -160,7 +161,7 @@ LoggerAddr CompileXMD_ExciteI(uint32_t* header) {
 LoggerAddr CompileXMD_MuxSelect(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdMuxSelectRecord>(kExecutorXmdMuxSelect);
+  auto* r = NewRecord<XmdMuxSelectRecord>(kExecutorXmdMuxSelect);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 21, kMuxSelectWords);
@@ -194,7 +195,7 @@ LoggerAddr CompileXMD_MuxSelect(uint32_t* header) {
 LoggerAddr CompileXMD_PulsePort(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdPulsePortRecord>(kExecutorXmdPulsePort);
+  auto* r = NewRecord<XmdPulsePortRecord>(kExecutorXmdPulsePort);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 25, 2);
@@ -212,7 +213,7 @@ LoggerAddr CompileXMD_PulsePort(uint32_t* header) {
 LoggerAddr CompileModuleSwitch(uint32_t* header, int32_t base, int32_t checkType) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdSwitchRecord>(kExecutorXmdSwitch);
+  auto* r = NewRecord<XmdSwitchRecord>(kExecutorXmdSwitch);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 28, kSwitchWords);

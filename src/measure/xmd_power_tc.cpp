@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
+#include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
@@ -34,11 +35,6 @@ bool ReadValue(BusCommandRecord* command, uint32_t timeout, float* value) {
 
 }  // namespace
 
-const char* ModuleNameText(int32_t type) {
-  const char* name = ModuleTypeName(type);
-  return name != nullptr ? name : "(null)";
-}
-
 bool IsGeneralVoltType(int32_t type) { return type >= 220 && type <= 223; }
 
 void MarkModuleScanRun() {
@@ -52,7 +48,7 @@ const char* InstructionNameOf(const uint32_t* header) {
 
 LoggerAddr CompileXMD_Battery(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdBatteryRecord>(kExecutorXmdBattery);
+  auto* r = NewRecord<XmdBatteryRecord>(kExecutorXmdBattery);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
@@ -76,7 +72,7 @@ LoggerAddr CompileXMD_Battery(uint32_t* header) {
 
 LoggerAddr CompileXMD_ACPower(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdAcPowerRecord>(kExecutorXmdAcPower);
+  auto* r = NewRecord<XmdAcPowerRecord>(kExecutorXmdAcPower);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   int32_t* p = r->payload;
   p[kApConfiguration] = static_cast<int32_t>(header[4]);
@@ -139,7 +135,7 @@ LoggerAddr CompileXMD_ACPower(uint32_t* header) {
 
 LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdPeriodAvgRecord>(kExecutorXmdPeriodAvg);
+  auto* r = NewRecord<XmdPeriodAvgRecord>(kExecutorXmdPeriodAvg);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   for (int i = 0; i < kPeriodAvgWords; ++i) r->payload[i] = static_cast<int32_t>(header[4 + i]);
   const int32_t reps = r->payload[kPaReps];
@@ -169,7 +165,7 @@ LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) {
 
 LoggerAddr CompileXMD_TCComp(uint32_t* header) {
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdTcCompRecord>(kExecutorXmdTcComp);
+  auto* r = NewRecord<XmdTcCompRecord>(kExecutorXmdTcComp);
   if (CheckPipeLineContext(InstructionNameOf(header)) != 0) return 0;
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
@@ -199,7 +195,7 @@ LoggerAddr CompileXMD_TCComp(uint32_t* header) {
 LoggerAddr CompileXMD_OffsetRd(uint32_t* header) {
   MarkModuleScanRun();
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[2]));
-  auto* r = NewModuleRecord<XmdOffsetRdRecord>(kExecutorXmdOffsetRd);
+  auto* r = NewRecord<XmdOffsetRdRecord>(kExecutorXmdOffsetRd);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;
   SetBusCommandShape(&r->command, 22, 0);

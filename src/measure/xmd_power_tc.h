@@ -124,21 +124,12 @@ struct XmdOffsetRdRecord {
 static_assert(sizeof(XmdOffsetRdRecord) == 52);
 static_assert(offsetof(XmdOffsetRdRecord, command) == 24);
 
-// Helpers of the module instruction handlers: a module type's name ("(null)" for none), the general
-// voltage modules (220 to 223), the mark that keeps the open main scan from catching up by skipping
-// (module work), and the name of a statement's instruction.
-const char* ModuleNameText(int32_t type);
+// Helpers of the module instruction handlers: the general voltage modules (220 to 223), the mark that
+// keeps the open main scan from catching up by skipping (module work), and the name of a statement's
+// instruction.
 bool IsGeneralVoltType(int32_t type);
 void MarkModuleScanRun();
 const char* InstructionNameOf(const uint32_t* header);
-// A zeroed record of a module instruction with its executor set.
-template <typename Record>
-Record* NewModuleRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  std::memset(r, 0, sizeof *r);
-  r->executor = executor;
-  return r;
-}
 
 LoggerAddr ExecXmdBattery(LoggerAddr record);
 LoggerAddr ExecXmdAcPower(LoggerAddr record);

@@ -107,11 +107,6 @@ bool IsChannelOffsetType(int32_t type) { return type >= 225 && type <= 231; }
 bool IsTemp64(int32_t type) { return type >= 228 && type <= 230; }
 bool IsSmallPortType(int32_t type) { return type == 220 || type == 222; }
 
-const char* NameOf(int32_t type) {
-  const char* name = ModuleTypeName(type);
-  return name != nullptr ? name : "(null)";
-}
-
 // Ports 1..4 given as 501..504 (the base already added): 501 and 502 on every module, 503 and 504 on the
 // larger ones.
 int32_t CheckModulePort(int32_t type, int32_t port, int32_t replacement) {
@@ -720,12 +715,12 @@ float CheckXmdThermocouple(int32_t type, int32_t* p, uint8_t* use, uint32_t* rea
     c += 8;
     const int32_t own = type == 228 ? 3 : (type == 229 ? 2 : 0);
     if (p[2] != own) {
-      ReportError("Thermocouple type unsupported by module %s.", NameOf(type));
+      ReportError("Thermocouple type unsupported by module %s.", ModuleNameText(type));
       p[2] = own;
     }
   }
   if (p[2] < 0 || p[2] > 7) {
-    ReportError("Thermocouple type unsupported by module %s.", NameOf(type));
+    ReportError("Thermocouple type unsupported by module %s.", ModuleNameText(type));
     p[2] = 0;
   }
   float notch = WordFloat(p[3]);

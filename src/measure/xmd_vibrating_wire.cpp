@@ -267,7 +267,7 @@ int32_t CheckVx520ReadPlacement(Vx520ReadRecord* r, const char* name, bool isSta
 
 LoggerAddr CompileXMD_VX520Dynamic(uint32_t* header) {
   const bool isStatic = HeaderIndex(header[0]) == instr::kXMD_VX520Static;
-  auto* r = NewModuleRecord<Vx520ReadRecord>(kExecutorXmdVx520Read);
+  auto* r = NewRecord<Vx520ReadRecord>(kExecutorXmdVx520Read);
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[1]));
   const int32_t minimum = CheckVx520ReadPlacement(r, InstructionNameOf(header), isStatic);
   const Vx520ConfigRecord* config = Vx520ConfigAt(address);
@@ -300,7 +300,7 @@ LoggerAddr CompileXMD_VX520Dynamic(uint32_t* header) {
 }
 
 LoggerAddr CompileXMD_VX520RainFlow(uint32_t* header) {
-  auto* r = NewModuleRecord<Vx520RainFlowRecord>(kExecutorXmdVx520RainFlow);
+  auto* r = NewRecord<Vx520RainFlowRecord>(kExecutorXmdVx520RainFlow);
   const int32_t address = CheckBusAddress(static_cast<int32_t>(header[1]));
   const Vx520ConfigRecord* config = Vx520ConfigAt(address);
   if (config == nullptr) {

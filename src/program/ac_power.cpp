@@ -239,7 +239,7 @@ struct ACPowerComposer {
 }  // namespace
 
 LoggerAddr CompileACPower(uint32_t* header) {
-  auto* r = NewGeneralRecord<ACPowerRecord>(kExecutorACPower);
+  auto* r = NewRecord<ACPowerRecord>(kExecutorACPower);
   int32_t line = header[-1];
   r->lineFrequency = static_cast<int32_t>(header[3]);
   r->configuration = static_cast<int32_t>(header[2]);

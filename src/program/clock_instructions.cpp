@@ -71,7 +71,7 @@ DelayPause DelayPauseFor(int32_t seconds, int32_t microseconds) {
 namespace {
 
 LoggerAddr CompileDelayRecord(uint32_t* header) {
-  auto* r = NewGeneralRecord<DelayRecord>(kExecutorDelay);
+  auto* r = NewRecord<DelayRecord>(kExecutorDelay);
   int32_t option = static_cast<int32_t>(header[1] & 0xFF);
   if (option > kMaxOption) ReportError("Illegal option %d", option);
   r->interval = GetParamType(&r->intervalCode, header[2], &r->intervalClass);
@@ -150,7 +150,7 @@ LoggerAddr ExecDelay(LoggerAddr record) {
 // ---- RealTime ----
 
 LoggerAddr CompileRealTime(uint32_t* header) {
-  auto* r = NewGeneralRecord<RealTimeRecord>(kExecutorRealTime);
+  auto* r = NewRecord<RealTimeRecord>(kExecutorRealTime);
   r->destination = GetParamRepsType(&r->destinationCode, header[1], kTimeValues, &r->destinationClass);
   return AddrOf(r);
 }
@@ -229,7 +229,7 @@ LoggerSeconds ClockSetSeconds(ClockSetTime t) {
 }
 
 LoggerAddr CompileClockSet(uint32_t* header) {
-  auto* r = NewGeneralRecord<ClockSetRecord>(kExecutorClockSet);
+  auto* r = NewRecord<ClockSetRecord>(kExecutorClockSet);
   r->sequence = gCurrentSequence;
   r->source = GetParamType(&r->sourceCode, header[1], &r->sourceClass);
   if ((r->sourceClass & kParamBoolean) != 0) {
@@ -269,13 +269,13 @@ LoggerAddr ExecClockSet(LoggerAddr record) {
 // ---- Read and Restore ----
 
 LoggerAddr CompileRead(uint32_t* header) {
-  auto* r = NewGeneralRecord<ReadRecord>(kExecutorRead);
+  auto* r = NewRecord<ReadRecord>(kExecutorRead);
   r->sequence = gCurrentSequence;
   r->variable = GetParam(&r->variableCode, header[1]);
   return AddrOf(r);
 }
 
-LoggerAddr CompileRestore(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorRestore)); }
+LoggerAddr CompileRestore(uint32_t*) { return AddrOf(NewRecord<RecordHead>(kExecutorRestore)); }
 
 // A Read past the last Data value leaves its variable as it is.
 LoggerAddr ExecRead(LoggerAddr record) {

@@ -21,13 +21,6 @@ LoggerAddr gPendingBranch = 0;
 
 namespace {
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->head.executor = executor;
-  return r;
-}
-
 template <typename T>
 T& At(LoggerAddr addr) {
   return *HostPtr<T>(addr);

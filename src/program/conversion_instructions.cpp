@@ -74,7 +74,7 @@ float SaturationVaporPressure(float t) {
 // ---- PRT and PRTCalc ----
 
 LoggerAddr CompilePRT(uint32_t* header) {
-  auto* r = NewGeneralRecord<PrtRecord>(kExecutorPrt);
+  auto* r = NewRecord<PrtRecord>(kExecutorPrt);
   bool calc = HeaderIndex(*header) != instr::kPRT;
   r->reps = Param(header, 2);
   r->sequence = gCurrentSequence;
@@ -114,7 +114,7 @@ LoggerAddr ExecPrt(LoggerAddr record) {
 namespace {
 
 LoggerAddr CompileVapor(const uint32_t* header, uint32_t executor) {
-  auto* r = NewGeneralRecord<VaporRecord>(executor);
+  auto* r = NewRecord<VaporRecord>(executor);
   r->sequence = gCurrentSequence;
   r->destination = GetParam(&r->destinationCode, header[1]);
   r->temperature = GetParam(&r->temperatureCode, header[2]);
@@ -173,7 +173,7 @@ LoggerAddr ExecWetDryBulb(LoggerAddr record) {
 // ---- StrainCalc ----
 
 LoggerAddr CompileStrainCalc(uint32_t* header) {
-  auto* r = NewGeneralRecord<StrainRecord>(kExecutorStrainCalc);
+  auto* r = NewRecord<StrainRecord>(kExecutorStrainCalc);
   r->sequence = gCurrentSequence;
   r->reps = Param(header, 2);
   r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
@@ -220,7 +220,7 @@ LoggerAddr ExecStrainCalc(LoggerAddr record) {
 // ---- RectPolar ----
 
 LoggerAddr CompileRectPolar(uint32_t* header) {
-  auto* r = NewGeneralRecord<RectPolarRecord>(kExecutorRectPolar);
+  auto* r = NewRecord<RectPolarRecord>(kExecutorRectPolar);
   r->sequence = gCurrentSequence;
   r->destination = GetParamReps(&r->destinationCode, header[1], 2);
   r->source = GetParamReps(&r->sourceCode, header[2], 2);
@@ -251,7 +251,7 @@ static_assert(sizeof(PeakValleyState3) == 12);
 }  // namespace
 
 LoggerAddr CompilePeakValley(uint32_t* header) {
-  auto* r = NewGeneralRecord<PeakValleyRecord>(kExecutorPeakValley);
+  auto* r = NewRecord<PeakValleyRecord>(kExecutorPeakValley);
   r->sequence = gCurrentSequence;
   r->reps = Param(header, 3);
   r->changeCount = r->reps < 2 ? r->reps : static_cast<int32_t>(static_cast<uint32_t>(r->reps) + 1u);

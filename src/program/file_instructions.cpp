@@ -81,7 +81,7 @@ LoggerAddr CheckFileManage(LoggerAddr record, int32_t quiet) {
 }
 
 LoggerAddr CompileRunProgram(uint32_t* header) {
-  auto* r = NewGeneralRecord<FileManageRecord>(kExecutorFileManage);
+  auto* r = NewRecord<FileManageRecord>(kExecutorFileManage);
   r->name = NameAddress(header[1], GetParam(&r->nameCode, header[1]));
   r->nameIsVariable = RefersToVariable(header[1]) ? 1 : 0;
   r->attribute = static_cast<uint8_t>(header[2] & 0xFF);
@@ -108,7 +108,7 @@ int32_t BuildCalibrationFile(const uint8_t* values, int32_t bytes, uint8_t* file
 }
 
 LoggerAddr CompileCalFile(uint32_t* header) {
-  auto* r = NewGeneralRecord<CalFileRecord>(kExecutorCalFile);
+  auto* r = NewRecord<CalFileRecord>(kExecutorCalFile);
   r->sequence = gCurrentSequence;
   r->count = static_cast<int32_t>(header[2]);
   r->variable = GetParamReps(&r->variableCode, header[1], r->count);
@@ -197,7 +197,7 @@ LoggerAddr ExecCalFile(LoggerAddr record) {
 // A name given by a variable is known only when the program runs; its drive is checked here only when the
 // variable already holds a text.
 LoggerAddr CompileNewFile(uint32_t* header) {
-  auto* r = NewGeneralRecord<NewFileRecord>(kExecutorNewFile);
+  auto* r = NewRecord<NewFileRecord>(kExecutorNewFile);
   r->flag = GetParamType(&r->flagCode, header[1], &r->flagClass);
   LoggerAddr code = 0;
   r->name = NameAddress(header[2], GetParam(&code, header[2]));
@@ -217,7 +217,7 @@ LoggerAddr ExecNewFile(LoggerAddr record) { return RecordOf<NewFileRecord>(recor
 
 // ---- CardFlush ----
 
-LoggerAddr CompileCardFlush(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorCardFlush)); }
+LoggerAddr CompileCardFlush(uint32_t*) { return AddrOf(NewRecord<RecordHead>(kExecutorCardFlush)); }
 
 LoggerAddr ExecCardFlush(LoggerAddr record) {
   bool cardInUse = gCardOutCount != 0;

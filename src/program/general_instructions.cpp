@@ -94,7 +94,7 @@ bool MatrixShape(LoggerAddr address, int32_t* rows, int32_t* columns) {
 }  // namespace
 
 LoggerAddr CompileMatrix(uint32_t* header) {
-  auto* r = NewGeneralRecord<MatrixRecord>(kExecutorMatrix);
+  auto* r = NewRecord<MatrixRecord>(kExecutorMatrix);
   int32_t option = static_cast<int32_t>(header[1] & 0xFF);
   r->option = static_cast<uint8_t>(option);
   bool optionOk = option != 0 && option <= kMaxMatrixOption;
@@ -130,7 +130,7 @@ LoggerAddr CompileMatrix(uint32_t* header) {
 
 namespace {
 LoggerAddr CompileSemaphore(const uint32_t* header) {
-  auto* r = NewGeneralRecord<SemaphoreRecord>(kExecutorSemaphore);
+  auto* r = NewRecord<SemaphoreRecord>(kExecutorSemaphore);
   int32_t number = static_cast<int32_t>(header[1]);
   if (number < 1 || number > kSemaphores) ReportError("Illegal Semaphore, 1..%d are legal", kSemaphores);
   r->semaphore = static_cast<int32_t>(static_cast<uint32_t>(number) + kSemaphoreBase);
@@ -143,7 +143,7 @@ LoggerAddr CompileSemaphoreRelease(uint32_t* header) { return CompileSemaphore(h
 
 LoggerAddr CompileShutdownBegin(uint32_t*) {
   if (gShutdownBlock != 0) ReportError("Duplicate ShutdownBegin.");
-  LoggerAddr r = AddrOf(NewHeadRecord(kExecutorShutdownBegin));
+  LoggerAddr r = AddrOf(NewRecord<RecordHead>(kExecutorShutdownBegin));
   gShutdownBlock = r;
   gDeclarationBlocks.shutdown = 1;
   return r;
@@ -152,13 +152,13 @@ LoggerAddr CompileShutdownBegin(uint32_t*) {
 LoggerAddr CompileShutdownEnd(uint32_t*) {
   if (gDeclarationBlocks.shutdown == 0) ReportError("Missing ShutdownBegin.");
   gDeclarationBlocks.shutdown = 0;
-  return AddrOf(NewHeadRecord(kExecutorShutdownEnd));
+  return AddrOf(NewRecord<RecordHead>(kExecutorShutdownEnd));
 }
 
 // ---- IPRoute ----
 
 LoggerAddr CompileIPRoute(uint32_t* header) {
-  auto* r = NewGeneralRecord<IPRouteRecord>(kExecutorIPRoute);
+  auto* r = NewRecord<IPRouteRecord>(kExecutorIPRoute);
   r->address = GetParam(&r->addressCode, header[1]);
   if (r->address == 0) {
     if (const char* text = ConstantTextParam(header[1]); text != nullptr) r->address = AddrOf(text);
@@ -230,7 +230,7 @@ LoggerAddr CompileDebug(uint32_t* header) {
   return 0;
 }
 
-LoggerAddr CompileDebugBreak(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorDebugBreak)); }
+LoggerAddr CompileDebugBreak(uint32_t*) { return AddrOf(NewRecord<RecordHead>(kExecutorDebugBreak)); }
 
 // Notes the line of the record after the DebugBreak in the line array, once.
 LoggerAddr ExecDebugBreak(LoggerAddr record) {
@@ -256,7 +256,7 @@ LoggerAddr ExecDebugBreak(LoggerAddr record) {
 // ---- TCPActiveConnections and Restart ----
 
 LoggerAddr CompileTCPActiveConnections(uint32_t* header) {
-  auto* r = NewGeneralRecord<TcpConnectionsRecord>(kExecutorTcpConnections);
+  auto* r = NewRecord<TcpConnectionsRecord>(kExecutorTcpConnections);
   r->names = GetParam(&r->namesCode, header[1]);
   r->second = GetParam(&r->secondCode, header[2]);
   r->third = GetParam(&r->thirdCode, header[3]);
@@ -270,12 +270,12 @@ LoggerAddr CompileTCPActiveConnections(uint32_t* header) {
   return AddrOf(r);
 }
 
-LoggerAddr CompileRestart(uint32_t*) { return AddrOf(NewHeadRecord(kExecutorRestart)); }
+LoggerAddr CompileRestart(uint32_t*) { return AddrOf(NewRecord<RecordHead>(kExecutorRestart)); }
 
 // ---- Randomize and Break ----
 
 LoggerAddr CompileRandomize(uint32_t* header) {
-  auto* r = NewGeneralRecord<RandomizeRecord>(kExecutorRandomize);
+  auto* r = NewRecord<RandomizeRecord>(kExecutorRandomize);
   r->sequence = gCurrentSequence;
   r->seed = GetParam(&r->seedCode, header[1]);
   return AddrOf(r);
@@ -288,7 +288,7 @@ LoggerAddr ExecRandomize(LoggerAddr record) {
 }
 
 LoggerAddr CompileBreak(uint32_t* header) {
-  auto* r = NewGeneralRecord<BreakRecord>(kExecutorBreak);
+  auto* r = NewRecord<BreakRecord>(kExecutorBreak);
   r->option = static_cast<int32_t>(header[1]);
   return AddrOf(r);
 }
@@ -356,7 +356,7 @@ LoggerAddr CompileStationName(uint32_t* header) {
   size_t room = static_cast<size_t>(std::max(0, HeaderLength(*header) - 2)) * 4;
   if (strnlen(text, room) > static_cast<size_t>(kStationNameLimit))
     ReportError("Limit StationName to %d characters.", kStationNameLimit);
-  return AddrOf(NewHeadRecord(kExecutorStationName));
+  return AddrOf(NewRecord<RecordHead>(kExecutorStationName));
 }
 
 LoggerAddr CompileHUD9(uint32_t* header) {

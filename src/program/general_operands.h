@@ -51,21 +51,6 @@ inline const char* ConstantTextParam(uint32_t word) {
   return HostPtr<const char>(ops[1]);
 }
 
-// A new record (cleared) with its executor set.
-template <typename Record>
-Record* NewGeneralRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->head.executor = executor;
-  return r;
-}
-
-// A record that is its head alone.
-inline RecordHead* NewHeadRecord(uint32_t executor) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = executor;
-  return r;
-}
-
 template <typename Record>
 Record& RecordOf(LoggerAddr record) {
   return *HostPtr<Record>(record);

@@ -117,7 +117,7 @@ int HydraProbeCompute(const float* volts, float* out, int32_t soilType, int32_t 
 }
 
 LoggerAddr CompileHydraProbe(uint32_t* header) {
-  auto* r = NewGeneralRecord<HydraProbeRecord>(kExecutorHydraProbe);
+  auto* r = NewRecord<HydraProbeRecord>(kExecutorHydraProbe);
   r->destination = GetParamReps(&r->destinationCode, header[1], kDestinationValues);
   r->source = GetParamReps(&r->sourceCode, header[2], kSourceValues);
   r->variant = static_cast<int32_t>(header[3]);

@@ -45,13 +45,6 @@ int CurrentSlot() {
   return slot >= 0 && slot < kSlowSlots ? slot : -1;
 }
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->head.executor = executor;
-  return r;
-}
-
 uint32_t IntervalUnits(int32_t seconds, int32_t microseconds) {
   // Wraps as the logger's 32-bit arithmetic does for out-of-range intervals.
   return static_cast<uint32_t>(seconds) * 10000u + static_cast<uint32_t>(microseconds / 100);

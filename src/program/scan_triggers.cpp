@@ -44,13 +44,6 @@ const char* InstructionName() {
   return known ? InstructionTable[gCurrentInstruction].name : "";
 }
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->head.executor = executor;
-  return r;
-}
-
 int32_t IntAt(LoggerAddr address) { return LoadAt<int32_t>(HostPtr<void>(address)); }
 
 LoggerAddr Evaluated(LoggerAddr fixed, LoggerAddr code) {

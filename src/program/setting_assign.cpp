@@ -158,7 +158,7 @@ int32_t AssignElementSize(const FieldRecord* f) {
 }
 
 LoggerAddr CompileStatusSettingAssign(uint32_t* header, int32_t statusAllowed) {
-  auto* r = NewGeneralRecord<SettingAssignRecord>(kExecutorSetFloat);
+  auto* r = NewRecord<SettingAssignRecord>(kExecutorSetFloat);
   r->kind = kAssignStatus;
   LoggerAddr nameCode = 0;
   LoggerAddr nameAt = GetParam(&nameCode, header[1]);

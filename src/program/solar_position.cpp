@@ -90,7 +90,7 @@ void SunPosition(float* out, const float* time, float extra, float utcOffset, fl
 }
 
 LoggerAddr CompileSolarPosition(uint32_t* header) {
-  auto* r = NewGeneralRecord<SolarPositionRecord>(kExecutorSolarPosition);
+  auto* r = NewRecord<SolarPositionRecord>(kExecutorSolarPosition);
   r->destination = GetParamReps(&r->destinationCode, header[1], kOutputs);
   r->time = GetParamReps(&r->timeCode, header[2], kTimeValues);
   r->utcOffset = GetParam(&r->utcOffsetCode, header[3]);

@@ -235,7 +235,7 @@ SplitPiece FindSplitPiece(const char* p, const char* filter, int32_t option, boo
 }
 
 LoggerAddr CompileSplitStr(uint32_t* header) {
-  auto* r = NewGeneralRecord<SplitStrRecord>(kExecutorSplitStr);
+  auto* r = NewRecord<SplitStrRecord>(kExecutorSplitStr);
   r->text = GetParam(&r->textCode, header[2]);
   if (r->text == 0) {
     if (const char* t = ConstantTextParam(header[2]); t != nullptr) r->text = AddrOf(t);

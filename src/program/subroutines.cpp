@@ -69,13 +69,6 @@ void ResetSubroutines() {
 }
 CompileStateReset gSubroutinesReset(&ResetSubroutines);
 
-template <typename Record>
-Record* NewRecord(uint32_t executor) {
-  auto* r = static_cast<Record*>(MemAlloc(sizeof(Record)));
-  r->head.executor = executor;
-  return r;
-}
-
 SubRecord* SubAt(int32_t slot) {
   return slot >= 0 && slot < gSubCount ? HostPtr<SubRecord>(gSubTable[slot]) : nullptr;
 }

@@ -98,7 +98,7 @@ bool Matches(const TimedControlDecl& d, const TimedControlRecord& r) {
 
 LoggerAddr CompileTimedControl(uint32_t* header) {
   if (gBeginProgRecord == 0) return CompileDeclaration(header);
-  auto* r = NewGeneralRecord<TimedControlRecord>(kExecutorTimedControl);
+  auto* r = NewRecord<TimedControlRecord>(kExecutorTimedControl);
   SetupTimedControlArrays(*r, header, 1);
   uint32_t sizeClass = 0;
   uint32_t intervalClass = 0;

@@ -42,10 +42,6 @@ constexpr uint16_t kResultFlagLong = 0x100;
 constexpr uint16_t kResultFlagString = 0x80;
 constexpr uint16_t kResultFlagDouble = 0x200;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Trimmed(const std::string& s) { return TrimmedText(s); }
 
 // A text shown in a message: cut so that the message stays readable.
 std::string Shown(const std::string& s) {
@@ -82,42 +78,16 @@ bool NameIs(const char* name, const VariableRecord& v) {
 // Where the item that starts at `from` ends: at a "," outside parentheses, braces and quotes, at a ")"
 // or "}" that closes more than was opened, or at the end. npos for an unterminated quote.
 size_t ItemEnd(const std::string& text, size_t from) {
-  int depth = 0;
-  for (size_t i = from; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') {
-      const char* q = SkipQuoted(text.c_str() + i);
-      if (q == nullptr) return std::string::npos;
-      i = static_cast<size_t>(q - text.c_str());
-    } else if (c == '(' || c == '{') {
-      ++depth;
-    } else if (c == ')' || c == '}') {
-      if (--depth < 0) return i;
-    } else if (c == ',' && depth == 0) {
-      return i;
-    }
-  }
-  return text.size();
+  const char* start = text.c_str();
+  const char* end = FindOutsideBrackets(start + from, start + text.size(), ',', ExtraClose::kEnds);
+  return end == nullptr ? std::string::npos : static_cast<size_t>(end - start);
 }
 
 // The first `c` of `text` outside quotes and parentheses, or npos.
 size_t FindTopLevel(const std::string& text, char c) {
-  int depth = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char ch = text[i];
-    if (ch == '"') {
-      const char* q = SkipQuoted(text.c_str() + i);
-      if (q == nullptr) return std::string::npos;
-      i = static_cast<size_t>(q - text.c_str());
-    } else if (ch == '(' || ch == '{') {
-      ++depth;
-    } else if (ch == ')' || ch == '}') {
-      --depth;
-    } else if (ch == c && depth == 0) {
-      return i;
-    }
-  }
-  return std::string::npos;
+  const char* start = text.c_str();
+  const char* found = FindOutsideBrackets(start, start + text.size(), c, ExtraClose::kUnbalances);
+  return found == nullptr || *found != c ? std::string::npos : static_cast<size_t>(found - start);
 }
 
 // ---- one declaration list ----
@@ -495,14 +465,6 @@ std::string StatementForMessages(const char* text) {
 }  // namespace
 
 void SetListLineReader(ListLineReader reader) { listLineReader = reader; }
-
-std::string TrimmedText(const std::string& s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 // ---- the Sub table ----
 

@@ -73,8 +73,6 @@ ConstRead ReadConstValue(const char* text, ConstKind kind, ConstValue* value);
 // Reports what a failed ReadConstValue means for a parameter: "Variable illegal in Parameter: %s." or
 // "Invalid or missing parameter." (a compile failure has been reported already).
 void ReportConstReadFailure(ConstRead result, const char* text);
-// The text without blanks, tabs and line ends at either end.
-std::string TrimmedText(const std::string& s);
 // The index of the variable of that name visible here (the current routine's own first, then every
 // variable that is no routine local), or -1; the variable is not marked as referenced.
 int32_t LookupVariableIndex(const char* name);

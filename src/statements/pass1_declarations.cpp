@@ -43,35 +43,17 @@ int32_t gDataCapacity = 0;
 int32_t gUnitsCapacity = 0;
 LoggerAddr gConstTableTail = 0;  // the last entry, 0 when none
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Trimmed(const std::string& s) { return TrimmedText(s); }
-
 // Splits at "," outside quotes, parentheses and braces; empty pieces are dropped.
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> parts;
-  int depth = 0;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    char c = i < text.size() ? text[i] : ',';
-    if (c == '"') {
-      const char* q = SkipQuoted(text.c_str() + i);
-      if (q == nullptr) {
-        i = text.size() - 1;
-        continue;
-      }
-      i = static_cast<size_t>(q - text.c_str());
-    } else if (c == '(' || c == '{') {
-      ++depth;
-    } else if (c == ')' || c == '}') {
-      --depth;
-    } else if (c == ',' && (depth <= 0 || i == text.size())) {
-      std::string part = Trimmed(text.substr(start, i - start));
-      if (!part.empty()) parts.push_back(part);
-      start = i + 1;
-      depth = 0;
-    }
+  const char* end = text.c_str() + text.size();
+  for (const char* p = text.c_str();;) {
+    const char* comma = FindOutsideBrackets(p, end, ',', ExtraClose::kForgotten);
+    if (comma == nullptr) comma = end;  // an open quote runs to the end
+    std::string part = Trimmed(std::string(p, comma));
+    if (!part.empty()) parts.push_back(part);
+    if (comma == end) break;
+    p = comma + 1;
   }
   return parts;
 }
@@ -394,20 +376,9 @@ void DeclareData(char* text, bool isLong) {
 
 int ParseDimList(const char* text, int32_t dims[3], const char** end) {
   if (text == nullptr || *text != '(') return 4;
-  int depth = 0;
-  const char* close = nullptr;
-  for (const char* p = text; *p != 0; ++p) {
-    const char* q = SkipQuoted(p);
-    if (q == nullptr) return 4;
-    p = q;
-    if (*p == '(') {
-      ++depth;
-    } else if (*p == ')' && --depth == 0) {
-      close = p;
-      break;
-    }
-  }
-  if (close == nullptr) return 4;
+  // Only parentheses nest here: a brace inside the list is a character of its value.
+  const char* close = FindOutsideBrackets(text + 1, nullptr, 0, ExtraClose::kEnds, false);
+  if (close == nullptr || *close != ')') return 4;
   if (end != nullptr) *end = close + 1;
   std::vector<std::string> values = SplitList(std::string(text + 1, close));
   if (values.empty() || values.size() > 3) return 4;

@@ -149,18 +149,6 @@ uint32_t* WordsAfterSource(uint32_t* header, int32_t count) {
   return after + count <= header + length ? after : nullptr;
 }
 
-bool PresetSlotDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {
-  TableRecord* t = TableAt(tableIndex);
-  if (t == nullptr) return false;
-  auto* cursor = HostPtr<FieldRecord>(t->fieldCursor);
-  const auto* fields = HostPtr<const FieldRecord>(t->fields);
-  if (cursor == nullptr || fields == nullptr || cursor >= fields + std::max(t->fieldCount, 0)) return false;
-  cursor->d1 = d1;
-  cursor->d2 = d2;
-  cursor->d3 = d3;
-  return true;
-}
-
 void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count) {
   for (int32_t i = index; i + 1 < count; ++i) after[i] = after[i + 1];
 }
@@ -189,7 +177,7 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
   AverageRecord* r = Average(record);
   const OutputCommon& c = r->common;
   if (c.work == 0 || r->sums == 0) return r->head.next;
-  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  uint8_t* out = OutputPositionOf(r->tableIndex);
   bool doubles = DoubleSource(c);
   bool perRep = c.disablePerRep != 0;
   int32_t reps = std::max(c.reps, 0);
@@ -245,23 +233,11 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
                       out);
   std::memset(sums, 0, 8 * static_cast<size_t>(std::max(r->sumCount, 0)));
   r->count = 0;
-  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  AdvanceOutputPosition(r->tableIndex, c.outputBytes);
   return r->head.next;
 }
 
 // ---- run time, shared by the output executors ----
-
-uint8_t* ProcessOutputTarget(int32_t tableIndex) {
-  if (gTables == nullptr || tableIndex < 0 || tableIndex >= gTableCount) return nullptr;
-  TableRecord* t = TableAt(tableIndex);
-  if (t == nullptr || t->outputPosition == 0xFFFFFFFFu || t->outputPosition == 0) return nullptr;
-  return HostPtr<uint8_t>(t->outputPosition);
-}
-
-void AdvanceProcessOutput(int32_t tableIndex, int64_t bytes) {
-  TableRecord* t = TableAt(tableIndex);
-  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + bytes);
-}
 
 int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep) {
   LoggerAddr at = 0;

@@ -47,15 +47,7 @@ uint32_t* WordsAfterSource(uint32_t* header, int32_t count);
 // Removes word `index` of those `count` words; the words after it move down.
 void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count);
 
-// Presets the dimensions of the table's next field slot, which the field builder then gives the fields
-// that have no dimensions of their own; false when the table has no such slot.
-bool PresetSlotDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3);
-
 // ---- run time, shared by the output executors ----
-
-// Where the instruction's values go when its table outputs on this call, else null.
-uint8_t* ProcessOutputTarget(int32_t tableIndex);
-void AdvanceProcessOutput(int32_t tableIndex, int64_t bytes);
 
 // The DisableVar as a 32-bit word (0 enables): rep 0 for the whole call; with a per-rep DisableVar the
 // rep's own element (1-based), through the repetition index of the current sequence.

@@ -126,7 +126,7 @@ LoggerAddr BuildCovarianceFields(LoggerAddr record) {
   auto* r = HostPtr<CovarianceRecord>(record);
   OutputCommon& c = r->common;
   int32_t count = c.valuesPerElement;
-  PresetSlotDimensions(r->tableIndex, static_cast<uint32_t>(count), 1, 1);
+  PresetFieldDimensions(r->tableIndex, static_cast<uint32_t>(count), 1, 1);
   r->sums = c.work + static_cast<LoggerAddr>(12 * r->valueCount);
   r->sumsEnd = r->sums + static_cast<LoggerAddr>(4 * count);
   if (BuildProcessFields(&c, r->tableIndex, static_cast<uint32_t>(c.kind)) < 0) return 0;
@@ -201,7 +201,7 @@ LoggerAddr RunCovariance(LoggerAddr record) {
     ++r->counter;
   }
 
-  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  uint8_t* out = OutputPositionOf(r->tableIndex);
   if (out == nullptr) return r->head.next;
   int64_t k = 0;
   for (int32_t i = 0; i < n && k < count; ++i) {
@@ -217,7 +217,7 @@ LoggerAddr RunCovariance(LoggerAddr record) {
   StoreProcessResults(c, cross, ResultKind::kFloats, count, c.outputBytes, out);
   std::memset(work, 0, static_cast<size_t>(std::max(r->workLength, 0)));
   r->counter = 0;
-  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  AdvanceOutputPosition(r->tableIndex, c.outputBytes);
   return r->head.next;
 }
 
@@ -251,7 +251,7 @@ LoggerAddr RunMedian(LoggerAddr record) {
     }
   }
 
-  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  uint8_t* out = OutputPositionOf(r->tableIndex);
   if (out == nullptr) return r->head.next;
   DataType type = static_cast<DataType>(c.dataType);
   bool floatOutput = type == kTypeFloat || type == kTypeFp2;
@@ -287,8 +287,8 @@ LoggerAddr RunMedian(LoggerAddr record) {
     }
     full[rep] = 0;
     counts[rep] = 0;
-    AdvanceProcessOutput(r->tableIndex, c.outputBytes);
-    out = ProcessOutputTarget(r->tableIndex);
+    AdvanceOutputPosition(r->tableIndex, c.outputBytes);
+    out = OutputPositionOf(r->tableIndex);
     if (out == nullptr) break;
   }
   return r->head.next;

@@ -334,7 +334,7 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
     }
   }
 
-  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  uint8_t* out = OutputPositionOf(r->tableIndex);
   if (out == nullptr) {
     r->restart = 0;
     return r->head.next;
@@ -355,7 +355,7 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
   if (timeBytes > 0) std::memcpy(out + valueBytes, times, static_cast<size_t>(timeBytes));
   std::memset(seen, 0, static_cast<size_t>(reps));
   r->restart = 1;
-  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  AdvanceOutputPosition(r->tableIndex, c.outputBytes);
   return r->head.next;
 }
 
@@ -405,7 +405,7 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
     }
   }
 
-  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  uint8_t* out = OutputPositionOf(r->tableIndex);
   if (out == nullptr) return r->head.next;
   r->initialised = 0;
   if (table != nullptr)
@@ -413,6 +413,6 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
     std::memcpy(out, work, static_cast<size_t>(std::max(c.outputBytes, 0)));
   else
     StoreSampled(c, type, size, work, out);
-  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  AdvanceOutputPosition(r->tableIndex, c.outputBytes);
   return r->head.next;
 }

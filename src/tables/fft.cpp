@@ -99,8 +99,7 @@ void StoreRawSamples(const FFTRecord* r) {
   }
   uint32_t one[3] = {1, static_cast<uint32_t>(c.dataType), static_cast<uint32_t>(elementBytes)};
   for (; i < count; ++i) StoreValuesAsType(&nan, one, out + static_cast<int64_t>(i) * elementBytes);
-  TableRecord* t = TableAt(r->tableIndex);
-  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + static_cast<int64_t>(c.outputBytes));
+  AdvanceOutputPosition(r->tableIndex, c.outputBytes);
 }
 
 // Amplitudes, phases or powers from the N/2 + 1 complex pairs.

@@ -82,17 +82,6 @@ bool CheckSourceValues(const OutputCommon& common, int64_t values) {
   return false;
 }
 
-void PresetFieldDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {
-  TableRecord* table = TableAt(tableIndex);
-  if (table == nullptr || table->fields == 0) return;
-  auto* slot = HostPtr<FieldRecord>(table->fieldCursor);
-  const auto* end = HostPtr<const FieldRecord>(table->fields) + std::max(table->fieldCount, 0);
-  if (slot == nullptr || slot >= end) return;
-  slot->d1 = d1;
-  slot->d2 = d2;
-  slot->d3 = d3;
-}
-
 float ReadFloatParam(LoggerAddr address, LoggerAddr code) {
   if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
   return address != 0 ? LoadAt<float>(HostPtr(address)) : std::numeric_limits<float>::quiet_NaN();
@@ -109,19 +98,11 @@ LoggerAddr SourceValues(const OutputCommon& common, int32_t values) {
   return common.sourceCode != 0 ? EvaluateExpression(common.sourceCode, values > 1 ? values : 0, 0) : 0;
 }
 
-uint8_t* OutputPositionOf(int32_t tableIndex) {
-  if (gTables == nullptr || tableIndex < 0 || tableIndex >= gTableCount) return nullptr;
-  TableRecord* t = TableAt(tableIndex);
-  if (t == nullptr || t->outputPosition == 0xFFFFFFFFu || t->outputPosition == 0) return nullptr;
-  return HostPtr<uint8_t>(t->outputPosition);
-}
-
 void StoreOutputValues(const OutputCommon& common, int32_t tableIndex, const float* values) {
   uint8_t* out = OutputPositionOf(tableIndex);
   if (out == nullptr) return;
   StoreValuesAsType(values, reinterpret_cast<const uint32_t*>(&common.reps), out);
-  TableRecord* t = TableAt(tableIndex);
-  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + static_cast<int64_t>(common.outputBytes));
+  AdvanceOutputPosition(tableIndex, common.outputBytes);
 }
 
 int32_t HistogramBin(float x, float low, float high, int32_t count) {

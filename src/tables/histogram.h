@@ -107,18 +107,12 @@ bool CheckCount(const char* name, int32_t value, int32_t least);
 // values from the first one used; true when they fit or the source is not a variable's range.
 bool CheckSourceValues(const OutputCommon& common, int64_t values);
 
-// Presets the dimensions of the next field slot of the table, which the field naming keeps for a field
-// of several values per element.
-void PresetFieldDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3);
-
 // A FLOAT parameter read at run time: its address, else its code evaluated; NaN when neither gives one.
 float ReadFloatParam(LoggerAddr address, LoggerAddr code);
 // The DisableVar's value (its 32 bits as a FLOAT); 0 when there is none.
 float DisableValue(const OutputCommon& common);
 // The first source value's address: the source, else its code evaluated for `values` values.
 LoggerAddr SourceValues(const OutputCommon& common, int32_t values);
-// Where the table writes this call's output, or null when it does not output in this call.
-uint8_t* OutputPositionOf(int32_t tableIndex);
 // Stores `values` (common.reps of them) at the table's output position in the output type and moves the
 // position on by outputBytes.
 void StoreOutputValues(const OutputCommon& common, int32_t tableIndex, const float* values);

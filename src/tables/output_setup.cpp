@@ -389,3 +389,27 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
   gOpenFieldCount = ClampToInt(static_cast<int64_t>(gOpenFieldCount) + n);
   return n;
 }
+
+bool PresetFieldDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {
+  TableRecord* t = TableAt(tableIndex);
+  if (t == nullptr) return false;
+  auto* slot = HostPtr<FieldRecord>(t->fieldCursor);
+  const auto* fields = HostPtr<const FieldRecord>(t->fields);
+  if (slot == nullptr || fields == nullptr || slot >= fields + std::max(t->fieldCount, 0)) return false;
+  slot->d1 = d1;
+  slot->d2 = d2;
+  slot->d3 = d3;
+  return true;
+}
+
+uint8_t* OutputPositionOf(int32_t tableIndex) {
+  if (gTables == nullptr || tableIndex < 0 || tableIndex >= gTableCount) return nullptr;
+  TableRecord* t = TableAt(tableIndex);
+  if (t == nullptr || t->outputPosition == 0xFFFFFFFFu || t->outputPosition == 0) return nullptr;
+  return HostPtr<uint8_t>(t->outputPosition);
+}
+
+void AdvanceOutputPosition(int32_t tableIndex, int64_t bytes) {
+  TableRecord* t = TableAt(tableIndex);
+  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + bytes);
+}

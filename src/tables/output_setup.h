@@ -96,3 +96,11 @@ void AppendProcessBuilder(ProcessHead* head);
 // table. Before the call the handler sets statement, valuesPerElement, workBytes and processSuffix.
 // Returns the number of fields, kWholeRecordSource, or a negative number on failure.
 int32_t SetupOutputInstruction(OutputCommon* common);
+// Presets the dimensions of the table's next field slot, which the field builder keeps for the fields of
+// several values per element; false when the table has no such slot.
+bool PresetFieldDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3);
+
+// Run time: where the table writes this call's output, or null when it does not output in this call.
+uint8_t* OutputPositionOf(int32_t tableIndex);
+// Moves the table's output position on past the bytes an instruction wrote there.
+void AdvanceOutputPosition(int32_t tableIndex, int64_t bytes);

@@ -133,26 +133,13 @@ bool CollectFieldCalVariables(SampleFieldCalRecord* r) {
 
 SampleRecord* Sample(LoggerAddr record) { return HostPtr<SampleRecord>(record); }
 
-// Where this instruction's values go, or null when its table does not output in this call.
-uint8_t* OutputTarget(int32_t tableIndex) {
-  if (gTables == nullptr || tableIndex < 0) return nullptr;
-  TableRecord* t = TableAt(tableIndex);
-  if (t == nullptr || t->outputPosition == 0xFFFFFFFFu || t->outputPosition == 0) return nullptr;
-  return HostPtr<uint8_t>(t->outputPosition);
-}
-
-void AdvanceOutput(int32_t tableIndex, int64_t bytes) {
-  TableRecord* t = TableAt(tableIndex);
-  t->outputPosition = static_cast<LoggerAddr>(t->outputPosition + bytes);
-}
-
 // The frame of every Sample executor: nothing happens unless the table outputs in this call; `store`
 // writes the values at the output position and answers the bytes the position moves on by.
 template <typename Store>
 LoggerAddr SampleInto(LoggerAddr record, Store store) {
   SampleRecord* r = Sample(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
-  if (out != nullptr) AdvanceOutput(r->tableIndex, store(r->common, out));
+  uint8_t* out = OutputPositionOf(r->tableIndex);
+  if (out != nullptr) AdvanceOutputPosition(r->tableIndex, store(r->common, out));
   return r->head.next;
 }
 
@@ -410,7 +397,7 @@ LoggerAddr RunSampleRecord(LoggerAddr record) {
 
 LoggerAddr RunSampleFieldCal(LoggerAddr record) {
   auto* r = HostPtr<SampleFieldCalRecord>(record);
-  uint8_t* out = OutputTarget(r->tableIndex);
+  uint8_t* out = OutputPositionOf(r->tableIndex);
   const auto* groups = HostPtr<const OutputCommon>(r->groups);
   if (out == nullptr || groups == nullptr) return r->head.next;
   LoggerSeconds now = OsGetTime();
@@ -419,15 +406,15 @@ LoggerAddr RunSampleFieldCal(LoggerAddr record) {
     StoreAt<uint32_t>(out, now.seconds);
     StoreAt<uint32_t>(out + 4, now.subSecond * 100000u);
   }
-  AdvanceOutput(r->tableIndex, groups[0].outputBytes);
+  AdvanceOutputPosition(r->tableIndex, groups[0].outputBytes);
   const auto* variables = HostPtr<const LoggerAddr>(r->variables);
   for (int32_t i = 1; i < r->count && variables != nullptr; ++i) {
     const auto* d = HostPtr<const FieldRecord>(variables[i - 1]);
     const VariableRecord* v = VariableRecordOf(d);
-    out = OutputTarget(r->tableIndex);
+    out = OutputPositionOf(r->tableIndex);
     uint32_t bytes = std::min<uint32_t>(d->bytes, static_cast<uint32_t>(std::max(groups[i].outputBytes, 0)));
     std::memmove(out, HostPtr(VariableValueAddress(*v)), bytes);
-    AdvanceOutput(r->tableIndex, groups[i].outputBytes);
+    AdvanceOutputPosition(r->tableIndex, groups[i].outputBytes);
   }
   return r->head.next;
 }

@@ -38,13 +38,6 @@ Operand FetchOperand(uint32_t word) {
   return o;
 }
 
-template <typename T>
-T* NewRecord(uint32_t executor) {
-  auto* r = static_cast<T*>(MemAlloc(static_cast<int32_t>(sizeof(T))));
-  r->executor = executor;
-  return r;
-}
-
 // Allocates a request computed in 64 bits; one past the allocation limit ends the compile as MemAlloc
 // does for any request over the limit.
 void* AllocSized(int64_t bytes) {

@@ -153,7 +153,7 @@ LoggerAddr BuildWindVectorFields(LoggerAddr record) {
   auto* first = HostPtr<FieldRecord>(t->fieldCursor);
   const auto* fields = HostPtr<const FieldRecord>(t->fields);
   bool room =
-      PresetSlotDimensions(r->tableIndex, static_cast<uint32_t>(values), static_cast<uint32_t>(reps), 1);
+      PresetFieldDimensions(r->tableIndex, static_cast<uint32_t>(values), static_cast<uint32_t>(reps), 1);
   int32_t made = BuildProcessFields(&c, r->tableIndex, static_cast<uint32_t>(c.kind));
   if (made < 0) return 0;
   made = room ? std::min<int32_t>(made, static_cast<int32_t>(fields + t->fieldCount - first)) : 0;
@@ -295,7 +295,7 @@ LoggerAddr RunWindVector(LoggerAddr record) {
   if (work == nullptr || counts == nullptr || subCounts == nullptr) return r->head.next;
   int32_t reps = std::max(r->reps, 0);
   int32_t values = std::max(c.valuesPerElement, 1);
-  uint8_t* out = ProcessOutputTarget(r->tableIndex);
+  uint8_t* out = OutputPositionOf(r->tableIndex);
   bool perRep = c.disablePerRep != 0;
   if (perRep || ProcessDisableValue(c, 0) == 0) AddWindSamples(*r, reps, perRep, out != nullptr);
   if (out == nullptr) return r->head.next;
@@ -312,6 +312,6 @@ LoggerAddr RunWindVector(LoggerAddr record) {
                       c.outputBytes, out);
   std::memset(sums, 0, 4 * static_cast<size_t>(reps) * static_cast<size_t>(r->sumsPerRep));
   std::memset(subCounts, 0, 4 * static_cast<size_t>(reps));
-  AdvanceProcessOutput(r->tableIndex, c.outputBytes);
+  AdvanceOutputPosition(r->tableIndex, c.outputBytes);
   return r->head.next;
 }

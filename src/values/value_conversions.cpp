@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint64_t kDoubleNanBits = ~0ull;
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int HexDigit(char c) {
   if (IsDigit(c)) return c - '0';
@@ -37,7 +36,7 @@ bool IsHexPrefix(const char* text) { return text[0] == '&' && ToUpper(text[1]) =
 // magnitude saturates at 0xFFFFFFFF instead of overflowing; a minus sign negates it in 32 bits.
 bool ScanHex(const char* text, uint32_t* out) {
   const char* p = text;
-  while (IsSpace(*p)) ++p;
+  while (IsWhiteSpace(*p)) ++p;
   bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   if (p[0] == '0' && ToUpper(p[1]) == 'X' && HexDigit(p[2]) >= 0) p += 2;

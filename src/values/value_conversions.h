@@ -5,8 +5,10 @@
 // finite value outside the 32-bit range the "integer indefinite" 0x80000000.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "values/data_types.h"
 
 // A number converted to text occupies one zero-filled slot of this many bytes.
@@ -14,6 +16,15 @@ constexpr int32_t kTextSlotSize = 24;
 // The integer word of NaN, -INF and a failed text conversion, and of +INF.
 constexpr uint32_t kLongNoValue = 0x80000000;
 constexpr int32_t kLongPlusInf = 0x7FFFFFFF;
+
+// A LONG word read as a FLOAT word or a DOUBLE: its "no value" (kLongNoValue) becomes the NaN with every
+// bit set, any other word its signed value.
+inline uint32_t LongToFloatWord(uint32_t word) {
+  return word == kLongNoValue ? kNanBits : std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(word)));
+}
+inline double LongToDoubleValue(uint32_t word) {
+  return word == kLongNoValue ? std::bit_cast<double>(~uint64_t{0}) : static_cast<double>(static_cast<int32_t>(word));
+}
 
 // A destination descriptor is three words, as the output records carry them.
 constexpr int kDestCount = 0;  // number of values

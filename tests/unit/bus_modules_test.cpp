@@ -29,6 +29,11 @@ TEST_F(BusModulesTest, TypeNamesRatesAndCompatibility) {
   EXPECT_STREQ(ModuleTypeName(224), "TEMP50");
   EXPECT_EQ(ModuleTypeName(5), nullptr);
   EXPECT_EQ(ModuleTypeName(-1), nullptr);
+  // The messages show an unknown type as "(null)", the module image's line as "NULL".
+  EXPECT_STREQ(ModuleNameText(224), "TEMP50");
+  EXPECT_STREQ(ModuleNameText(5), "(null)");
+  EXPECT_STREQ(ModuleTypeNameOr(5, "NULL"), "NULL");
+  EXPECT_STREQ(ModuleTypeNameOr(222, "NULL"), "VOLT42");
   EXPECT_EQ(ModuleTypeByName("VOLT42"), 222);
   EXPECT_EQ(ModuleTypeByName("volt42"), -1);
   EXPECT_TRUE(ModuleTypesCompatible(221, 223));

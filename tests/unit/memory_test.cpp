@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/diagnostics.h"
 #include "base/process_exit.h"
 
@@ -32,6 +34,38 @@ TEST_F(MemoryTest, BlocksAreAlignedZeroedAndInsideTheAddressWindow) {
   auto* q = static_cast<uint8_t*>(MemAlloc(100));
   for (int i = 0; i < 100; ++i) ASSERT_EQ(q[i], 0);
   MemFree(q);
+}
+
+// A record comes back zero-filled, even in a block that was used before, with its executor word set:
+// its own or, for a record that begins with a head, the head's.
+TEST_F(MemoryTest, NewRecordSetsOnlyTheExecutor) {
+  struct Plain {
+    uint32_t executor;
+    uint32_t next;
+    uint8_t bytes[6];
+  };
+  struct Head {
+    uint32_t executor;
+    uint32_t next;
+  };
+  struct Headed {
+    Head head;
+    int32_t value;
+  };
+  auto* used = static_cast<uint8_t*>(MemAlloc(sizeof(Plain)));
+  std::memset(used, 0xAB, sizeof(Plain));
+  MemFree(used);
+  Plain* p = NewRecord<Plain>(77);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(AddrOf(p) % 8, 0u);
+  EXPECT_EQ(MemBlockSize(p), static_cast<int32_t>(sizeof(Plain)));
+  EXPECT_EQ(p->executor, 77u);
+  EXPECT_EQ(p->next, 0u);
+  for (uint8_t b : p->bytes) EXPECT_EQ(b, 0);
+  Headed* h = NewRecord<Headed>(5);
+  EXPECT_EQ(h->head.executor, 5u);
+  EXPECT_EQ(h->head.next, 0u);
+  EXPECT_EQ(h->value, 0);
 }
 
 TEST_F(MemoryTest, ZeroSizeGivesNullWithoutMessage) {

@@ -148,6 +148,39 @@ TEST_F(OutputSetupTest, SetupServesInstructionsWithTimesOfOccurrence) {
   gOpenTableDepth = 0;
 }
 
+// The output position is null for a table index out of range and for a table that does not output in
+// this call (-1) or has no place (0); the field slot preset writes only a slot inside the fields.
+TEST_F(OutputSetupTest, OutputPositionAndFieldSlotPreset) {
+  ASSERT_EQ(CompileProgram(InTable("Sample (1,T,FP2)")), "");
+  TableRecord* t = Table();
+  ASSERT_NE(t, nullptr);
+  auto* block = static_cast<uint8_t*>(MemAlloc(16));
+  t->outputPosition = AddrOf(block);
+  EXPECT_EQ(OutputPositionOf(1), block);
+  AdvanceOutputPosition(1, 6);
+  EXPECT_EQ(OutputPositionOf(1), block + 6);
+  EXPECT_EQ(OutputPositionOf(-1), nullptr);
+  EXPECT_EQ(OutputPositionOf(gTableCount), nullptr);
+  for (LoggerAddr none : {0xFFFFFFFFu, 0u}) {
+    t->outputPosition = none;
+    EXPECT_EQ(OutputPositionOf(1), nullptr);
+  }
+
+  auto* field = HostPtr<FieldRecord>(t->fields);
+  t->fieldCursor = t->fields + static_cast<LoggerAddr>(t->fieldCount * sizeof(FieldRecord));
+  EXPECT_FALSE(PresetFieldDimensions(1, 7, 8, 9));
+  t->fieldCursor = 0;
+  EXPECT_FALSE(PresetFieldDimensions(1, 7, 8, 9));
+  EXPECT_NE(field->d1, 7u);
+  t->fieldCursor = t->fields;
+  EXPECT_TRUE(PresetFieldDimensions(1, 7, 8, 9));
+  EXPECT_EQ(field->d1, 7u);
+  EXPECT_EQ(field->d2, 8u);
+  EXPECT_EQ(field->d3, 9u);
+  t->fields = 0;
+  EXPECT_FALSE(PresetFieldDimensions(1, 1, 1, 1));
+}
+
 TEST_F(OutputSetupTest, SuffixTableByKind) {
   EXPECT_STREQ(ProcessSuffixTable[0], "Tot");
   EXPECT_STREQ(ProcessSuffixTable[7], "Smp");

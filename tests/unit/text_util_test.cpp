@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "base/diagnostics.h"
 
@@ -91,6 +92,73 @@ TEST(TextUtilTest, WildcardMatchNoCase) {
   for (const PairCase& c : cases) {
     EXPECT_EQ(WildcardMatchNoCase(c.a, c.b) == 0 ? 0 : 1, c.result) << c.a << " | " << c.b;
   }
+}
+
+// The three blank sets differ only in the line ends and in \v and \f.
+TEST(TextUtilTest, BlankSets) {
+  struct Case {
+    char c;
+    bool blank, space, white;
+  };
+  const Case cases[] = {{' ', true, true, true},     {'\t', true, true, true},    {'\n', false, true, true},
+                        {'\r', false, true, true},   {'\v', false, false, true},  {'\f', false, false, true},
+                        {'\x08', false, false, false}, {'\x0E', false, false, false}, {'\0', false, false, false},
+                        {'a', false, false, false},  {'\xA0', false, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsBlank(c.c), c.blank) << static_cast<int>(c.c);
+    EXPECT_EQ(IsSpace(c.c), c.space) << static_cast<int>(c.c);
+    EXPECT_EQ(IsWhiteSpace(c.c), c.white) << static_cast<int>(c.c);
+  }
+  char line[] = " \t x\t";
+  EXPECT_EQ(SkipBlanks(line), line + 3);
+  EXPECT_STREQ(SkipBlanks("\r\nx"), "\r\nx");
+  EXPECT_STREQ(SkipBlanks(""), "");
+}
+
+TEST(TextUtilTest, TrimmedShedsBlanksAndLineEndsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {" \t\r\n", ""}, {"\t a  b \r\n", "a  b"}, {"x", "x"}, {"\va\f", "\va\f"}, {" \"a \" ", "\"a \""}};
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(Trimmed(text), trimmed) << text;
+}
+
+// FindOutsideBrackets: the offset found, -1 for an open quote.
+TEST(TextUtilTest, FindOutsideBrackets) {
+  struct Case {
+    const char* text;
+    char stop;
+    ExtraClose extra;
+    bool braces;
+    int found;
+  };
+  constexpr ExtraClose kEnds = ExtraClose::kEnds;
+  const Case cases[] = {
+      {"a,b", ',', kEnds, true, 1},
+      {"", ',', kEnds, true, 0},
+      {"abc", ',', kEnds, true, 3},
+      {"f(a,b),c", ',', kEnds, true, 6},
+      {"\"x,y\",z", ',', kEnds, true, 5},
+      {"(\"a)\",b),c", ',', kEnds, true, 8},        // a quoted ")" inside parentheses closes nothing
+      {"\"say \"\"hi\"\"\",x", ',', kEnds, true, 12},  // doubled quotes stay inside the text
+      {"\"open,b", ',', kEnds, true, -1},
+      {"(a,\"b", ',', kEnds, true, -1},
+      {"a),b", ',', kEnds, true, 1},
+      {"a),b", ',', ExtraClose::kUnbalances, true, 4},
+      {"a)(,b", ',', ExtraClose::kUnbalances, true, 3},  // back at depth zero
+      {"a),b", ',', ExtraClose::kForgotten, true, 2},
+      {"a)(,b),c", ',', ExtraClose::kForgotten, true, 3},
+      {"{a,b},c", ',', kEnds, true, 5},
+      {"{a,b},c", ',', kEnds, false, 2},
+      {"a,{b),c", 0, kEnds, false, 4},
+      {"x(1)=2", '=', ExtraClose::kUnbalances, true, 4},
+  };
+  for (const Case& c : cases) {
+    const char* found = FindOutsideBrackets(c.text, nullptr, c.stop, c.extra, c.braces);
+    EXPECT_EQ(found == nullptr ? -1 : static_cast<int>(found - c.text), c.found) << c.text;
+  }
+  // An end before the NUL ends the search there; the writable overload finds the same place.
+  char text[] = "a(b)c,d";
+  EXPECT_EQ(FindOutsideBrackets(text, text + 3, ',', kEnds), text + 3);
+  EXPECT_EQ(FindOutsideBrackets(text, nullptr, ',', kEnds), text + 5);
 }
 
 TEST(TextUtilTest, Copies) {

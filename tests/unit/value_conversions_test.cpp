@@ -33,6 +33,33 @@ struct Destination {
   }
 };
 
+// A LONG read as FLOAT or DOUBLE: 0x80000000 is no value and reads as the all-ones NaN; every other
+// word is its signed value, rounded to nearest-even in FLOAT.
+TEST(ValueConversionsTest, LongWordsAsFloatAndDouble) {
+  struct Case {
+    uint32_t word;
+    uint32_t floatBits;
+    double value;
+  };
+  const Case cases[] = {
+      {0, 0x00000000, 0.0},
+      {1, 0x3F800000, 1.0},
+      {0xFFFFFFFF, 0xBF800000, -1.0},
+      {16777217, 0x4B800000, 16777217.0},            // 2^24 + 1: FLOAT keeps 2^24
+      {0x7FFFFFFF, 0x4F000000, 2147483647.0},        // FLOAT rounds up to 2^31
+      {0x80000001, 0xCF000000, -2147483647.0},       // the nearest LONG to no value is a number
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LongToFloatWord(c.word), c.floatBits) << c.word;
+    EXPECT_EQ(LongToDoubleValue(c.word), c.value) << c.word;
+  }
+  EXPECT_EQ(LongToFloatWord(kLongNoValue), 0xFFFFFFFFu);
+  double nan = LongToDoubleValue(kLongNoValue);
+  uint64_t bits;
+  std::memcpy(&bits, &nan, sizeof bits);
+  EXPECT_EQ(bits, ~uint64_t{0});
+}
+
 TEST(ValueConversionsTest, FloatsIntoIntegerTypesFollowTheSaturationTable) {
   struct Case {
     float value;
