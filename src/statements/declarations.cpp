@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "base/compile_state.h"
+#include "base/name_index.h"
 #include "values/constants.h"
 #include "base/diagnostics.h"
 #include "statements/pass1_handoff.h"
@@ -31,7 +31,7 @@ namespace {
 ListLineReader listLineReader = nullptr;
 
 // Sub names by their upper-case form: the first routine of a name.
-std::unordered_map<std::string, int32_t> gSubByName;
+NameIndex gSubByName;
 
 constexpr int32_t kSubNameLimit = 39;
 constexpr int32_t kMaxShownValue = 200;
@@ -49,12 +49,6 @@ constexpr uint16_t kResultFlagDouble = 0x200;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = ToUpper(c);
-  return u;
-}
 
 std::string Trimmed(const std::string& s) { return TrimmedText(s); }
 
@@ -134,7 +128,7 @@ size_t FindTopLevel(const std::string& text, char c) {
 void ResetDeclarations() {
   gSubTable = nullptr;
   gSubCount = 0;
-  gSubByName.clear();
+  gSubByName.Clear();
 }
 CompileStateReset gDeclarationsReset(&ResetDeclarations);
 
@@ -533,8 +527,8 @@ std::string TrimmedText(const std::string& s) {
 // ---- the Sub table ----
 
 SubRecord* FindSub(const char* name) {
-  auto found = gSubByName.find(Upper(name));
-  return found == gSubByName.end() ? nullptr : HostPtr<SubRecord>(gSubTable[found->second]);
+  int32_t found = gSubByName.Find(name);
+  return found < 0 ? nullptr : HostPtr<SubRecord>(gSubTable[found]);
 }
 
 bool IsFunctionRecord(LoggerAddr address) {
@@ -580,7 +574,7 @@ bool DeclareRoutine(bool isFunction, char* text) {
   sub->result = StaticResultWord();
   sub->firstVariable = gVariableCount;
   sub->returnType = isFunction ? static_cast<int32_t>(kTypeFloat) : 0;
-  gSubByName.try_emplace(Upper(sub->name), gSubCount - 1);
+  gSubByName.Add(sub->name, gSubCount - 1);
 
   ListState s;
   s.kind = kKindLocal;
