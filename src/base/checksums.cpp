@@ -50,9 +50,20 @@ uint16_t CalcSignatureByte(uint16_t signature, uint8_t byte) {
 uint16_t CalcSignature(uint16_t seed, const void* first, const void* end) {
   auto* p = static_cast<const uint8_t*>(first);
   auto* e = static_cast<const uint8_t*>(end);
-  uint16_t s = seed;
-  for (; p < e; ++p) s = CalcSignatureByte(s, *p);
-  return s;
+  // CalcSignatureByte with the two halves in registers of their own, two bytes a turn so that they
+  // trade places without a move: the signature covers the program text and every compiled block.
+  uint32_t h = seed >> 8;
+  uint32_t l = seed & 0xFFu;
+  for (; e - p >= 2; p += 2) {
+    h = (h + ((l << 1) | (l >> 7)) + p[0]) & 0xFFu;
+    l = (l + ((h << 1) | (h >> 7)) + p[1]) & 0xFFu;
+  }
+  if (p < e) {
+    uint32_t next = (h + ((l << 1) | (l >> 7)) + p[0]) & 0xFFu;
+    h = l;
+    l = next;
+  }
+  return static_cast<uint16_t>((h << 8) | l);
 }
 
 namespace {

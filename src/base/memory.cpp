@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,7 @@ constexpr uint32_t kRedZone = 0;
 #endif
 
 void* gMemoryReserve = nullptr;
+uint8_t* gRegionBase = nullptr;
 
 namespace {
 
@@ -41,21 +43,28 @@ constexpr uint32_t kMinClass = 4;   // 16 bytes
 constexpr uint32_t kMaxClass = 29;  // 512 MiB, above any single request
 constexpr uint32_t kHeapStart = kFirstAddr + kStaticSegmentSize;
 
-uint8_t* gRegion = nullptr;
 uint32_t gStaticTop = kFirstAddr;
 uint32_t gHeapTop = kHeapStart;
 LoggerAddr gFreeLists[kMaxClass + 1];  // head of each list; the link sits in the block's first word
 int64_t gAllocationCount = 0;
 int64_t gFailingAllocation = 0;  // the number of the allocation that fails; 0 for none
 
+// Pages of the region become real in large pages where the host allows: the heap only grows upward, so
+// a compile touches few more bytes than in small pages, and a large program takes hundreds of times
+// fewer page faults, which cost more than the compiling of the bytes they bring.
+constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
+
 uint8_t* Reserve() {
-  void* p = mmap(nullptr, kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                 -1, 0);
+  void* p = mmap(nullptr, kRegionSize + kLargePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) {
     std::fputs("Unable to reserve the logger address space.\n", stderr);
     std::exit(1);
   }
-  uint8_t* base = static_cast<uint8_t*>(p);
+  auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1));
+#if defined(MADV_HUGEPAGE)
+  madvise(base, kRegionSize, MADV_HUGEPAGE);
+#endif
   ORLC_POISON(base + kHeapStart, kRegionSize - kHeapStart);
   return base;
 }
@@ -96,14 +105,14 @@ void* TryAlloc(uint64_t size, uint64_t capacity) {
   if (c > kMaxClass) return nullptr;
   uint8_t* block;
   if (gFreeLists[c] != 0) {
-    block = gRegion + gFreeLists[c];
+    block = gRegionBase + gFreeLists[c];
     ORLC_UNPOISON(block, 4);
     gFreeLists[c] = LoadAt<LoggerAddr>(block);
     StoreAt<LoggerAddr>(block, 0);
   } else {
     uint64_t need = 8 + (uint64_t{1} << c) + kRedZone;
     if (gHeapTop + need > kRegionSize) return nullptr;
-    block = gRegion + gHeapTop + 8;
+    block = gRegionBase + gHeapTop + 8;
     gHeapTop += static_cast<uint32_t>(need);
   }
   BlockHeader* h = HeaderOf(block);
@@ -116,14 +125,14 @@ void* TryAlloc(uint64_t size, uint64_t capacity) {
 
 }  // namespace
 
-uint8_t* RegionBase() {
-  if (gRegion == nullptr) gRegion = Reserve();
-  return gRegion;
+uint8_t* ReserveRegion() {
+  if (gRegionBase == nullptr) gRegionBase = Reserve();
+  return gRegionBase;
 }
 
 bool InRegion(const void* p) {
   auto* b = static_cast<const uint8_t*>(p);
-  return gRegion != nullptr && b >= gRegion && b < gRegion + kRegionSize;
+  return gRegionBase != nullptr && b >= gRegionBase && b < gRegionBase + kRegionSize;
 }
 
 void* StaticAlloc(uint32_t size) {
@@ -134,7 +143,7 @@ void* StaticAlloc(uint32_t size) {
     std::abort();
   }
   gStaticTop = at + size;
-  return gRegion + at;
+  return gRegionBase + at;
 }
 
 void* MemAlloc(int32_t size) {
@@ -164,7 +173,7 @@ int32_t MemBlockSize(const void* block) {
 void MemFree(void* block) {
   if (block == nullptr || !InRegion(block)) return;
   auto* b = static_cast<uint8_t*>(block);
-  if (static_cast<uint32_t>(b - gRegion) < kHeapStart) return;  // the static segment is never freed
+  if (static_cast<uint32_t>(b - gRegionBase) < kHeapStart) return;  // the static segment is never freed
   BlockHeader* h = HeaderOf(block);
   uint32_t c = h->sizeClass;
   if (c < kMinClass || c > kMaxClass) {
@@ -178,7 +187,7 @@ void MemFree(void* block) {
   ORLC_UNPOISON(b, 4);
   StoreAt<LoggerAddr>(b, gFreeLists[c]);
   ORLC_POISON(b, 4);
-  gFreeLists[c] = static_cast<LoggerAddr>(b - gRegion);
+  gFreeLists[c] = static_cast<LoggerAddr>(b - gRegionBase);
 }
 
 static void* Resize(void* block, int32_t size, bool fatal) {
@@ -250,9 +259,9 @@ void MemFailAllocationForTests(int64_t n) { gFailingAllocation = n > 0 ? gAlloca
 
 void MemResetHeapForTests() {
   RegionBase();
-  ORLC_UNPOISON(gRegion + kHeapStart, gHeapTop - kHeapStart);
-  madvise(gRegion + kHeapStart, gHeapTop - kHeapStart, MADV_DONTNEED);
-  ORLC_POISON(gRegion + kHeapStart, kRegionSize - kHeapStart);
+  ORLC_UNPOISON(gRegionBase + kHeapStart, gHeapTop - kHeapStart);
+  madvise(gRegionBase + kHeapStart, gHeapTop - kHeapStart, MADV_DONTNEED);
+  ORLC_POISON(gRegionBase + kHeapStart, kRegionSize - kHeapStart);
   gHeapTop = kHeapStart;
   for (auto& f : gFreeLists) f = 0;
 }

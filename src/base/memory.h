@@ -24,8 +24,11 @@ constexpr int32_t kMaxAllocation = 134217728;  // 128 MiB
 // `LargestFreeBlock` never answers more than this.
 constexpr int32_t kLargestFreeBlockCap = 4194303;
 
-// Base of the region (reserves it on first use).
-uint8_t* RegionBase();
+// Base of the region, null until it is reserved; reserves it on first use. Every address conversion
+// goes through here, so the test of a reserved region is inline.
+extern uint8_t* gRegionBase;
+uint8_t* ReserveRegion();
+inline uint8_t* RegionBase() { return gRegionBase != nullptr ? gRegionBase : ReserveRegion(); }
 
 template <typename T = void>
 inline T* HostPtr(LoggerAddr addr) {

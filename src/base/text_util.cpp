@@ -32,6 +32,15 @@ int StrCmpNoCase(const char* a, const char* b) {
   return OnlyBlanks(a) ? 0 : -1;
 }
 
+NamePart NamePartOf(const char* name) {
+  NamePart part;
+  if (name == nullptr) return part;
+  part.text = name;
+  while (!EndsName(name[part.length])) ++part.length;
+  part.clean = OnlyBlanks(name + part.length);
+  return part;
+}
+
 int StrEqualNoCase(const char* a, const char* b) {
   if (a == nullptr || b == nullptr || *a == '\0') return -1;
   for (; *a != '\0' || *b != '\0'; ++a, ++b) {

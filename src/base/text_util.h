@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,15 @@ std::string Trimmed(const std::string& s);
 // blanks and tabs on either side are ignored and nothing after the first blank of a is looked at
 // ("abc d" equals "abc", "abc" does not equal "abc d"). A null name or an empty a is never equal.
 int StrCmpNoCase(const char* a, const char* b);
+// A name as StrCmpNoCase sees it: its name part (the bytes before the first NUL, blank or tab) and
+// whether only blanks and tabs follow. StrCmpNoCase(a, b) is 0 exactly when a is not empty, the name
+// parts are equal ignoring case and b is clean; a null name has no text.
+struct NamePart {
+  const char* text = nullptr;
+  size_t length = 0;
+  bool clean = false;
+};
+NamePart NamePartOf(const char* name);
 // 0 when the whole texts are equal ignoring case; -1 otherwise, or when a is null or empty, or b is null.
 int StrEqualNoCase(const char* a, const char* b);
 // 0 when the first n characters are equal ignoring case (shorter texts compare up to their ends); -1

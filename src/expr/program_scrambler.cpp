@@ -15,11 +15,12 @@ inline uint8_t NextKey(uint16_t* state) {
   return static_cast<uint8_t>(*state);
 }
 
-// The next byte of a plain-text stream as a text-mode stream delivers it: CR LF becomes LF.
+// The next byte of a plain-text stream as a text-mode stream delivers it: CR LF becomes LF. The stream
+// is read from its buffer without taking its lock for every byte: one compile reads on one thread.
 int NextPlainByte(std::FILE* f) {
-  int c = std::getc(f);
+  int c = getc_unlocked(f);
   if (c == '\r') {
-    int next = std::getc(f);
+    int next = getc_unlocked(f);
     if (next == '\n') return '\n';
     if (next != EOF) std::ungetc(next, f);
   }
@@ -50,6 +51,8 @@ char* ReadJoinedLine(char* line, int32_t size, LogicalLineReader* r, char** comm
   int32_t len = 0;
   bool gotAny = false;
   bool joinPending = false;  // a continuation was found and its next line has not started yet
+  bool commentFound = false;  // the last continuation test found the comment of the line as it ends
+  char* quote = nullptr;
   for (;;) {
     if (len >= size - 1) break;  // the buffer is full: the line ends with size - 1 characters
     int c = r->data != nullptr ? NextScrambledByte(r, size) : NextPlainByte(r->file);
@@ -65,15 +68,17 @@ char* ReadJoinedLine(char* line, int32_t size, LogicalLineReader* r, char** comm
     line[len++] = static_cast<char>(c);
     if (c != '\n') continue;
     line[len] = 0;
-    char* ignored = nullptr;
-    char* next = IsContinuationLine(line, line + len - 1, withComment ? &ignored : nullptr);
-    if (next == nullptr) break;
+    char* next = IsContinuationLine(line, line + len - 1, withComment ? &quote : nullptr);
+    if (next == nullptr) {
+      commentFound = withComment;
+      break;
+    }
     len = static_cast<int32_t>(next - line);
     joinPending = true;
   }
   // A file that ends right after a continuation leaves the line as read so far, without its "_".
   line[len] = 0;
-  if (comment != nullptr) *comment = FindUnquoted(line, '\'');
+  if (comment != nullptr) *comment = commentFound ? quote : FindUnquoted(line, '\'');
   return line;
 }
 

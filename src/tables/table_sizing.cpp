@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -218,28 +220,93 @@ void CheckUnitsDeclarations() {
   gUnitsCount = 0;
 }
 
-// Two fields of one name report a duplicate when their index ranges overlap.
+// Name parts in the order of their upper-case forms.
+bool NamePartBefore(const NamePart& a, const NamePart& b) {
+  size_t n = std::min(a.length, b.length);
+  for (size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(ToUpper(a.text[i]));
+    auto y = static_cast<unsigned char>(ToUpper(b.text[i]));
+    if (x != y) return x < y;
+  }
+  return a.length < b.length;
+}
+
+// The index ranges of the earlier fields of one name: where each starts, and the union of those with
+// elements, so that whether a new range meets any of them costs a logarithm, not a walk over them.
+class EarlierRanges {
+ public:
+  // A range meets an earlier one when the earlier one starts inside it or it starts inside the earlier.
+  bool Meets(int64_t first, int64_t count) const {
+    auto start = starts_.lower_bound(first);
+    if (start != starts_.end() && *start < first + count) return true;
+    auto cover = covered_.upper_bound(first);
+    return cover != covered_.begin() && first < std::prev(cover)->second;
+  }
+  void Add(int64_t first, int64_t count) {
+    starts_.insert(first);
+    if (count <= 0) return;
+    int64_t end = first + count;
+    auto it = covered_.upper_bound(first);
+    if (it != covered_.begin() && std::prev(it)->second >= first) {
+      --it;
+      first = it->first;
+    }
+    while (it != covered_.end() && it->first <= end) {
+      end = std::max(end, it->second);
+      it = covered_.erase(it);
+    }
+    covered_.emplace(first, end);
+  }
+
+ private:
+  std::set<int64_t> starts_;
+  std::map<int64_t, int64_t> covered_;  // disjoint [start, end) ranges
+};
+
+// Two fields of one name report a duplicate when their index ranges overlap: each field once, at the
+// first earlier field it meets, in field order. Fields are grouped by name first, so that a table of
+// many fields costs no comparison of every field with every other.
 void CheckDuplicateFields(const TableRecord& t) {
   auto* fields = HostPtr<FieldRecord>(t.fields);
+  if (fields == nullptr || t.fieldCount < 2) return;
   auto elements = [](const FieldRecord& f) -> int64_t {
     if (f.type != kTypeString) return f.count;
     int32_t length = std::max(1, InnermostDimension(&f));
     return f.count / length;
   };
-  for (int32_t i = 0; fields != nullptr && i < t.fieldCount; ++i) {
-    const FieldRecord& f = fields[i];
-    if (f.count == 0) continue;
-    for (int32_t j = 0; j < i; ++j) {
-      const FieldRecord& g = fields[j];
-      if (g.count == 0 || StrCmpNoCase(FieldName(&f), FieldName(&g)) != 0) continue;
-      int64_t fi = f.firstIndex;
-      int64_t gi = g.firstIndex;
-      if ((fi >= gi && fi < gi + elements(g)) || (gi >= fi && gi < fi + elements(f))) {
-        ReportError("Duplicate field name %s in DataTable %s.", FieldName(&f), t.name);
-        break;
+  std::vector<NamePart> names(static_cast<size_t>(t.fieldCount));
+  std::vector<int32_t> order;
+  for (int32_t i = 0; i < t.fieldCount; ++i) {
+    if (fields[i].count == 0) continue;
+    names[static_cast<size_t>(i)] = NamePartOf(FieldName(&fields[i]));
+    if (names[static_cast<size_t>(i)].text != nullptr) order.push_back(i);
+  }
+  auto name = [&](int32_t i) -> const NamePart& { return names[static_cast<size_t>(i)]; };
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    if (NamePartBefore(name(a), name(b))) return true;
+    if (NamePartBefore(name(b), name(a))) return false;
+    return a < b;
+  });
+  std::vector<bool> duplicate(static_cast<size_t>(t.fieldCount), false);
+  for (size_t run = 0; run < order.size();) {
+    size_t end = run + 1;
+    while (end < order.size() && !NamePartBefore(name(order[run]), name(order[end]))) ++end;
+    if (end - run > 1) {
+      EarlierRanges earlier;
+      for (size_t k = run; k < end; ++k) {
+        const FieldRecord& f = fields[order[k]];
+        int64_t first = f.firstIndex;
+        // An empty name equals nothing.
+        if (name(order[k]).text[0] != '\0' && earlier.Meets(first, elements(f)))
+          duplicate[static_cast<size_t>(order[k])] = true;
+        if (name(order[k]).clean) earlier.Add(first, elements(f));
       }
     }
+    run = end;
   }
+  for (int32_t i = 0; i < t.fieldCount; ++i)
+    if (duplicate[static_cast<size_t>(i)])
+      ReportError("Duplicate field name %s in DataTable %s.", FieldName(&fields[i]), t.name);
 }
 
 void ResetSizingState() {
@@ -344,21 +411,21 @@ uint32_t NextFrameStamp(uint32_t base, uint32_t previous) {
   return s;
 }
 
-void FinishDataTables() {
-  // A run that never reached pass 2 still has its Status table.
-  if (gTableCount == 0) InitDataTables();
-  OsTableStorageBegin();
-  FinishTableFiles();
-  FixStatusSlowSequenceFields();
+namespace {
 
-  if (gOpenTableDepth != 0) {
-    ReportError("DataTable ... EndTable not matched.");
-    AllocTableWorkBuffers();
-    OsTableMemoryReset();
-    gTableCount = 1;
-    gUserTableLimit = 0;
-    gBusStatusIndex = -1;
-  }
+// A table left open at the end of the program: the message, and no user tables after all.
+void DropUnclosedTable() {
+  ReportError("DataTable ... EndTable not matched.");
+  AllocTableWorkBuffers();
+  OsTableMemoryReset();
+  gTableCount = 1;
+  gUserTableLimit = 0;
+  gBusStatusIndex = -1;
+}
+
+// The tables the system registers after the program's own: DataTableInfo, the constant table and
+// Public; then the Units entries that no field took.
+void RegisterClosingTables() {
   // Only user tables call for DataTableInfo: the bus status and structure tables that the system
   // registers itself do not.
   if (CountUserTables() > 0) RegisterTableInfo();
@@ -366,14 +433,17 @@ void FinishDataTables() {
   BuildConstTable(1);
   if (gErrorCount == 0) RegisterPublicTable();
   if (gErrorCount == 0) CheckUnitsDeclarations();
+}
 
-  AllocTableWorkBuffers();
-  OsTableStorageEnd();
-  InitVariableValues();
+// What the tables of fixed size leave of the free memory to the automatic ones.
+struct MemoryDemand {
+  int64_t used = 4096;  // bytes committed
+  float rate = 0.0f;    // bytes a second the automatic tables need
+};
 
-  // Fixed sizes first; the automatic tables only count what they commit and the rate they need.
-  int64_t used = 4096;
-  float rate = 0.0f;
+// Fixed sizes first; the automatic tables only count what they commit and the rate they need.
+MemoryDemand LayOutFixedTables() {
+  MemoryDemand demand;
   ForEachUserTable([&](TableRecord& t) {
     if ((t.flags & kTableCalled) == 0) {
       t.flags &= ~kTableCardOut;
@@ -389,35 +459,41 @@ void FinishDataTables() {
     // Its size is not known yet: the frame takes as many records as fit, so that its lapses and interval
     // survive the geometry.
     LayoutTableMemory(std::numeric_limits<int32_t>::max(), nullptr, &t, 0);
-    used += CommittedBytes(t);
-    if (t.cardRing.size == 0) used += static_cast<int64_t>(LapseAllowance(t)) * t.recordBytes;
-    rate += ByteRate(t);
+    demand.used += CommittedBytes(t);
+    if (t.cardRing.size == 0) demand.used += static_cast<int64_t>(LapseAllowance(t)) * t.recordBytes;
+    demand.rate += ByteRate(t);
   });
+  return demand;
+}
 
-  // The seconds of data the free memory holds; memory already committed beyond the free block leaves
-  // none, rather than wrapping to a huge figure.
+// The seconds of data the free memory holds for the automatic tables; 0 when there are none. A table
+// whose records come slower than the memory lasts keeps two records and leaves its share to the others.
+float SecondsHeldByFreeMemory(MemoryDemand demand) {
+  // Memory already committed beyond the free block leaves none, rather than wrapping to a huge figure.
   auto secondsHeld = [&]() -> float {
-    int64_t free = static_cast<int64_t>(LargestFreeBlock()) - used;
-    return free <= 0 ? 0.0f : static_cast<float>(free) / rate;
+    int64_t free = static_cast<int64_t>(LargestFreeBlock()) - demand.used;
+    return free <= 0 ? 0.0f : static_cast<float>(free) / demand.rate;
   };
-  float held = 0.0f;
-  if (rate != 0.0f) {
-    held = secondsHeld();
-    if (held <= 0.0f) {
-      ReportError("Not enough memory for DataTables.");
-    } else {
-      // A table whose records come slower than the memory lasts keeps two records.
-      ForEachUserTable([&](TableRecord& t) {
-        if (TableSize(t) >= 0 || !(SecsPerRecord(t) >= held)) return;
-        SetSize(t, 2);
-        LayoutTableMemory(2 + LapseAllowance(t), &t.ring, &t, kLayoutNoPreTriggerCheck);
-        rate -= ByteRate(t);
-        used -= CommittedBytes(t);
-        if (rate > 0.0f) held = secondsHeld();
-      });
-    }
+  if (demand.rate == 0.0f) return 0.0f;
+  float held = secondsHeld();
+  if (held <= 0.0f) {
+    ReportError("Not enough memory for DataTables.");
+    return held;
   }
+  ForEachUserTable([&](TableRecord& t) {
+    if (TableSize(t) >= 0 || !(SecsPerRecord(t) >= held)) return;
+    SetSize(t, 2);
+    LayoutTableMemory(2 + LapseAllowance(t), &t.ring, &t, kLayoutNoPreTriggerCheck);
+    demand.rate -= ByteRate(t);
+    demand.used -= CommittedBytes(t);
+    if (demand.rate > 0.0f) held = secondsHeld();
+  });
+  return held;
+}
 
+// Each table's duplicate fields, the automatic tables' sizes from the seconds the memory holds, and the
+// frame stamps.
+void SizeAutomaticTables(float held) {
   uint32_t statusSeconds = LoadAt<uint32_t>(StatusValues() + StatusFields()[kStartTimeField].offset);
   uint32_t base = (statusSeconds ^ OsGetTicks()) & 0xFFFF;
   uint32_t previousStamp = 0;
@@ -436,32 +512,53 @@ void FinishDataTables() {
     previousStamp = NextFrameStamp(base, previousStamp);
     t.stamp = previousStamp << 16;
   });
+}
+
+// The card rings' record counts, the DataTableInfo entries and the warnings for tables never called.
+void FillTableInfo() {
+  FormatFilledTexts();
+  const FieldRecord* info = TableInfoFields();
+  int32_t k = 0;
+  ForEachUserTable([&](TableRecord& t) {
+    if ((t.flags & kTableCardOut) != 0 && t.cardRing.bytes != 0 && t.frameBytes > 0) {
+      int64_t frames = t.cardRing.bytes / t.frameBytes -
+                       (2 * kNominalFrameBytes / t.frameBytes + ExtraFrames(t.frameBytes));
+      t.cardRing.size = ClampToInt(frames * t.recordsPerFrame);
+    }
+    if (gTableInfoData != 0) {
+      auto* values = HostPtr<uint8_t>(gTableInfoData);
+      char* name = reinterpret_cast<char*>(values + info[0].offset + 24 * k);
+      std::memset(name, 0, 24);
+      if ((t.flags & kTableHidden) == 0) StrCopyBounded(name, t.name, kTableNameLimit + 1);
+      StoreAt<int32_t>(values + info[1].offset + 4 * k, 0);
+    }
+    if ((t.flags & kTableCalled) == 0) ReportWarning("Table %s, is declared but never called.", t.name);
+    ++k;
+  });
+  for (int32_t i = 1; i < std::min(gUserTableLimit, gTableCount); ++i) UpdateTableInfoEntry(i);
+}
+
+}  // namespace
+
+void FinishDataTables() {
+  // A run that never reached pass 2 still has its Status table.
+  if (gTableCount == 0) InitDataTables();
+  OsTableStorageBegin();
+  FinishTableFiles();
+  FixStatusSlowSequenceFields();
+  if (gOpenTableDepth != 0) DropUnclosedTable();
+  RegisterClosingTables();
+
+  AllocTableWorkBuffers();
+  OsTableStorageEnd();
+  InitVariableValues();
+
+  SizeAutomaticTables(SecondsHeldByFreeMemory(LayOutFixedTables()));
 
   ResetTableFileNumbers();
   InitWirelessInstances();
   if (gErrorCount == 0 && gCardUsed != 0) CheckCardOutTables();
-  if (gErrorCount == 0) {
-    FormatFilledTexts();
-    const FieldRecord* info = TableInfoFields();
-    int32_t k = 0;
-    ForEachUserTable([&](TableRecord& t) {
-      if ((t.flags & kTableCardOut) != 0 && t.cardRing.bytes != 0 && t.frameBytes > 0) {
-        int64_t frames = t.cardRing.bytes / t.frameBytes -
-                         (2 * kNominalFrameBytes / t.frameBytes + ExtraFrames(t.frameBytes));
-        t.cardRing.size = ClampToInt(frames * t.recordsPerFrame);
-      }
-      if (gTableInfoData != 0) {
-        auto* values = HostPtr<uint8_t>(gTableInfoData);
-        char* name = reinterpret_cast<char*>(values + info[0].offset + 24 * k);
-        std::memset(name, 0, 24);
-        if ((t.flags & kTableHidden) == 0) StrCopyBounded(name, t.name, kTableNameLimit + 1);
-        StoreAt<int32_t>(values + info[1].offset + 4 * k, 0);
-      }
-      if ((t.flags & kTableCalled) == 0) ReportWarning("Table %s, is declared but never called.", t.name);
-      ++k;
-    });
-    for (int32_t i = 1; i < std::min(gUserTableLimit, gTableCount); ++i) UpdateTableInfoEntry(i);
-  }
+  if (gErrorCount == 0) FillTableInfo();
   if (gErrorCount != 0) gTableCount = 1;
 
   AnnounceTables();

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/checksums.h"
+#include "base/name_index.h"
 #include "base/diagnostics.h"
 #include "base/text_util.h"
 #include "base/compile_state.h"
@@ -94,21 +94,14 @@ namespace {
 // Names are found through an index of their upper-case forms: the first record of a name, and for
 // each record the next record of the same name (-1 at the end), so that the first record still wins
 // and a lookup costs the same however many constants a program declares.
-std::unordered_map<std::string, int32_t> gFirstOfName;
+NameIndex gFirstOfName;
 std::vector<int32_t> gNextOfName;
 
 int32_t gProtectedHashes[kProtectedConstCount];
 bool gProtectedHashesBuilt = false;
 
-std::string UpperName(const char* name) {
-  std::string key(name);
-  for (char& c : key) c = ToUpper(c);
-  return key;
-}
-
 int32_t FirstConstIndex(const char* name) {
-  auto found = gFirstOfName.find(UpperName(name));
-  return found == gFirstOfName.end() ? -1 : found->second;
+  return gFirstOfName.Find(name);
 }
 
 int32_t NameCrc(const char* name) {
@@ -321,9 +314,9 @@ ConstRecord* NewConstRecord() {
 void CommitConstRecord() {
   int32_t index = gConstCount++;
   gNextOfName.push_back(-1);
-  auto [first, inserted] = gFirstOfName.try_emplace(UpperName(gConstTable[index].name), index);
-  if (!inserted) {
-    int32_t last = first->second;
+  int32_t first = gFirstOfName.Add(gConstTable[index].name, index);
+  if (first != index) {
+    int32_t last = first;
     while (gNextOfName[static_cast<size_t>(last)] >= 0) last = gNextOfName[static_cast<size_t>(last)];
     gNextOfName[static_cast<size_t>(last)] = index;
   }
@@ -348,7 +341,7 @@ void InitConstTable(LoggerAddr stationName) {
   gConstTable = nullptr;
   gConstCount = 0;
   gConstCapacity = 0;
-  gFirstOfName.clear();
+  gFirstOfName.Clear();
   gNextOfName.clear();
   for (const PredefinedConst& constant : kPredefinedConstants) {
     ConstRecord* record = NewConstRecord();
@@ -442,7 +435,7 @@ void ForgetConstTable() {
   gConstTable = nullptr;
   gConstCount = 0;
   gConstCapacity = 0;
-  gFirstOfName.clear();
+  gFirstOfName.Clear();
   gNextOfName.clear();
 }
 CompileStateReset gConstTableReset(&ForgetConstTable);

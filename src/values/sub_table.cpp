@@ -1,29 +1,20 @@
 #include "values/sub_table.h"
 
-#include <string>
-#include <unordered_map>
-
 #include "base/compile_state.h"
-#include "base/text_util.h"
+#include "base/name_index.h"
 
 LoggerAddr* gSubTable = nullptr;
 int32_t gSubCount = 0;
 
 namespace {
 
-// Sub names by their upper-case form: the first routine of a name.
-std::unordered_map<std::string, int32_t> gSubByName;
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = ToUpper(c);
-  return u;
-}
+// Sub names without regard to case: the first routine of a name.
+NameIndex gSubByName;
 
 void ResetSubTable() {
   gSubTable = nullptr;
   gSubCount = 0;
-  gSubByName.clear();
+  gSubByName.Clear();
 }
 CompileStateReset gSubTableReset(&ResetSubTable);
 
@@ -39,12 +30,12 @@ SubRecord* NewSub() {
 
 void NameNewestSub() {
   const auto* sub = HostPtr<SubRecord>(gSubTable[gSubCount - 1]);
-  gSubByName.try_emplace(Upper(sub->name), gSubCount - 1);
+  gSubByName.Add(sub->name, gSubCount - 1);
 }
 
 SubRecord* FindSub(const char* name) {
-  auto found = gSubByName.find(Upper(name));
-  return found == gSubByName.end() ? nullptr : HostPtr<SubRecord>(gSubTable[found->second]);
+  int32_t found = gSubByName.Find(name);
+  return found < 0 ? nullptr : HostPtr<SubRecord>(gSubTable[found]);
 }
 
 bool IsFunctionRecord(LoggerAddr address) {

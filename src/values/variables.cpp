@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 #include <string>
 
 #include "base/diagnostics.h"
+#include "base/name_index.h"
 #include "base/text_util.h"
 #include "base/compile_state.h"
 
@@ -123,18 +123,12 @@ bool NameMatches(const char* name, const VariableRecord& v) {
 // The first variable of each name that is no routine local, by the upper-cased name, so that a lookup
 // costs the same however many variables a program declares. Records are never renamed or removed but
 // all at once, so the first record of a name stays the first.
-std::unordered_map<std::string, int32_t> gFirstGlobalOfName;
+NameIndex gFirstGlobalOfName;
 
 // The variables of each data area in table order, which is also the order of their word offsets (the
 // area counter only grows), and the aliases, which share storage with other variables.
 std::vector<int32_t> gAreaVariables[2];
 std::vector<int32_t> gAliasVariables;
-
-std::string UpperKey(const char* name, size_t length) {
-  std::string key(name, length);
-  for (char& c : key) c = ToUpper(c);
-  return key;
-}
 
 // Links alias `index` into the chain of its target, which is sorted by word offset.
 void LinkAlias(int32_t index, int32_t target) {
@@ -167,15 +161,14 @@ int32_t FindGlobalVariableIndex(const char* name, bool exact) {
     for (size_t i = length; name[i] != '\0'; ++i)
       if (name[i] != ' ' && name[i] != '\t') return -1;
   }
-  auto found = gFirstGlobalOfName.find(UpperKey(name, length));
-  return found == gFirstGlobalOfName.end() ? -1 : found->second;
+  return gFirstGlobalOfName.Find(name, length);
 }
 
 const std::vector<int32_t>& VariablesOfArea(int area) { return gAreaVariables[area & 1]; }
 const std::vector<int32_t>& AliasVariables() { return gAliasVariables; }
 
 void ResetVariables() {
-  gFirstGlobalOfName.clear();
+  gFirstGlobalOfName.Clear();
   gAreaVariables[0].clear();
   gAreaVariables[1].clear();
   gAliasVariables.clear();
@@ -241,7 +234,7 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
     index = gVariableCount++;
     v = &gVariables[index];
     std::memset(v, 0, sizeof *v);
-    if (kind != kKindLocal) gFirstGlobalOfName.emplace(UpperKey(name, static_cast<size_t>(length)), index);
+    if (kind != kKindLocal) gFirstGlobalOfName.Add(name, static_cast<size_t>(length), index);
   }
   auto* nameCopy = static_cast<char*>(MemAlloc(length + 1));
   std::memcpy(nameCopy, name, static_cast<size_t>(length));

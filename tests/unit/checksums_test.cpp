@@ -24,6 +24,13 @@ TEST(ChecksumsTest, SignatureStepAndChaining) {
   for (const char* cut = text; cut <= end; ++cut) {
     EXPECT_EQ(CalcSignature(CalcSignature(kSignatureSeed, text, cut), cut, end), whole);
   }
+  // A range signs as its bytes one step at a time, for odd and even lengths and bytes with bit 7 set.
+  const uint8_t bytes[] = {0xFF, 0x80, 0x01, 0x7F, 0xFE, 0x00, 0xC3, 0x3C, 0x81};
+  for (size_t n = 0; n <= sizeof bytes; ++n) {
+    uint16_t stepped = 0xFF81;
+    for (size_t i = 0; i < n; ++i) stepped = CalcSignatureByte(stepped, bytes[i]);
+    EXPECT_EQ(CalcSignature(0xFF81, bytes, bytes + n), stepped) << n;
+  }
 }
 
 TEST(ChecksumsTest, Crc32KnownValuesAndEdges) {

@@ -57,9 +57,11 @@ class StructureTypesTest : public ::testing::Test {
     return nullptr;
   }
   static const StructureTypeNode* Node(const char* name) {
-    for (LoggerAddr a = gStructureTypes; a != 0; a = HostPtr<StructureTypeNode>(a)->next)
-      if (std::strcmp(HostPtr<StructureTypeRecord>(HostPtr<StructureTypeNode>(a)->record)->name, name) == 0)
-        return HostPtr<StructureTypeNode>(a);
+    for (LoggerAddr a = gStructureTypes; a != 0; a = HostPtr<StructureTypeNode>(a)->next) {
+      const auto* node = HostPtr<StructureTypeNode>(a);
+      if (node->record == 0) continue;
+      if (std::strcmp(HostPtr<StructureTypeRecord>(node->record)->name, name) == 0) return node;
+    }
     return nullptr;
   }
   static std::string FieldNames(const TableRecord& t) {

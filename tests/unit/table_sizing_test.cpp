@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
 #include "base/numeric.h"
 #include "program/program_services.h"
 #include "table_test_support.h"
@@ -136,6 +139,45 @@ TEST_F(TableSizingTest, DuplicateFieldNamesOnlyWhenIndexesOverlap) {
   fields(TableAt(2), 1, 3, 3, 1);
   FinishDataTables();
   EXPECT_EQ(Messages(), "Duplicate field name T in DataTable Overlap.\r\n");
+}
+
+TEST_F(TableSizingTest, DuplicateFieldsAcrossManyFieldsInFieldOrder) {
+  // {name, first index, count}: names compare without case and up to a blank; a name that goes on after
+  // its blank equals no later field, and each field reports once, at the first earlier field it meets.
+  struct Field {
+    const char* name;
+    uint32_t first, count;
+  } table[] = {
+      {"A", 1, 2},     // [1,3)
+      {"b", 1, 1},     // [1,2)
+      {"B", 5, 1},     // [5,6): meets no earlier B
+      {"a", 4, 1},     // [4,5): meets no earlier A
+      {"B", 0, 9},     // [0,9): the earlier b starts inside it: duplicate
+      {"A", 2, 3},     // [2,5): starts inside the first A, not beside it: duplicate
+      {"C x", 1, 1},   // a name that goes on after a blank
+      {"c", 1, 1},     // equals C, but C x is no earlier field of its name
+      {"C", 1, 1},     // meets c: duplicate
+      {"D", 7, 1},
+  };
+  constexpr int32_t kFields = static_cast<int32_t>(std::size(table));
+  OpenTable("Many", 10);
+  AddOutput(kFields, 4 * kFields);
+  CloseTable();
+  TableRecord* t = TableAt(1);
+  t->flags |= kTableCalled;
+  auto* f = HostPtr<FieldRecord>(t->fields);
+  for (int32_t i = 0; i < kFields; ++i) {
+    auto length = static_cast<int32_t>(std::strlen(table[i].name));
+    auto* name = static_cast<char*>(MemAlloc(length + 1));
+    std::memcpy(name, table[i].name, static_cast<size_t>(length));
+    f[i] = FieldRecord{table[i].count, table[i].count, 1, 1, table[i].first, 4 * table[i].count, 0,
+                       kTypeFloat, 0, AddrOf(name), 0, 0, 0, 0, 0, 0};
+  }
+  FinishDataTables();
+  EXPECT_EQ(Messages(),
+            "Duplicate field name B in DataTable Many.\r\n"
+            "Duplicate field name A in DataTable Many.\r\n"
+            "Duplicate field name C in DataTable Many.\r\n");
 }
 
 TEST_F(TableSizingTest, StatusSlowSequenceFieldsShrink) {
