@@ -362,23 +362,17 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
       SetTopOp(kNoOperand);
       if (uint32_t id = gFamilyServices.structureInstanceId(AddrOf(sub), i + 1, 0); id != 0) {
         CompileStructureArgument(id & 0xFFFF);
-        if (i < sub->paramCount - 1 && gToken == kTokComma) {
-          NextExpressionToken();
-        } else if (i < sub->paramCount - 1 && gToken != kTokCloseParen) {
-          SetExprError(kExprExpectsComma);
-          break;
-        }
-        continue;
-      }
-      int32_t index = sub->firstVariable + variable++;
-      if (sub->firstVariable < 0 || index >= gVariableCount) break;
-      const VariableRecord& parameter = gVariables[index];
-      if (gToken == kTokComma || gToken == kTokCloseParen) {
-        if (parameter.initialValues == 0) expressionError("Call argument required.");
-        else EmitParameterDefault(parameter);
       } else {
-        ParseExpressionLevel(LevelWord(0));
-        convertArgument(gCodePos, ParameterKind(parameter));
+        int32_t index = sub->firstVariable + variable++;
+        if (sub->firstVariable < 0 || index >= gVariableCount) break;
+        const VariableRecord& parameter = gVariables[index];
+        if (gToken == kTokComma || gToken == kTokCloseParen) {
+          if (parameter.initialValues == 0) expressionError("Call argument required.");
+          else EmitParameterDefault(parameter);
+        } else {
+          ParseExpressionLevel(LevelWord(0));
+          convertArgument(gCodePos, ParameterKind(parameter));
+        }
       }
       if (i < sub->paramCount - 1 && gToken == kTokComma) {
         NextExpressionToken();
