@@ -1,6 +1,7 @@
 #include "base/checksums.h"
 
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -50,16 +51,20 @@ uint16_t CalcSignatureByte(uint16_t signature, uint8_t byte) {
 uint16_t CalcSignature(uint16_t seed, const void* first, const void* end) {
   auto* p = static_cast<const uint8_t*>(first);
   auto* e = static_cast<const uint8_t*>(end);
-  // CalcSignatureByte with the two halves in registers of their own, two bytes a turn so that they
-  // trade places without a move: the signature covers the program text and every compiled block.
-  uint32_t h = seed >> 8;
-  uint32_t l = seed & 0xFFu;
-  for (; e - p >= 2; p += 2) {
-    h = (h + ((l << 1) | (l >> 7)) + p[0]) & 0xFFu;
-    l = (l + ((h << 1) | (h >> 7)) + p[1]) & 0xFFu;
+  // CalcSignatureByte with the two halves in byte registers of their own, so that the rotation is one
+  // instruction and the halves trade places without a move; four bytes a turn. Each step waits for the
+  // one before, so the length of that chain is the whole cost: the signature covers the program text
+  // and every compiled block.
+  uint8_t h = static_cast<uint8_t>(seed >> 8);
+  uint8_t l = static_cast<uint8_t>(seed);
+  for (; e - p >= 4; p += 4) {
+    h = static_cast<uint8_t>(static_cast<uint8_t>(h + p[0]) + std::rotl(l, 1));
+    l = static_cast<uint8_t>(static_cast<uint8_t>(l + p[1]) + std::rotl(h, 1));
+    h = static_cast<uint8_t>(static_cast<uint8_t>(h + p[2]) + std::rotl(l, 1));
+    l = static_cast<uint8_t>(static_cast<uint8_t>(l + p[3]) + std::rotl(h, 1));
   }
-  if (p < e) {
-    uint32_t next = (h + ((l << 1) | (l >> 7)) + p[0]) & 0xFFu;
+  for (; p < e; ++p) {
+    uint8_t next = static_cast<uint8_t>(static_cast<uint8_t>(h + *p) + std::rotl(l, 1));
     h = l;
     l = next;
   }
