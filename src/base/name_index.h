@@ -21,16 +21,17 @@ class NameIndex {
   void Clear();
 
  private:
+  // A slot is eight bytes, so that a lookup that misses the index's cached part touches one line of
+  // it; the entry it leads to holds the number, the length and the upper-cased name together.
   struct Slot {
     uint32_t hash;
-    uint32_t keyAt;   // offset of the upper-cased name in keys_
-    uint32_t length;
-    int32_t number;   // -1 for an empty slot
+    uint32_t entryAt;  // 1 + offset of the entry in entries_; 0 for an empty slot
   };
   size_t SlotOf(const char* name, size_t length, uint32_t hash) const;
+  int32_t NumberAt(const Slot& slot) const;
   void Grow();
 
   std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
-  std::string keys_;
+  std::string entries_;      // per name: its number and length (four bytes each), then the name
   size_t count_ = 0;
 };
