@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "base/diagnostics.h"
+#include "base/large_pages.h"
 #include "base/memory_test_hooks.h"
 
 #if defined(ORLC_ASAN)
@@ -52,19 +53,12 @@ int64_t gFailingAllocation = 0;  // the number of the allocation that fails; 0 f
 // Pages of the region become real in large pages where the host allows: the heap only grows upward, so
 // a compile touches few more bytes than in small pages, and a large program takes hundreds of times
 // fewer page faults, which cost more than the compiling of the bytes they bring.
-constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
-
 uint8_t* Reserve() {
-  void* p = mmap(nullptr, kRegionSize + kLargePage, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
+  auto* base = static_cast<uint8_t*>(MapLargePages(kRegionSize));
+  if (base == nullptr) {
     std::fputs("Unable to reserve the logger address space.\n", stderr);
     std::exit(1);
   }
-  auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1));
-#if defined(MADV_HUGEPAGE)
-  madvise(base, kRegionSize, MADV_HUGEPAGE);
-#endif
   ORLC_POISON(base + kHeapStart, kRegionSize - kHeapStart);
   return base;
 }

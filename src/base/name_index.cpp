@@ -23,7 +23,8 @@ uint32_t LoadWord(const char* at) {
   return word;
 }
 
-void AppendWord(std::string* to, uint32_t word) {
+template <class Text>
+void AppendWord(Text* to, uint32_t word) {
   char bytes[sizeof word];
   std::memcpy(bytes, &word, sizeof word);
   to->append(bytes, sizeof word);
@@ -71,7 +72,7 @@ int32_t NameIndex::Add(const char* name, size_t length, int32_t number) {
 }
 
 void NameIndex::Grow() {
-  std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()), Slot{0, 0});
+  SlotTable old(std::max<size_t>(64, 2 * slots_.size()), Slot{0, 0});
   old.swap(slots_);
   size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/large_pages.h"
+
 class NameIndex {
  public:
   // The number of the name (its bytes compared with ASCII letters upper-cased), -1 when absent.
@@ -31,7 +33,9 @@ class NameIndex {
   int32_t NumberAt(const Slot& slot) const;
   void Grow();
 
-  std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
-  std::string entries_;      // per name: its number and length (four bytes each), then the name
+  using SlotTable = std::vector<Slot, LargePageAllocator<Slot>>;
+  using EntryText = std::basic_string<char, std::char_traits<char>, LargePageAllocator<char>>;
+  SlotTable slots_;     // open addressing, a power of two long, at most half full
+  EntryText entries_;   // per name: its number and length (four bytes each), then the name
   size_t count_ = 0;
 };
