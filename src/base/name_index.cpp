@@ -59,7 +59,7 @@ int32_t NameIndex::Find(const char* name, size_t length) const {
 }
 
 int32_t NameIndex::Add(const char* name, size_t length, int32_t number) {
-  if (2 * (count_ + 1) > slots_.size()) Grow();
+  if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
   uint32_t hash = HashName(name, length);
   Slot& s = slots_[SlotOf(name, length, hash)];
   if (s.entryAt != 0) return NumberAt(s);
