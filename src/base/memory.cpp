@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "base/diagnostics.h"
 #include "base/large_pages.h"
@@ -48,6 +49,11 @@ uint32_t gStaticTop = kFirstAddr;
 uint32_t gHeapTop = kHeapStart;
 LoggerAddr gFreeLists[kMaxClass + 1];  // head of each list; the link sits in the block's first word
 int64_t gAllocationCount = 0;
+// Blocks of 64 KiB and more keep their header here rather than in front of them, keyed by the block's
+// address: a data table's memory is laid out at compile time but written only when the logger runs, and
+// a header in front of it would bring in a whole large page of the region for eight bytes.
+constexpr uint32_t kSideHeaderClass = 16;
+std::unordered_map<LoggerAddr, BlockHeader> gSideHeaders;
 int64_t gFailingAllocation = 0;  // the number of the allocation that fails; 0 for none
 
 // Pages of the region become real in large pages where the host allows: the heap only grows upward, so
@@ -69,12 +75,23 @@ uint32_t ClassFor(uint64_t size) {
   return c;
 }
 
+// The header of a block: the eight bytes in front of it, unless they were never written and the block
+// keeps its header beside the region.
 BlockHeader* HeaderOf(const void* block) {
   auto* h = reinterpret_cast<BlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(block)) - 8);
   ORLC_UNPOISON(h, sizeof *h);
+  if (h->sizeClass == 0 && !gSideHeaders.empty() && InRegion(block)) {
+    auto side = gSideHeaders.find(static_cast<LoggerAddr>(static_cast<const uint8_t*>(block) - gRegionBase));
+    if (side != gSideHeaders.end()) {
+      ORLC_POISON(h, sizeof *h);
+      return &side->second;
+    }
+  }
   return h;
 }
-void PoisonHeader(BlockHeader* h) { ORLC_POISON(h, sizeof *h); }
+void PoisonHeader(BlockHeader* h) {
+  if (InRegion(h)) ORLC_POISON(h, sizeof *h);
+}
 
 uint32_t RoundUp8(uint32_t n) { return (n + 7u) & ~7u; }
 
@@ -109,7 +126,8 @@ void* TryAlloc(uint64_t size, uint64_t capacity) {
     block = gRegionBase + gHeapTop + 8;
     gHeapTop += static_cast<uint32_t>(need);
   }
-  BlockHeader* h = HeaderOf(block);
+  BlockHeader* h = c >= kSideHeaderClass ? &gSideHeaders[static_cast<LoggerAddr>(block - gRegionBase)]
+                                          : HeaderOf(block);
   h->sizeClass = c;
   h->size = static_cast<int32_t>(size);
   PoisonHeader(h);
@@ -258,4 +276,5 @@ void MemResetHeapForTests() {
   ORLC_POISON(gRegionBase + kHeapStart, kRegionSize - kHeapStart);
   gHeapTop = kHeapStart;
   for (auto& f : gFreeLists) f = 0;
+  gSideHeaders.clear();
 }

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(ORLC_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "base/diagnostics.h"
 #include "base/process_exit.h"
 
@@ -98,6 +102,33 @@ TEST_F(MemoryTest, ReallocKeepsContentsAndSpansGrowInPlace) {
   void* grown = MemRealloc(span, 1 << 20);
   EXPECT_EQ(span, grown);
   EXPECT_EQ(MemBlockSize(grown), 1 << 20);
+}
+
+// A large block keeps its bookkeeping beside the region: the bytes in front of it stay as they were,
+// while its size, growth, shrinking, freeing and reuse behave as for any block.
+TEST_F(MemoryTest, LargeBlocksKeepTheirSizeWithoutWritingInFrontOfThem) {
+  auto* big = static_cast<uint8_t*>(MemAlloc(100000));
+#if defined(ORLC_ASAN)
+  ASAN_UNPOISON_MEMORY_REGION(big - 8, 8);
+#endif
+  for (int i = 1; i <= 8; ++i) ASSERT_EQ(big[-i], 0) << i;
+  EXPECT_EQ(MemBlockSize(big), 100000);
+  big[99999] = 7;
+  EXPECT_EQ(MemRealloc(big, 120000), big);  // within its capacity of 128 KiB
+  EXPECT_EQ(MemBlockSize(big), 120000);
+  EXPECT_EQ(big[99999], 7);
+  EXPECT_EQ(MemRealloc(big, 50), big);
+  EXPECT_EQ(MemRealloc(big, 100000), big);
+  EXPECT_EQ(big[99999], 0);  // a shrunk block was cleared past its new end
+  auto* moved = static_cast<uint8_t*>(MemRealloc(big, 200000));
+  EXPECT_NE(moved, big);
+  EXPECT_EQ(MemBlockSize(moved), 200000);
+  MemFree(moved);
+  auto* again = static_cast<uint8_t*>(MemAlloc(150000));
+  EXPECT_EQ(again, moved);  // the freed block of the same capacity comes back, cleared
+  EXPECT_EQ(MemBlockSize(again), 150000);
+  for (int i = 0; i < 150000; ++i) ASSERT_EQ(again[i], 0) << i;
+  MemFree(again);
 }
 
 TEST_F(MemoryTest, FailedReallocIsAnOrdinaryErrorButFailedGrowthIsFatal) {
