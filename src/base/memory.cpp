@@ -75,19 +75,27 @@ uint32_t ClassFor(uint64_t size) {
   return c;
 }
 
+// The header kept beside the region for the block whose own header bytes are zero, or those bytes
+// when it has none there (a free or foreign block).
+[[gnu::noinline, gnu::cold]] BlockHeader* SideHeaderOr(BlockHeader* h, const void* block) {
+  if (!InRegion(block)) return h;
+  auto side = gSideHeaders.find(static_cast<LoggerAddr>(static_cast<const uint8_t*>(block) - gRegionBase));
+  if (side == gSideHeaders.end()) return h;
+  ORLC_POISON(h, sizeof *h);
+  return &side->second;
+}
+
+[[gnu::noinline]] BlockHeader* NewSideHeader(const uint8_t* block) {
+  return &gSideHeaders[static_cast<LoggerAddr>(block - gRegionBase)];
+}
+
 // The header of a block: the eight bytes in front of it, unless they were never written and the block
 // keeps its header beside the region.
-BlockHeader* HeaderOf(const void* block) {
+inline BlockHeader* HeaderOf(const void* block) {
   auto* h = reinterpret_cast<BlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(block)) - 8);
   ORLC_UNPOISON(h, sizeof *h);
-  if (h->sizeClass == 0 && !gSideHeaders.empty() && InRegion(block)) {
-    auto side = gSideHeaders.find(static_cast<LoggerAddr>(static_cast<const uint8_t*>(block) - gRegionBase));
-    if (side != gSideHeaders.end()) {
-      ORLC_POISON(h, sizeof *h);
-      return &side->second;
-    }
-  }
-  return h;
+  if (h->sizeClass != 0 || gSideHeaders.empty()) return h;
+  return SideHeaderOr(h, block);
 }
 void PoisonHeader(BlockHeader* h) {
   if (InRegion(h)) ORLC_POISON(h, sizeof *h);
@@ -126,8 +134,13 @@ void* TryAlloc(uint64_t size, uint64_t capacity) {
     block = gRegionBase + gHeapTop + 8;
     gHeapTop += static_cast<uint32_t>(need);
   }
-  BlockHeader* h = c >= kSideHeaderClass ? &gSideHeaders[static_cast<LoggerAddr>(block - gRegionBase)]
-                                          : HeaderOf(block);
+  BlockHeader* h;
+  if (c >= kSideHeaderClass) {
+    h = NewSideHeader(block);
+  } else {
+    h = reinterpret_cast<BlockHeader*>(block - 8);
+    ORLC_UNPOISON(h, sizeof *h);
+  }
   h->sizeClass = c;
   h->size = static_cast<int32_t>(size);
   PoisonHeader(h);
