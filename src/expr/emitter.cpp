@@ -25,6 +25,10 @@ constexpr int kMaxLeftOperands = kExprTextSize + 8;
 LeftOperand leftOperands[kMaxLeftOperands];
 int leftOperandCount = 0;
 bool depthReported = false;
+// One past the highest word of the compile buffer that may have been written since it was last
+// cleared. Every write at or past the write position asks EnsureCodeRoom first, which raises the mark,
+// so the buffer is zero from the mark up and a new expression clears only what the last ones used.
+int32_t codeHighWater = kCodeBufferWords;
 
 uint32_t FloatWord(float f) { return FloatBits(f); }
 float WordFloat(uint32_t w) { return BitsToFloat(w); }
@@ -185,7 +189,8 @@ void EndCallArguments() { PopLeftOperand(); }
 void ResetEmitter() {
   if (gCodeBuffer == nullptr)
     gCodeBuffer = static_cast<uint32_t*>(StaticAlloc(kCodeBufferWords * sizeof(uint32_t)));
-  std::memset(gCodeBuffer, 0, kCodeBufferWords * sizeof(uint32_t));
+  std::memset(gCodeBuffer, 0, codeHighWater * sizeof(uint32_t));
+  codeHighWater = 2;
   gCodePos = 2;
   for (uint32_t& h : gOpHistory) h = kNoOperand;
   gStackDepth = 0;
@@ -210,7 +215,10 @@ void PushTextSize(int32_t size) {
 
 bool EnsureCodeRoom(int32_t words) {
   if (gCodeOverflow) return false;
-  if (gCodePos + words <= kCodeLimitWords) return true;
+  if (gCodePos + words <= kCodeLimitWords) {
+    codeHighWater = std::max(codeHighWater, gCodePos + words);
+    return true;
+  }
   gCodeOverflow = true;
   expressionError("Expression too long, break it up.");
   return false;
