@@ -35,10 +35,9 @@ float WordFloat(uint32_t w) { return BitsToFloat(w); }
 double WordsDouble(const uint32_t* w) { return LoadAt<double>(w); }
 void PutDouble(uint32_t* w, double d) { StoreAt<double>(w, d); }
 
-}  // namespace
 
-int32_t StackChange(uint32_t op) {
-  op &= ~(kOpByte | kOpBooleanMark);
+// The stack effect of an operation whose byte and Boolean marks are cleared.
+constexpr int32_t StackChangeOf(uint32_t op) {
   switch (op) {
     case 67: case 324: case 60: case 316: case 31: case 287: case 356: case 27: case 283:
     case 231: case 487: case 240: case 497: case 33: case 161: case 89: case 10: case 266: case 522:
@@ -76,6 +75,25 @@ int32_t StackChange(uint32_t op) {
     default:
       return 0;
   }
+}
+
+// StackChangeOf of every operation below the Boolean mark, worked out once at compile time: every
+// emitted word asks for its effect.
+struct StackChangeTable {
+  int8_t change[kOpBooleanMark];
+};
+constexpr StackChangeTable MakeStackChangeTable() {
+  StackChangeTable t{};
+  for (uint32_t op = 0; op < kOpBooleanMark; ++op) t.change[op] = static_cast<int8_t>(StackChangeOf(op));
+  return t;
+}
+constexpr StackChangeTable kStackChanges = MakeStackChangeTable();
+
+}  // namespace
+
+int32_t StackChange(uint32_t op) {
+  op &= ~(kOpByte | kOpBooleanMark);
+  return op < kOpBooleanMark ? kStackChanges.change[op] : StackChangeOf(op);
 }
 
 namespace {
