@@ -25,16 +25,19 @@ constexpr int kMaxLeftOperands = kExprTextSize + 8;
 LeftOperand leftOperands[kMaxLeftOperands];
 int leftOperandCount = 0;
 bool depthReported = false;
+// One past the highest word of the compile buffer that may have been written since it was last
+// cleared. Every write at or past the write position asks EnsureCodeRoom first, which raises the mark,
+// so the buffer is zero from the mark up and a new expression clears only what the last ones used.
+int32_t codeHighWater = kCodeBufferWords;
 
 uint32_t FloatWord(float f) { return FloatBits(f); }
 float WordFloat(uint32_t w) { return BitsToFloat(w); }
 double WordsDouble(const uint32_t* w) { return LoadAt<double>(w); }
 void PutDouble(uint32_t* w, double d) { StoreAt<double>(w, d); }
 
-}  // namespace
 
-int32_t StackChange(uint32_t op) {
-  op &= ~(kOpByte | kOpBooleanMark);
+// The stack effect of an operation whose byte and Boolean marks are cleared.
+constexpr int32_t StackChangeOf(uint32_t op) {
   switch (op) {
     case 67: case 324: case 60: case 316: case 31: case 287: case 356: case 27: case 283:
     case 231: case 487: case 240: case 497: case 33: case 161: case 89: case 10: case 266: case 522:
@@ -72,6 +75,25 @@ int32_t StackChange(uint32_t op) {
     default:
       return 0;
   }
+}
+
+// StackChangeOf of every operation below the Boolean mark, worked out once at compile time: every
+// emitted word asks for its effect.
+struct StackChangeTable {
+  int8_t change[kOpBooleanMark];
+};
+constexpr StackChangeTable MakeStackChangeTable() {
+  StackChangeTable t{};
+  for (uint32_t op = 0; op < kOpBooleanMark; ++op) t.change[op] = static_cast<int8_t>(StackChangeOf(op));
+  return t;
+}
+constexpr StackChangeTable kStackChanges = MakeStackChangeTable();
+
+}  // namespace
+
+int32_t StackChange(uint32_t op) {
+  op &= ~(kOpByte | kOpBooleanMark);
+  return op < kOpBooleanMark ? kStackChanges.change[op] : StackChangeOf(op);
 }
 
 namespace {
@@ -185,7 +207,8 @@ void EndCallArguments() { PopLeftOperand(); }
 void ResetEmitter() {
   if (gCodeBuffer == nullptr)
     gCodeBuffer = static_cast<uint32_t*>(StaticAlloc(kCodeBufferWords * sizeof(uint32_t)));
-  std::memset(gCodeBuffer, 0, kCodeBufferWords * sizeof(uint32_t));
+  std::memset(gCodeBuffer, 0, codeHighWater * sizeof(uint32_t));
+  codeHighWater = 2;
   gCodePos = 2;
   for (uint32_t& h : gOpHistory) h = kNoOperand;
   gStackDepth = 0;
@@ -210,7 +233,10 @@ void PushTextSize(int32_t size) {
 
 bool EnsureCodeRoom(int32_t words) {
   if (gCodeOverflow) return false;
-  if (gCodePos + words <= kCodeLimitWords) return true;
+  if (gCodePos + words <= kCodeLimitWords) {
+    codeHighWater = std::max(codeHighWater, gCodePos + words);
+    return true;
+  }
   gCodeOverflow = true;
   expressionError("Expression too long, break it up.");
   return false;

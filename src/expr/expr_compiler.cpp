@@ -314,6 +314,16 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
 bool StatementIsArrayForm(const char* text) {
   if (text == nullptr) return false;
   auto cls = [](char c) { return CharClassTable[static_cast<uint8_t>(c)]; };
+  // Only a word followed by "()" (blanks allowed between) makes the form, and most statements hold no
+  // such pair anywhere, not even in a quoted text: those need no walk word by word.
+  bool emptyParentheses = false;
+  for (const char* open = std::strchr(text, '('); open != nullptr && !emptyParentheses;
+       open = std::strchr(open + 1, '(')) {
+    const char* q = open + 1;
+    while (cls(*q) == kTokBlank) ++q;
+    emptyParentheses = *q == ')';
+  }
+  if (!emptyParentheses) return false;
   const char* p = text;
   while (*p != '\0') {
     if (cls(*p) == kTokQuote) {

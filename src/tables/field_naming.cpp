@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr const char* kPredefinedFieldNames[] = {"OUTPUT",    "RECORD",     "TIMESTAMP", "EVENTEND",
-                                                 "TABLESIZE", "EVENTCOUNT", "TABLEFULL", "TABLEBYTES"};
+constexpr std::string_view kPredefinedFieldNames[] = {"OUTPUT",    "RECORD",     "TIMESTAMP", "EVENTEND",
+                                                      "TABLESIZE", "EVENTCOUNT", "TABLEFULL", "TABLEBYTES"};
 // The innermost dimension a number takes as text.
 constexpr uint32_t kNumberTextWidth = 24;
 
@@ -30,9 +31,10 @@ LoggerAddr EmptyText() {
   return empty;
 }
 
-LoggerAddr CopyText(const std::string& text) {
-  auto* p = static_cast<char*>(MemAlloc(static_cast<int32_t>(text.size()) + 1));
-  std::memcpy(p, text.c_str(), text.size() + 1);
+LoggerAddr CopyText(const char* text) {
+  size_t length = std::strlen(text);
+  auto* p = static_cast<char*>(MemAlloc(static_cast<int32_t>(length) + 1));
+  std::memcpy(p, text, length + 1);
   return AddrOf(p);
 }
 
@@ -193,8 +195,8 @@ class FieldMaker {
     return -1;
   }
 
-  // The units text of the field; marks the entries that supply it.
-  std::string FieldUnits(int32_t kind, NamedBy by, const VariableRecord* alias, const std::string& base,
+  // The units text of the field ("" for none); marks the entries that supply it.
+  const char* FieldUnits(int32_t kind, NamedBy by, const VariableRecord* alias, const char* base,
                          int64_t cursor, int64_t fieldFirst, int64_t c) {
     bool pastFirstOfPair = (kind == kKindWindVector || kind == kKindETsz) && fieldInPass_ > 0;
     const char* sourceName = source_ != nullptr ? FieldName(source_) : nullptr;
@@ -211,13 +213,13 @@ class FieldMaker {
         if (const VariableRecord* at = AliasFrom(cursor, cursor + 1)) {
           chosen = FindUnits(FieldName(&at->descriptor), true, 0);
         } else {
-          chosen = FindUnits(pastFirstOfPair ? base.c_str() : sourceName, false, fieldFirst);
+          chosen = FindUnits(pastFirstOfPair ? base : sourceName, false, fieldFirst);
         }
         break;
       case NamedBy::kNothing:
         break;
     }
-    std::string units;
+    const char* units = "";
     if (chosen >= 0) {
       gUnitsList[chosen].assigned = 1;
       units = gUnitsList[chosen].units;
@@ -225,7 +227,7 @@ class FieldMaker {
     if (pastFirstOfPair) return units;
     // Units declared for the field's own name override; SampleFieldCal marks every such entry.
     bool overridden = false;
-    for (int32_t i : UnitsEntries(base.c_str())) {
+    for (int32_t i : UnitsEntries(base)) {
       UnitsRecord& u = gUnitsList[i];
       if (u.element != 0 && u.element != c) continue;
       u.assigned = 1;
@@ -247,15 +249,18 @@ class FieldMaker {
     int64_t c = 1;
     fieldInPass_ = 0;
     aliasNext_ = -1;
+    // The kind's processing text, the start of every process name; taken when the first field is
+    // written.
+    LoggerAddr kindProcess = 0;
     for (int64_t cursor = start; cursor < end;) {
       int64_t valuesLeft = (end - cursor) / elementSize_;
       if (valuesLeft < 1) break;
-      std::string processName;
-      if (writing) {
-        processName = TextAt(ProcessSuffixText(kind));
-        processName += TextAt(request_.processSuffix);
-      }
-      std::string base;
+      if (writing && kindProcess == 0) kindProcess = ProcessSuffixText(kind);
+      // What an entry adds to the process name after the request's suffix: its text from the colon on.
+      std::string entryProcess;
+      // The field's name before its index and suffix: the source's or an alias's own, or an entry's.
+      const char* base = "";
+      std::string entryBase;
       int64_t count = 0;
       NamedBy by = NamedBy::kNothing;
       const VariableRecord* alias = nullptr;
@@ -270,15 +275,16 @@ class FieldMaker {
       if (found == EntryResult::kEntry) {
         size_t colon = entry.find(':');
         std::string head = entry.substr(0, colon);
-        if (writing && colon != std::string::npos) processName += entry.substr(colon);
+        if (writing && colon != std::string::npos) entryProcess = entry.substr(colon);
         if (naming) {
-          base = head.substr(0, head.find_first_of(",:() =\n\t>"));
-          if (base.size() > static_cast<size_t>(kFieldNameLimit)) {
-            base.resize(kFieldNameLimit);
-            ReportError("Field Name %s... is too long, limit is %d characters.", base.c_str(),
+          entryBase = head.substr(0, head.find_first_of(",:() =\n\t>"));
+          if (entryBase.size() > static_cast<size_t>(kFieldNameLimit)) {
+            entryBase.resize(kFieldNameLimit);
+            ReportError("Field Name %s... is too long, limit is %d characters.", entryBase.c_str(),
                         kFieldNameLimit);
             lastOfPass = true;
           }
+          base = entryBase.c_str();
         }
         size_t open = head.find('(');
         if (open != std::string::npos) {
@@ -325,10 +331,10 @@ class FieldMaker {
           if (firstIndex_ > 1) indexText = std::to_string(firstIndex_);
           firstIndex_ = c;
         }
-        std::string units = FieldUnits(kind, by, alias, base, cursor, firstIndex_, c);
+        const char* units = FieldUnits(kind, by, alias, base, cursor, firstIndex_, c);
         if (writing && taken_ < slotLimit_)
-          WriteField(slot_[taken_], kind, type, by, alias, base, indexText, processName, units, count, absV,
-                     c);
+          WriteField(slot_[taken_], kind, type, by, alias, base, indexText, kindProcess, entryProcess, units,
+                     count, absV, c);
         if (absV < 2 && source_ != nullptr) firstIndex_ = ClampToInt(firstIndex_ + count);
       }
       c = std::abs(c) + count;
@@ -340,29 +346,37 @@ class FieldMaker {
     return true;
   }
 
+  // `kindProcess` is the kind's processing text: the suffix of the name and the start of the process
+  // name, which goes on with the request's suffix and `entryProcess`.
   void WriteField(FieldRecord& f, int32_t kind, int32_t type, NamedBy by, const VariableRecord* alias,
-                  const std::string& base, const std::string& indexText, const std::string& processName,
-                  const std::string& units, int64_t count, int64_t absV, int64_t c) {
-    std::string suffixText;
-    const char* suffix = TextAt(ProcessSuffixText(kind));
-    if (kind != kKindSample && by != NamedBy::kEntry && suffix[0] != 0)
-      suffixText = std::string("_") + suffix;
-    std::string name = base + indexText + suffixText;
+                  const char* base, const std::string& indexText, LoggerAddr kindProcess,
+                  const std::string& entryProcess, const char* units, int64_t count, int64_t absV, int64_t c) {
+    const char* suffix = TextAt(kindProcess);
+    bool suffixed = kind != kKindSample && by != NamedBy::kEntry && suffix[0] != 0;
+    std::string name = base;
+    name += indexText;
+    if (suffixed) {
+      name += '_';
+      name += suffix;
+    }
     if (name.size() > static_cast<size_t>(kFieldNameLimit)) {
-      ReportError("Field name %s%s%s is too large; max is %d characters", base.c_str(), indexText.c_str(),
+      std::string suffixText = suffixed ? std::string("_") + suffix : std::string();
+      ReportError("Field name %s%s%s is too large; max is %d characters", base, indexText.c_str(),
                   suffixText.c_str(), kFieldNameLimit);
       name.resize(kFieldNameLimit);
     }
-    for (const char* predefined : kPredefinedFieldNames)
-      if (StrEqualNoCase(name.c_str(), predefined) == 0)
+    for (std::string_view predefined : kPredefinedFieldNames)
+      if (name.size() == predefined.size() && StrEqualNoCase(name.c_str(), predefined.data()) == 0)
         ReportError("%s is a predefined field name.", name.c_str());
 
     f = FieldRecord{};
-    bool ownName = by == NamedBy::kSource && indexText.empty() && suffixText.empty();
-    f.name = ownName ? source_->name : CopyText(name);
-    f.units = units.empty() ? EmptyText() : CopyText(units);
-    f.description =
-        processName == TextAt(ProcessSuffixText(kind)) ? ProcessSuffixText(kind) : CopyText(processName);
+    bool ownName = by == NamedBy::kSource && indexText.empty() && !suffixed;
+    f.name = ownName ? source_->name : CopyText(name.c_str());
+    f.units = units[0] == 0 ? EmptyText() : CopyText(units);
+    const char* requestProcess = TextAt(request_.processSuffix);
+    f.description = requestProcess[0] == 0 && entryProcess.empty()
+                        ? kindProcess
+                        : CopyText((suffix + std::string(requestProcess) + entryProcess).c_str());
     if (kind == kKindSampleFieldCal) {
       const FieldRecord* named = alias != nullptr ? &alias->descriptor : source_;
       f.access = named != nullptr ? named->access : 1;
@@ -489,9 +503,9 @@ int32_t CopyRecordSourceFields(OutputCommon* common, TableRecord* output) {
       f.description = processName;
       std::string fieldName = TextAt(fields[j].name);
       if (hasPrefix)
-        f.name = CopyText(prefix + "." + fieldName + (sample ? "" : process));
+        f.name = CopyText((prefix + "." + fieldName + (sample ? "" : process)).c_str());
       else if (!sample)
-        f.name = CopyText(fieldName + process);
+        f.name = CopyText((fieldName + process).c_str());
       f.offset = static_cast<uint32_t>(ClampToInt(offset));
       offset += f.bytes;
       elements += ElementsOf(f);
