@@ -43,7 +43,7 @@ bool omittedSeen = false;
 bool excitationMarked = false;
 
 inline bool IsWordSeparator(char c) {
-  return c == '\r' || (c != 0 && std::strchr(kStatementSeparators, c) != nullptr);
+  return c == '\r' || IsStatementSeparator(c);
 }
 
 // The next word at the cursor (separators before it skipped), cut at the separator that ends it; null
