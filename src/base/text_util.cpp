@@ -227,12 +227,16 @@ const char* SkipQuoted(const char* p) {
 }
 
 const char* FindUnquoted(const char* text, char c) {
-  for (const char* p = text; *p != 0; ++p) {
+  // Every line is searched this way, often twice: the library's span search skips the plain
+  // characters up to the next quote or `c` several at a time.
+  const char stops[] = {'"', c, 0};
+  for (const char* p = text;; ++p) {
+    p += std::strcspn(p, stops);
+    if (*p == 0) return nullptr;
     p = SkipQuoted(p);
     if (p == nullptr) return nullptr;
     if (*p == c) return p;
   }
-  return nullptr;
 }
 
 char* FindUnquoted(char* text, char c) {
