@@ -15,18 +15,6 @@ inline uint8_t NextKey(uint16_t* state) {
   return static_cast<uint8_t>(*state);
 }
 
-// The next byte of a plain-text stream as a text-mode stream delivers it: CR LF becomes LF. The stream
-// is read from its buffer without taking its lock for every byte: one compile reads on one thread.
-int NextPlainByte(std::FILE* f) {
-  int c = getc_unlocked(f);
-  if (c == '\r') {
-    int next = getc_unlocked(f);
-    if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, f);
-  }
-  return c;
-}
-
 // The next unscrambled byte, or -1 at the end of the file. Carriage returns are dropped here (their
 // bytes still advance the state).
 int NextScrambledByte(LogicalLineReader* r, int32_t size) {
@@ -44,6 +32,42 @@ int NextScrambledByte(LogicalLineReader* r, int32_t size) {
   }
 }
 
+// Appends the bytes of one physical line to line[len..limit): up to and with its line feed, up to the
+// end of the file (*atEnd set) or until the limit is reached; returns the new length. A plain stream
+// delivers CR LF as LF, as a text-mode stream does, and is read from its buffer without taking its
+// lock for every byte: one compile reads on one thread.
+int32_t AppendLineBytes(char* line, int32_t len, int32_t limit, LogicalLineReader* r, int32_t size,
+                        bool* atEnd) {
+  if (r->data != nullptr) {
+    while (len < limit) {
+      int c = NextScrambledByte(r, size);
+      if (c < 0) {
+        *atEnd = true;
+        break;
+      }
+      line[len++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    return len;
+  }
+  std::FILE* f = r->file;
+  while (len < limit) {
+    int c = getc_unlocked(f);
+    if (c == EOF) {
+      *atEnd = true;
+      break;
+    }
+    if (c == '\r') {
+      int next = getc_unlocked(f);
+      if (next == '\n') c = '\n';
+      else if (next != EOF) std::ungetc(next, f);
+    }
+    line[len++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return len;
+}
+
 // Reads physical lines into `line` and joins continued ones. `withComment` chooses the continuation
 // test with the comment position (the program reader's) or the one without.
 char* ReadJoinedLine(char* line, int32_t size, LogicalLineReader* r, char** comment, bool withComment) {
@@ -52,21 +76,24 @@ char* ReadJoinedLine(char* line, int32_t size, LogicalLineReader* r, char** comm
   bool gotAny = false;
   bool joinPending = false;  // a continuation was found and its next line has not started yet
   bool commentFound = false;  // the last continuation test found the comment of the line as it ends
+  bool atEnd = false;
   char* quote = nullptr;
   for (;;) {
     if (len >= size - 1) break;  // the buffer is full: the line ends with size - 1 characters
-    int c = r->data != nullptr ? NextScrambledByte(r, size) : NextPlainByte(r->file);
-    if (c < 0) {
+    int32_t end = AppendLineBytes(line, len, size - 1, r, size, &atEnd);
+    if (end > len) {
+      gotAny = true;
+      if (joinPending) {
+        ++gCurrentLine;
+        joinPending = false;
+      }
+      len = end;
+    }
+    if (atEnd) {
       if (!gotAny) return nullptr;
       break;
     }
-    gotAny = true;
-    if (joinPending) {
-      ++gCurrentLine;
-      joinPending = false;
-    }
-    line[len++] = static_cast<char>(c);
-    if (c != '\n') continue;
+    if (line[len - 1] != '\n') continue;  // the buffer is full
     line[len] = 0;
     char* next = IsContinuationLine(line, line + len - 1, withComment ? &quote : nullptr);
     if (next == nullptr) {

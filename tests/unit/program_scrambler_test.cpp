@@ -144,6 +144,11 @@ TEST(ProgramScrambler, LongLinesStopWithAFullBuffer) {
     EXPECT_EQ(got[1].text, "aaaaa\n");
     EXPECT_EQ(got[2].text, "b\n");
   }
+  // A CR without LF stays in a plain line (the scrambled reader drops every CR), also at the end.
+  std::vector<ReadLine> lone = ReadAll("a\rb _\r\nc\r", false);
+  ASSERT_EQ(lone.size(), 1u);
+  EXPECT_EQ(lone[0].text, "a\rb c\r");
+  EXPECT_EQ(lone[0].lineAfter, 1);
   // A CR LF whose LF just fits is read as the line end.
   std::vector<ReadLine> got = ReadAll(std::string(14, 'c') + "\r\n", false, 16);
   ASSERT_EQ(got.size(), 1u);
