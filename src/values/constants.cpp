@@ -407,6 +407,8 @@ int32_t ParseNumber(const char* text, void* value, int32_t kind) {
       StoreAt<int32_t>(value, number);
       return kTokenLongLiteral;
     }
+    // A word that is no constant is no number either, unless it is NAN.
+    if (std::isalpha(first) && ToUpper(static_cast<char>(first)) != 'N') return 0;
   }
   return ParseDecimal(text, value, kind);
 }
