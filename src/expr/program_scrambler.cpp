@@ -1,5 +1,6 @@
 #include "expr/program_scrambler.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/checksums.h"
@@ -32,12 +33,52 @@ int NextScrambledByte(LogicalLineReader* r, int32_t size) {
   }
 }
 
+// Whether a byte is left in the file-data buffer, filled again from the file when it is used up.
+bool HasBufferedByte(LogicalLineReader* r, int32_t size) {
+  if (r->position < r->filled) return true;
+  r->filled = static_cast<int32_t>(std::fread(r->data, 1, static_cast<size_t>(size), r->file));
+  r->position = 0;
+  if (r->filled > 0) return true;
+  r->filled = 0;
+  return false;
+}
+
 // Appends the bytes of one physical line to line[len..limit): up to and with its line feed, up to the
-// end of the file (*atEnd set) or until the limit is reached; returns the new length. A plain stream
-// delivers CR LF as LF, as a text-mode stream does, and is read from its buffer without taking its
-// lock for every byte: one compile reads on one thread.
+// end of the file (*atEnd set) or until the limit is reached; returns the new length. Plain text
+// delivers CR LF as LF, as a text-mode stream does; a CR before anything else stays.
 int32_t AppendLineBytes(char* line, int32_t len, int32_t limit, LogicalLineReader* r, int32_t size,
                         bool* atEnd) {
+  if (r->data != nullptr && !r->scrambled) {
+    // Plain text from the file-data buffer: the runs between line ends are copied whole.
+    while (len < limit) {
+      if (!HasBufferedByte(r, size)) {
+        *atEnd = true;
+        break;
+      }
+      const uint8_t* from = r->data + r->position;
+      int32_t n = std::min(r->filled - r->position, limit - len);
+      const void* lf = std::memchr(from, '\n', static_cast<size_t>(n));
+      int32_t run = lf != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(lf) - from) : n;
+      const void* cr = std::memchr(from, '\r', static_cast<size_t>(run));
+      if (cr != nullptr) run = static_cast<int32_t>(static_cast<const uint8_t*>(cr) - from);
+      std::memcpy(line + len, from, static_cast<size_t>(run));
+      len += run;
+      r->position += run;
+      if (run == n) continue;  // the buffer or the room is used up
+      ++r->position;
+      if (from[run] == '\n') {
+        line[len++] = '\n';
+        break;
+      }
+      if (HasBufferedByte(r, size) && r->data[r->position] == '\n') {
+        ++r->position;
+        line[len++] = '\n';
+        break;
+      }
+      line[len++] = '\r';
+    }
+    return len;
+  }
   if (r->data != nullptr) {
     while (len < limit) {
       int c = NextScrambledByte(r, size);
@@ -50,6 +91,8 @@ int32_t AppendLineBytes(char* line, int32_t len, int32_t limit, LogicalLineReade
     }
     return len;
   }
+  // Plain text through the stream's buffer, read without taking its lock for every byte: one compile
+  // reads on one thread.
   std::FILE* f = r->file;
   while (len < limit) {
     int c = getc_unlocked(f);
