@@ -243,10 +243,31 @@ char* FindUnquoted(char* text, char c) {
   return const_cast<char*>(FindUnquoted(static_cast<const char*>(text), c));
 }
 
+namespace {
+
+// The characters the bracket-aware search looks at besides its stop character: quotes, brackets and
+// the string end. It steps over all others in a tight loop.
+struct BracketSearchStops {
+  bool member[256] = {};
+  constexpr BracketSearchStops() {
+    for (char c : {'\0', '"', '(', ')', '{', '}'}) member[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr BracketSearchStops kBracketSearchStops;
+
+}  // namespace
+
 const char* FindOutsideBrackets(const char* p, const char* end, char stop, ExtraClose extraClose,
                                 bool braces) {
   int depth = 0;
-  for (; end != nullptr ? p < end : *p != 0; ++p) {
+  for (;; ++p) {
+    if (end != nullptr) {
+      while (p < end && !kBracketSearchStops.member[static_cast<unsigned char>(*p)] && *p != stop) ++p;
+      if (p >= end) break;
+    } else {
+      while (!kBracketSearchStops.member[static_cast<unsigned char>(*p)] && *p != stop) ++p;
+      if (*p == 0) break;
+    }
     char c = *p;
     if (c == '"') {
       p = SkipQuoted(p);
