@@ -227,22 +227,47 @@ const char* SkipQuoted(const char* p) {
 }
 
 const char* FindUnquoted(const char* text, char c) {
-  for (const char* p = text; *p != 0; ++p) {
+  // Every line is searched this way, often twice: the library's span search skips the plain
+  // characters up to the next quote or `c` several at a time.
+  const char stops[] = {'"', c, 0};
+  for (const char* p = text;; ++p) {
+    p += std::strcspn(p, stops);
+    if (*p == 0) return nullptr;
     p = SkipQuoted(p);
     if (p == nullptr) return nullptr;
     if (*p == c) return p;
   }
-  return nullptr;
 }
 
 char* FindUnquoted(char* text, char c) {
   return const_cast<char*>(FindUnquoted(static_cast<const char*>(text), c));
 }
 
+namespace {
+
+// The characters the bracket-aware search looks at besides its stop character: quotes, brackets and
+// the string end. It steps over all others in a tight loop.
+struct BracketSearchStops {
+  bool member[256] = {};
+  constexpr BracketSearchStops() {
+    for (char c : {'\0', '"', '(', ')', '{', '}'}) member[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr BracketSearchStops kBracketSearchStops;
+
+}  // namespace
+
 const char* FindOutsideBrackets(const char* p, const char* end, char stop, ExtraClose extraClose,
                                 bool braces) {
   int depth = 0;
-  for (; end != nullptr ? p < end : *p != 0; ++p) {
+  for (;; ++p) {
+    if (end != nullptr) {
+      while (p < end && !kBracketSearchStops.member[static_cast<unsigned char>(*p)] && *p != stop) ++p;
+      if (p >= end) break;
+    } else {
+      while (!kBracketSearchStops.member[static_cast<unsigned char>(*p)] && *p != stop) ++p;
+      if (*p == 0) break;
+    }
     char c = *p;
     if (c == '"') {
       p = SkipQuoted(p);

@@ -90,6 +90,16 @@ int32_t LogRingCursor();
 
 // The characters that end the first word of a statement and the words found by FindKeyword.
 constexpr const char kStatementSeparators[] = ",:() =\n\t>";
+// Whether c is one of kStatementSeparators (the string end is not). A table, since the statement
+// splitter asks for every character of every line.
+struct StatementSeparatorSet {
+  bool member[256] = {};
+  constexpr StatementSeparatorSet() {
+    for (const char* s = kStatementSeparators; *s != 0; ++s) member[static_cast<unsigned char>(*s)] = true;
+  }
+};
+inline constexpr StatementSeparatorSet kStatementSeparatorSet;
+inline bool IsStatementSeparator(char c) { return kStatementSeparatorSet.member[static_cast<unsigned char>(c)]; }
 
 
 // The first `c` of `text` outside double-quoted strings (a doubled quote stays inside its string), or

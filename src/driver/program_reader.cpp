@@ -56,7 +56,7 @@ bool gInInclude = false;
 int32_t gMainLine = 0;         // the main file's line while an include is read
 bool gPreprocSetAside = false; // the include's lines stay out of the preprocessed text
 bool gReadingEnded = false;
-// File-data buffers of the scrambled reader: one for the main file, one for an include file.
+// File-data buffers of the line reader: one for the main file, one for an include file.
 uint8_t* gFileBuffer = nullptr;
 uint8_t* gIncludeFileBuffer = nullptr;
 char* gIncludeNameCopy = nullptr;
@@ -112,6 +112,7 @@ bool StartFile(SourceFile& f) {
   std::rewind(f.file);
   f.reader = LogicalLineReader{};
   f.reader.file = f.file;
+  f.reader.data = f.isInclude ? gIncludeFileBuffer : gFileBuffer;
   if (first == EOF || (first & 0x80) == 0) return true;
 
   f.scrambled = true;
@@ -128,7 +129,7 @@ bool StartFile(SourceFile& f) {
     return false;
   }
   f.reader.file = f.file;
-  f.reader.data = f.isInclude ? gIncludeFileBuffer : gFileBuffer;
+  f.reader.scrambled = true;
   f.reader.state = kSignatureSeed;
   return true;
 }

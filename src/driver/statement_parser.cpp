@@ -43,7 +43,7 @@ bool omittedSeen = false;
 bool excitationMarked = false;
 
 inline bool IsWordSeparator(char c) {
-  return c == '\r' || (c != 0 && std::strchr(kStatementSeparators, c) != nullptr);
+  return c == '\r' || IsStatementSeparator(c);
 }
 
 // The next word at the cursor (separators before it skipped), cut at the separator that ends it; null
@@ -674,9 +674,26 @@ char* SplitParameter(char* text, int paren, char** next) {
   return start;
 }
 
+namespace {
+
+// Each instruction's parameter codes, read from its spec text when a statement of it first comes.
+struct ParsedSpec {
+  bool parsed = false;
+  int count = 0;
+  int32_t codes[kMaxSpecCodes + 1] = {};
+};
+ParsedSpec gParsedSpecs[kInstructionCount];
+
+}  // namespace
+
 char* CompileParameters(char* statement, char* params, int index, int parenAfter) {
-  int32_t codes[kMaxSpecCodes + 1];
-  specCount = ParseParamSpec(InstructionTable[index].spec, codes);
+  ParsedSpec& spec = gParsedSpecs[index];
+  if (!spec.parsed) {
+    spec.count = ParseParamSpec(InstructionTable[index].spec, spec.codes);
+    spec.parsed = true;
+  }
+  const int32_t* codes = spec.codes;
+  specCount = spec.count;
   extraWords = 0;
   omittedSeen = false;
   excitationMarked = false;

@@ -16,7 +16,7 @@ namespace {
 
 inline bool EqualNoCase(const char* text, const char* word, int n) { return StrNCmpNoCase(text, word, n) == 0; }
 
-inline bool IsSeparator(char c) { return c != 0 && std::strchr(kStatementSeparators, c) != nullptr; }
+inline bool IsSeparator(char c) { return IsStatementSeparator(c); }
 
 // Whether "ENDIF" or "END IF" (blanks or tabs between) stands as words outside quotes in the text after
 // the separator at `from`: a name such as SendIfReady or a text such as "EndIf" does not end the If.

@@ -1,6 +1,8 @@
 #include "expr/expr_compiler.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 
 #include "base/checksums.h"
@@ -335,20 +337,22 @@ bool StatementIsArrayForm(const char* text) {
       ++p;
       continue;
     }
-    // A word as the tokenizer reads it; a dotted one is a qualified name.
-    char word[kTokenTextSize];
-    int32_t length = 0;
+    // A word as the tokenizer reads it; a dotted one is a qualified name. Only a word followed by
+    // "()" is copied and looked up.
+    const char* start = p;
     bool dotted = false;
     for (; cls(*p) == kTokLetter || cls(*p) == kTokDigit || cls(*p) == kTokDot; ++p) {
       if (*p == '.') dotted = true;
-      if (length < kTokenTextSize - 1) word[length++] = *p;
     }
-    word[length] = '\0';
     const char* q = p;
     while (cls(*q) == kTokBlank) ++q;
     if (dotted || *q != '(') continue;
     for (++q; cls(*q) == kTokBlank;) ++q;
     if (*q != ')') continue;
+    char word[kTokenTextSize];
+    auto length = static_cast<int32_t>(std::min<ptrdiff_t>(p - start, kTokenTextSize - 1));
+    std::memcpy(word, start, static_cast<size_t>(length));
+    word[length] = '\0';
     // A named constant comes before a variable of the same name.
     alignas(8) uint8_t value[8] = {};
     if (ParseNumber(word, value, kNumberOwnType) != 0) continue;

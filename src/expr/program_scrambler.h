@@ -14,8 +14,10 @@ uint16_t ScrambleBytes(uint16_t state, void* data, int32_t length);
 // What ReadLogicalLine keeps between calls for one file.
 struct LogicalLineReader {
   std::FILE* file = nullptr;
-  // Scrambled form only: the file-data buffer (as many bytes as the line buffer), null for plain text.
+  // The file-data buffer (as many bytes as the line buffer). The scrambled form needs one; plain text
+  // without one is read through the stream's own buffer.
   uint8_t* data = nullptr;
+  bool scrambled = false;
   uint16_t state = 0;     // scrambler state of the next byte
   int32_t position = 0;   // next byte of `data`
   int32_t filled = 0;     // bytes of `data` read from the file

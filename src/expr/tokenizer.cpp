@@ -321,7 +321,11 @@ int32_t ReadNumber() {
   }
   text[length] = '\0';
   if (tooLong) SetExprError(kExprInvalidSymbol);
-  double value = std::strtod(text, nullptr);
+  // Most numbers are short runs of digits: their value is exact in a double, so adding up the digits
+  // gives what strtod and strtoll give. Longer ones, points and exponents go through strtod.
+  long long digitsValue = 0;
+  bool shortInteger = !dot && !exponent && ReadShortDigits(text, &digitsValue);
+  double value = shortInteger ? static_cast<double>(digitsValue) : std::strtod(text, nullptr);
   gTokenValues.doubleValue = value;
   gTokenValues.floatValue = static_cast<float>(value);
   gTokenValues.longValue = FloatToLongSaturated(gTokenValues.floatValue);
@@ -339,7 +343,7 @@ int32_t ReadNumber() {
     if (std::fabs(gTokenValues.floatValue) <= 2147483648.0f) {
       // The logger's text-to-long conversion saturates at 32 bits.
       errno = 0;
-      long long n = std::strtoll(text, nullptr, 10);
+      long long n = shortInteger ? digitsValue : std::strtoll(text, nullptr, 10);
       if (n > 2147483647LL) n = 2147483647LL;
       gTokenValues.longValue = static_cast<int32_t>(n);
       gTokenValues.floatValue = static_cast<float>(gTokenValues.longValue);

@@ -100,6 +100,26 @@ bool SameNameNoCase(const char* a, const char* b) {
   }
 }
 
+// The hash table's pairs spread over slots by the low bits of their CRC (the next free slot on a
+// clash), built on first use: a word's CRC is found in a probe or two instead of a binary search.
+constexpr uint32_t kCrcSlotCount = 1024;  // a power of two, more than twice the pairs
+struct CrcSlots {
+  InstructionHashPair slot[kCrcSlotCount] = {};  // index 0: a free slot
+};
+
+const CrcSlots& InstructionCrcSlots() {
+  static const CrcSlots slots = [] {
+    CrcSlots s;
+    for (const InstructionHashPair& pair : InstructionHashTable) {
+      uint32_t i = pair.crc & (kCrcSlotCount - 1);
+      while (s.slot[i].index != 0) i = (i + 1) & (kCrcSlotCount - 1);
+      s.slot[i] = pair;
+    }
+    return s;
+  }();
+  return slots;
+}
+
 }  // namespace
 
 int FindInstructionIndex(const InstructionHashPair* table, int first, int last, uint32_t key) {
@@ -120,7 +140,14 @@ int FindInstructionIndex(const InstructionHashPair* table, int first, int last, 
 int FindInstruction(const char* word) {
   if (word == nullptr) return 0;
   uint32_t crc = Crc32NoCase(word, static_cast<int32_t>(std::strlen(word)), 0);
-  int index = FindInstructionIndex(InstructionHashTable, 0, kInstructionHashCount - 1, crc);
+  const CrcSlots& slots = InstructionCrcSlots();
+  int index = 0;
+  for (uint32_t i = crc & (kCrcSlotCount - 1); slots.slot[i].index != 0; i = (i + 1) & (kCrcSlotCount - 1)) {
+    if (slots.slot[i].crc == crc) {
+      index = slots.slot[i].index;
+      break;
+    }
+  }
   // The CRC only narrows the search: a word whose CRC collides with a name is no instruction.
   if (index == 0 || !SameNameNoCase(word, InstructionTable[index].name)) return 0;
   return index;

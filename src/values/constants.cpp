@@ -153,9 +153,18 @@ bool ReadDecimal(const char* text, double* number, const char** rest) {
 
 // The whole text as a decimal integer, saturated at 32 bits.
 bool ReadExactInteger(const char* text, int32_t* number) {
-  char* end = nullptr;
-  long long wide = std::strtoll(text, &end, 10);
-  if (end == text || *end != '\0') return false;
+  long long wide = 0;
+  if (!ReadShortDigits(text, &wide)) {
+    // strtoll reads nothing unless a digit follows the white space and the sign; names, the most
+    // frequent texts here, end at that test.
+    const char* p = text;
+    while (IsWhiteSpace(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return false;
+    char* end = nullptr;
+    wide = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0') return false;
+  }
   *number = static_cast<int32_t>(std::clamp<long long>(wide, INT32_MIN, INT32_MAX));
   return true;
 }
@@ -363,6 +372,19 @@ ConstRecord* FindConst(const char* name) {
   return index < 0 ? nullptr : &gConstTable[index];
 }
 
+bool ReadShortDigits(const char* text, long long* value) {
+  constexpr int32_t kExactDigits = 15;
+  long long n = 0;
+  int32_t i = 0;
+  for (; text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (i == kExactDigits) return false;
+    n = n * 10 + (text[i] - '0');
+  }
+  if (i == 0 || text[i] != '\0') return false;
+  *value = n;
+  return true;
+}
+
 int32_t ParseNumber(const char* text, void* value, int32_t kind) {
   if (text == nullptr || value == nullptr) return 0;
   unsigned char first = static_cast<unsigned char>(text[0]);
@@ -385,6 +407,8 @@ int32_t ParseNumber(const char* text, void* value, int32_t kind) {
       StoreAt<int32_t>(value, number);
       return kTokenLongLiteral;
     }
+    // A word that is no constant is no number either, unless it is NAN.
+    if (std::isalpha(first) && ToUpper(static_cast<char>(first)) != 'N') return 0;
   }
   return ParseDecimal(text, value, kind);
 }

@@ -61,6 +61,10 @@ constexpr int32_t kTokenFloatLiteral = 270;
 constexpr int32_t kTokenDoubleLiteral = 319;
 constexpr int32_t kTokenTextConstant = 305;
 
+// A text of 1 to 15 decimal digits and nothing else: its value lies below 2^53, so a double holds it
+// exactly and strtod and strtoll read it as the sum of its digits does. False for any other text.
+bool ReadShortDigits(const char* text, long long* value);
+
 // Reads a number or a constant name into `value` (4 bytes; 8 for a DOUBLE result; a text constant
 // stores its text's LoggerAddr) and returns the token code of what it read, or 0 when the text is no
 // number and no constant. A constant read with the LONG kind answers 270 (not 308): callers only test

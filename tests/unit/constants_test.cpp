@@ -136,6 +136,10 @@ TEST_F(ConstantsTest, ParseNumberOwnType) {
       {"&HG1", 0, 0},          {"&HFFFFFFFF", 308, -1}, {"&H1FFFFFFFF", 308, -1}, {"&X1", 0, 0},
       {"ComC1", 308, 9},       {"true", 308, -1},      {"Unknown", 0, 0},       {"", 0, 0},
       {"0x10", 0, 0},          {"inf", 0, 0},
+      // Around the longest run of digits read without the library, and forms only strtoll reads.
+      {"000000000000007", 308, 7}, {"999999999999999", 308, 2147483647.0}, {"0000000000000012", 308, 12},
+      {" 7", 308, 7},          {"+7", 308, 7},         {"7 ", 0, 0},            {"- 7", 0, 0},
+      {"e5", 0, 0},            {"NaNx", 0, 0},         {"n5", 0, 0},
   };
   for (const Case& c : cases) {
     uint8_t value[8] = {};

@@ -103,6 +103,12 @@ TEST_F(ExprCompilerTest, ConstantsFoldToOneShortForm) {
       {"3000000000", kKeepTypes, {40, F(3e9f)}},
       {"2147483648", kKeepTypes, {40 | kOpLong, L(2147483647)}},
       {"12F", kKeepTypes, {40, F(12)}},
+      // 15 digits are summed, more go through the library: the same values either way.
+      {"000000000000009", kKeepTypes, {40 | kOpLong, L(9)}},
+      {"0000000000000002147483647", kKeepTypes, {40 | kOpLong, L(2147483647)}},
+      {"16777217", kKeepTypes, {40 | kOpLong, L(16777217)}},
+      {"999999999999999", kKeepTypes, {40, F(999999999999999.0f)}},
+      {"1234567890123456", kKeepTypes, {40, F(1234567890123456.0f)}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Compile(c.text, c.mode), c.code) << c.text;

@@ -29,15 +29,23 @@ struct ReadLine {
   int commentAt;     // offset of the comment apostrophe, -1 when none
 };
 
-// Reads every logical line of `bytes`, plain or scrambled, with a line buffer of `size` bytes.
-std::vector<ReadLine> ReadAll(const std::string& bytes, bool scrambled, int32_t size = 512) {
+// How the reader gets its bytes: plain text through the stream's buffer or a file-data buffer of its
+// own, or the scrambled form.
+enum class Form { kStream, kBuffered, kScrambled };
+constexpr Form kForms[] = {Form::kStream, Form::kBuffered, Form::kScrambled};
+
+// Reads every logical line of `bytes` in that form, with a line buffer (and file-data buffer) of `size`
+// bytes.
+std::vector<ReadLine> ReadAll(const std::string& bytes, Form form, int32_t size = 512) {
+  bool scrambled = form == Form::kScrambled;
   std::FILE* f = FileWith(scrambled ? Scrambled(bytes) : bytes);
   std::vector<uint8_t> data(static_cast<size_t>(size));
   std::vector<char> line(static_cast<size_t>(size));
   LogicalLineReader reader;
   reader.file = f;
+  if (form != Form::kStream) reader.data = data.data();
   if (scrambled) {
-    reader.data = data.data();
+    reader.scrambled = true;
     reader.state = kSignatureSeed;
   }
   std::vector<ReadLine> lines;
@@ -122,11 +130,12 @@ TEST(ProgramScrambler, PlainAndScrambledFilesReadTheSameLogicalLines) {
       {"last ", 0, -1},  // the file ends after a continuation: the line stops before its "_"
   };
   for (const std::string& text : {lf, crlf}) {
-    for (bool scrambled : {false, true}) {
-      std::vector<ReadLine> got = ReadAll(text, scrambled);
-      ASSERT_EQ(got.size(), expected.size()) << scrambled;
+    for (Form form : kForms) {
+      int f = static_cast<int>(form);
+      std::vector<ReadLine> got = ReadAll(text, form);
+      ASSERT_EQ(got.size(), expected.size()) << f;
       for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].text, expected[i].text) << i << " scrambled " << scrambled;
+        EXPECT_EQ(got[i].text, expected[i].text) << i << " form " << f;
         EXPECT_EQ(got[i].lineAfter, expected[i].lineAfter) << i;
         EXPECT_EQ(got[i].commentAt, expected[i].commentAt) << i;
       }
@@ -137,17 +146,37 @@ TEST(ProgramScrambler, PlainAndScrambledFilesReadTheSameLogicalLines) {
 TEST(ProgramScrambler, LongLinesStopWithAFullBuffer) {
   // A buffer of 16 bytes holds 15 characters; the rest of the physical line is the next read.
   std::string text = std::string(20, 'a') + "\r\nb\r\n";
-  for (bool scrambled : {false, true}) {
-    std::vector<ReadLine> got = ReadAll(text, scrambled, 16);
+  for (Form form : kForms) {
+    std::vector<ReadLine> got = ReadAll(text, form, 16);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].text, std::string(15, 'a'));
     EXPECT_EQ(got[1].text, "aaaaa\n");
     EXPECT_EQ(got[2].text, "b\n");
   }
-  // A CR LF whose LF just fits is read as the line end.
-  std::vector<ReadLine> got = ReadAll(std::string(14, 'c') + "\r\n", false, 16);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].text, std::string(14, 'c') + "\n");
+  for (Form form : {Form::kStream, Form::kBuffered}) {
+    // A CR without LF stays in a plain line (the scrambled reader drops every CR), also at the end.
+    std::vector<ReadLine> lone = ReadAll("a\rb _\r\nc\r", form);
+    ASSERT_EQ(lone.size(), 1u);
+    EXPECT_EQ(lone[0].text, "a\rb c\r");
+    EXPECT_EQ(lone[0].lineAfter, 1);
+    // A CR LF whose LF just fits is read as the line end.
+    std::vector<ReadLine> got = ReadAll(std::string(14, 'c') + "\r\n", form, 16);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, std::string(14, 'c') + "\n");
+    // A CR that is the last byte of a 16-byte file-data buffer, its LF or other byte in the next one.
+    got = ReadAll("aaaaa\nbbbbbbbbb\r\nc", form, 16);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].text, "bbbbbbbbb\n");
+    EXPECT_EQ(got[2].text, "c");
+    got = ReadAll("aaaaa\nbbbbbbbbb\rc\n", form, 16);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].text, "bbbbbbbbb\rc\n");
+    // NUL bytes are kept as they are.
+    got = ReadAll(std::string("a\0b\nc", 5), form);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].text, "a");  // the line as a C string ends at the NUL
+    EXPECT_EQ(got[1].text, "c");
+  }
 }
 
 TEST(ProgramScrambler, WrittenBlocksReadBackAndThePlainReaderRefusesCommentedContinuations) {
@@ -164,6 +193,7 @@ TEST(ProgramScrambler, WrittenBlocksReadBackAndThePlainReaderRefusesCommentedCon
   reader.file = f;
   uint8_t data[64];
   reader.data = data;
+  reader.scrambled = true;
   reader.state = kSignatureSeed;
   EXPECT_STREQ(ReadLogicalLine(line, 64, &reader, nullptr), "one two\n");
   // The "_" stands inside the comment: no continuation.

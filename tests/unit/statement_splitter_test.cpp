@@ -21,6 +21,10 @@ TEST(StatementSplitter, FindUnquotedSkipsQuotedTexts) {
       {"no colon", ':', -1},
       {"x = 1 ' c", '\'', 6},
       {"s = \"it's\" ' c", '\'', 11},
+      {"\"a:\"\":\"b:\":c", ':', 8},  // a doubled quote does not end the first text
+      {"abcdefghijklmnopqrstuvwxyz0123456789\"::::::::::::::::::::\"x:", ':', 59},  // past long runs
+      {"x = \"ab\" c", '"', 7},  // a quote is found as the end of the first text
+      {"", ':', -1},
   };
   for (const Case& c : cases) {
     std::string s = c.text;

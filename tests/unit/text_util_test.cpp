@@ -159,6 +159,12 @@ TEST(TextUtilTest, FindOutsideBrackets) {
   char text[] = "a(b)c,d";
   EXPECT_EQ(FindOutsideBrackets(text, text + 3, ',', kEnds), text + 3);
   EXPECT_EQ(FindOutsideBrackets(text, nullptr, ',', kEnds), text + 5);
+  // Within an end, a NUL is a character like any other; a stop of NUL stops nowhere.
+  const char withNul[] = "a\0(,),b";
+  EXPECT_EQ(FindOutsideBrackets(withNul, withNul + 7, ',', kEnds), withNul + 5);
+  EXPECT_EQ(FindOutsideBrackets(withNul, withNul + 7, 0, kEnds), withNul + 7);
+  const char open[] = "a(b";
+  EXPECT_EQ(FindOutsideBrackets(open, nullptr, 0, kEnds), open + 3);
 }
 
 TEST(TextUtilTest, Copies) {
