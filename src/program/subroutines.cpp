@@ -357,10 +357,11 @@ void CheckCallArguments(CallRecord* call, SubRecord* sub) {
       bool present = i < call->argumentCount && arguments[i].code != 0;
       if (uint32_t id = walk.StructureId(i); id != 0) {
         if (!present) {
+          // A call with fewer arguments has no entry to fill.
           ReportError("Call argument required.");
-        } else if ((arguments[i].argumentType >> 16) != (id & 0xFFFF)) {
-          ReportError("Variable type missmatch");
+          continue;
         }
+        if ((arguments[i].argumentType >> 16) != (id & 0xFFFF)) ReportError("Variable type missmatch");
         uint32_t table = id >> 16;
         arguments[i].structureTable = table < static_cast<uint32_t>(gTableCount) ? gTables[table] : 0;
         continue;
