@@ -676,7 +676,8 @@ char* SplitParameter(char* text, int paren, char** next) {
 
 namespace {
 
-// Each instruction's parameter codes, read from its spec text when a statement of it first comes.
+// Each instruction's parameter codes, read from its comma-separated code list in the instruction table when a
+// statement of it first comes.
 struct ParsedSpec {
   bool parsed = false;
   int count = 0;
