@@ -247,13 +247,7 @@ namespace {
 
 // The characters the bracket-aware search looks at besides its stop character: quotes, brackets and
 // the string end. It steps over all others in a tight loop.
-struct BracketSearchStops {
-  bool member[256] = {};
-  constexpr BracketSearchStops() {
-    for (char c : {'\0', '"', '(', ')', '{', '}'}) member[static_cast<unsigned char>(c)] = true;
-  }
-};
-constexpr BracketSearchStops kBracketSearchStops;
+constexpr ByteSet kBracketSearchStops{std::string_view("\0\"(){}", 6)};
 
 }  // namespace
 
@@ -262,10 +256,10 @@ const char* FindOutsideBrackets(const char* p, const char* end, char stop, Extra
   int depth = 0;
   for (;; ++p) {
     if (end != nullptr) {
-      while (p < end && !kBracketSearchStops.member[static_cast<unsigned char>(*p)] && *p != stop) ++p;
+      while (p < end && !kBracketSearchStops.Has(*p) && *p != stop) ++p;
       if (p >= end) break;
     } else {
-      while (!kBracketSearchStops.member[static_cast<unsigned char>(*p)] && *p != stop) ++p;
+      while (!kBracketSearchStops.Has(*p) && *p != stop) ++p;
       if (*p == 0) break;
     }
     char c = *p;

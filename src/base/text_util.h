@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/clock.h"
 
@@ -90,16 +91,17 @@ int32_t LogRingCursor();
 
 // The characters that end the first word of a statement and the words found by FindKeyword.
 constexpr const char kStatementSeparators[] = ",:() =\n\t>";
-// Whether c is one of kStatementSeparators (the string end is not). A table, since the statement
-// splitter asks for every character of every line.
-struct StatementSeparatorSet {
+// A set of bytes, for searches that test every character of every line.
+struct ByteSet {
   bool member[256] = {};
-  constexpr StatementSeparatorSet() {
-    for (const char* s = kStatementSeparators; *s != 0; ++s) member[static_cast<unsigned char>(*s)] = true;
+  constexpr explicit ByteSet(std::string_view bytes) {
+    for (char c : bytes) member[static_cast<unsigned char>(c)] = true;
   }
+  constexpr bool Has(char c) const { return member[static_cast<unsigned char>(c)]; }
 };
-inline constexpr StatementSeparatorSet kStatementSeparatorSet;
-inline bool IsStatementSeparator(char c) { return kStatementSeparatorSet.member[static_cast<unsigned char>(c)]; }
+// Whether c is one of kStatementSeparators (the string end is not).
+inline constexpr ByteSet kStatementSeparatorSet{kStatementSeparators};
+inline bool IsStatementSeparator(char c) { return kStatementSeparatorSet.Has(c); }
 
 
 // The first `c` of `text` outside double-quoted strings (a doubled quote stays inside its string), or
