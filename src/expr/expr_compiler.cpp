@@ -254,6 +254,10 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   ParseExpressionLevel(kind * 8 + 1);
   // 5. Deferred until variable memory exists.
   if (gExprDeferred) return Defer(text, result, mode, outFlags);
+  // A structure variable (or element) standing alone is the whole expression: callers that pass or
+  // store it whole learn its type here, whatever its index.
+  if (gLastStructureOperand.start == kBlockHeaderWords && gLastStructureOperand.end == gCodePos)
+    gExprStructureType = gLastStructureOperand.type;
   // 6. A statement must assign or call.
   if (kind == static_cast<int32_t>(kKindStatement) && !gFirstTokenFunction && !gAssignmentMade) return 1;
   // 7. The first error code wins.

@@ -20,6 +20,7 @@
 #include "statements/param_access.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
+#include "expr/expr_compiler.h"
 #include "base/host_platform.h"
 #include "program/program_services.h"
 #include "program/task_memory.h"
@@ -262,7 +263,9 @@ LoggerAddr CompileCall(uint32_t* header) {
     if (word == 0) continue;  // omitted
     uint32_t typeClass = 0;
     a.value = GetParamType(&a.code, word, &typeClass);
+    // A structure element with a variable index is not evaluated now, but its compile names the type.
     uint32_t structureType = gParamField == 0 ? StructureTypeOfRecord(gParamTable) : 0;
+    if (structureType == 0) structureType = gExprStructureType;
     if (structureType != 0) {
       // A structure travels whole, from and back to the caller's record.
       a.argumentType = structureType << 16;
