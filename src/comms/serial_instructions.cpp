@@ -51,6 +51,15 @@ bool ConstantLongParam(uint32_t word, const Operand& operand, int32_t* value) {
   // A constant expression is left unfolded once an error has been counted: it is evaluated now.
   LoggerAddr at = operand.value != 0 ? operand.value : EvaluateExpression(operand.code, 0, 0);
   if (at == 0) return false;
+  if ((word & kParamString) != 0) {
+    // A text constant (a parameter that takes a text as well as a number) holds only its characters
+    // and terminator: the 32-bit word that the check reads is its first bytes, zero-padded.
+    const auto* text = HostPtr<const uint8_t>(at);
+    uint8_t bytes[4] = {};
+    for (int i = 0; i < 4 && text[i] != 0; ++i) bytes[i] = text[i];
+    *value = LoadAt<int32_t>(bytes);
+    return true;
+  }
   *value = LoadAt<int32_t>(HostPtr(at));
   return true;
 }
