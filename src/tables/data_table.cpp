@@ -382,7 +382,14 @@ int32_t CountUserTables() {
   return u;
 }
 
+bool RefuseNewTableSlots() {
+  if (gOpenTableDepth == 0) return false;
+  ReportError("%s cannot be used inside a table declaration.", gInstructionName(gCurrentInstruction));
+  return true;
+}
+
 void CreateTableArray(TableRecord* source, int32_t n) {
+  if (RefuseNewTableSlots()) return;
   if (n < 1 || n > 999) {
     ReportError("%d number of tables illegal.", static_cast<int>(n));
     return;
