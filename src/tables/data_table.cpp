@@ -11,6 +11,7 @@
 #include "base/host_platform.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
+#include "statements/instruction_table.h"
 #include "tables/averages.h"
 #include "tables/covariance_median.h"
 #include "tables/extremes.h"
@@ -384,7 +385,7 @@ int32_t CountUserTables() {
 
 bool RefuseNewTableSlots() {
   if (gOpenTableDepth == 0) return false;
-  ReportError("%s cannot be used inside a table declaration.", gInstructionName(gCurrentInstruction));
+  ReportError("%s cannot be used inside a table declaration.", InstructionTable[gCurrentInstruction].name);
   return true;
 }
 
