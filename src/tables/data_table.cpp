@@ -11,6 +11,7 @@
 #include "base/host_platform.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
+#include "statements/instruction_table.h"
 #include "tables/averages.h"
 #include "tables/covariance_median.h"
 #include "tables/extremes.h"
@@ -382,7 +383,14 @@ int32_t CountUserTables() {
   return u;
 }
 
+bool RefuseNewTableSlots() {
+  if (gOpenTableDepth == 0) return false;
+  ReportError("%s cannot be used inside a table declaration.", InstructionTable[gCurrentInstruction].name);
+  return true;
+}
+
 void CreateTableArray(TableRecord* source, int32_t n) {
+  if (RefuseNewTableSlots()) return;
   if (n < 1 || n > 999) {
     ReportError("%d number of tables illegal.", static_cast<int>(n));
     return;

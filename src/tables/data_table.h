@@ -106,6 +106,10 @@ extern LoggerAddr gFinaliserTail;
 
 // Makes sure the registry has room for `slots` slots. The registry never moves.
 void GrowTableSlots(int32_t slots);
+// The table being declared holds the slot after the last one, and the records of its statements already
+// carry that number: a statement that would add table slots while a declaration is open is refused with
+// an error naming its instruction. True when refused.
+bool RefuseNewTableSlots();
 // Appends a finaliser entry to the open table's list.
 void AppendFinaliser(FinaliserEntry* entry);
 // Runs the finaliser list from gFinaliserHead.

@@ -171,6 +171,7 @@ int32_t ConstTableEntryChanged(int32_t i) {
 BusStatusBlock* BusStatusBlockOf(int32_t busPort) { return &Statics().blocks[busPort & (kBusPorts - 1)]; }
 
 void CreateBusStatusTable(int32_t busPort, const char* tableName) {
+  if (RefuseNewTableSlots()) return;
   StaticParts& s = Statics();
   BusStatusBlock* block = BusStatusBlockOf(busPort);
   auto* fields =

@@ -337,6 +337,7 @@ LoggerAddr CompileWorstCase(uint32_t* header) {
   StatementParams params(header);
   auto* record = NewRecord<WorstCaseRecord>(kExecutorWorstCase);
   record->sequence = gSequenceNumber;
+  if (RefuseNewTableSlots()) return kStopPass2;
   const char* name = params.Text();
   int32_t source = FindTableByName(name);
   if (source == 0) {
