@@ -319,7 +319,8 @@ LoggerAddr CompileNextSubScan(uint32_t*) {
   gScanInterval.microseconds = r->outerMicroseconds;
   gScanInterval.declaredValue = r->outerValue;
   gScanInterval.unitsCode = r->outerUnits;
-  gOpenSubScan = 0;
+  // gOpenSubScan keeps naming this SubScan: after "Cannot Nest SubScans." the nesting count is still
+  // raised, so the second NextSubScan closes the same SubScan again instead of reporting a missing one.
   return AddrOf(n);
 }
 
