@@ -171,6 +171,9 @@ void ClosePass1Counts() {
 
 void ClearStructureState() {
   ResetScanCompileState();
+  // The background scan's 60 s interval ends with it: statements before the first Scan, such as a Sub
+  // that calls a table, see no scan interval.
+  gScanInterval = {};
   gOpenScanCount = 0;
   gInSubBody = 0;
   gSequenceNumber = 0;
