@@ -306,6 +306,11 @@ LoggerAddr CompileNextSubScan(uint32_t*) {
       int32_t first = r->bodyTime;
       int32_t end = gSlowTimeSlotCount;
       if (s != nullptr && first >= 0 && first <= end) {
+        // Copies whose slot array could never be allocated end the compile at once, as the growth
+        // would once it passed the allocation limit, instead of filling memory up to that point.
+        int64_t total = int64_t{end} + int64_t{end - first} * (r->count - 1);
+        if (s->slots != 0 && (total - 1) * 4 > kMaxAllocation)
+          MemGrow(HostPtr<void>(s->slots), kMaxAllocation + 1);
         for (int32_t pass = 1; pass < r->count; ++pass)
           for (int32_t i = first; i < end; ++i)
             if (!AppendRawSlot(HostPtr<int32_t>(s->slots)[i])) break;
