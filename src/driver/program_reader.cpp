@@ -227,19 +227,14 @@ void ComputeProgramSignature() {
 namespace {
 
 // The next program line for a declaration list that goes on: none when a statement is left after ":"
-// on the line (the list cannot go on past it) or at the end of the file or of the include file the list
-// began in. What follows a ":" on the line read is the next statement, read when the list is done.
+// on the line (the list cannot go on past it) or at the end of the program. A list still open at the end
+// of an include file goes on in the main file's next line, as every other read of the next line does.
+// What follows a ":" on the line read is the next statement, read when the list is done.
 char* ReadListLine() {
   if (gRestOfLine != nullptr && gRestOfLine[0] != 0) return nullptr;
-  const char* include = gIncludeName;
   char* line = ReadProgramLine();
   if (line == nullptr) return nullptr;
   OfferLineToPreprocessed();
-  if (gIncludeName != include) {
-    // The include file ended: the main file's line just read is its own statement, read next.
-    if (gRestOfLine != nullptr) std::strcpy(gRestOfLine, line);
-    return nullptr;
-  }
   char* colon = FindUnquoted(line, ':');
   if (colon != nullptr && gRestOfLine != nullptr) {
     *colon = 0;
