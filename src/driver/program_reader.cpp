@@ -9,6 +9,7 @@
 #include "driver/compile_driver.h"
 #include "values/constants.h"
 #include "base/diagnostics.h"
+#include "base/host_platform.h"
 #include "base/memory.h"
 #include "statements/pass1_handoff.h"
 #include "statements/declarations.h"
@@ -119,7 +120,7 @@ bool StartFile(SourceFile& f) {
   std::fclose(f.file);
   // The main file is opened again by the very name it was opened by; an include beside the program.
   f.file = f.isInclude ? OpenBesideProgram(f.name.c_str(), "rb", 0)
-                       : std::fopen(f.name.c_str(), "rb");
+                       : OpenFile(f.name.c_str(), "rb");
   if (f.file == nullptr) {
     if (f.isInclude) {
       ReportWarning("Cannot open include file  %s.", f.name.c_str());
@@ -257,7 +258,7 @@ void CompilePass1() {
   if (path.empty()) {
     ReportError("No Program File");
   } else {
-    gMain.file = std::fopen(path.c_str(), "rb");
+    gMain.file = OpenFile(path.c_str(), "rb");
     if (gMain.file == nullptr) ReportError("Could not open %s.", path.c_str());
   }
   if (gErrorCount != 0) {
@@ -268,7 +269,7 @@ void CompilePass1() {
   gMain.name = path;
   ComputeProgramSignature();
   CloseFile(gMain);
-  gMain.file = std::fopen(path.c_str(), "r");
+  gMain.file = OpenFile(path.c_str(), "r");
   if (gMain.file == nullptr) {
     ReportError("Could not open %s.", path.c_str());
     FreePass1Buffers();
