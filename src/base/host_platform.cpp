@@ -1,6 +1,8 @@
 #include "base/host_platform.h"
 #include "base/compile_state.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -198,10 +200,16 @@ bool JoinBesideProgram(const char* name, int base, std::string& joined) {
   return joined.size() < static_cast<size_t>(kPathSize);
 }
 
+std::FILE* OpenFile(const char* path, const char* mode) {
+  struct stat info {};
+  if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
+  return std::fopen(path, mode);
+}
+
 std::FILE* OpenBesideProgram(const char* name, const char* mode, int base) {
   std::string path;
   if (!JoinBesideProgram(name, base, path)) return nullptr;
-  return std::fopen(path.c_str(), mode);
+  return OpenFile(path.c_str(), mode);
 }
 
 int CheckProgramFileExtension(const char* name) {

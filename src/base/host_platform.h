@@ -154,7 +154,10 @@ size_t DirectoryLength(const char* path);
 // ":" and any other base use the name as given. False when the joined name would not fit in
 // kPathSize - 1 characters.
 bool JoinBesideProgram(const char* name, int base, std::string& joined);
-// Opens the joined name with `mode`; null when it cannot be joined or opened.
+// Opens a file by its name with `mode`; null when it cannot be opened or names a directory (the logger's
+// library never opens a directory as a file, where the host's would read it as an empty file).
+std::FILE* OpenFile(const char* path, const char* mode);
+// Opens the joined name with `mode` (OpenFile); null when it cannot be joined or opened.
 std::FILE* OpenBesideProgram(const char* name, const char* mode, int base);
 // 0 when `name` has an allowed program-file extension, 1 otherwise.
 int CheckProgramFileExtension(const char* name);

@@ -9,6 +9,7 @@
 #include "driver/compile_driver.h"
 #include "values/constants.h"
 #include "base/diagnostics.h"
+#include "base/host_platform.h"
 #include "base/memory.h"
 #include "statements/pass1_handoff.h"
 #include "statements/declarations.h"
@@ -119,7 +120,7 @@ bool StartFile(SourceFile& f) {
   std::fclose(f.file);
   // The main file is opened again by the very name it was opened by; an include beside the program.
   f.file = f.isInclude ? OpenBesideProgram(f.name.c_str(), "rb", 0)
-                       : std::fopen(f.name.c_str(), "rb");
+                       : OpenFile(f.name.c_str(), "rb");
   if (f.file == nullptr) {
     if (f.isInclude) {
       ReportWarning("Cannot open include file  %s.", f.name.c_str());
@@ -227,19 +228,14 @@ void ComputeProgramSignature() {
 namespace {
 
 // The next program line for a declaration list that goes on: none when a statement is left after ":"
-// on the line (the list cannot go on past it) or at the end of the file or of the include file the list
-// began in. What follows a ":" on the line read is the next statement, read when the list is done.
+// on the line (the list cannot go on past it) or at the end of the program. A list still open at the end
+// of an include file goes on in the main file's next line, as every other read of the next line does.
+// What follows a ":" on the line read is the next statement, read when the list is done.
 char* ReadListLine() {
   if (gRestOfLine != nullptr && gRestOfLine[0] != 0) return nullptr;
-  const char* include = gIncludeName;
   char* line = ReadProgramLine();
   if (line == nullptr) return nullptr;
   OfferLineToPreprocessed();
-  if (gIncludeName != include) {
-    // The include file ended: the main file's line just read is its own statement, read next.
-    if (gRestOfLine != nullptr) std::strcpy(gRestOfLine, line);
-    return nullptr;
-  }
   char* colon = FindUnquoted(line, ':');
   if (colon != nullptr && gRestOfLine != nullptr) {
     *colon = 0;
@@ -262,7 +258,7 @@ void CompilePass1() {
   if (path.empty()) {
     ReportError("No Program File");
   } else {
-    gMain.file = std::fopen(path.c_str(), "rb");
+    gMain.file = OpenFile(path.c_str(), "rb");
     if (gMain.file == nullptr) ReportError("Could not open %s.", path.c_str());
   }
   if (gErrorCount != 0) {
@@ -273,7 +269,7 @@ void CompilePass1() {
   gMain.name = path;
   ComputeProgramSignature();
   CloseFile(gMain);
-  gMain.file = std::fopen(path.c_str(), "r");
+  gMain.file = OpenFile(path.c_str(), "r");
   if (gMain.file == nullptr) {
     ReportError("Could not open %s.", path.c_str());
     FreePass1Buffers();

@@ -309,11 +309,9 @@ TEST_F(InitializerLinesTest, ListGoesOnOverLines) {
 TEST_F(InitializerLinesTest, ListCutShortIsBadSyntax) {
   EXPECT_EQ(Compile("#If a(3) = {1,\n  2,\n"),
             "line 2: Variable initialization of a has bad syntax.\r\n");
-  // The end of an include file ends the list too, where the main file goes on; its line is read as
-  // its own statement.
-  EXPECT_EQ(Compile("Include \"INC.ORL\"\nExitSub extra\nExitDo extra\n", "#If c(3) = {1,\n"),
-            "line 2: Variable initialization of c has bad syntax.\r\n"
-            "line 2: Too many parameters:  extra.\r\n"
+  // A list left open at the end of an include file goes on in the main file's next line, which the
+  // list takes whole; the main file's later lines keep their numbers.
+  EXPECT_EQ(Compile("Include \"INC.ORL\"\n  2, 3}\nExitDo extra\n", "#If c(3) = {1,\n"),
             "line 3: Too many parameters:  extra.\r\n");
   // A ":" on the first line cuts the list: it cannot go on past the next statement.
   EXPECT_EQ(Compile("#If d(3) = {1, : ExitSub\n2}\n#EndIf\n").substr(0, 52),
