@@ -190,7 +190,7 @@ void EmitTextTemporary(uint32_t op, int32_t size) {
 
 void PushLeftOperand() {
   if (leftOperandCount >= kMaxLeftOperands) return;
-  leftOperands[leftOperandCount++] = {gCodePos, gOpHistory[0], gStackDepth};
+  leftOperands[leftOperandCount++] = {gCodePos, gOpHistory[0], gStackDepth, false};
 }
 void PopLeftOperand() {
   if (leftOperandCount > 0) --leftOperandCount;
@@ -200,7 +200,7 @@ LeftOperand* CurrentLeftOperand() {
 }
 void BeginCallArguments() {
   if (leftOperandCount >= kMaxLeftOperands) return;
-  leftOperands[leftOperandCount++] = {gCodePos, kNoOperand, gStackDepth};
+  leftOperands[leftOperandCount++] = {gCodePos, kNoOperand, gStackDepth, false};
 }
 void EndCallArguments() { PopLeftOperand(); }
 
@@ -385,14 +385,17 @@ void ConvertLeftToDouble() {
 }
 void ConvertLeftToText() {
   LeftOperand* left = CurrentLeftOperand();
-  if (left == nullptr || !OpIsNumeric(left->op)) return;
+  if (left == nullptr || !OpIsNumeric(left->op) || left->keepNumeric) return;
   ConvertToTextTemp(left->end, OpType(left->op));
 }
 
 void ConvertToTextTemp(int32_t position, uint32_t type) {
   LeftOperand* left = CurrentLeftOperand();
-  bool isLeft = left != nullptr && position == left->end && position != gCodePos;
   bool atTop = position == gCodePos;
+  // A left operand that is still the top of the stack (a text literal or text variable opens the right
+  // side) is converted in place at the top, and it is the left operand that becomes text: the operator
+  // after it must see a text left side, and must not convert it a second time.
+  bool isLeft = left != nullptr && position == left->end && (!atTop || left->op == TopOp());
   uint32_t op = isLeft ? left->op : atTop ? TopOp() : kNoOperand;
   if (op == kNoOperand || OpIsText(op) || gCodeOverflow) return;
   bool voice = ExprKind() == static_cast<int32_t>(kKindVoiceText);
@@ -401,9 +404,13 @@ void ConvertToTextTemp(int32_t position, uint32_t type) {
   if (!EnsureCodeRoom(6)) return;
   void* buffer = MemAlloc(size);
   uint32_t words[6] = {tempOp, AddrOf(buffer), static_cast<uint32_t>(size), 0, 0, 0};
-  if (atTop && !isLeft) {
+  if (atTop) {
     emitOpcode(tempOp);
     for (int i = 1; i < 6; ++i) gCodeBuffer[gCodePos++] = words[i];
+    if (isLeft) {
+      left->end = gCodePos;
+      left->op = tempOp;
+    }
   } else {
     if (!InsertWords(position, words, 6)) return;
     AdjustStackDepth(StackChange(tempOp));
@@ -469,6 +476,9 @@ void emitAdditive(int32_t position, uint32_t leftOp, uint32_t op, uint32_t textO
 void emitBinaryOperator(uint32_t leftOp, int32_t position, uint32_t op, int32_t textOpOrLevel) {
   // A text op (0 or more) is a comparison, whose right side is compiled at level 2; a negative argument
   // is a logical operator, whose right side is compiled at level 1 with the level word it carries.
+  // A FLOAT-class field read on the left compares as text with a text right side, so that one may turn.
+  if (LeftOperand* left = CurrentLeftOperand(); left != nullptr && OpBase(left->op) != 75)
+    left->keepNumeric = true;
   NextExpressionToken();
   bool comparison = textOpOrLevel >= 0;
   if (comparison) ParseLevel2(static_cast<int32_t>(ExprKind()) * 8);

@@ -43,6 +43,8 @@ struct LeftOperand {
   int32_t end;
   uint32_t op;  // its newest opcode (kNoOperand: none)
   int32_t depth;  // stack depth after it
+  bool keepNumeric;  // the left side of a comparison or logical operator: a text right side never turns it
+                     // into text (the comparison converts the text instead)
 };
 void PushLeftOperand();
 void PopLeftOperand();

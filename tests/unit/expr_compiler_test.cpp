@@ -242,8 +242,13 @@ TEST_F(ExprCompilerTest, TextLiteralsAndConcatenation) {
   EXPECT_EQ(CountOp(code, 31), 1u);
   EXPECT_EQ(CountOp(code, 15), 1u);
   code = Compile("X > \"5\"", 0);
+  EXPECT_EQ(CountOp(code, 231), 0u);
   EXPECT_EQ(CountOp(code, 60), 1u);
   EXPECT_EQ(CountOp(code, 15), 1u);
+  // A number joined to a text literal by + becomes text once, before the literal.
+  code = Compile("X + \"a\"", kModeTextAllowed);
+  EXPECT_EQ(CountOp(code, 231), 1u);
+  EXPECT_EQ(CountOp(code, 133), 1u);
   Compile("\"ab", kModeTextAllowed);
   EXPECT_NE(Messages().find("String without end quote"), std::string::npos);
 }
