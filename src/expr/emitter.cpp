@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/numeric.h"
@@ -29,6 +30,12 @@ bool depthReported = false;
 // cleared. Every write at or past the write position asks EnsureCodeRoom first, which raises the mark,
 // so the buffer is zero from the mark up and a new expression clears only what the last ones used.
 int32_t codeHighWater = kCodeBufferWords;
+
+// The text sizes carry from one expression to the next within a compile, and start empty in each.
+void ResetTextSizeHistory() {
+  for (int32_t& size : gTextSizeHistory) size = 0;
+}
+CompileStateReset gTextSizeReset(&ResetTextSizeHistory);
 
 uint32_t FloatWord(float f) { return FloatBits(f); }
 float WordFloat(uint32_t w) { return BitsToFloat(w); }

@@ -509,8 +509,8 @@ void EmitTextFunctionCall(int32_t functionNumber, int32_t depthBefore, int32_t s
   ConvertLeftToText();
   int32_t size;
   switch (functionNumber) {
-    case 239: case 251: case 252: size = sizeBefore + 60; break;
-    case 250: size = call.argSizes[0] - 1 + call.argSizes[2]; break;
+    case 239: case 251: case 252: size = JoinedTextSize(sizeBefore, 60); break;
+    case 250: size = JoinedTextSize(JoinedTextSize(call.argSizes[0], -1), call.argSizes[2]); break;
     case 229: size = 2; break;
     case 244: case 254: size = 104; break;
     case 253: size = 40; break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/checksums.h"
+#include "base/compile_state.h"
 #include "values/constants.h"
 #include "base/diagnostics.h"
 #include "base/memory.h"
@@ -407,6 +408,30 @@ TEST_F(ExprCompilerTest, FindSpaSearchOfEachType) {
   // DOUBLE elements have no search: refused instead of read as FLOAT.
   Compile("FindSpa(D,D,1,D)", kKeepTypes);
   EXPECT_EQ(Messages(), "type mismatch\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A text function sized from the text before it (the number formats, 60 bytes more) sums the sizes in 64
+// bits: a size at the top of the range asks for a buffer no allocation can give and ends the compile with
+// "Out of memory.", never a wrapped, tiny buffer.
+TEST_F(ExprCompilerTest, TextFunctionSizesNearTheLimitEndInOutOfMemory) {
+  for (const char* text : {"FormatFloat(X, \"%f\")", "FormatLong(L, \"%d\")"}) {
+    gTextSizeHistory[0] = INT32_MAX - 1;
+    gErrorCount = 0;
+    gMessageBuffer[0] = 0;
+    EXPECT_THROW(Compile(text, kModeTextAllowed), ProcessExit) << text;
+    EXPECT_NE(Messages().find("Out of memory."), std::string::npos) << text;
+  }
+}
+
+// Each compile starts with no text sizes left from the one before.
+TEST(ExprCompilerResetTest, TextSizesStartEmptyInEachCompile) {
+  gTextSizeHistory[0] = INT32_MAX - 1;
+  ResetCompileState();
+  EXPECT_EQ(gTextSizeHistory[0], 0);
 }
 
 }  // namespace
