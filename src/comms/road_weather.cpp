@@ -455,15 +455,19 @@ void PlaceSnmpRecord(const std::vector<uint16_t>& oid, SnmpOidRecord** record, E
     return;
   }
   int32_t count = gRoadWeather.recordCount;
+  // The table is kept in ascending order: the place is found by halving, so that a program's identifiers,
+  // usually declared in ascending order, cost no more each than the last.
   int32_t place = 0;
-  for (; place < count; ++place) {
-    const SnmpOidRecord& r = Records()[place];
-    int c = CompareOid(oid.data(), length, r.oid, r.length);
+  for (int32_t end = count; place < end;) {
+    const int32_t middle = place + (end - place) / 2;
+    const SnmpOidRecord& r = Records()[middle];
+    const int c = CompareOid(oid.data(), length, r.oid, r.length);
     if (c == 0) {
       ReportError("Illegal OID since already declared.");
       return;
     }
-    if (c < 0) break;
+    if (c < 0) end = middle;
+    else place = middle + 1;
   }
   auto* records = static_cast<SnmpOidRecord*>(
       MemGrow(Records(), (count + 1) * static_cast<int32_t>(sizeof(SnmpOidRecord))));
