@@ -343,9 +343,9 @@ void LayoutTableMemory(int32_t n, TableRing* ring, TableRecord* table, int32_t m
   int64_t frameBytes = table->frameBytes;
   int64_t bytes = frameBytes;
   if (TableSize(*table) != 1)
-    bytes =
-        (n / table->recordsPerFrame + ExtraFrames(table->frameBytes) + 2 * kNominalFrameBytes / frameBytes) *
-        frameBytes;
+    bytes = (int64_t{n} / table->recordsPerFrame + ExtraFrames(table->frameBytes) +
+             2 * kNominalFrameBytes / frameBytes) *
+            frameBytes;
   if (MemoryLogEnabled()) {
     char line[64];
     FormatBounded(line, sizeof line, "Table: %s\r\n", table->name);
