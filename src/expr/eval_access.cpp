@@ -272,8 +272,15 @@ void CompoundStore(EvalState& s) {
       End(s, 0);
       return;
     }
+    LoggerAddr base;
+    if (!RecordBase(s, rec, &base)) return;
+    // As in the plain text store, a destination inside a text (an element with a character index)
+    // keeps to the rest of that text: it never writes into the texts or the variables after it.
     int32_t size = TextSize(rec);
-    int32_t count = size - 1 < 0 ? 0 : size - 1;
+    int32_t count = size - 1;
+    if (size >= 1 && s.strptrOpeq >= base)
+      count -= static_cast<int32_t>((s.strptrOpeq - base) % static_cast<uint32_t>(size));
+    if (count < 0) count = 0;
     if (!InsideArea(s, rec, s.strptrOpeq, static_cast<uint32_t>(count) + 1)) return;
     CopyStringBounded(HostPtr<char>(s.strptrOpeq), TextAt(*s.stk), count);
     End(s, s.strptrOpeq);

@@ -208,6 +208,19 @@ TEST_F(AccessTest, CompoundAssignmentConvertsToTheDestination) {
   t.Temp(kOpTextConcat, 9).Op(kOpCompoundStore);
   EXPECT_EQ(Run(t), gDataAreaBase[0] + 600);
   EXPECT_STREQ(s, "abcdefg");
+  // U(2,2) As String * 8 (U(2,2) at word offset 160, its last text at byte 24) holding "ab", and a word
+  // after it: U(2,2,2) &= "XYZWVU" joins "b" and "XYZWVU" and keeps to the 7 bytes from the second
+  // character to the end of the text (6 characters and the terminator).
+  auto* u = reinterpret_cast<char*>(area + 160);
+  std::memset(u, 0, 32);
+  std::strcpy(u + 24, "ab");
+  area[168] = 0x7A7A7A7A;
+  Code inside;
+  inside.Long(2).Long(2).Long(2).Var(kOpLoad3 | kOpText, 0, 160, 32, 2, 2, 8).Op(kOpCompoundSave | kOpText);
+  inside.Text("XYZWVU").Temp(kOpTextConcat, 9).Op(kOpCompoundStore);
+  EXPECT_EQ(Run(inside), gDataAreaBase[0] + 640 + 25);
+  EXPECT_STREQ(u + 24, "abXYZWV");
+  EXPECT_EQ(area[168], 0x7A7A7A7Au);
 }
 
 TEST_F(AccessTest, RepetitionIndex) {
