@@ -145,7 +145,8 @@ int64_t InUnits(const SecUsec& v, ScanTimeMode mode) {
 uint32_t IfTimeRecord(uint32_t* r) {
   SecUsec interval{static_cast<int32_t>(r[kIfTimeIntervalSeconds]), static_cast<int32_t>(r[kIfTimeIntervalMicroseconds])};
   if (interval.seconds == 0 && interval.microseconds == 0) return kFloatTrueBits;
-  ScanTimeMode mode = ModeOfInterval(interval);
+  // Words 8 and 9 are in the unit that the argument check chose by the interval's whole seconds.
+  ScanTimeMode mode = interval.seconds > kIfTimeSecondsThreshold ? kScanTimeSeconds : kScanTimeUnits;
   ScanTimePair now = CurrentScanTime(mode);
   ScanTimePair next{static_cast<int32_t>(r[kIfTimeNextDue]), static_cast<int32_t>(r[kIfTimeNextDue + 1])};
   ScanTimePair last{static_cast<int32_t>(r[kIfTimeLastTested]), static_cast<int32_t>(r[kIfTimeLastTested + 1])};

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "expr/evaluator.h"
 #include "expr/expr_services.h"
+#include "expr/sequence_state.h"
 #include "program/program_services.h"
 
 namespace {
@@ -101,6 +102,27 @@ TEST_F(BuiltinTimeTest, IfTimeConstantIntervalFollowsTheScansAndAClockSetBack) {
     if (CallSlot(33, {r}) == kTrue) due.push_back(static_cast<int>(t));
   }
   EXPECT_EQ(due, (std::vector<int>{20, 30}));
+}
+
+TEST_F(BuiltinTimeTest, IfTimeRecordIsReadInTheUnitOfItsCheck) {
+  // 3600500 mSec: 3600 whole seconds, so the check writes the record in 100-microsecond units (word 8 =
+  // 36005000), and the test counts the interval from the start of the first hour: due at 00:00:00.0,
+  // then 3600.5 s later at 01:00:00.5 and at 02:00:01.0.
+  gScanInterval = ScanInterval{0, 500000, 500, 1};  // a half-second scan divides it
+  LoggerAddr r = BuildIfTimeRecord(0, 3600500, 1);
+  gScanInterval = ScanInterval{};
+  ASSERT_EQ(HostPtr<uint32_t>(r)[8], 36005000u);
+  const uint32_t hour0 = At(2001, 1, 1);
+  struct Case {
+    uint32_t seconds, units, expected;
+  } cases[] = {
+      {hour0, 0, kTrue},           {hour0, 5000, 0},           {hour0 + 3600, 0, 0},
+      {hour0 + 3600, 5000, kTrue}, {hour0 + 7200, 5000, 0},    {hour0 + 7201, 0, kTrue},
+  };
+  for (const Case& c : cases) {
+    ScanAt(c.seconds, c.units);
+    EXPECT_EQ(CallSlot(33, {r}), c.expected) << c.seconds - hour0 << " s " << c.units;
+  }
 }
 
 TEST_F(BuiltinTimeTest, IfTimeWithRunTimeArgumentsAndWhileCompiling) {
