@@ -339,9 +339,10 @@ int32_t ChecksumEnd(const ChecksumState& s) {
       uint32_t h = (s.value >> 8) & 0xFF;
       uint32_t l = s.value & 0xFF;
       uint32_t low = (256 - l) % 256;
+      // The high part runs from 1 to 256: a signature that needs the byte 0 there gives 256, and the
+      // result is then 0x10000 + the low byte (its low 16 bits are still the two completing bytes).
       uint32_t high = l < 128 ? 256 - ((h + 2 * l) % 256) : 256 - ((h + 2 * l + 1) % 256);
-      // The completing bytes are bytes: a high part of 256 is the byte 0.
-      return static_cast<int32_t>((high % 256) * 256 + low);
+      return static_cast<int32_t>(high * 256 + low);
     }
     case 19: case 22: return static_cast<int32_t>(~s.value & 0xFFFF);
     case 21: return static_cast<int32_t>(((s.value & 0xFF) << 8) | ((s.value >> 8) & 0xFF));

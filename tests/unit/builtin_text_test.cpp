@@ -98,16 +98,21 @@ TEST(BuiltinChecksumTest, TypesOnKnownVectors) {
 }
 
 TEST(BuiltinChecksumTest, SignatureCompletionBytesBringTheSignatureToZero) {
-  const char* samples[] = {"123456789", "a", "Orlang", "\xFF\x80\x7F", "BeginProg"};
+  const char* samples[] = {"123456789", "a", "Orlang", "\xFF\x80\x7F", "BeginProg", "aD"};
   for (const char* text : samples) {
     auto n = static_cast<int32_t>(std::strlen(text));
     auto completion = static_cast<uint32_t>(ChecksumOfBytes(6, text, n));
-    ASSERT_LT(completion, 0x10000u) << text;
+    ASSERT_LE(completion, 0x100FFu) << text;
     uint16_t s = CalcSignature(kSignatureSeed, text, text + n);
     s = CalcSignatureByte(s, static_cast<uint8_t>(completion >> 8));
     s = CalcSignatureByte(s, static_cast<uint8_t>(completion));
     EXPECT_EQ(s, 0) << text;
   }
+  // "aD" signs 0x33E6: l = 0xE6 is 128 or more, so high' = 256 - ((0x33 + 2 * 0xE6 + 1) mod 256) = 256,
+  // and low' = 256 - 0xE6 = 26.
+  const char* aD = "aD";
+  EXPECT_EQ(CalcSignature(kSignatureSeed, aD, aD + 2), 0x33E6);
+  EXPECT_EQ(ChecksumOfBytes(6, aD, 2), 256 * 256 + 26);
 }
 
 TEST(BuiltinChecksumTest, PiecesFoldToTheWholeChecksum) {
