@@ -40,15 +40,6 @@ void PushResult(EvalState& s, const TextTemp& t) {
   TextEnd(s);
 }
 
-// Writes length bytes of text into the buffer, cut to what it holds, and terminates.
-void WriteText(const TextTemp& t, const char* text, size_t length) {
-  if (t.buffer == nullptr) return;
-  size_t room = static_cast<size_t>(t.size) - 1;
-  if (length > room) length = room;
-  std::memmove(t.buffer, text, length);
-  t.buffer[length] = '\0';
-}
-
 // A growable buffer: grows the record's buffer to hold `needed` bytes. False when the growth failed.
 bool GrowTextTemp(TextTemp& t, int64_t needed) {
   if (needed <= t.size) return true;
@@ -60,6 +51,18 @@ bool GrowTextTemp(TextTemp& t, int64_t needed) {
   t.rec[kTempBuffer] = AddrOf(grown);
   t.rec[kTempSize] = static_cast<uint32_t>(t.size);
   return true;
+}
+
+// Writes length bytes of text into the buffer and terminates. The compiler sizes the buffer from the
+// text sizes it knows; a text made at run time (a Function's text, a grown concatenation) can be longer,
+// so the buffer grows to hold the result, and only a failed growth cuts it to what the buffer holds.
+void WriteText(TextTemp& t, const char* text, size_t length) {
+  GrowTextTemp(t, static_cast<int64_t>(length) + 1);
+  if (t.buffer == nullptr) return;
+  size_t room = static_cast<size_t>(t.size) - 1;
+  if (length > room) length = room;
+  std::memmove(t.buffer, text, length);
+  t.buffer[length] = '\0';
 }
 
 void NumberToText(EvalState& s) {
@@ -135,7 +138,7 @@ void Replace(EvalState& s, TextTemp& t) {
   // The source may be the buffer itself: work from a copy when it is.
   std::string source(text);
   if (findLength == 0) {
-    if (GrowTextTemp(t, static_cast<int64_t>(source.size()) + 1)) WriteText(t, source.data(), source.size());
+    WriteText(t, source.data(), source.size());
     return PushResult(s, t);
   }
   std::string result;

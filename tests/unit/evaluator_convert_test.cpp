@@ -127,8 +127,7 @@ TEST_F(ConvertTest, TextOperations) {
       {Code().Long(42).Text("%ld%%"), kOpFormatLong, "42%"},
   };
   for (const Case& c : cases) EXPECT_EQ(TextOp(c.code, c.op), c.expected) << c.op << " " << c.expected;
-  // Results are cut at the buffer's end.
-  EXPECT_EQ(TextOp(Code().Text("abcdefgh").Long(8), kOpLeft, 4), "abc");
+  // A formatted number is cut at the buffer's end.
   EXPECT_EQ(TextOp(Code().Float(1.0f).Text("%40f"), kOpFormatFloat, 8), "       ");
   // A format with a conversion of another kind, or more than one, gives an empty text.
   for (const char* format : {"%s", "%n", "%d%d", "%*d", "%1$d"})
@@ -146,6 +145,30 @@ TEST_F(ConvertTest, TextOperations) {
   EXPECT_EQ(TextOp(Code().Float(1.5f).Text("%999999999.1f"), kOpFormatFloat, 8), "       ");
   EXPECT_EQ(TextOp(Code().Float(1.5f).Text("%-999999999.1f|"), kOpFormatFloat, 8), "1.5    ");
   EXPECT_EQ(TextOp(Code().Long(5).Text("%.99999999999d"), kOpFormatLong, 6), "00000");
+}
+
+TEST_F(ConvertTest, TextResultsLongerThanTheirBufferGrowIt) {
+  // The compiler sizes these buffers from the text sizes it knows; a longer text at run time grows the
+  // buffer, which the record keeps, instead of being cut.
+  struct Case {
+    Code code;
+    uint32_t op;
+    const char* expected;
+  } cases[] = {
+      {Code().Text("abcdefgh").Long(8), kOpLeft, "abcdefgh"},
+      {Code().Text("abcdefgh").Long(6), kOpRight, "cdefgh"},
+      {Code().Text("abcdefgh").Long(2).Long(6), kOpMid, "bcdefg"},
+      {Code().Text("  abcdefgh "), kOpTrim, "abcdefgh"},
+      {Code().Text("abcdefgh"), kOpUpperCase, "ABCDEFGH"},
+  };
+  for (Case& c : cases) {
+    c.code.Temp(c.op, 4).Op(kOpEnd);
+    LoggerAddr entry = c.code.Block();
+    EXPECT_EQ(TextAtResult(EvaluateExpression(entry, 0, 0)), c.expected) << c.op;
+    const uint32_t* rec = HostPtr<uint32_t>(entry) + c.code.words.size() - 7;
+    ASSERT_EQ(rec[0], c.op);
+    EXPECT_EQ(rec[2], std::strlen(c.expected) + 1) << c.op;
+  }
 }
 
 TEST_F(ConvertTest, ReplaceGrowsItsBuffer) {
