@@ -1,0 +1,51 @@
+// The evaluator under programs written as field programs are: compiled from program text and run through
+// the logger's run loop, so that the code the compiler writes meets the evaluator as it does on the
+// logger.
+#include <cmath>
+#include <string>
+
+#include "program_run_fixture.h"
+#include "statements/executors.h"
+
+namespace {
+
+using EvaluatorProgramsTest = ProgramRunTest;
+
+TEST_F(EvaluatorProgramsTest, SplittingAReplyAndEditingTexts) {
+  ASSERT_EQ(CompileBody("Public Reply As String * 40, Part(4) As String * 10, Up As String * 40\r\n"
+                        "Public Mark As String * 4, N As Long, P As Long, Q As Long, V(4)\r\n"
+                        "Public Tag(2,2) As String * 8, After As Long",
+                        "Reply = \"12.5,-3,4e2,x\"\r\n"
+                        "Mark = \"a\"\r\n"
+                        "P = 1\r\n"
+                        "For N = 1 To 4\r\n"
+                        "  Q = InStr(P,Reply,\",\",2)\r\n"
+                        "  If (Q = 0) Then Q = Len(Reply) + 1\r\n"
+                        "  Part(N) = Mid(Reply,P,Q - P)\r\n"
+                        "  V(N) = Part(N)\r\n"
+                        "  P = Q + 1\r\n"
+                        "Next N\r\n"
+                        "Up = UpperCase(Reply)\r\n"
+                        "Tag(2,2) = \"ab\"\r\n"
+                        "After = 12345\r\n"
+                        "Tag(2,2,2) += \"XYZWVUTSRQP\""),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // A String * 8 takes 12 bytes; Part's texts likewise 12.
+  EXPECT_EQ(Text("Part", 0, 12), "12.5");
+  EXPECT_EQ(Text("Part", 1, 12), "-3");
+  EXPECT_EQ(Text("Part", 2, 12), "4e2");
+  EXPECT_EQ(Text("Part", 3, 12), "x");
+  EXPECT_EQ(Get<float>("V", 0), 12.5f);
+  EXPECT_EQ(Get<float>("V", 1), -3.0f);
+  EXPECT_EQ(Get<float>("V", 2), 400.0f);
+  EXPECT_TRUE(std::isnan(Get<float>("V", 3)));
+  // The whole text, whatever text the compiler saw last before the call.
+  EXPECT_EQ(Text("Up", 0, 40), "12.5,-3,4E2,X");
+  // "b" and the 11 characters joined from the second character of Tag(2,2) keep to the 11 bytes up to
+  // the end of that text: 10 characters and the terminator; the variable after it is untouched.
+  EXPECT_EQ(Text("Tag", 3, 12), "abXYZWVUTSR");
+  EXPECT_EQ(Get<int32_t>("After"), 12345);
+}
+
+}  // namespace
