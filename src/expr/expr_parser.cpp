@@ -403,6 +403,9 @@ int32_t ParseExpressionLevel(int32_t levelWord) {
       while (gToken == kTokComma) {
         NextExpressionToken();
         PushLeftOperand();
+        // The items so far are a truth value that the next one is ORed with: a text item after it
+        // must not turn it into a text.
+        if (LeftOperand* items = CurrentLeftOperand(); items != nullptr) items->keepNumeric = true;
         ParseLevel1(levelWord);
         uint32_t flags = BalanceOperands(gCodePos, TopOp());
         emitOpcode(11 | flags);

@@ -234,6 +234,11 @@ void CompileVariable(int32_t token) {
   if (count > 3) count = 3;
   emitOperandRecord(var.record, loads[count] | mark);
   gLastOperandCharFlag = var.charFlag;
+  // A text function sizes its result buffer from the texts before it: a text variable gives its
+  // declared length (the innermost dimension).
+  if (text)
+    PushTextSize(LastDimension(static_cast<int32_t>(var.record[3]), static_cast<int32_t>(var.record[4]),
+                               static_cast<int32_t>(var.record[5])));
 }
 
 // A literal of the given kind in the current context.
