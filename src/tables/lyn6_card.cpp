@@ -843,12 +843,15 @@ void FlushTablesToCard(int32_t force) {
       t.cardRing.wrapped = card.wrapped = 1;
       StampRingFrames(&t);
     }
-    bool partial = force != 0 && (t.flags & kTablePartialFrameWritten) == 0 && mem.write != mem.frameStart;
     if (force == 0) {
       int64_t end = (static_cast<int64_t>(card.write) + due) / kCardWriteAlign * kCardWriteAlign;
       due = std::min<int64_t>(end - card.write, kCardStepLimit);
     }
     due = std::min<int64_t>(due, static_cast<int64_t>(card.bytes) - card.write);
+    // The frame being filled goes to the card once; once the copy has moved on, the frame being filled
+    // is another one.
+    bool partial = force != 0 && mem.write != mem.frameStart &&
+                   ((t.flags & kTablePartialFrameWritten) == 0 || due > 0);
     if (due <= 0 && !partial) continue;
 
     int32_t stage = 1;
@@ -862,6 +865,7 @@ void FlushTablesToCard(int32_t force) {
       t.cardRing.copyPosition = copy;
       t.cardRing.write = card.write + static_cast<uint32_t>(due);
       NoteCardFrameEnd(t, mem, copy);
+      if (due > 0) t.flags &= ~kTablePartialFrameWritten;
       if (partial && static_cast<int64_t>(t.cardRing.write) + t.frameBytes <= card.bytes) {
         ok = WritePartialFrame(t, mem, s, &stage, &bytes);
         if (ok) t.flags |= kTablePartialFrameWritten;

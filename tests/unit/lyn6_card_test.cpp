@@ -357,6 +357,40 @@ TEST_F(Lyn6CardTest, RecordsCopiedInBlockStepsAreReadBackFromTheCard) {
   }
 }
 
+TEST_F(Lyn6CardTest, EachForcedFlushWritesTheFrameBeingFilled) {
+  // Five records of one LONG to a 36-byte frame.
+  TableRecord* t = CardTable("Partial", 1, 5, 10);
+  ASSERT_EQ(Create(t, 100), 0);
+  const uint32_t stamp = t->stamp & 0xFFFF0000u;
+  const uint32_t dataStart = t->cardState[kCardDataStart];
+  auto store = [&](int32_t value) {
+    ASSERT_NE(AppendTableRecord(t, {static_cast<uint32_t>(value), 0}, reinterpret_cast<uint8_t*>(&value)),
+              0xFFFFFFFFu);
+  };
+  auto word = [&](uint32_t at) {
+    std::string file = Contents(t);
+    uint32_t w = 0;
+    std::memcpy(&w, file.data() + dataStart + at, 4);
+    return w;
+  };
+  store(0);
+  store(1);
+  FlushTablesToCard(1);
+  // The first frame so far: its header, two records, the minor footer and the footer of the empty rest.
+  EXPECT_EQ(word(8), 0u);
+  EXPECT_EQ(word(16), 1u);
+  EXPECT_EQ(word(20), stamp | 0x8000u | 24u);
+  EXPECT_EQ(word(32), stamp | 0xC000u | 12u);
+  for (int32_t v = 2; v <= 5; ++v) store(v);
+  FlushTablesToCard(1);
+  // The first frame is whole now; the second holds record 5 alone and goes to the card as well.
+  EXPECT_EQ(word(32), stamp);
+  EXPECT_EQ(word(36 + 8), 5u);
+  EXPECT_EQ(word(36 + 12), 5u);
+  EXPECT_EQ(word(36 + 16), stamp | 0x8000u | 20u);
+  EXPECT_EQ(word(36 + 32), stamp | 0xC000u | 16u);
+}
+
 TEST_F(Lyn6CardTest, AFullCardWrapsWithTheComplementedStamp) {
   TableRecord* t = CardTable("Wrap", 21, 1, 20);
   ASSERT_EQ(Create(t, 200), 0);
