@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "base/format.h"
 #include "base/memory.h"
@@ -24,10 +25,12 @@ bool Put(std::FILE* stream, const std::string& text) {
 
 const char* TextAt(LoggerAddr text) { return text != 0 ? HostPtr<const char>(text) : ""; }
 
+// The one "%s" of a header piece replaced by the text, however long: a long station or program name
+// must not cut the closing tag or quote off its line.
 std::string Formatted(const char* format, const char* text) {
-  char piece[kPieceSize];
-  FormatBounded(piece, kPieceSize, format, text);
-  return piece;
+  std::string_view f(format);
+  size_t at = f.find("%s");
+  return std::string(f.substr(0, at)).append(text).append(f.substr(at + 2));
 }
 
 std::string SettingValueText(const char* name) {

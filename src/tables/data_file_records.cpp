@@ -6,16 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "base/compile_state.h"
 #include "base/format.h"
 #include "base/numeric.h"
 #include "base/host_platform.h"
 #include "tables/data_file_headers.h"
 #include "tables/data_file_json.h"
 #include "tables/data_table.h"
+#include "tables/record_lookup.h"
 #include "values/data_types.h"
 #include "tables/table_runtime.h"
+#include "tables/table_storage.h"
 
-RecordRunLocator gRecordRunLocator = nullptr;
+RecordRunLocator gRecordRunLocator = &LocateStoredRecords;
 
 namespace {
 
@@ -223,6 +226,43 @@ bool Beyond(LoggerSeconds stampUsec, LoggerSeconds limit) {
 
 }  // namespace
 
+namespace {
+
+// Where the records found go when the caller gives no work buffer: one buffer, grown as searches need.
+LoggerAddr gRunBuffer = 0;
+int32_t gRunBufferBytes = 0;
+void ForgetRunBuffer() {
+  gRunBuffer = 0;
+  gRunBufferBytes = 0;
+}
+CompileStateReset gRunBufferReset(&ForgetRunBuffer);
+
+}  // namespace
+
+bool LocateStoredRecords(TableRecord* table, uint32_t wanted, int32_t searchBytes, LoggerAddr workBuffer,
+                         bool oldest, RecordRun* run) {
+  int32_t number = TableNumberOf(table);
+  if (number < 0 || searchBytes <= 0) return false;
+  LoggerAddr buffer = workBuffer;
+  if (buffer == 0) {
+    if (gRunBufferBytes < searchBytes) {
+      if (gRunBuffer != 0) MemFree(HostPtr(gRunBuffer));
+      gRunBuffer = AddrOf(MemAlloc(searchBytes));
+      gRunBufferBytes = searchBytes;
+    }
+    buffer = gRunBuffer;
+  }
+  int32_t result[4] = {};
+  LocateTableRecord(result, HostPtr<uint8_t>(buffer), wanted,
+                    static_cast<uint32_t>(number) | (oldest ? kLocateOldest : 0), 0, searchBytes, 0);
+  if (result[kLocateCount] <= 0) return false;
+  run->data = buffer;
+  run->firstStamp = {static_cast<uint32_t>(result[kLocateSeconds]), static_cast<uint32_t>(result[kLocateSubSecond])};
+  run->firstRecord = static_cast<uint32_t>(result[kLocateFirstNumber]);
+  run->count = result[kLocateCount];
+  return true;
+}
+
 RecordFormat RecordFormatOf(uint32_t o) {
   if ((o & kOptionXml) != 0) return kRecordXml;
   if ((o & kOptionJson) != 0) return kRecordJson;
@@ -305,12 +345,12 @@ std::optional<int32_t> WriteRecordsHeader(RecordWriter& w, uint32_t knownSignatu
   return std::nullopt;
 }
 
-// The run of stored records from `wanted` on. A search from the work buffer's position is asked a
-// second time when the first answer finds nothing.
+// The run of stored records from `wanted` on. A first search from the work buffer's position that finds
+// nothing (the ring has moved past the record wanted) asks once more for the oldest record held.
 bool LocateRecordRun(TableRecord* table, uint32_t wanted, int32_t searchBytes, LoggerAddr workBuffer,
                      bool fromWorkPosition, RecordRun* run) {
   bool found = gRecordRunLocator != nullptr &&
-               gRecordRunLocator(table, wanted, searchBytes, workBuffer, fromWorkPosition, run);
+               gRecordRunLocator(table, wanted, searchBytes, workBuffer, false, run);
   if (!found && fromWorkPosition && gRecordRunLocator != nullptr)
     found = gRecordRunLocator(table, wanted, searchBytes, workBuffer, true, run);
   return found;

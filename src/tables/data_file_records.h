@@ -41,10 +41,14 @@ struct RecordRun {
   uint32_t firstRecord;
   int32_t count;
 };
-// Finds the records from `wanted` on: answers false when none is available. Kept by the stored-record
-// finder; while it is not set, only system tables (read directly) have records to format.
+// Finds the records from `wanted` on (the oldest held instead with `oldest`): answers false when none is
+// available. The records are copied into the work buffer, or a buffer of the formatter's own without one.
 using RecordRunLocator = bool (*)(TableRecord* table, uint32_t wanted, int32_t searchBytes,
-                                  LoggerAddr workBuffer, bool fromWorkPosition, RecordRun* run);
+                                  LoggerAddr workBuffer, bool oldest, RecordRun* run);
+// The stored-record finder's answer (LocateTableRecord over searchBytes bytes): the one in use unless a
+// test puts another in its place.
+bool LocateStoredRecords(TableRecord* table, uint32_t wanted, int32_t searchBytes, LoggerAddr workBuffer,
+                         bool oldest, RecordRun* run);
 extern RecordRunLocator gRecordRunLocator;
 
 // Writes `count` records (or those up to `timeLimit` with kRecordsUntilTime) of table `tableNumber`

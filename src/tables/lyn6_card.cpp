@@ -138,6 +138,21 @@ bool WriteRingBytes(TableRecord& t, const TableRing& mem, LoggerAddr from, int64
   return true;
 }
 
+// A step that ends on a block of the card may end inside a frame: the card ring's current frame then
+// stays where its last whole frame ends, and its next record number is the first record of the frame
+// not yet whole on the card, so that readers of the card never take a half-written frame for a record.
+void NoteCardFrameEnd(TableRecord& t, const TableRing& mem, LoggerAddr copy) {
+  TableRing& card = t.cardRing;
+  uint32_t into = 0;
+  if (copy == mem.frameStart) {
+    card.recordNumber = mem.recordNumber;
+  } else {
+    into = (copy - mem.start) % static_cast<uint32_t>(t.frameBytes);
+    card.recordNumber = LoadAt<uint32_t>(HostPtr<uint8_t>(copy - into) + 8);
+  }
+  card.frameStart = card.frameEnd = card.write >= into ? card.write - into : card.start;
+}
+
 // Rewrites the header's first record-number field with the record number the new pass starts with.
 void RewriteFirstRecordField(TableRecord& t, std::FILE* s, uint32_t recordNumber) {
   char text[16];
@@ -822,17 +837,21 @@ void FlushTablesToCard(int32_t force) {
         continue;
       }
       t.stamp ^= 0xFFFF0000u;
-      RewriteFirstRecordField(t, s, mem.recordNumber);
+      RewriteFirstRecordField(t, s, t.cardRing.recordNumber);
       t.cardRing.write = card.write = 0;
+      t.cardRing.frameStart = t.cardRing.frameEnd = 0;
       t.cardRing.wrapped = card.wrapped = 1;
       StampRingFrames(&t);
     }
-    bool partial = force != 0 && (t.flags & kTablePartialFrameWritten) == 0 && mem.write != mem.frameStart;
     if (force == 0) {
       int64_t end = (static_cast<int64_t>(card.write) + due) / kCardWriteAlign * kCardWriteAlign;
       due = std::min<int64_t>(end - card.write, kCardStepLimit);
     }
     due = std::min<int64_t>(due, static_cast<int64_t>(card.bytes) - card.write);
+    // The frame being filled goes to the card once; once the copy has moved on, the frame being filled
+    // is another one.
+    bool partial = force != 0 && mem.write != mem.frameStart &&
+                   ((t.flags & kTablePartialFrameWritten) == 0 || due > 0);
     if (due <= 0 && !partial) continue;
 
     int32_t stage = 1;
@@ -845,7 +864,8 @@ void FlushTablesToCard(int32_t force) {
       if (copy >= mem.end) copy -= static_cast<LoggerAddr>(mem.bytes);
       t.cardRing.copyPosition = copy;
       t.cardRing.write = card.write + static_cast<uint32_t>(due);
-      if (copy == mem.frameStart) t.cardRing.recordNumber = mem.recordNumber;
+      NoteCardFrameEnd(t, mem, copy);
+      if (due > 0) t.flags &= ~kTablePartialFrameWritten;
       if (partial && static_cast<int64_t>(t.cardRing.write) + t.frameBytes <= card.bytes) {
         ok = WritePartialFrame(t, mem, s, &stage, &bytes);
         if (ok) t.flags |= kTablePartialFrameWritten;

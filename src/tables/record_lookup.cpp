@@ -313,8 +313,9 @@ bool SearchPass(TableRecord& t, const Request& q, bool cardPass, bool passRemain
   if (cardPass) {
     OsTakeSemaphore(t.cardLock, 0);
     ring = t.cardRing;
-    // The card writer copies whole frames: the card ring's newest frame ends at its write position.
-    ring.frameStart = ring.frameEnd = ring.write;
+    // The card writer may have written part of the next frame: the newest whole frame ends at the card
+    // ring's current frame.
+    ring.write = ring.frameEnd = ring.frameStart;
     s = ring.size;
     const bool empty = ring.wrapped == 0 && ring.write == ring.start;
     const bool memoryHolds = t.ring.wrapped == 0 && q.number > memoryOldest;

@@ -357,7 +357,7 @@ void ResetTableStorage(TableRecord* table) {
                          (gBusStatusIndex >= 0 && number == gBusStatusIndex);
   r.recordNumber = oneRecord ? 1 : 0;
   r.wrapped = oneRecord ? 1 : 0;
-  t.cardRing.write = t.cardRing.start;
+  t.cardRing.write = t.cardRing.frameStart = t.cardRing.frameEnd = t.cardRing.start;
   t.cardRing.recordNumber = 0;
   std::memset(t.memoryCache, 0, sizeof t.memoryCache);
   std::memset(t.cardCache, 0, sizeof t.cardCache);

@@ -63,6 +63,27 @@ TEST_F(DataFileJsonTest, XmlHeaderDescribesEachColumn) {
       "</fields>\n</head>\n<data>\n");
 }
 
+TEST_F(DataFileJsonTest, LongStatusTextsKeepTheirClosingTagsAndQuotes) {
+  // The longest texts the Status fields hold: 63 characters of station and program name, 75 of OS version.
+  const std::string station(63, 's'), program(63, 'p'), os(75, 'o');
+  SetStatusText("StationName", station.c_str());
+  SetStatusText("ProgName", program.c_str());
+  SetStatusText("OSVersion", os.c_str());
+  TableRecord* t = MakeTable("T", {{"N", kTypeLong, 1}});
+  t->definitionSignature = 1;  // not the caller's: the JSON header is written whole
+  WriteXmlHeader(nullptr, nullptr, stream_, t);
+  std::string xml = Written();
+  for (const std::string& line : {"<station-name>" + station + "</station-name>\n<table-name>",
+                                  "<os-version>" + os + "</os-version>\n<dld-name>" + program + "</dld-name>\n"})
+    EXPECT_NE(xml.find(line), std::string::npos) << line;
+  Clear();
+  WriteJsonHeader(0, nullptr, nullptr, stream_, t);
+  std::string json = Written();
+  for (const std::string& member : {"\"station_name\":  \"" + station + "\",\"table_name\"",
+                                    "\"os_version\":  \"" + os + "\",\"prog_name\":  \"" + program + "\"},"})
+    EXPECT_NE(json.find(member), std::string::npos) << member;
+}
+
 TEST_F(DataFileJsonTest, JsonHeaderKnownSignatureAndHeaderOnly) {
   TableRecord* t = MakeTable("T", {{"X", kTypeFloat, 1, 1, 1, 1, "V", "Avg", 1}, {"N", kTypeLong, 1}});
   t->definitionSignature = 4660;

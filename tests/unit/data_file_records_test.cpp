@@ -16,7 +16,7 @@ namespace {
 class DataFileRecordsTest : public DataFileTest {
  protected:
   void TearDown() override {
-    gRecordRunLocator = nullptr;
+    gRecordRunLocator = &LocateStoredRecords;
     DataFileTest::TearDown();
   }
   // B: BOOL8 0x05; S: STRING*8 holding a"b<LF>c; X: FLOAT; L: LONG -5.

@@ -326,12 +326,79 @@ TEST_F(Lyn6CardTest, CopyStepsEndOnWholeBlocksOfTheCard) {
   EXPECT_EQ(t->cardRing.recordNumber, 7u);
 }
 
+TEST_F(Lyn6CardTest, RecordsCopiedInBlockStepsAreReadBackFromTheCard) {
+  // One LONG per 20-byte frame, 60 frames of memory holding 50 records, 300 on the card. Each record
+  // stored is followed by a copy step that ends on a 512-byte block of the card.
+  TableRecord* t = CardTable("Steps", 1, 1, 60);
+  t->ring.size = 50;
+  t->work = t->ring;
+  ASSERT_EQ(Create(t, 300), 0);
+  for (int32_t k = 0; k < 200; ++k) {
+    int32_t value = 10 * k;
+    ASSERT_NE(AppendTableRecord(t, {static_cast<uint32_t>(1000 + k), 0}, reinterpret_cast<uint8_t*>(&value)),
+              0xFFFFFFFFu);
+    FlushTablesToCard(0);
+  }
+  // 4000 bytes were due; the last step ended on 7 blocks (3584), inside frame 179 (3580..3599): the card
+  // holds records 0..178 whole and the next one it takes is 179.
+  EXPECT_EQ(t->cardRing.write, 3584u);
+  EXPECT_EQ(t->cardRing.frameStart, 3580u);
+  EXPECT_EQ(t->cardRing.recordNumber, 179u);
+  // Memory answers for 140..199 (its 60 frames), the card for the older ones.
+  for (uint32_t k = 0; k < 200; ++k) {
+    int32_t r[4];
+    int32_t value = -1;
+    LocateTableRecord(r, reinterpret_cast<uint8_t*>(&value), k, static_cast<uint32_t>(TableNumberOf(t)), 0, 4,
+                      0);
+    EXPECT_EQ(r[kLocateFirstNumber], static_cast<int32_t>(k));
+    EXPECT_EQ(r[kLocateCount], 1) << k;
+    EXPECT_EQ(r[kLocateSeconds], static_cast<int32_t>(1000 + k)) << k;
+    EXPECT_EQ(value, static_cast<int32_t>(10 * k)) << k;
+  }
+}
+
+TEST_F(Lyn6CardTest, EachForcedFlushWritesTheFrameBeingFilled) {
+  // Five records of one LONG to a 36-byte frame.
+  TableRecord* t = CardTable("Partial", 1, 5, 10);
+  ASSERT_EQ(Create(t, 100), 0);
+  const uint32_t stamp = t->stamp & 0xFFFF0000u;
+  const uint32_t dataStart = t->cardState[kCardDataStart];
+  auto store = [&](int32_t value) {
+    ASSERT_NE(AppendTableRecord(t, {static_cast<uint32_t>(value), 0}, reinterpret_cast<uint8_t*>(&value)),
+              0xFFFFFFFFu);
+  };
+  auto word = [&](uint32_t at) {
+    std::string file = Contents(t);
+    uint32_t w = 0;
+    std::memcpy(&w, file.data() + dataStart + at, 4);
+    return w;
+  };
+  store(0);
+  store(1);
+  FlushTablesToCard(1);
+  // The first frame so far: its header, two records, the minor footer and the footer of the empty rest.
+  EXPECT_EQ(word(8), 0u);
+  EXPECT_EQ(word(16), 1u);
+  EXPECT_EQ(word(20), stamp | 0x8000u | 24u);
+  EXPECT_EQ(word(32), stamp | 0xC000u | 12u);
+  for (int32_t v = 2; v <= 5; ++v) store(v);
+  FlushTablesToCard(1);
+  // The first frame is whole now; the second holds record 5 alone and goes to the card as well.
+  EXPECT_EQ(word(32), stamp);
+  EXPECT_EQ(word(36 + 8), 5u);
+  EXPECT_EQ(word(36 + 12), 5u);
+  EXPECT_EQ(word(36 + 16), stamp | 0x8000u | 20u);
+  EXPECT_EQ(word(36 + 32), stamp | 0xC000u | 16u);
+}
+
 TEST_F(Lyn6CardTest, AFullCardWrapsWithTheComplementedStamp) {
   TableRecord* t = CardTable("Wrap", 21, 1, 20);
   ASSERT_EQ(Create(t, 200), 0);
   uint32_t stamp = t->stamp >> 16;
   t->ring.frameStart = t->ring.write = t->ring.start + 1000;
   t->ring.recordNumber = 321;
+  // The ten frames waiting in memory hold records 311 to 320: the new pass begins with 311.
+  t->cardRing.recordNumber = 311;
   t->cardRing.write = static_cast<uint32_t>(t->cardRing.bytes);
   FlushTablesToCard(1);
   EXPECT_EQ(t->stamp >> 16, (~stamp) & 0xFFFF);
@@ -339,7 +406,7 @@ TEST_F(Lyn6CardTest, AFullCardWrapsWithTheComplementedStamp) {
   EXPECT_EQ(t->cardRing.write, 1000u);
   EXPECT_EQ(LoadAt<uint16_t>(HostPtr<uint8_t>(t->ring.start) + 98), (~stamp) & 0xFFFF);
   std::string file = Contents(t);
-  EXPECT_EQ(file.substr(t->cardState[kCardRecordFieldOffset], 12), "         321");
+  EXPECT_EQ(file.substr(t->cardState[kCardRecordFieldOffset], 12), "         311");
   // A card ring that stops when full stops instead.
   TableRecord* s = CardTable("Stop", 21, 1, 20);
   ASSERT_EQ(Create(s, 200), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage_test_support.h"
+#include "tables/data_file_records.h"
 #include "values/data_types.h"
 #include "tables/settings.h"
 #include "tables/table_references.h"
@@ -108,6 +109,36 @@ TEST_F(LookupTest, ARecordInsideAFullFrameGivesTheRestOfItsFrame) {
   Located newest = Locate(Number(s), 155, 4000, &b);
   EXPECT_EQ(newest.count, 5);
   EXPECT_EQ(LoadAt<int32_t>(b.data()), 155);
+}
+
+TEST_F(LookupTest, StoredRecordsAreWrittenToADataFile) {
+  StoredTable s = Declare("Out", 10, 4);
+  *HostPtr<FieldRecord>(s.table->fields) =
+      FieldRecord{1, 1, 1, 1, 1, 4, 0, kTypeLong, 0, StaticText("V"), StaticText(""), 0, 0, 0, 0, 0};
+  for (int32_t i = 0; i < 4; ++i) {
+    SetClock(static_cast<uint32_t>(100 + i), 0);
+    Store(s, 7 * i);
+  }
+  // Five records asked from record 1 of the four held: records 1 to 3, as comma-separated lines.
+  auto lines = [&](uint32_t table, uint32_t first, int32_t count, uint32_t* next) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_EQ(FormatTableRecords(nullptr, kStartWithoutHeader, 0, 0, nullptr, next, table, file, ~0x100u, first,
+                                 count, {}),
+              0);
+    std::string text(256, '\0');
+    std::rewind(file);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    return text;
+  };
+  const auto table = static_cast<uint32_t>(Number(s));
+  uint32_t next = 0;
+  EXPECT_EQ(lines(table, 1, 5, &next),
+            "\"1990-01-01 00:01:41\",1,7\r\n\"1990-01-01 00:01:42\",2,14\r\n\"1990-01-01 00:01:43\",3,21\r\n");
+  EXPECT_EQ(next, 4u);
+  // From the work buffer's position the record wanted comes first while it is held (the oldest held is
+  // only asked for when the first search finds nothing).
+  EXPECT_EQ(lines(table | kLocateFromWorkBuffer, 2, 1, &next), "\"1990-01-01 00:01:42\",2,14\r\n");
 }
 
 // A small field array: N (LONG), T(2) (FLOAT, units degC), S (STRING of 8), F(3) (BOOL8 of one byte).
