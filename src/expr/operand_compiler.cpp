@@ -235,10 +235,8 @@ void CompileVariable(int32_t token) {
   emitOperandRecord(var.record, loads[count] | mark);
   gLastOperandCharFlag = var.charFlag;
   // A text function sizes its result buffer from the texts before it: a text variable gives its
-  // declared length (the innermost dimension).
-  if (text)
-    PushTextSize(LastDimension(static_cast<int32_t>(var.record[3]), static_cast<int32_t>(var.record[4]),
-                               static_cast<int32_t>(var.record[5])));
+  // declared length, kept as the dimension after the written ones.
+  if (text) PushTextSize(static_cast<int32_t>(var.record[3 + std::clamp(var.dimCount - 1, 0, 2)]));
 }
 
 // A literal of the given kind in the current context.

@@ -30,6 +30,7 @@ const char* TextAt(LoggerAddr text) { return text != 0 ? HostPtr<const char>(tex
 std::string Formatted(const char* format, const char* text) {
   std::string_view f(format);
   size_t at = f.find("%s");
+  if (at == std::string_view::npos) return format;
   return std::string(f.substr(0, at)).append(text).append(f.substr(at + 2));
 }
 

@@ -48,4 +48,26 @@ TEST_F(EvaluatorProgramsTest, SplittingAReplyAndEditingTexts) {
   EXPECT_EQ(Get<int32_t>("After"), 12345);
 }
 
+// Keys read from a reply are sorted into classes by a text Select Case whose Case lists several texts.
+TEST_F(EvaluatorProgramsTest, TextSelectCaseWithSeveralTextsInACase) {
+  ASSERT_EQ(CompileBody("Public Key(4) As String * 4, Class(4) As Long, N As Long",
+                        "Key(1) = \"a\" : Key(2) = \"c\" : Key(3) = \"b\" : Key(4) = \"zz\"\r\n"
+                        "For N = 1 To 4\r\n"
+                        "  Select Case Key(N)\r\n"
+                        "  Case \"a\"\r\n"
+                        "    Class(N) = 1\r\n"
+                        "  Case \"b\", \"c\"\r\n"
+                        "    Class(N) = 2\r\n"
+                        "  Case Else\r\n"
+                        "    Class(N) = 3\r\n"
+                        "  EndSelect\r\n"
+                        "Next N"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<int32_t>("Class", 0), 1);
+  EXPECT_EQ(Get<int32_t>("Class", 1), 2);
+  EXPECT_EQ(Get<int32_t>("Class", 2), 2);
+  EXPECT_EQ(Get<int32_t>("Class", 3), 3);
+}
+
 }  // namespace

@@ -291,6 +291,15 @@ TEST_F(ExprCompilerTest, CaseListsCompareWithTheSelectValue) {
   EXPECT_EQ(CountOp(is, 15), 1u);
   EXPECT_STREQ(gMessageBuffer, "");
   PopSelectType();
+  // A text Select: each text item is compared with it by 21 and the truth values are ORed; the first
+  // truth value never turns into a text before the next item.
+  PushSelectType(kHandleText);
+  code = Compile("\"b\", \"c\", \"d\"", kKindCaseList);
+  EXPECT_EQ(CountOp(code, 21), 3u);
+  EXPECT_EQ(CountOp(code, 11), 2u);
+  EXPECT_EQ(CountOp(code, 231), 0u);
+  EXPECT_STREQ(gMessageBuffer, "");
+  PopSelectType();
   PopSelectType();
   EXPECT_NE(Messages().find("EndSelect w/o Select"), std::string::npos);
   EXPECT_EQ(SelectTypeCount(), 0);
@@ -424,6 +433,24 @@ TEST_F(ExprCompilerTest, TextFunctionSizesNearTheLimitEndInOutOfMemory) {
     gMessageBuffer[0] = 0;
     EXPECT_THROW(Compile(text, kModeTextAllowed), ProcessExit) << text;
     EXPECT_NE(Messages().find("Out of memory."), std::string::npos) << text;
+  }
+}
+
+// A text function's buffer takes the size of the text variable it works on, whatever text the compiler
+// saw before: S is a String * 24, C a String * 4 (declared with no dimensions, a one-character flag).
+TEST_F(ExprCompilerTest, TextFunctionBuffersTakeTheDeclaredLengthOfTheirText) {
+  struct Case {
+    const char* text;
+    uint32_t op;
+    uint32_t size;
+  };
+  for (const Case& c : {Case{"UpperCase(S)", 237, 24}, Case{"Trim(C)", 247, 4}, Case{"Left(S, 2)", 245, 24}}) {
+    Compile("\"abcdefghijklmnopqrstuvwxyz0123456789\"", kModeTextAllowed);
+    std::vector<uint32_t> code = Compile(c.text, kModeTextAllowed);
+    size_t at = 0;
+    while (at < code.size() && code[at] != c.op) ++at;
+    ASSERT_LT(at + 2, code.size()) << c.text;
+    EXPECT_EQ(code[at + 2], c.size) << c.text;  // the temporary's buffer size
   }
 }
 
