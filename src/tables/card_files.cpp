@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "comms/goes_tables.h"
 #include "comms/mqtt_messaging.h"
@@ -79,7 +83,13 @@ bool HasTextFormat(uint32_t options) {
   return (options & (kFileLym4 | kFileXml | kFileJson | kFileNamesOnly)) != 0;
 }
 
-void ResetCardFileState() { gTableFileList = 0; }
+// The host directory of each drive; empty for none.
+std::string gDriveDirectories[kDriveCount];
+
+void ResetCardFileState() {
+  gTableFileList = 0;
+  for (std::string& d : gDriveDirectories) d.clear();
+}
 CompileStateReset gCardFileReset(&ResetCardFileState);
 
 }  // namespace
@@ -88,6 +98,41 @@ const TableCallbackRoutine TableCallbackTable[kCallbackCount] = {nullptr, nullpt
                                                                  RunMqttRecordAdded, RunGoesTableRecordAdded};
 
 const char* DriveName(uint32_t code) { return code < kDriveCount ? DriveNameTable[code] : ""; }
+
+void SetDriveDirectory(uint32_t code, const char* directory) {
+  if (code < kDriveCount) gDriveDirectories[code] = directory != nullptr ? directory : "";
+}
+
+bool SplitDriveFileName(const char* name, uint32_t* drive, const char** rest) {
+  for (uint32_t code = 0; code < kDriveCount; ++code) {
+    if (StrPrefixNoCase(name, DriveNameTable[code]) != 0) continue;
+    const char* after = name + std::strlen(DriveNameTable[code]);
+    // A file stays inside its drive's directory: no path of its own, no second drive.
+    if (std::strpbrk(after, "/\\:") != nullptr || std::strcmp(after, ".") == 0 || std::strcmp(after, "..") == 0)
+      return false;
+    *drive = code;
+    *rest = after;
+    return true;
+  }
+  return false;
+}
+
+bool DriveFilePath(const char* name, std::string* path) {
+  uint32_t drive = 0;
+  const char* rest = nullptr;
+  if (!SplitDriveFileName(name, &drive, &rest) || rest[0] == '\0' || gDriveDirectories[drive].empty())
+    return false;
+  *path = gDriveDirectories[drive] + "/" + rest;
+  return true;
+}
+
+void DeleteDriveFile(const char* name) {
+  std::string path;
+  if (DriveFilePath(name, &path))
+    std::remove(path.c_str());
+  else
+    OsFileRelease(name);
+}
 
 void CardFilePath(char* destination, const char* tableName) {
   FormatBounded(destination, kCardPathSize, "C:\\crd\\%.20s.dat", tableName);
@@ -358,6 +403,29 @@ void CheckCardOutTables() {
   }
 }
 
-// The logger's file system answers these; the host has no numbered files to find and no drive to fill.
-void FindLastTableFileNumber(TableFileRecord*, TableRecord*) {}
+void FindLastTableFileNumber(TableFileRecord* record, TableRecord* table) {
+  uint32_t drive = 0;
+  const char* base = nullptr;
+  if (!SplitDriveFileName(HostPtr<const char>(record->fileName), &drive, &base) ||
+      gDriveDirectories[drive].empty())
+    return;
+  const size_t baseLength = std::strlen(base);
+  int64_t highest = -1;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(gDriveDirectories[drive], error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string file = it->path().filename().string();
+    // "<name><digits>.dat" and nothing else: a name that only starts like the output's is another file.
+    if (file.size() <= baseLength + 4 || file.compare(0, baseLength, base) != 0 ||
+        file.compare(file.size() - 4, 4, ".dat") != 0)
+      continue;
+    const std::string digits = file.substr(baseLength, file.size() - baseLength - 4);
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int64_t number = std::stoll(digits);
+    if (number <= INT32_MAX) highest = std::max(highest, number);
+  }
+  if (highest >= 0) TableFileCounter(*table) = static_cast<uint32_t>(highest);
+}
+
+// The logger's file system answers this; the host has no drive to fill.
 void ReportDriveShortage(int32_t, uint32_t) {}

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/memory.h"
 #include "tables/data_table.h"
@@ -25,6 +26,20 @@ constexpr int kDriveCount = 5;
 extern const char* const DriveNameTable[kDriveCount];
 // The drive's name, "" for a code that names none.
 const char* DriveName(uint32_t code);
+
+// Where a drive's files live when the logger's file side runs on the host: one directory per drive,
+// none by default. Without a directory a drive opens, lists and removes no file, so the compiler, which
+// sets none, never touches a data file.
+void SetDriveDirectory(uint32_t code, const char* directory);
+// The drive of a logger file name that starts with a drive name ("USR:Out3.dat"), and the rest of the
+// name after it. False when the name starts with no drive name, or the rest is empty or would leave the
+// drive's directory (it holds a separator, another drive colon, or is "." or "..").
+bool SplitDriveFileName(const char* name, uint32_t* drive, const char** rest);
+// The host path of a logger file name on a drive that has a directory; false when there is none.
+bool DriveFilePath(const char* name, std::string* path);
+// Deletes a logger file by its name: the host file on a drive that has a directory, otherwise through
+// the platform's file release.
+void DeleteDriveFile(const char* name);
 
 // The card file of a CardOut table: "C:\crd\<name>.dat". `destination` holds at least kCardPathSize.
 constexpr int32_t kCardPathSize = 40;
@@ -183,7 +198,8 @@ void ResetTableFileNumbers();
 void CheckCardOutTables();
 
 // ---- run-time services of the file side ----
-// Sets the table's file counter to the highest numbered file of the output found on its drive.
+// Sets the table's file counter to the highest number n of the files "<name><n>.dat" of the output found
+// in its drive's directory; leaves it unchanged when there is none.
 void FindLastTableFileNumber(TableFileRecord* record, TableRecord* table);
 // Reports that a drive (0 card, 1 user drive) lacks room for `bytes` of table files.
 void ReportDriveShortage(int32_t drive, uint32_t bytes);

@@ -1,7 +1,10 @@
 #include "tables/table_file_task.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/clock.h"
 #include "statements/executors.h"
@@ -14,6 +17,8 @@
 #include "program/program_services.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
+#include "tables/data_file_json.h"
+#include "tables/data_file_records.h"
 #include "tables/lyn6_card.h"
 #include "tables/table_storage.h"
 #include "tables/tables_services.h"
@@ -389,16 +394,16 @@ int32_t RemoveOldTableFile(TableFileRecord* record, TableRecord* table) {
   if (d >= 0) {
     --record->fileLimitCounter;
     NumberedFileName(name, sizeof name, *record, d);
-    OsFileRelease(name);
+    DeleteDriveFile(name);
     return 0;
   }
   for (int32_t k = -d; k >= 1; --k) {
     NumberedFileName(name, sizeof name, *record, k);
-    OsFileRelease(name);
+    DeleteDriveFile(name);
   }
   record->fileLimitCounter = counter;
   NumberedFileName(name, sizeof name, *record, 0);
-  OsFileRelease(name);
+  DeleteDriveFile(name);
   return 0;
 }
 
@@ -414,5 +419,98 @@ void CloseCardFiles() {
   }
 }
 
-// The data-file writer of the logger's file system; the host writes no data file, so no write succeeds.
-int32_t WriteTableFileRecords(TableFileRecord*) { return -1; }
+namespace {
+
+// A JSON file opens the document and its head before the head's members; XML and JSON files end in a
+// closing text, which an appending write goes over and writes again after its records.
+constexpr char kJsonOpening[] = "{\"head\": {";
+constexpr char kXmlClosing[] = "</data>\n</zqvxml>\n";
+constexpr char kJsonClosing[] = "]}";
+
+std::FILE* OpenDriveFile(const char* name, const char* mode) {
+  std::string path;
+  return DriveFilePath(name, &path) ? OpenFile(path.c_str(), mode) : nullptr;
+}
+
+// Places an appending write: at the end of the file, or over the closing text that ends an XML or JSON
+// document; a JSON record after others takes a comma first. A file that lacks the closing is continued at
+// its end.
+bool PositionForAppend(std::FILE* s, RecordFormat format) {
+  if (std::fseek(s, 0, SEEK_END) != 0) return false;
+  const char* closing = format == kRecordXml ? kXmlClosing : format == kRecordJson ? kJsonClosing : nullptr;
+  if (closing == nullptr) return true;
+  const long end = std::ftell(s);
+  const auto n = static_cast<long>(std::strlen(closing));
+  if (end <= n) return end >= 0;
+  std::string tail(static_cast<size_t>(n + 1), '\0');
+  if (std::fseek(s, end - n - 1, SEEK_SET) != 0 || std::fread(tail.data(), 1, tail.size(), s) != tail.size())
+    return false;
+  if (tail.compare(1, std::string::npos, closing) != 0) return std::fseek(s, 0, SEEK_END) == 0;
+  if (std::fseek(s, end - n, SEEK_SET) != 0) return false;
+  return format != kRecordJson || tail[0] == '[' || std::fputc(',', s) != EOF;
+}
+
+// A LYN6 output's records go to its card file through the table's card ring: the write commits the
+// frames that the record callback closed. 0 when the table has its card file open.
+int32_t WriteLyn6Records(TableRecord& t) {
+  if (CardStream(t.cardState[kCardWriteStream]) == nullptr) return -1;
+  FlushTablesToCard(1);
+  return 0;
+}
+
+}  // namespace
+
+// The file counter names the output's newest file (0: none yet): a new file takes the next number, and
+// an output on demand whose file is still open appends to the newest one. Records go from the table's
+// written mark on, which moves past the last record written.
+int32_t WriteTableFileRecords(TableFileRecord* record) {
+  TableFileRecord& r = *record;
+  if (r.tableNumber <= 0 || r.tableNumber >= gTableCount || TableAt(r.tableNumber) == nullptr) return -1;
+  TableRecord& t = *TableAt(r.tableNumber);
+  if (r.cardLyn6 != 0) return WriteLyn6Records(t);
+  if (r.handedRecords <= 0) return 0;
+
+  uint32_t& counter = TableFileCounter(t);
+  const RecordFormat format = RecordFormatOf(TableFileOptions(r));
+  char name[300];
+  std::FILE* s = nullptr;
+  bool append = r.fileOpen != 0 && counter > 0;
+  if (append) {
+    NumberedFileName(name, sizeof name, r, static_cast<int32_t>(counter));
+    s = OpenDriveFile(name, "r+b");
+    append = s != nullptr;
+  }
+  if (s == nullptr) {
+    const uint32_t previous = counter;
+    if (static_cast<int32_t>(counter) < INT32_MAX) ++counter;
+    // A limited output keeps its newest files: the one that many numbers back makes room.
+    if (r.fileLimit > 0 && static_cast<int32_t>(counter) > r.fileLimit) {
+      r.fileLimitCounter = r.fileLimit;
+      RemoveOldTableFile(&r, &t);
+      r.fileLimitCounter = r.fileLimit;
+    }
+    NumberedFileName(name, sizeof name, r, static_cast<int32_t>(counter));
+    s = OpenDriveFile(name, "wb");
+    if (s == nullptr) {
+      counter = previous;
+      return -1;
+    }
+  }
+
+  bool placed = append ? PositionForAppend(s, format) : format != kRecordJson || std::fputs(kJsonOpening, s) >= 0;
+  // The file carries the whole JSON head: the signature handed over is never the table's own.
+  uint32_t otherSignature = t.definitionSignature + 1;
+  if (otherSignature == kJsonHeaderOnly) ++otherSignature;
+  int32_t result = -1;
+  if (placed) {
+    auto* work = static_cast<uint8_t*>(MemAlloc(std::max(t.recordBytes, 1)));
+    uint32_t next = TableWrittenMark(t);
+    result = FormatTableRecords(nullptr, append ? 0 : kStartWithHeader, otherSignature, AddrOf(work), nullptr,
+                                &next, static_cast<uint32_t>(r.tableNumber), s, r.optionWord,
+                                TableWrittenMark(t), r.handedRecords, {});
+    MemFree(work);
+    TableWrittenMark(t) = next;
+  }
+  if (std::fclose(s) != 0 && result == 0) result = -1;
+  return result;
+}

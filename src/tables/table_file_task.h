@@ -43,7 +43,9 @@ LoggerAddr NewDriveRequest(uint32_t drive, int32_t flagged);
 int32_t RemoveOldTableFile(TableFileRecord* record, TableRecord* table);
 // Closes the card files of every card table.
 void CloseCardFiles();
-// Writes `handedRecords` due records of the output in its format: 0 when written.
+// Writes `handedRecords` due records of the output, from the table's written mark on, in its format: to a
+// new numbered file with its header, or appended to the newest file while an output on demand keeps it
+// open. 0 when written; nonzero when the file could not be opened or written, or no record was found.
 int32_t WriteTableFileRecords(TableFileRecord* record);
 // The name of file number n of the output ("<name><n>.dat") into `destination` of `size` bytes.
 void NumberedFileName(char* destination, int32_t size, const TableFileRecord& record, int32_t n);

@@ -16,12 +16,7 @@ class DataFileHeadersTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    SetStatusText("StationName", "Home");
-    SetStatusText("SerialNumber", "1234");
-    SetStatusText("OSVersion", "OS1");
-    SetStatusText("ProgName", "CPU:P.ORL");
-    FieldRecord* f = FindTableField(StatusTable(), "ProgSignature");
-    StoreAt<int32_t>(HostPtr(StatusTable()->ring.start + 12 + f->offset), 4321);
+    SetStationStatus();
   }
 };
 

@@ -147,6 +147,17 @@ class DataFileTest : public table_test::TablesTest {
     std::memcpy(p, text, std::min<size_t>(std::strlen(text), f->bytes));
   }
 
+  // The Status values a header shows: station Home, serial 1234, OS1, program CPU:P.ORL, signature 4321.
+  void SetStationStatus() {
+    SetStatusText("StationName", "Home");
+    SetStatusText("SerialNumber", "1234");
+    SetStatusText("OSVersion", "OS1");
+    SetStatusText("ProgName", "CPU:P.ORL");
+    FieldRecord* f = FindTableField(StatusTable(), "ProgSignature");
+    ASSERT_NE(f, nullptr);
+    StoreAt<int32_t>(HostPtr(StatusTable()->ring.start + 12 + f->offset), 4321);
+  }
+
   std::FILE* stream_ = nullptr;
 };
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "statements/executors.h"
 #include "base/numeric.h"
 #include "values/statement_record.h"
 #include "program/program_services.h"
+#include "data_file_test_support.h"
 #include "table_test_support.h"
 #include "tables/table_sizing.h"
 #include "tables/table_storage.h"
@@ -125,7 +129,7 @@ TEST_F(TableFileTaskTest, CountModePostsTheDueRecordsAndReportsTheOutcome) {
   EXPECT_EQ(record->nextOutput[0], 6u);
   EXPECT_EQ(record->message[0], kFileMessageWrite);
   EXPECT_EQ(record->message[1], AddrOf(&record->link));
-  // The file task serves the write; the host's writer writes nothing, so the outcome is 0 (failed).
+  // The file task serves the write; the user drive has no directory here, so the outcome is 0 (failed).
   record->fileOpen = 1;
   ServeTableFileMessage(AddrOf(&record->message[0]));
   EXPECT_EQ(record->writerResult, -1);
@@ -270,6 +274,229 @@ TEST_F(TableFileTaskTest, Lyn6OutputClosesTheFrameBeforeItsRecordsGo) {
   EXPECT_EQ(TableNextFileMark(*table), table->work.write);
   EXPECT_EQ(record->writeOutcome, 1);
   EXPECT_EQ(record->handedRecords, 1);
+}
+
+}  // namespace
+
+// ---- the writer: files in a directory of the user drive ----
+
+namespace {
+
+class TableFileWriterTest : public data_file_test::DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    char pattern[] = "/tmp/table_file_writer_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    SetDriveDirectory(kDriveUser, directory.c_str());
+    SetStationStatus();
+
+    table = MakeTable("T", {{"X", kTypeFloat, 1, 1, 1, 1, "V", "Avg"},
+                            {"N", kTypeLong, 1}});
+    table->recordsPerFrame = 1;
+    table->ring.size = 10;
+    LayoutTableMemory(10, &table->ring, table, kLayoutNoPreTriggerCheck);
+    record = static_cast<TableFileRecord*>(MemAlloc(sizeof(TableFileRecord)));
+    record->executor = kExecutorTableFile;
+    record->outputRoutine = kCallbackTableFileRecordAdded;
+    record->tableNumber = TableNumberOf(table);
+    record->drive = kDriveUser;
+    record->optionWord = ~kFileLym4;
+    record->constantTiming = 1;
+    record->statusBit = 1;
+    Name("USR:Out");
+    gTableFileList = AddrOf(&record->link);
+  }
+  void TearDown() override {
+    DataFileTest::TearDown();
+    std::string command = "rm -rf '" + directory + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void Name(const char* name) {
+    auto* text = static_cast<char*>(MemAlloc(static_cast<int32_t>(std::strlen(name)) + 16));
+    std::strcpy(text, name);
+    record->fileName = AddrOf(text);
+  }
+  // Record k of the table: X = k + 0.5, N = 10 k, stamped 100 + k seconds.
+  void Store(int32_t k) {
+    uint8_t values[8];
+    StoreAt<float>(values, static_cast<float>(k) + 0.5f);
+    StoreAt<int32_t>(values + 4, 10 * k);
+    AppendTableRecord(table, {static_cast<uint32_t>(100 + k), 0}, values);
+  }
+  int32_t Write(int32_t records) {
+    record->handedRecords = records;
+    return WriteTableFileRecords(record);
+  }
+  std::string File(const std::string& name) const { return FileText(directory + "/" + name); }
+  static std::string FileText(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return "<none>";
+    std::string out;
+    for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
+    std::fclose(f);
+    return out;
+  }
+  void Touch(const std::string& name) const {
+    std::FILE* f = std::fopen((directory + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+
+  std::string directory;
+  TableRecord* table = nullptr;
+  TableFileRecord* record = nullptr;
+};
+
+const char kLym4Header[] =
+    "\"LYM4\",\"Home\",\"QL2400\",\"1234\",\"OS1\",\"CPU:P.ORL\",\"4321\",\"T\"\r\n"
+    "\"TIMESTAMP\",\"RECORD\",\"X\",\"N\"\r\n"
+    "\"TS\",\"RN\",\"V\",\"\"\r\n"
+    "\"\",\"\",\"Avg\",\"\"\r\n";
+
+// A TableFile every two records, run as on the logger: the table's callback posts the write after the
+// second record of each pair, the file task serves it, the next record reports the outcome.
+TEST_F(TableFileWriterTest, CountModeWritesEachPairToTheNextNumberedFile) {
+  LoggerAddr done = AddrOf(MemAlloc(4));
+  record->outcomeVar = done;
+  record->outcomeFlags = kParamLong | kParamNotConstant;
+  record->outcomeClass = kParamLong;
+  SetTableFileInterval(AddrOf(&record->outputRoutine), 0, 2);
+  AddTableCallback(record->tableNumber, kCallbackTableFileRecordAdded, AddrOf(&record->outputRoutine));
+  for (int32_t k = 0; k < 5; ++k) {
+    Store(k);
+    RunTableCallbacks(table);  // as the table's EndTable does after it stored the record
+    if (record->writeOutcome != 0 && (k == 1 || k == 3)) ServeTableFileMessage(AddrOf(&record->message[0]));
+  }
+  EXPECT_EQ(record->writerResult, 0);
+  EXPECT_EQ(LoadAt<int32_t>(HostPtr(done)), -1);
+  EXPECT_EQ(TableFileCounter(*table), 2u);
+  EXPECT_EQ(TableWrittenMark(*table), 4u);
+  EXPECT_EQ(File("Out1.dat"), std::string(kLym4Header) +
+                                  "\"1990-01-01 00:01:40\",0,0.5,0\r\n"
+                                  "\"1990-01-01 00:01:41\",1,1.5,10\r\n");
+  EXPECT_EQ(File("Out2.dat"), std::string(kLym4Header) +
+                                  "\"1990-01-01 00:01:42\",2,2.5,20\r\n"
+                                  "\"1990-01-01 00:01:43\",3,3.5,30\r\n");
+  EXPECT_EQ(File("Out3.dat"), "<none>");
+}
+
+// A new file, then one more record appended as an output on demand does while its file is open: the
+// document stays whole, the header is written once.
+TEST_F(TableFileWriterTest, AppendingContinuesTheNewestFile) {
+  const std::string xmlHead =
+      "<?xml version=\"1.0\" standalone=\"yes\"?>\n<zqvxml version=\"1.0\">\n<head>\n<environment>\n"
+      "<station-name>Home</station-name>\n<table-name>T</table-name>\n<model>QL2400</model>\n"
+      "<serial-no>1234</serial-no>\n<os-version>OS1</os-version>\n<dld-name>CPU:P.ORL</dld-name>\n"
+      "<dld-sig>4321</dld-sig>\n</environment>\n<fields>\n"
+      "<field name=\"X\" type=\"xsd:float\" units=\"V\" process=\"Avg\"/>\n<field name=\"N\" type=\"xsd:int\"/>\n"
+      "</fields>\n</head>\n<data>\n";
+  const std::string jsonHead =
+      "{\"head\": {\"signature\": 0,\"environment\":  {\"station_name\":  \"Home\",\"table_name\":  \"T\","
+      "\"model\":  \"QL2400\",\"serial_no\":  \"1234\",\"os_version\":  \"OS1\",\"prog_name\":  \"CPU:P.ORL\"},"
+      "\"fields\":  [{\"name\":  \"X\",\"type\":  \"xsd:float\",\"units\":  \"V\",\"process\":  \"Avg\","
+      "\"settable\":  true},{\"name\":  \"N\",\"type\":  \"xsd:int\",\"settable\":  true}]},\"data\": [";
+  struct Case {
+    uint32_t options;
+    std::string first, appended;
+  };
+  const Case cases[] = {
+      // LYM4 without header and columns: the values only.
+      {kFileLym4 | kFileNoHeader | kFileNoRecordColumn | kFileNoTimeColumn, "0.5,0\r\n", "0.5,0\r\n1.5,10\r\n"},
+      {kFileXml | kFileNoRecordColumn | kFileNoTimeColumn,
+       xmlHead + "<r>\n<v1>0.5</v1><v2>0</v2></r></data>\n</zqvxml>\n",
+       xmlHead + "<r>\n<v1>0.5</v1><v2>0</v2></r><r>\n<v1>1.5</v1><v2>10</v2></r></data>\n</zqvxml>\n"},
+      {kFileJson | kFileNoTimeColumn, jsonHead + "{\"no\":  0,\"vals\":[0.5,0]}]}",
+       jsonHead + "{\"no\":  0,\"vals\":[0.5,0]},{\"no\":  1,\"vals\":[1.5,10]}]}"},
+  };
+  Store(0);
+  Store(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    TableFileCounter(*table) = 0;
+    TableWrittenMark(*table) = 0;
+    record->optionWord = ~c.options;
+    record->fileOpen = 0;
+    EXPECT_EQ(Write(1), 0);
+    EXPECT_EQ(File("Out1.dat"), c.first);
+    record->fileOpen = 1;
+    EXPECT_EQ(Write(1), 0);
+    EXPECT_EQ(File("Out1.dat"), c.appended);
+    EXPECT_EQ(TableFileCounter(*table), 1u);
+    EXPECT_EQ(TableWrittenMark(*table), 2u);
+  }
+}
+
+TEST_F(TableFileWriterTest, FileLimitKeepsTheNewestFiles) {
+  record->fileLimit = record->fileLimitCounter = 2;
+  for (int32_t k = 0; k < 4; ++k) {
+    Store(k);
+    EXPECT_EQ(Write(1), 0);
+  }
+  EXPECT_EQ(File("Out1.dat"), "<none>");
+  EXPECT_EQ(File("Out2.dat"), "<none>");
+  EXPECT_EQ(File("Out3.dat"), std::string(kLym4Header) + "\"1990-01-01 00:01:42\",2,2.5,20\r\n");
+  EXPECT_NE(File("Out4.dat"), "<none>");
+  EXPECT_EQ(record->fileLimitCounter, 2);
+  // Without a limit every file stays.
+  record->fileLimit = record->fileLimitCounter = 0;
+  Store(4);
+  Store(5);
+  EXPECT_EQ(Write(1), 0);
+  EXPECT_EQ(Write(1), 0);
+  EXPECT_NE(File("Out3.dat"), "<none>");
+  EXPECT_NE(File("Out6.dat"), "<none>");
+}
+
+TEST_F(TableFileWriterTest, FindLastTableFileNumberTakesTheHighestOfTheOutput) {
+  // Nothing of the output's yet: the counter stays.
+  Touch("Outer99.dat");
+  TableFileCounter(*table) = 4;
+  FindLastTableFileNumber(record, table);
+  EXPECT_EQ(TableFileCounter(*table), 4u);
+  for (const char* name : {"Out3.dat", "Out12.dat", "Out7.dat", "Out99.dat.bak", "Out.dat", "Out5x.dat",
+                           "Out100000000000.dat", "Data50.dat", "out40.dat"})
+    Touch(name);
+  TableFileCounter(*table) = 0;
+  FindLastTableFileNumber(record, table);
+  EXPECT_EQ(TableFileCounter(*table), 12u);
+  // A restarted output goes on after it.
+  Store(0);
+  EXPECT_EQ(Write(1), 0);
+  EXPECT_NE(File("Out13.dat"), "<none>");
+  // A drive without a directory finds nothing.
+  Name("USB:Out");
+  FindLastTableFileNumber(record, table);
+  EXPECT_EQ(TableFileCounter(*table), 13u);
+}
+
+TEST_F(TableFileWriterTest, AFileThatCannotBeOpenedFails) {
+  Store(0);
+  const std::string missing = directory + "/missing";
+  struct Case {
+    const char* name;
+    const char* userDirectory;
+  };
+  const Case cases[] = {
+      {"USB:Out", nullptr},          // no directory for the drive
+      {"USR:Out", missing.c_str()},  // a directory that is not there
+      {"USR:../Out", nullptr},       // a name that leaves the drive
+      {"x/USR:Out", nullptr},        // the drive somewhere inside the name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Name(c.name);
+    SetDriveDirectory(kDriveUser, c.userDirectory != nullptr ? c.userDirectory : directory.c_str());
+    EXPECT_NE(Write(1), 0);
+    EXPECT_EQ(TableFileCounter(*table), 0u);
+    EXPECT_EQ(TableWrittenMark(*table), 0u);
+  }
+  // Through the file task the failure reaches the outcome.
+  record->message[0] = kFileMessageWrite;
+  record->message[1] = AddrOf(&record->link);
+  ServeTableFileMessage(AddrOf(&record->message[0]));
+  EXPECT_NE(record->writerResult, 0);
 }
 
 }  // namespace
