@@ -617,60 +617,63 @@ bool CardSpaceShort(const TableFileRecord& record, const TableRecord& table) {
   return static_cast<float>(bytes) > BitsToFloat(record.freeSpace);
 }
 
+int32_t PrepareTableFileCardFile(TableFileRecord& r, int32_t withRing) {
+  TableRecord& t = *TableAt(r.tableNumber);
+  if (t.frameBytes <= 0) return 0;
+  int64_t records = r.recordsPerFile;
+  if (r.timeMode != 0) {
+    records = 0;
+    float secs = SecsPerRecord(t);
+    if (secs > 0.0f && !std::isinf(secs))
+      records = FloatToLongSaturated(r.secondsUnits != 0
+                                         ? static_cast<float>(r.interval) / secs + 0.5f
+                                         : static_cast<float>(r.interval) / (10000.0f * secs) + 0.5f);
+  }
+  int64_t cardSize = records * 11 / 10;
+  int64_t share = withRing != 0 ? static_cast<int64_t>(t.ring.bytes / t.frameBytes) * t.recordsPerFrame : 0;
+  if (share == 0 && (t.flags & kTableHasDataEvent) != 0) share = 2 * cardSize;
+  t.cardRing.size = ClampToInt(cardSize + share);
+  char path[300];
+  NumberedFileName(path, sizeof path, r, static_cast<int32_t>(TableFileCounter(t)));
+
+  bool failed = false;
+  int32_t removals = 0;
+  while (CardSpaceShort(r, t)) {
+    if (removals == 3) {
+      failed = true;
+      break;
+    }
+    ++removals;
+    if (RemoveOldTableFile(&r, &t) != 0) {
+      failed = true;
+      break;
+    }
+  }
+  if (!failed) {
+    t.flags &= ~(kTableCardCloseRequest | kTableCardSuspended | kTableStopped);
+    CloseCardStreams(t);
+    t.cardState[kCardWriteStream] = AdoptCardStream(OpenCardStream(path, "w+b"));
+    if (t.cardState[kCardWriteStream] == 0 ||
+        CreateCardFile(&t, path, nullptr, kCardClusterBytes, 0, 1) != 0)
+      failed = true;
+  }
+  if (share == 0 && t.ring.recordNumber != 0 && t.ring.bytes > 0) {
+    t.flags |= kTableLapsed;
+    LoggerAddr copy = t.cardRing.copyPosition;
+    if (copy >= t.ring.start && copy < t.ring.end)
+      t.cardRing.copyPosition = t.ring.start + (copy - t.ring.start) / t.frameBytes * t.frameBytes;
+    else
+      t.cardRing.copyPosition = t.ring.frameStart;
+  }
+  t.cardRing.size = ClampToInt(t.cardRing.size - share);
+  ++TableFileCounter(t);
+  return failed ? 1 : 0;
+}
+
 int32_t PrepareTableFileCardFiles(int32_t withRing, uint32_t drive) {
   int32_t failures = 0;
   ForEachTableFile([&](TableFileRecord& r) {
-    if (r.cardLyn6 == 0 || r.drive != drive) return;
-    TableRecord& t = *TableAt(r.tableNumber);
-    if (t.frameBytes <= 0) return;
-    int64_t records = r.recordsPerFile;
-    if (r.timeMode != 0) {
-      records = 0;
-      float secs = SecsPerRecord(t);
-      if (secs > 0.0f && !std::isinf(secs))
-        records = FloatToLongSaturated(r.secondsUnits != 0
-                                           ? static_cast<float>(r.interval) / secs + 0.5f
-                                           : static_cast<float>(r.interval) / (10000.0f * secs) + 0.5f);
-    }
-    int64_t cardSize = records * 11 / 10;
-    int64_t share = withRing != 0 ? static_cast<int64_t>(t.ring.bytes / t.frameBytes) * t.recordsPerFrame : 0;
-    if (share == 0 && (t.flags & kTableHasDataEvent) != 0) share = 2 * cardSize;
-    t.cardRing.size = ClampToInt(cardSize + share);
-    char path[300];
-    NumberedFileName(path, sizeof path, r, static_cast<int32_t>(TableFileCounter(t)));
-
-    bool failed = false;
-    int32_t removals = 0;
-    while (CardSpaceShort(r, t)) {
-      if (removals == 3) {
-        failed = true;
-        break;
-      }
-      ++removals;
-      if (RemoveOldTableFile(&r, &t) != 0) {
-        failed = true;
-        break;
-      }
-    }
-    if (!failed) {
-      t.flags &= ~(kTableCardCloseRequest | kTableCardSuspended | kTableStopped);
-      CloseCardStreams(t);
-      t.cardState[kCardWriteStream] = AdoptCardStream(OpenCardStream(path, "w+b"));
-      if (t.cardState[kCardWriteStream] == 0 ||
-          CreateCardFile(&t, path, nullptr, kCardClusterBytes, 0, 1) != 0)
-        failed = true;
-    }
-    if (failed) ++failures;
-    if (share == 0 && t.ring.recordNumber != 0 && t.ring.bytes > 0) {
-      t.flags |= kTableLapsed;
-      LoggerAddr copy = t.cardRing.copyPosition;
-      if (copy >= t.ring.start && copy < t.ring.end)
-        t.cardRing.copyPosition = t.ring.start + (copy - t.ring.start) / t.frameBytes * t.frameBytes;
-      else
-        t.cardRing.copyPosition = t.ring.frameStart;
-    }
-    t.cardRing.size = ClampToInt(t.cardRing.size - share);
-    ++TableFileCounter(t);
+    if (r.cardLyn6 != 0 && r.drive == drive) failures += PrepareTableFileCardFile(r, withRing);
   });
   return failures;
 }

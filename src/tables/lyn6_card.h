@@ -76,6 +76,9 @@ int32_t CreateCardFile(TableRecord* table, const char* path, uint8_t* work, int3
 int32_t OpenCardFiles(int32_t refill);
 int32_t StartCardFiles();
 int32_t PrepareTableFileCardFiles(int32_t withRing, uint32_t drive);
+// Starts the next numbered card file of one LYN6 output (the file counter's number, which then goes up):
+// 0, or 1 when it could not be made.
+int32_t PrepareTableFileCardFile(TableFileRecord& record, int32_t withRing);
 // True when the card cannot hold the table's next LYN6 file.
 bool CardSpaceShort(const TableFileRecord& record, const TableRecord& table);
 

@@ -451,11 +451,12 @@ bool PositionForAppend(std::FILE* s, RecordFormat format) {
 }
 
 // A LYN6 output's records go to its card file through the table's card ring: the write commits the
-// frames that the record callback closed. 0 when the table has its card file open.
-int32_t WriteLyn6Records(TableRecord& t) {
+// frames that the record callback closed, which completes the file, and starts the output's next one.
+// 0 when the table had its card file open and the next one was made.
+int32_t WriteLyn6Records(TableFileRecord& r, TableRecord& t) {
   if (CardStream(t.cardState[kCardWriteStream]) == nullptr) return -1;
   FlushTablesToCard(1);
-  return 0;
+  return PrepareTableFileCardFile(r, 0) == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -467,7 +468,7 @@ int32_t WriteTableFileRecords(TableFileRecord* record) {
   TableFileRecord& r = *record;
   if (r.tableNumber <= 0 || r.tableNumber >= gTableCount || TableAt(r.tableNumber) == nullptr) return -1;
   TableRecord& t = *TableAt(r.tableNumber);
-  if (r.cardLyn6 != 0) return WriteLyn6Records(t);
+  if (r.cardLyn6 != 0) return WriteLyn6Records(r, t);
   if (r.handedRecords <= 0) return 0;
 
   uint32_t& counter = TableFileCounter(t);

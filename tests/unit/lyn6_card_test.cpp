@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/numeric.h"
 #include "data_file_test_support.h"
 #include "tables/data_file_headers.h"
 #include "tables/record_lookup.h"
+#include "tables/table_file_task.h"
 #include "tables/table_storage.h"
 
 namespace {
@@ -448,6 +450,56 @@ TEST_F(Lyn6CardTest, WritesAreTriedFourTimes) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(WriteCardBytes(&word, 4, 1, r, 1), 0);
   std::fclose(r);
+}
+
+}  // namespace
+
+namespace {
+
+// A LYN6 TableFile of ten records per file: the card start-up makes its file 0; a write commits the frames
+// waiting in memory to that file and starts file 1.
+TEST_F(Lyn6CardTest, ALyn6WriteCompletesTheFileAndStartsTheNext) {
+  TableRecord* t = CardTable("Lyn", 21, 1, 20);
+  t->flags |= kTableLyn6File;
+  auto* r = static_cast<TableFileRecord*>(MemAlloc(sizeof(TableFileRecord)));
+  r->tableNumber = TableNumberOf(t);
+  r->drive = kDriveCard;
+  r->cardLyn6 = 1;
+  r->recordsPerFile = 10;
+  r->freeSpace = FloatBits(kAssumedFreeSpace);
+  auto* name = static_cast<char*>(MemAlloc(32));
+  std::strcpy(name, "CRD:Out");
+  r->fileName = AddrOf(name);
+  gTableFileList = AddrOf(&r->link);
+  ASSERT_EQ(PrepareTableFileCardFiles(1, kDriveCard), 0);
+  EXPECT_EQ(TableFileCounter(*t), 1u);
+  const uint32_t dataStart = t->cardState[kCardDataStart];
+
+  auto* ring = HostPtr<uint8_t>(t->ring.start);
+  for (int32_t i = 0; i < 700; ++i) ring[i] = static_cast<uint8_t>(i * 7);
+  t->ring.frameStart = t->ring.write = t->ring.start + 700;
+  t->ring.recordNumber = 7;
+  r->handedRecords = 7;
+  // The next file stamps the ring's frames anew: the file holds them as they were.
+  const std::string frames(reinterpret_cast<const char*>(ring), 700);
+  EXPECT_EQ(WriteTableFileRecords(r), 0);
+  EXPECT_EQ(TableFileCounter(*t), 2u);
+  std::FILE* f = std::fopen(HostPathOf("CRD:Out0.dat").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string first(dataStart + 700, '\0');
+  EXPECT_EQ(std::fread(first.data(), 1, first.size(), f), first.size());
+  std::fclose(f);
+  EXPECT_EQ(first.substr(dataStart), frames);
+  f = std::fopen(HostPathOf("CRD:Out1.dat").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char type[7] = {};
+  EXPECT_EQ(std::fread(type, 1, 6, f), 6u);
+  std::fclose(f);
+  EXPECT_STREQ(type, "\"LYN6\"");
+  // Without its card file open the output cannot write.
+  CloseCardStreams(*t);
+  EXPECT_NE(WriteTableFileRecords(r), 0);
+  EXPECT_EQ(TableFileCounter(*t), 2u);
 }
 
 }  // namespace
