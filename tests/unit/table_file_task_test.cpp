@@ -428,6 +428,21 @@ TEST_F(TableFileWriterTest, AppendingContinuesTheNewestFile) {
   }
 }
 
+// An output written only when the program flushes its drive: each flush writes every record the table
+// holds to a file of its own.
+TEST_F(TableFileWriterTest, AFlushWritesWhatTheTableHoldsToANewFile) {
+  record->optionWord = ~(kFileLym4 | kFileNoHeader | kFileNoTimeColumn);
+  SetTableFileInterval(AddrOf(&record->outputRoutine), kIntervalOnFlush, 0);
+  for (int32_t k = 0; k < 3; ++k) Store(k);
+  ServeTableFileMessage(NewDriveRequest(kDriveUser, 0));
+  EXPECT_EQ(record->writerResult, 0);
+  EXPECT_EQ(record->flushOutcome, 1);
+  EXPECT_EQ(File("Out1.dat"), "0,0.5,0\r\n1,1.5,10\r\n2,2.5,20\r\n");
+  Store(3);
+  ServeTableFileMessage(NewDriveRequest(kDriveUser, 0));
+  EXPECT_EQ(File("Out2.dat"), "0,0.5,0\r\n1,1.5,10\r\n2,2.5,20\r\n3,3.5,30\r\n");
+}
+
 TEST_F(TableFileWriterTest, FileLimitKeepsTheNewestFiles) {
   record->fileLimit = record->fileLimitCounter = 2;
   for (int32_t k = 0; k < 4; ++k) {
