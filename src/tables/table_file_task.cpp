@@ -504,7 +504,8 @@ int32_t WriteTableFileRecords(TableFileRecord* record) {
   if (otherSignature == kJsonHeaderOnly) ++otherSignature;
   int32_t result = -1;
   if (placed) {
-    auto* work = static_cast<uint8_t*>(MemAlloc(std::max(t.recordBytes, 1)));
+    // The record finder copies up to a frame's records at a time into the work buffer.
+    auto* work = static_cast<uint8_t*>(MemAlloc(std::max({t.frameBytes - 16, t.recordBytes, 1})));
     uint32_t next = TableWrittenMark(t);
     result = FormatTableRecords(nullptr, append ? 0 : kStartWithHeader, otherSignature, AddrOf(work), nullptr,
                                 &next, static_cast<uint32_t>(r.tableNumber), s, r.optionWord,

@@ -294,9 +294,7 @@ class TableFileWriterTest : public data_file_test::DataFileTest {
 
     table = MakeTable("T", {{"X", kTypeFloat, 1, 1, 1, 1, "V", "Avg"},
                             {"N", kTypeLong, 1}});
-    table->recordsPerFrame = 1;
-    table->ring.size = 10;
-    LayoutTableMemory(10, &table->ring, table, kLayoutNoPreTriggerCheck);
+    LayOut(1);
     record = static_cast<TableFileRecord*>(MemAlloc(sizeof(TableFileRecord)));
     record->executor = kExecutorTableFile;
     record->outputRoutine = kCallbackTableFileRecordAdded;
@@ -312,6 +310,16 @@ class TableFileWriterTest : public data_file_test::DataFileTest {
     DataFileTest::TearDown();
     std::string command = "rm -rf '" + directory + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  // The table's ring of ten records, `perFrame` of them to a frame (more than one: a table with lapses,
+  // one record a second).
+  void LayOut(int32_t perFrame) {
+    table->lapses = perFrame > 1 ? 1 : 0;
+    table->intervalSec = 1;
+    table->recordsPerFrame = perFrame;
+    table->frameBytes = perFrame * table->recordBytes + 16;
+    table->ring.size = 10;
+    LayoutTableMemory(10, &table->ring, table, kLayoutNoPreTriggerCheck);
   }
   void Name(const char* name) {
     auto* text = static_cast<char*>(MemAlloc(static_cast<int32_t>(std::strlen(name)) + 16));
@@ -426,6 +434,19 @@ TEST_F(TableFileWriterTest, AppendingContinuesTheNewestFile) {
     EXPECT_EQ(TableFileCounter(*table), 1u);
     EXPECT_EQ(TableWrittenMark(*table), 2u);
   }
+}
+
+// Records that share frames come out in order across the frames' ends.
+TEST_F(TableFileWriterTest, RecordsOfFramesThatHoldSeveral) {
+  LayOut(4);
+  record->optionWord = ~(kFileLym4 | kFileNoHeader);
+  for (int32_t k = 0; k < 6; ++k) Store(k);
+  EXPECT_EQ(Write(5), 0);
+  EXPECT_EQ(File("Out1.dat"),
+            "\"1990-01-01 00:01:40\",0,0.5,0\r\n\"1990-01-01 00:01:41\",1,1.5,10\r\n"
+            "\"1990-01-01 00:01:42\",2,2.5,20\r\n\"1990-01-01 00:01:43\",3,3.5,30\r\n"
+            "\"1990-01-01 00:01:44\",4,4.5,40\r\n");
+  EXPECT_EQ(TableWrittenMark(*table), 5u);
 }
 
 // An output written only when the program flushes its drive: each flush writes every record the table
