@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "table_test_support.h"
@@ -13,6 +16,17 @@
 #include "tables/table_instructions.h"
 
 namespace data_file_test {
+
+// A fresh directory under /tmp for one test's files ("/tmp/<stem>_XXXXXX"); empty when none was made.
+inline std::string MakeTestDirectory(const std::string& stem) {
+  std::string pattern = "/tmp/" + stem + "_XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+// Removes the directory and everything in it.
+inline void RemoveTestDirectory(const std::string& directory) {
+  std::error_code error;
+  if (!directory.empty()) std::filesystem::remove_all(directory, error);
+}
 
 struct Field {
   const char* name;

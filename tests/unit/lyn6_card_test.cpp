@@ -36,16 +36,14 @@ class Lyn6CardTest : public data_file_test::DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    char pattern[] = "/tmp/lyn6_card_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    gCardDirectory = pattern;
+    gCardDirectory = data_file_test::MakeTestDirectory("lyn6_card_test");
+    ASSERT_FALSE(gCardDirectory.empty());
     SetCardStreamOpener(&OpenInDirectory);
   }
   void TearDown() override {
     SetCardStreamOpener(nullptr);
     DataFileTest::TearDown();
-    std::string command = "rm -rf '" + gCardDirectory + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    data_file_test::RemoveTestDirectory(gCardDirectory);
   }
 
   // A card table whose records are `longs` LONG values, `perFrame` to a frame, with a memory ring of

@@ -286,9 +286,8 @@ class TableFileWriterTest : public data_file_test::DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    char pattern[] = "/tmp/table_file_writer_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    directory = data_file_test::MakeTestDirectory("table_file_writer_test");
+    ASSERT_FALSE(directory.empty());
     SetDriveDirectory(kDriveUser, directory.c_str());
     SetStationStatus();
 
@@ -308,8 +307,7 @@ class TableFileWriterTest : public data_file_test::DataFileTest {
   }
   void TearDown() override {
     DataFileTest::TearDown();
-    std::string command = "rm -rf '" + directory + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    data_file_test::RemoveTestDirectory(directory);
   }
   // The table's ring of ten records, `perFrame` of them to a frame (more than one: a table with lapses,
   // one record a second).
