@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/logger_file_test_hooks.h"
 #include "base/text_util.h"
 
 namespace {
@@ -173,11 +174,24 @@ int32_t HwKxbMinScanBuffers(int32_t, int32_t) { return 1; }
 int32_t OsComWrite(int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t OsComFlush() { return 0; }
 void OsComSetBreak(int32_t, int32_t) {}
-int32_t OsFileOpen(const char*, const char*) { return 1; }
-int32_t OsFileRead(int32_t, void*, int32_t) { return 0; }
-int32_t OsFileWrite(int32_t, const void*, int32_t) { return 0; }
-int32_t OsFileSeek(int32_t, int32_t) { return 0; }
-int32_t OsFileClose(int32_t) { return 0; }
+namespace {
+// Stand-ins that a test puts in; none in a compile or a run of the compiler.
+const LoggerFileOps* gFileOps = nullptr;
+}  // namespace
+void SetLoggerFileOpsForTests(const LoggerFileOps* ops) { gFileOps = ops; }
+int32_t OsFileOpen(const char* name, const char* mode) {
+  return gFileOps != nullptr ? gFileOps->open(name, mode) : 1;
+}
+int32_t OsFileRead(int32_t handle, void* buffer, int32_t size) {
+  return gFileOps != nullptr ? gFileOps->read(handle, buffer, size) : 0;
+}
+int32_t OsFileWrite(int32_t handle, const void* data, int32_t size) {
+  return gFileOps != nullptr ? gFileOps->write(handle, data, size) : 0;
+}
+int32_t OsFileSeek(int32_t handle, int32_t offset) {
+  return gFileOps != nullptr ? gFileOps->seek(handle, offset) : 0;
+}
+int32_t OsFileClose(int32_t handle) { return gFileOps != nullptr ? gFileOps->close(handle) : 0; }
 int32_t OsFileRename(const char*, const char*) { return -1; }
 int32_t OsFileCopy(const char*, const char*) { return -1; }
 std::FILE* OsOpenStream(const char*, const char*) { return nullptr; }

@@ -146,29 +146,31 @@ void StoreCalibration(CalFileRecord& r, const char* name, const uint8_t* values,
   OsFileClose(handle);
 }
 
-// The body is the stored values (at most kCalFileLoadLimit bytes of them) and the two signature bytes
-// follow it; a file whose signature does not match loads nothing.
+// A file loads only when it is what a store of this many values writes: the values, their two signature
+// bytes and nothing after them. Then at most kCalFileLoadLimit bytes of the values are read into the
+// variable.
 void LoadCalibration(CalFileRecord& r, const char* name, uint8_t* values, int32_t bytes) {
   int32_t handle = OsFileOpen(name, "rb");
   if (handle <= 0) {
     CalFileWarning(r, "Unable to open file %s.", name);
     return;
   }
-  int32_t body = std::min(bytes, kCalFileLoadLimit);
   uint16_t signature = kSignatureSeed;
   uint8_t piece[kSignaturePiece];
   int32_t read = 0;
-  while (read < body) {
-    int32_t n = OsFileRead(handle, piece, std::min(kSignaturePiece, body - read));
+  while (read < bytes) {
+    int32_t n = OsFileRead(handle, piece, std::min(kSignaturePiece, bytes - read));
     if (n <= 0) break;
     signature = CalcSignature(signature, piece, piece + n);
     read += n;
   }
-  uint8_t stored[2] = {};
-  int32_t got = read == body ? OsFileRead(handle, stored, 2) : 0;
+  // One byte more than the signature is asked for: a file that gives it is longer than a stored one.
+  uint8_t stored[3] = {};
+  int32_t got = read == bytes ? OsFileRead(handle, stored, 3) : 0;
+  int32_t load = std::min(bytes, kCalFileLoadLimit);
   if (got != 2 || (stored[0] | (stored[1] << 8)) != signature) {
     CalFileWarning(r, "CalFile: signature mismatch %s.", name);
-  } else if (OsFileSeek(handle, 0) != 0 || OsFileRead(handle, values, body) != body) {
+  } else if (OsFileSeek(handle, 0) != 0 || OsFileRead(handle, values, load) != load) {
     CalFileWarning(r, "CalFile: unable to read file %s.", name);
   }
   OsFileClose(handle);

@@ -1,0 +1,155 @@
+// CalFile in programs as field programs write them, storing and loading calibration values on a drive
+// that the test keeps in memory, compiled and run through the logger's run loop.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/checksums.h"
+#include "base/logger_file_test_hooks.h"
+#include "program/file_instructions.h"
+#include "program_run_fixture.h"
+
+namespace {
+
+// A drive in memory: files by name, and the open files with their positions (handle = index + 1).
+struct MemoryDrive {
+  struct OpenFile {
+    std::string name;
+    size_t at = 0;
+  };
+  static inline std::map<std::string, std::vector<uint8_t>> files;
+  static inline std::vector<OpenFile> open;
+
+  static int32_t Open(const char* name, const char* mode) {
+    if (mode[0] == 'w') {
+      files[name].clear();
+    } else if (files.count(name) == 0) {
+      return 0;
+    }
+    open.push_back({name, 0});
+    return static_cast<int32_t>(open.size());
+  }
+  static OpenFile* Of(int32_t handle) {
+    return handle >= 1 && static_cast<size_t>(handle) <= open.size() ? &open[handle - 1] : nullptr;
+  }
+  static int32_t Read(int32_t handle, void* buffer, int32_t size) {
+    OpenFile* f = Of(handle);
+    if (f == nullptr || size < 0) return -1;
+    const std::vector<uint8_t>& bytes = files[f->name];
+    size_t n = std::min(static_cast<size_t>(size), bytes.size() - std::min(f->at, bytes.size()));
+    if (n > 0) std::memcpy(buffer, bytes.data() + f->at, n);
+    f->at += n;
+    return static_cast<int32_t>(n);
+  }
+  static int32_t Write(int32_t handle, const void* data, int32_t size) {
+    OpenFile* f = Of(handle);
+    if (f == nullptr || size < 0) return -1;
+    std::vector<uint8_t>& bytes = files[f->name];
+    const auto* from = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), from, from + size);
+    f->at = bytes.size();
+    return size;
+  }
+  static int32_t Seek(int32_t handle, int32_t offset) {
+    OpenFile* f = Of(handle);
+    if (f == nullptr || offset < 0) return -1;
+    f->at = static_cast<size_t>(offset);
+    return 0;
+  }
+  static int32_t Close(int32_t handle) { return Of(handle) != nullptr ? 0 : -1; }
+};
+
+constexpr LoggerFileOps kMemoryDrive{MemoryDrive::Open, MemoryDrive::Read, MemoryDrive::Write, MemoryDrive::Seek,
+                                     MemoryDrive::Close};
+
+class CalFileProgramsTest : public ProgramRunTest {
+ protected:
+  void SetUp() override {
+    ProgramRunTest::SetUp();
+    MemoryDrive::files.clear();
+    MemoryDrive::open.clear();
+    SetLoggerFileOpsForTests(&kMemoryDrive);
+  }
+  void TearDown() override {
+    SetLoggerFileOpsForTests(nullptr);
+    ProgramRunTest::TearDown();
+  }
+};
+
+// Calibration values stored and loaded again. The load takes at most 998 bytes: 249 whole values and the
+// low half of the 250th, whose value 250 (0x437A0000) has a low half of zero, so that the 250th keeps the
+// high half of -1 (0xBF800000) and stays -1, like every value after it.
+TEST_F(CalFileProgramsTest, StoredValuesLoadBack) {
+  for (int n : {10, 249, 250, 300}) {
+    std::string count = std::to_string(n);
+    ASSERT_EQ(CompileBody("Const NCal = " + count + "\r\nPublic Cal(NCal), k As Long",
+                          "For k = 1 To NCal\r\n"
+                          "  Cal(k) = k\r\n"
+                          "Next k\r\n"
+                          "CalFile (Cal(), NCal, \"CPU:cal.dat\", 0)\r\n"
+                          "For k = 1 To NCal\r\n"
+                          "  Cal(k) = -1\r\n"
+                          "Next k\r\n"
+                          "CalFile (Cal(), NCal, \"CPU:cal.dat\", 1)"),
+              "")
+        << n;
+    RunCompiledProgram(gBeginProgRecord);
+    EXPECT_EQ(gMessageBuffer, std::string()) << n;
+    EXPECT_EQ(MemoryDrive::files["CPU:cal.dat"].size(), static_cast<size_t>(4 * n + 2)) << n;
+    std::vector<float> expected, loaded;
+    for (int k = 1; k <= n; ++k) {
+      expected.push_back(k < 250 ? static_cast<float>(k) : -1.0f);
+      loaded.push_back(Get<float>("Cal", k - 1));
+    }
+    EXPECT_EQ(loaded, expected) << n;
+    TearDown();
+    SetUp();
+  }
+}
+
+// A file that is not what a store of this many values writes loads nothing and is reported once.
+TEST_F(CalFileProgramsTest, FilesOfAnotherFormLoadNothing) {
+  float values[10];
+  for (int i = 0; i < 10; ++i) values[i] = 0.5f * static_cast<float>(i + 1);
+  std::vector<uint8_t> stored(42);
+  BuildCalibrationFile(reinterpret_cast<const uint8_t*>(values), 40, stored.data());
+  struct Case {
+    const char* what;
+    int count;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"a byte after the signature", 10, stored},
+      {"one value fewer", 9, stored},
+      {"one value more", 11, stored},
+  };
+  cases[0].file.push_back(0);
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    MemoryDrive::files["CPU:cal.dat"] = c.file;
+    std::string count = std::to_string(c.count);
+    ASSERT_EQ(CompileBody("Public Cal(" + count + "), k As Long, Pass As Long",
+                          "For Pass = 1 To 2\r\n"
+                          "  For k = 1 To " + count + "\r\n"
+                          "    Cal(k) = -1\r\n"
+                          "  Next k\r\n"
+                          "  CalFile (Cal(), " + count + ", \"CPU:cal.dat\", 1)\r\n"
+                          "Next Pass"),
+              "")
+        << c.what;
+    RunCompiledProgram(gBeginProgRecord);
+    EXPECT_EQ(gMessageBuffer, std::string("Warning: CalFile: signature mismatch CPU:cal.dat.\r\n")) << c.what;
+    for (int k = 0; k < c.count; ++k) EXPECT_EQ(Get<float>("Cal", k), -1.0f) << c.what << ": " << k;
+  }
+  // The file as stored loads.
+  TearDown();
+  SetUp();
+  MemoryDrive::files["CPU:cal.dat"] = stored;
+  ASSERT_EQ(CompileBody("Public Cal(10)", "CalFile (Cal(), 10, \"CPU:cal.dat\", 1)"), "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(gMessageBuffer, std::string());
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(Get<float>("Cal", k), values[k]) << k;
+}
+
+}  // namespace
