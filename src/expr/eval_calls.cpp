@@ -94,10 +94,15 @@ void RunIif(EvalState& s) {
   LoggerAddr chosen = second ? s.stk[-1] : s.stk[0];
   if (s.op == kOpIif) {
     uint32_t flags = *s.pc++;
-    bool isLong = ((second ? flags >> 16 : flags) & kOpLong) != 0;
+    uint32_t type = second ? flags >> 16 : flags & kOpMask;
     const auto* value = HostPtr<const uint8_t>(chosen);
     uint32_t v = value != nullptr ? LoadAt<uint32_t>(value) : 0;
-    *condition = isLong ? LongToFloatWord(v) : v;
+    if ((type & kOpDouble) != 0) {
+      // A DOUBLE variable is passed by its address like the others: its 8 bytes, narrowed to FLOAT.
+      *condition = value != nullptr ? FloatWord(static_cast<float>(LoadAt<double>(value))) : 0;
+    } else {
+      *condition = (type & kOpLong) != 0 ? LongToFloatWord(v) : v;
+    }
     s.stk = condition;
     return;
   }

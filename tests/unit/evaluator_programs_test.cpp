@@ -70,4 +70,35 @@ TEST_F(EvaluatorProgramsTest, TextSelectCaseWithSeveralTextsInACase) {
   EXPECT_EQ(Get<int32_t>("Class", 3), 3);
 }
 
+// IIF chooses between DOUBLE values as it does between FLOAT and LONG ones: the chosen value, narrowed to
+// FLOAT. Readings are held to their limits in a loop, and a LONG and a DOUBLE are chosen between.
+TEST_F(EvaluatorProgramsTest, IifChoosesBetweenDoubleValues) {
+  ASSERT_EQ(CompileBody("Public Raw(3) As Double, Lim(3) As Double, Held(3) As Double, k As Long\r\n"
+                        "Public R As Double, L As Double\r\n"
+                        "Public Count As Long, Big As Double, Gain As Double, Pick(4)",
+                        "Raw(1) = 0.1 : Raw(2) = 5.5 : Raw(3) = -2.25\r\n"
+                        "Lim(1) = 1 : Lim(2) = 2 : Lim(3) = 3\r\n"
+                        "For k = 1 To 3\r\n"
+                        "  R = Raw(k) : L = Lim(k)\r\n"
+                        "  Held(k) = IIF (R > L, L, R)\r\n"
+                        "Next k\r\n"
+                        "Count = 7 : Big = 1.5E300\r\n"
+                        "Pick(1) = IIF (Count > 5, Count, Big)\r\n"
+                        "Pick(2) = IIF (Count > 9, Count, Big)\r\n"
+                        "Gain = 0.75\r\n"
+                        "Pick(3) = IIF (Gain, Count, L)\r\n"
+                        "Pick(4) = IIF (Gain * 4, Count, L)"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<double>("Held", 0), static_cast<double>(0.1f));  // 0.1 as the nearest FLOAT
+  EXPECT_EQ(Get<double>("Held", 1), 2.0);
+  EXPECT_EQ(Get<double>("Held", 2), -2.25);
+  EXPECT_EQ(Get<float>("Pick", 0), 7.0f);
+  EXPECT_EQ(Get<float>("Pick", 1), INFINITY);  // beyond the FLOAT range
+  // A DOUBLE condition is truncated as a FLOAT one is: 0.75 chooses the third value (L, left at 3 by
+  // the loop), 3 the second.
+  EXPECT_EQ(Get<float>("Pick", 2), 3.0f);
+  EXPECT_EQ(Get<float>("Pick", 3), 7.0f);
+}
+
 }  // namespace
