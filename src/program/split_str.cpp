@@ -275,11 +275,15 @@ LoggerAddr ExecSplitStr(LoggerAddr record) {
   if (start == 0 || n <= 0) return r.head.next;
   if (r.destinationEnd == 0) FindDestinationEnd(r, start);
   if (r.destinationEnd == 0 || r.elementSize <= 0) return r.head.next;
+  LoggerAddr end = r.destinationEnd;
   StructureCursor fields;
   if (r.structure != 0) {
     const TableRecord* t = HostPtr<const TableRecord>(r.structure);
     fields.fields = HostPtr<const FieldRecord>(t->fields);
     fields.fieldCount = t->fieldCount;
+    // The pieces fill the fields of the one record that holds the destination: the element a variable
+    // index names may be another record at every run.
+    end = StructureRecordEnd(r.structure, start);
   } else if (static_cast<int64_t>(start) + static_cast<int64_t>(r.elementSize) * n > r.destinationEnd) {
     WarnOutOfBounds(&r.warned, nullptr, start);
     n = (static_cast<int64_t>(r.destinationEnd) - start) / r.elementSize;
@@ -296,7 +300,7 @@ LoggerAddr ExecSplitStr(LoggerAddr record) {
     uint32_t typeClass = r.destinationClass;
     int32_t size = r.elementSize;
     if (r.structure != 0 && !fields.Next(&typeClass, &size)) break;
-    if (static_cast<int64_t>(at) + size > r.destinationEnd) break;
+    if (static_cast<int64_t>(at) + size > end) break;
     SplitPiece piece = FindSplitPiece(p, filter, r.option, i == 0);
     std::string part(piece.start, static_cast<size_t>(piece.end - piece.start));
     Convert(part.c_str(), typeClass, size, mode == kModeHex, quotes, HostPtr<uint8_t>(at));

@@ -24,6 +24,15 @@ int64_t PartOf(int64_t distance, int64_t step) {
   return rest == 0 ? step : rest;
 }
 
+// The start of the values of the record of a structure table (its words) that holds the address; -1 when
+// none of the table's records holds it.
+int64_t StructureValuesStart(const uint32_t* t, LoggerAddr address) {
+  int64_t frameBytes = static_cast<int32_t>(t[kTableFrameBytesWord]);
+  int64_t start = t[kTableRingStartWord];
+  if (frameBytes <= 0 || address < start || address >= t[kTableRingEndWord]) return -1;
+  return start + (address - start) / frameBytes * frameBytes + kStructureRecordHeaderBytes;
+}
+
 }  // namespace
 
 LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, LoggerAddr* runEnd) {
@@ -42,11 +51,9 @@ LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, Log
   }
   if (t == nullptr) return 0;
 
-  int64_t frameBytes = static_cast<int32_t>(t[kTableFrameBytesWord]);
-  if (frameBytes <= 0) return 0;
-  int64_t start = t[kTableRingStartWord];
-  int64_t recordStart = start + (address - start) / frameBytes * frameBytes;
-  int64_t values = recordStart + kStructureRecordHeaderBytes;
+  int64_t values = StructureValuesStart(t, address);
+  if (values < 0) return 0;
+  int64_t recordStart = values - kStructureRecordHeaderBytes;
   int64_t relative = static_cast<int64_t>(address) - values;
 
   auto* fields = HostPtr<const FieldRecord>(t[kTableFieldsWord]);
@@ -126,6 +133,18 @@ LoggerAddr VariableBoundsByAddress(LoggerAddr address, LoggerAddr* runEnd, Logge
   LoggerAddr end = FindVariableRecordByAddress(address, &record);
   *descriptor = record == 0 ? 0 : AddrOf(&HostPtr<VariableRecord>(record)->descriptor);
   return end;
+}
+
+LoggerAddr StructureRecordEnd(LoggerAddr table, LoggerAddr address) {
+  const uint32_t* t = table != 0 ? HostPtr<const uint32_t>(table) : nullptr;
+  int64_t values = t != nullptr ? StructureValuesStart(t, address) : -1;
+  if (values < 0) return 0;
+  auto* fields = HostPtr<const FieldRecord>(t[kTableFieldsWord]);
+  int32_t fieldCount = static_cast<int32_t>(t[kTableFieldCountWord]);
+  int64_t bytes = 0;
+  for (int32_t i = 0; fields != nullptr && i < fieldCount; ++i)
+    bytes = std::max<int64_t>(bytes, int64_t{fields[i].offset} + fields[i].bytes);
+  return bytes > 0 ? static_cast<LoggerAddr>(values + bytes) : 0;
 }
 
 LoggerAddr FindVariableByAddress(LoggerAddr address) {

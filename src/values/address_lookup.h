@@ -36,6 +36,9 @@ extern void (*gStampRecordService)(LoggerAddr table, LoggerAddr record);
 // The field of a structure-variable table that holds `address`, or 0. Field end: the end of that field;
 // run end: the end of the run of following fields of the same type. A hit stamps the record.
 LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, LoggerAddr* runEnd);
+// The end of the values of the record of structure table `table` (a TableRecord) that holds `address`:
+// the end of its last field; 0 when none of the table's records holds the address.
+LoggerAddr StructureRecordEnd(LoggerAddr table, LoggerAddr address);
 // The field (as above) or the variable descriptor that holds the address; 0 for 0 or when none does.
 LoggerAddr FindVariableByAddress(LoggerAddr address);
 // The end of the field or variable that holds the address, 0 when none; its descriptor; the run end of a
