@@ -205,7 +205,8 @@ SplitPiece FindSplitPiece(const char* p, const char* filter, int32_t option, boo
       piece.end = piece.next = SkipToNumber(piece.start);
       break;
     case 3: {
-      const char* at = p + std::strcspn(p, filter);
+      const char* after;
+      const char* at = FindAnyDelimiter(&after, p, filter, scan);
       piece.start = at;
       piece.end = piece.next = *at != '\0' ? at + 1 : at;
       break;

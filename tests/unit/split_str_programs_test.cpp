@@ -90,4 +90,19 @@ TEST_F(SplitStrProgramsTest, StructuresWithFieldsOfSeveralTypes) {
   EXPECT_EQ(Get<float>("Temp", 8), 7.0f);
 }
 
+// Quoted text hides its delimiters from every delimiter search of options 100 to 199, the single
+// delimiter characters of mode 3 among them.
+TEST_F(SplitStrProgramsTest, QuotedTextHidesDelimiters) {
+  ASSERT_EQ(CompileBody("Public Reply As String * 40, Part(2) As String * 8, Item(2) As String * 8",
+                        "Reply = CHR(34) & \"x;y\" & CHR(34) & \",1\"\r\n"
+                        "SplitStr (Part(), Reply, \";,\", 2, 103)\r\n"
+                        "SplitStr (Item(), Reply, \";,\", 2, 107)"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Text("Part", 0, 12), ",");
+  EXPECT_EQ(Text("Part", 1, 12), "");
+  EXPECT_EQ(Text("Item", 0, 12), "x;y");
+  EXPECT_EQ(Text("Item", 1, 12), "1");
+}
+
 }  // namespace
