@@ -1,11 +1,10 @@
 // Measurement instructions in programs written as field programs are: compiled from program text and run
 // through the logger's run loop, with the raw results the measurement hardware would leave in the scan's
 // result buffers.
-#include <cmath>
 #include <string>
+#include <vector>
 
 #include "measure/analog_measurement.h"
-#include "program/end_of_program.h"
 #include "program/scan_timing.h"
 #include "program_run_fixture.h"
 
