@@ -62,40 +62,44 @@ TEST_F(MeasurementProgramsTest, TwoRangeBridgesTakeEachReadingsRangeFromItsWord)
 // program writes first stays; otherwise it stores count difference (0) x 1 + 5.
 TEST_F(MeasurementProgramsTest, PulseCountResetRestartsEveryPulseCount) {
   struct Case {
+    const char* mode;
     bool before;
     float expected[4];  // per pass, the same for all three counts
   } cases[] = {
-      {true, {-1, -1, 5, 5}},
-      {false, {-1, 5, -1, 5}},
+      {"", true, {-1, -1, 5, 5}},
+      {"", false, {-1, 5, -1, 5}},
+      {"SequentialMode\r\n", true, {-1, -1, 5, 5}},
+      {"SequentialMode\r\n", false, {-1, 5, -1, 5}},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     const std::string reset = "    If (Pass = 2) Then PulseCountReset\r\n";
-    ASSERT_EQ(Compile(std::string("Public Pass As Long, I As Long, Count(3), Seen(4,3)\r\n"
-                                  "BeginProg\r\n"
-                                  "  Scan (1,Sec,3,4)\r\n"
-                                  "    Pass = Pass + 1\r\n"
-                                  "    For I = 1 To 3\r\n"
-                                  "      Count(I) = -1\r\n"
-                                  "    Next I\r\n") +
-                      (c.before ? reset : "") +
-                      "    PulseCount (Count(1),1,P1,1,0,1,5)\r\n"
-                      "    PulseCount (Count(2),1,P2,1,0,1,5)\r\n"
-                      "    PulseCount (Count(3),1,C1,1,0,1,5)\r\n" +
-                      (c.before ? "" : reset) +
-                      "    For I = 1 To 3\r\n"
-                      "      Seen(Pass,I) = Count(I)\r\n"
-                      "    Next I\r\n"
-                      "  NextScan\r\n"
-                      "EndProg\r\n"),
-              "");
+    const std::string program = std::string(c.mode) +
+                                "Public Pass As Long, I As Long, Count(3), Seen(4,3)\r\n"
+                                "BeginProg\r\n"
+                                "  Scan (1,Sec,3,4)\r\n"
+                                "    Pass = Pass + 1\r\n"
+                                "    For I = 1 To 3\r\n"
+                                "      Count(I) = -1\r\n"
+                                "    Next I\r\n" +
+                                (c.before ? reset : "") +
+                                "    PulseCount (Count(1),1,P1,1,0,1,5)\r\n"
+                                "    PulseCount (Count(2),1,P2,1,0,1,5)\r\n"
+                                "    PulseCount (Count(3),1,C1,1,0,1,5)\r\n" +
+                                (c.before ? "" : reset) +
+                                "    For I = 1 To 3\r\n"
+                                "      Seen(Pass,I) = Count(I)\r\n"
+                                "    Next I\r\n"
+                                "  NextScan\r\n"
+                                "EndProg\r\n";
+    ASSERT_EQ(Compile(program), "") << c.mode;
     RunCompiledProgram(gBeginProgRecord);
     EXPECT_EQ(Get<int32_t>("Pass"), 4);
     for (int pass = 0; pass < 4; ++pass)
       for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Get<float>("Seen", pass * 3 + i), c.expected[pass])
-            << (c.before ? "before" : "after") << ": pass " << pass + 1 << ", count " << i + 1;
+            << c.mode << (c.before ? "before" : "after") << ": pass " << pass + 1 << ", count " << i + 1;
   }
 }
 
