@@ -354,14 +354,14 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
   int32_t readings =
       (r.singleEnded != 0 || r.singleReading != 0 ? 1 : 2) * (r.reverseExcitation != 0 ? 2 : 1);
   int32_t channelsPerRep = r.excitationMode == 2 ? 2 : 1;
-  // One value of `readings` readings; its range (the first reading's under autorange) into `range`.
-  auto readValue = [&](int32_t defaultRange, int32_t* range) {
+  // One value of `readings` readings; its range (the first reading's, when `autoranged`) into `range`.
+  auto readValue = [&](int32_t defaultRange, bool autoranged, int32_t* range) {
     float v[4];
     *range = defaultRange;
     for (int32_t i = 0; i < readings; ++i) {
       int32_t autoRange = defaultRange;
       v[i] = RawReading(raw, r.integration, &autoRange);
-      if (i == 0 && r.autorange != 0) *range = autoRange % 3;
+      if (i == 0 && autoranged) *range = autoRange % 3;
       raw += step;
     }
     if (readings == 1) {
@@ -375,14 +375,16 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
   bool bridge46 = r.excitationMode == 2 && r.threeWire == 0;
   float slot = r.excitationResult != 0 ? LoadAt<float>(HostPtr(r.excitationResult)) : 0.0f;
   for (int32_t rep = 0; rep < std::abs(r.reps); ++rep) {
+    // A two-channel bridge reads its first channel on the first range, which autoranges on its own.
     float v1 = 0;
+    int32_t firstRange = r.firstRange;
+    if (channelsPerRep == 2) v1 = readValue(r.firstRange, r.autorangeOther != 0, &firstRange);
     int32_t range = r.range;
-    if (channelsPerRep == 2) v1 = readValue(r.firstRange, &range);
-    float v = readValue(r.range, &range);
+    float v = readValue(r.range, r.autorange != 0, &range);
     float f = r.resultScale;
     if (r.excitationResult == 0) {
       f *= ranges[range].gain;
-      if (bridge46) f /= ranges[r.firstRange].gain;
+      if (bridge46) f /= ranges[firstRange].gain;
     } else {
       f *= slot;
       if (r.autorange != 0) f *= ranges[range].gain;

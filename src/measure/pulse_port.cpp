@@ -43,14 +43,18 @@ bool SlowPipeLine() { return gCurrentSequence != 0 && gSequentialMode == 0; }
 // The pulse-channel list of the open main scan and its number of channel entries.
 LoggerAddr gPulseList = 0;
 int32_t gPulseListEntries = 0;
-// Run time: set by PulseCountReset, taken by the next PulseCount.
+// Run time: set by PulseCountReset. It stays on for the rest of the main scan's pass in which a PulseCount
+// first runs under it, so that every PulseCount of the scan restarts, whether it stands before or after
+// the PulseCountReset; `gPulseCountResetTaken` records that one has.
 int32_t gPulseCountResetFlag = 0;
+int32_t gPulseCountResetTaken = 0;
 uint16_t gPortDirections = 0;
 
 void ResetPulsePorts() {
   gPulseList = 0;
   gPulseListEntries = 0;
   gPulseCountResetFlag = 0;
+  gPulseCountResetTaken = 0;
   gPortDirections = 0;
 }
 CompileStateReset gPulsePortReset(&ResetPulsePorts);
@@ -327,6 +331,7 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
   uint32_t stamp = LoadAt<uint32_t>(counts);
   uint32_t previousStamp = position[r.reps];
   position[r.reps] = stamp;
+  if (gPulseCountResetFlag != 0) gPulseCountResetTaken = 1;
   bool restart = r.firstRun != 0 || gPulseCountResetFlag != 0;
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     uint32_t count = LoadAt<uint32_t>(counts + r.firstSlot + rep);
@@ -362,8 +367,12 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
     StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
   }
   r.firstRun = 0;
-  gPulseCountResetFlag = 0;
   return r.next;
+}
+
+void EndPulseCountPass() {
+  if (gPulseCountResetTaken == 0) return;
+  gPulseCountResetFlag = gPulseCountResetTaken = 0;
 }
 
 LoggerAddr ExecPulseCountReset(LoggerAddr record) {

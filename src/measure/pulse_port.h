@@ -117,6 +117,8 @@ uint16_t PortDirections();
 
 LoggerAddr ExecPulseCount(LoggerAddr record);
 LoggerAddr ExecPulseCountReset(LoggerAddr record);
+// The end of a main scan's pass: a reset that a PulseCount of this pass has taken is over.
+void EndPulseCountPass();
 LoggerAddr ExecPortGet(LoggerAddr record);
 LoggerAddr ExecReadIO(LoggerAddr record);
 LoggerAddr ExecWriteIO(LoggerAddr record);

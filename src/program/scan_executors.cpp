@@ -7,6 +7,7 @@
 #include "statements/executors.h"
 #include "base/host_platform.h"
 #include "measure/measure_services.h"
+#include "measure/pulse_port.h"
 #include "measure/qrb_chain.h"
 #include "program/end_of_program.h"
 #include "program/program_services.h"
@@ -503,14 +504,20 @@ LoggerAddr ExecScanSequential(LoggerAddr record) { return ExecScanHead(record, t
 
 LoggerAddr ExecNextScanPipeLine(LoggerAddr record) {
   auto& r = RecordAt<NextScanRecord>(record);
-  if (r.sequence == 0) return NextMainScanPipeLine(r);
+  if (r.sequence == 0) {
+    EndPulseCountPass();
+    return NextMainScanPipeLine(r);
+  }
   int slot = r.sequence - 1;
   return slot < kSlowSlots ? NextSlowScanPipeLine(r, slot) : r.head.next;
 }
 
 LoggerAddr ExecNextScanSequential(LoggerAddr record) {
   auto& r = RecordAt<NextScanRecord>(record);
-  if (r.sequence == 0) return NextMainScanSequential(r);
+  if (r.sequence == 0) {
+    EndPulseCountPass();
+    return NextMainScanSequential(r);
+  }
   int slot = r.sequence - 1;
   return slot < kSlowSlots ? NextSlowScanSequential(r, slot) : r.head.next;
 }
@@ -529,6 +536,7 @@ LoggerAddr ExecExitScan(LoggerAddr record) {
     OsExitCritical();
     return next;
   }
+  EndPulseCountPass();
   ScanRecord* s = MainScanRecord(r.scanNumber);
   if (s == nullptr) return r.head.next;
   if (Sequential()) HwAnalogPower(0, 0);
