@@ -131,6 +131,10 @@ TEST_F(RepetitionFormTest, RepetitionFormRules) {
       {"TCSe (V(),3,mV200,1,TypeK,1+M(),False,0,_60Hz,1,0)",
        "line 4: Reps syntax () illegal within an expression.\r\n"},
       {"PRTCalc (V(),3,M(),1,1,M()/2)", "line 4: Reps syntax () illegal within an expression.\r\n"},
+      // Each repetition reads its own element: the array must hold as many as the statement's repetitions.
+      {"VoltSe (V(),3,mV5000,1,False,0,0,S(),0)", "line 4: Variable S out of bounds.\r\n"},
+      {"TCCalc (V(),3,V(),TypeK,S(),1,0)", "line 4: Variable S out of bounds.\r\n"},
+      {"VoltSe (V(),2,mV5000,1,False,0,0,S(),0)", ""},
       // Parameters that are not stepped per repetition read X() as the variable whole, in any expression.
       {"PRT (V(),3,M()*2,1,0)", ""},
       {"StrainCalc (V(),3,M(),M(),1,M(),M()*2)", ""},
@@ -141,7 +145,7 @@ TEST_F(RepetitionFormTest, RepetitionFormRules) {
     ResetCompileState();
     InitConstTable();
     std::string messages =
-        Compile("Public V(3), M(3)\r\nBeginProg\r\n  Scan (1,Sec,0,0)\r\n    " + std::string(c.statement) +
+        Compile("Public V(3), M(3), S(2)\r\nBeginProg\r\n  Scan (1,Sec,0,0)\r\n    " + std::string(c.statement) +
                 "\r\n  NextScan\r\nEndProg\r\n");
     EXPECT_EQ(messages, c.messages);
   }
