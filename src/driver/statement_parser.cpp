@@ -210,6 +210,14 @@ Outcome ExpressionParam(uint32_t mode, bool optional, bool multiElement, int32_t
   return kGoOn;
 }
 
+// A parameter that the handler may take one element per repetition: an array written X() marks the word.
+Outcome RepetitionFormParam(bool optional) {
+  gRepetitionFormAllowed = true;
+  Outcome outcome = ExpressionParam(0, optional, false, 1);
+  gRepetitionFormAllowed = false;
+  return outcome;
+}
+
 Outcome VariableParam(uint32_t mode, bool optional) {
   char* text = GetRestOfLine();
   bool textVariable = (mode & kModeTextVariableDest) != 0;
@@ -590,6 +598,8 @@ Outcome ParseOne(int index, int32_t code, int32_t nextCode, char* statement, cha
       return ExpressionParam(kModeLongOk, optional, true, 1);
     case kParamMultiLongDouble:
       return ExpressionParam(kModeLongOrDoubleOk, optional, true, 1);
+    case kParamRepetitionForm:
+      return RepetitionFormParam(optional);
     case kParamReturnValue:
       return ReturnParam(optional);
     case kParamVariable:

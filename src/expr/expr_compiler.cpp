@@ -64,6 +64,7 @@ uint32_t gExprConstFlags = 0;
 uint32_t gExprOutFlags = 0;
 bool gMultiElementAllowed = false;
 bool gArrayFormStatement = false;
+bool gRepetitionFormAllowed = false;
 int32_t gMultiElementCount = 0;
 bool gElementSeen = false;
 bool gVariableMemoryPending = false;
@@ -88,6 +89,7 @@ void ResetExpressionSettings() {
   gRepsCompile = 0;
   gRepsCount = 0;
   gMultiElementAllowed = false;
+  gRepetitionFormAllowed = false;
   gMultiElementCount = 0;
   gElementSeen = false;
   gVariableMemoryPending = false;

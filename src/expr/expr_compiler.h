@@ -63,6 +63,10 @@ constexpr uint32_t kOutFlagIndexVariable = 0x80000000u;
 // the smallest of the statement's multi-element operands; gElementSeen tells that there was one.
 extern bool gMultiElementAllowed;
 extern bool gArrayFormStatement;
+// Set while a parameter that a handler may step per repetition is compiled: an array written with empty
+// parentheses, X(), still compiles as the variable whole (its first element), and gElementSeen tells the
+// parser to mark the parameter word as in the repetition form.
+extern bool gRepetitionFormAllowed;
 extern int32_t gMultiElementCount;
 extern bool gElementSeen;
 // Whether an Expr statement is in the array form: one of its operands is an array variable written with

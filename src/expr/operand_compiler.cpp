@@ -195,6 +195,8 @@ void CompileVariable(int32_t token) {
         emitOpcode(41);
         count = 1;
         NoteMultiElementCount(MultiElementSize(var.record, text));
+      } else if (gRepetitionFormAllowed && array) {
+        gElementSeen = true;
       }
       if (gToken == kTokOpenParen) SetExprError(kExprNoDimensions);
     } else {

@@ -220,9 +220,9 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
   gSettleTicks = MicrosecondsToSettleTicks(CheckSettlingTime(Param(header, l.settle)));
 
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[l.multiplier], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[l.multiplier], &several, s.reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[l.offset], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[l.offset], &several, s.reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
 
   if (s.offsetMeasurement && r->autorange) ReportError("Cannot Autorange with MeasOffset.");
@@ -262,7 +262,7 @@ LoggerAddr CompileThermocouple(uint32_t* header, int32_t singleEnded) {
   auto* block = static_cast<ThermocoupleBlock*>(MemAlloc(sizeof(ThermocoupleBlock)));
   block->type = static_cast<int32_t>(header[5]);
   int32_t several = 0;
-  block->referenceAddress = GetParamCheckReps(&block->referenceCode, header[6], &several);
+  block->referenceAddress = GetParamCheckReps(&block->referenceCode, header[6], &several, Param(header, 2));
   block->referencePerRepetition = static_cast<uint8_t>(several);
   std::memmove(header + 5, header + 5 + kTcFrontWords, kTcMovedWords * sizeof(uint32_t));
   return CompileLocalAnalogMeasurement(header, 0, singleEnded, AddrOf(block));

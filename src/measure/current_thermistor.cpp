@@ -85,9 +85,9 @@ LoggerAddr CompileCurrentSe(uint32_t* header) {
   gSettleTicks = MicrosecondsToSettleTicks(CheckSettlingTime(Param(header, 6)));
 
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[8], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[8], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[9], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[9], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
 
   r->resultOffset = gResultWordCount;
@@ -133,9 +133,9 @@ LoggerAddr CompileTherm41(uint32_t* header) {
   r->integration = FnotchToIntegrationTicks(BitsToFloat(header[6]));
   gSettleTicks = MicrosecondsToSettleTicks(CheckSettlingTime(Param(header, 5)));
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[7], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[7], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[8], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[8], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
 
   int32_t firstIndex = channel > 0 ? channel - 1 : 0;
@@ -165,16 +165,16 @@ LoggerAddr CompileTCCalc(uint32_t* header) {
   r->reps = reps;
   r->destination = GetParamReps(&r->destinationCode, header[1], reps);
   int32_t several = 0;
-  r->source = GetParamCheckReps(&r->sourceCode, header[3], &several);
+  r->source = GetParamCheckReps(&r->sourceCode, header[3], &several, reps);
   r->sourcePerRep = static_cast<uint8_t>(several);
   int32_t type = Param(header, 4);
   if (type < 0 || type >= kTypes) ReportError("Invalid type %d, must be 0..7.", static_cast<int>(type));
   r->thermocouple.type = type;
-  r->thermocouple.referenceAddress = GetParamCheckReps(&r->thermocouple.referenceCode, header[5], &several);
+  r->thermocouple.referenceAddress = GetParamCheckReps(&r->thermocouple.referenceCode, header[5], &several, reps);
   r->thermocouple.referencePerRepetition = static_cast<uint8_t>(several);
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
   r->sequence = gCurrentSequence;
   return AddrOf(r);

@@ -115,9 +115,9 @@ LoggerAddr CompilePeriodAvg(uint32_t* header) {
   else if (timeout > kMaxTimeoutMs)
     ReportError("Timeout: %d exceeds maximum of 1000msec.", static_cast<int>(timeout));
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
   TakeShortResults(&r->resultPointer, &r->resultOffset, 2 * int64_t{reps});
 
@@ -173,9 +173,9 @@ LoggerAddr CompileWR830(uint32_t* header) {
   r->destinationCode = destinationCode;
   r->reps = static_cast<uint8_t>(reps);
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
   TakeShortResults(&r->resultPointer, &r->resultOffset, 2 * int64_t{reps});
 
@@ -335,9 +335,9 @@ LoggerAddr CompileMX32T(uint32_t* header) {
   r->integration = FnotchToIntegrationTicks(BitsToFloat(header[13]));
   gSettleTicks = MicrosecondsToSettleTicks(CheckSettlingTime(Param(header, 12)));
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[14], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[14], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[15], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[15], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
   gMuxClockPort = m.clock;
 

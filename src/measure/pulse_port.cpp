@@ -158,9 +158,9 @@ LoggerAddr CompilePulsecount(uint32_t* header) {
   ResultBufferSlot(0);  // the main scan has results
   int32_t interval = Param(header, 5);
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
   // Last counts, running sums and window positions, then the timestamp of the last run.
   r->counters = AddrOf(MemAlloc(reps * 3 * 4 + 4));

@@ -280,9 +280,9 @@ LoggerAddr CompileQRBCAN(uint32_t* header) {
   if (bits != 0) r->valueMask = bits < 32 ? ~0u << bits : 0;
   r->destination = GetParamReps(&r->destinationCode, header[1], r->values);
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[11], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[11], &several, r->values);
   r->multiplierArray = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[12], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[12], &several, r->values);
   r->offsetArray = static_cast<uint8_t>(several);
   r->budget = QrbTimeBudget();
   CheckQrbAddress(address, name);

@@ -597,9 +597,9 @@ LoggerAddr CompileQRBKC5B(uint32_t* header) {
   if (first < 1 || first > kKc5bChannels) ReportError("Invalid Start Channel: %d, must be 1-8.", first);
   r->firstChannel = static_cast<uint8_t>(first - 1);
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[6], &several, r->reps);
   r->multiplierArray = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[7], &several, r->reps);
   r->offsetArray = static_cast<uint8_t>(several);
   r->devices = QrbSwitchDevices(r->function, r->firstChannel, r->reps);
   if (r->function > 3) ReportError("Invalid function option in QRBKC5B.");
@@ -902,9 +902,9 @@ LoggerAddr CompileQRBPLX7(uint32_t* header) {
     auto reps = static_cast<int32_t>(r->values);
     r->data = GetParamRepsType(&r->dataCode, header[1], reps, &r->dataClass);
     int32_t several = 0;
-    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several, reps);
     r->multiplierArray = static_cast<uint8_t>(several);
-    r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+    r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several, reps);
     r->offsetArray = static_cast<uint8_t>(several);
     r->buffer = AddrOf(MemAlloc(reps * 4));
   }

@@ -116,7 +116,7 @@ LoggerAddr CompileRFL50(uint32_t* header) {
   const int parameters[5] = {5, 6, 9, 10, 11};
   for (int i = 0; i < 5; ++i) r->params[i] = GetParam(&r->paramCodes[i], header[parameters[i]]);
   int32_t several = 0;
-  r->probeValue = GetParamCheckReps(&r->probeValueCode, header[8], &several);
+  r->probeValue = GetParamCheckReps(&r->probeValueCode, header[8], &several, r->probes);
   r->probeArray = static_cast<uint8_t>(several);
   r->multiplier = GetParam(&r->multiplierCode, header[12]);
   r->offset = GetParam(&r->offsetCode, header[13]);

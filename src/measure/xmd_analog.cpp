@@ -124,10 +124,10 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   b[kAcNotch] = static_cast<int32_t>(header[p++]);
   if (scaled != 0) {
     int32_t several = 0;
-    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[p++], &several);
+    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[p++], &several, reps);
     r->multiplierPerRep = static_cast<uint8_t>(several);
     several = 0;
-    r->offset = GetParamCheckReps(&r->offsetCode, header[p++], &several);
+    r->offset = GetParamCheckReps(&r->offsetCode, header[p++], &several, reps);
     r->offsetPerRep = static_cast<uint8_t>(several);
   }
   if (index == kIndexResistance || index == kIndexResistance3W)
@@ -163,7 +163,8 @@ LoggerAddr CompileXmdThermocouple(uint32_t* header, int32_t singleEnded) {
   std::memset(block, 0, sizeof *block);
   block->type = static_cast<int32_t>(header[7]);
   int32_t several = 0;
-  block->referenceAddress = GetParamCheckReps(&block->referenceCode, header[8], &several);
+  const auto reps = static_cast<int32_t>(header[4]);
+  block->referenceAddress = GetParamCheckReps(&block->referenceCode, header[8], &several, reps);
   block->referencePerRepetition = static_cast<uint8_t>(several);
   std::memmove(header + 7, header + 9, 5 * sizeof(uint32_t));
   return CompileAnalogMeasurement(header, 0, singleEnded, AddrOf(block), 1);

@@ -123,10 +123,10 @@ LoggerAddr CompileXMD_BridgeFilt(uint32_t* header) {
   r->wide = wide ? 1 : 0;
   const int scaling = bridge ? 10 : 9;
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[scaling], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[scaling], &several, p[kFiReps]);
   r->multiplierPerRep = static_cast<uint8_t>(several);
   several = 0;
-  r->offset = GetParamCheckReps(&r->offsetCode, header[scaling + 1], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[scaling + 1], &several, p[kFiReps]);
   r->offsetPerRep = static_cast<uint8_t>(several);
   SetBusCommandShape(&r->command, kKindFiltered, kFilteredInputWords);
   r->command.resultBytes = ResultBytes(p[kFiReps], wide);

@@ -142,10 +142,10 @@ LoggerAddr CompileXMD_PeriodAvg(uint32_t* header) {
   SetBusCommandShape(&r->command, 24, kPeriodAvgWords);
   r->destination = GetParamReps(&r->destinationCode, header[3], reps);
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[11], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[11], &several, reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
   several = 0;
-  r->offset = GetParamCheckReps(&r->offsetCode, header[12], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[12], &several, reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
   const auto type = static_cast<int32_t>(header[1]);
   r->moduleType = type;

@@ -82,9 +82,9 @@ LoggerAddr CompilePRT(uint32_t* header) {
   r->source = GetParam(&r->sourceCode, header[3]);
   int position = calc ? 5 : 4;
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[position], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[position], &several, r->reps);
   r->multiplierPerRep = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[position + 1], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[position + 1], &several, r->reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
   int32_t type = calc ? Param(header, 4) : 0;
   // A negative type would index outside the coefficient rows as surely as one of 7.
@@ -178,11 +178,11 @@ LoggerAddr CompileStrainCalc(uint32_t* header) {
   r->reps = Param(header, 2);
   r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
   int32_t several = 0;
-  r->source = GetParamCheckReps(&r->sourceCode, header[3], &several);
+  r->source = GetParamCheckReps(&r->sourceCode, header[3], &several, r->reps);
   r->sourcePerRep = static_cast<uint8_t>(several);
-  r->zero = GetParamCheckReps(&r->zeroCode, header[4], &several);
+  r->zero = GetParamCheckReps(&r->zeroCode, header[4], &several, r->reps);
   r->zeroPerRep = static_cast<uint8_t>(several);
-  r->gaugeFactor = GetParamCheckReps(&r->gaugeFactorCode, header[6], &several);
+  r->gaugeFactor = GetParamCheckReps(&r->gaugeFactorCode, header[6], &several, r->reps);
   r->gaugeFactorPerRep = static_cast<uint8_t>(several);
   r->poisson = GetParam(&r->poissonCode, header[7]);
   int32_t configuration = Param(header, 5);

@@ -24,7 +24,7 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"Loop", "4,7", CompileLoop, PipeLineAnalysis},  // 17
     {"Else", "4,7", CompileElse, nullptr},  // 18
     {"PulseCountReset", "", CompilePulseCountReset, nullptr},  // 19
-    {"Pulsecount", "8,1,1,2,1,2,2", CompilePulsecount, PipeLineAnalysis},  // 20
+    {"Pulsecount", "8,1,1,2,1,42,42", CompilePulsecount, PipeLineAnalysis},  // 20
     {"WaitDigTrig", "1,1", CompileWaitDigTrig, nullptr},  // 21
     {"SDI12SensorSetup", "1,1,26,25,126", CompileSDI12SensorSetup, nullptr},  // 22
     {"SDI12SensorResponse", "27", CompileSDI12SensorResponse, nullptr},  // 23
@@ -48,15 +48,15 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
      nullptr},  // 40
     {"XMD_ACPower", "1,1,8,1,1,1,5,5,1,5,5,1,108", CompileXMD_ACPower, PipeLineAnalysis},  // 41
     {"XMD_Battery", "1,1,8", CompileXMD_Battery, PipeLineAnalysis},  // 42
-    {"XMD_BrFull", "1,1,8,1,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrFull, PipeLineAnalysis},  // 43
-    {"XMD_BrFull6W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrFull6W, PipeLineAnalysis},  // 44
-    {"XMD_BrHalf", "1,1,8,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrHalf, PipeLineAnalysis},  // 45
-    {"XMD_BrHalf3W", "1,1,8,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrHalf3W, PipeLineAnalysis},  // 46
-    {"XMD_BrHalf4W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrFull6W, PipeLineAnalysis},  // 47
-    {"XMD_BridgeFilt", "1,1,47,1,1,1,1,1,1,2,2", CompileXMD_BridgeFilt, PipeLineAnalysis},  // 48
+    {"XMD_BrFull", "1,1,8,1,1,1,1,1,1,1,1,1,5,42,42", CompileXMD_BrFull, PipeLineAnalysis},  // 43
+    {"XMD_BrFull6W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,42,42", CompileXMD_BrFull6W, PipeLineAnalysis},  // 44
+    {"XMD_BrHalf", "1,1,8,1,1,1,1,1,1,1,1,5,42,42", CompileXMD_BrHalf, PipeLineAnalysis},  // 45
+    {"XMD_BrHalf3W", "1,1,8,1,1,1,1,1,1,1,1,5,42,42", CompileXMD_BrHalf3W, PipeLineAnalysis},  // 46
+    {"XMD_BrHalf4W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,42,42", CompileXMD_BrFull6W, PipeLineAnalysis},  // 47
+    {"XMD_BridgeFilt", "1,1,47,1,1,1,1,1,1,42,42", CompileXMD_BridgeFilt, PipeLineAnalysis},  // 48
     {"XMD_CalRead", "1,1,47,1", CompileXMD_CalRead, PipeLineAnalysis},  // 49
     {"XMD_CANOutCfg", "1,1,1,1,1", CompileXMD_CANOutCfg, nullptr},  // 50
-    {"XMD_CurrentDiff", "1,1,8,1,1,1,1,1,5,2,2", CompileXMD_CurrentDiff, PipeLineAnalysis},  // 51
+    {"XMD_CurrentDiff", "1,1,8,1,1,1,1,1,5,42,42", CompileXMD_CurrentDiff, PipeLineAnalysis},  // 51
     {"XMD_Delay", "1,1,1,28,1", CompileXMD_Delay, PipeLineAnalysis},  // 52
     {"XMD_ExciteI", "1,1,1,2,1", CompileXMD_ExciteI, PipeLineAnalysis},  // 53
     {"XMD_ExciteV", "1,1,1,2,1", CompileXMD_ExciteI, PipeLineAnalysis},  // 54
@@ -65,22 +65,22 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"XMD_MuxSelect", "1,1,1,1,1,2,1", CompileXMD_MuxSelect, PipeLineAnalysis},  // 57
     {"XMD_OffsetRd", "1,1,8", CompileXMD_OffsetRd, nullptr},  // 58
     {"XMD_PanelTemp", "1,1,8,1,1,5", CompileXMD_PanelTemp, PipeLineAnalysis},  // 59
-    {"XMD_PeriodAvg", "1,1,8,1,1,1,1,1,1,1,2,2", CompileXMD_PeriodAvg, PipeLineAnalysis},  // 60
+    {"XMD_PeriodAvg", "1,1,8,1,1,1,1,1,1,1,42,42", CompileXMD_PeriodAvg, PipeLineAnalysis},  // 60
     {"XMD_PulsePort", "1,1,1,1", CompileXMD_PulsePort, PipeLineAnalysis},  // 61
-    {"XMD_Resistance", "1,1,8,1,1,1,1,1,1,1,1,1,5,2,2,101", CompileXMD_Resistance, PipeLineAnalysis},  // 62
-    {"XMD_Resistance3W", "1,1,8,1,1,1,1,1,1,1,1,5,2,2,101", CompileXMD_Resistance3W, PipeLineAnalysis},  // 63
+    {"XMD_Resistance", "1,1,8,1,1,1,1,1,1,1,1,1,5,42,42,101", CompileXMD_Resistance, PipeLineAnalysis},  // 62
+    {"XMD_Resistance3W", "1,1,8,1,1,1,1,1,1,1,1,5,42,42,101", CompileXMD_Resistance3W, PipeLineAnalysis},  // 63
     {"XMD_SW12", "1,1,1,2,4", CompileXMD_SW12, PipeLineAnalysis},  // 64
     {"XMD_SW5", "1,1,1,2,4", CompileXMD_SW5, PipeLineAnalysis},  // 65
     {"XMD_SWPower", "1,1,2,4", CompileXMD_SWPower, PipeLineAnalysis},  // 66
     {"XMD_TCComp", "1,1,8,1,1,1,5,1", CompileXMD_TCComp, PipeLineAnalysis},  // 67
-    {"XMD_TCDiff", "1,1,8,1,1,1,1,2,1,1,5,2,2", CompileXMD_TCDiff, PipeLineAnalysis},  // 68
-    {"XMD_TCSe", "1,1,8,1,1,1,1,2,1,1,5,2,2", CompileXMD_TCSe, PipeLineAnalysis},  // 69
-    {"XMD_Therm41", "1,1,8,1,1,1,1,5,2,2", CompileXMD_Therm41, PipeLineAnalysis},  // 70
-    {"XMD_Therm42", "1,1,8,1,1,1,1,5,2,2", CompileXMD_Therm41, PipeLineAnalysis},  // 71
-    {"XMD_Therm43", "1,1,8,1,1,1,1,5,2,2", CompileXMD_Therm41, PipeLineAnalysis},  // 72
-    {"XMD_VoltDiff", "1,1,8,1,1,1,1,1,5,2,2", CompileXMD_CurrentDiff, PipeLineAnalysis},  // 73
-    {"XMD_VoltSe", "1,1,8,1,1,1,1,1,5,2,2", CompileXMD_VoltSe, PipeLineAnalysis},  // 74
-    {"XMD_VoltFilt", "1,1,47,1,1,1,1,1,2,2", CompileXMD_BridgeFilt, PipeLineAnalysis},  // 75
+    {"XMD_TCDiff", "1,1,8,1,1,1,1,42,1,1,5,42,42", CompileXMD_TCDiff, PipeLineAnalysis},  // 68
+    {"XMD_TCSe", "1,1,8,1,1,1,1,42,1,1,5,42,42", CompileXMD_TCSe, PipeLineAnalysis},  // 69
+    {"XMD_Therm41", "1,1,8,1,1,1,1,5,42,42", CompileXMD_Therm41, PipeLineAnalysis},  // 70
+    {"XMD_Therm42", "1,1,8,1,1,1,1,5,42,42", CompileXMD_Therm41, PipeLineAnalysis},  // 71
+    {"XMD_Therm43", "1,1,8,1,1,1,1,5,42,42", CompileXMD_Therm41, PipeLineAnalysis},  // 72
+    {"XMD_VoltDiff", "1,1,8,1,1,1,1,1,5,42,42", CompileXMD_CurrentDiff, PipeLineAnalysis},  // 73
+    {"XMD_VoltSe", "1,1,8,1,1,1,1,1,5,42,42", CompileXMD_VoltSe, PipeLineAnalysis},  // 74
+    {"XMD_VoltFilt", "1,1,47,1,1,1,1,1,42,42", CompileXMD_BridgeFilt, PipeLineAnalysis},  // 75
     {"GXA900", "1,29,29,1", CompileGXA900, PipeLineAnalysis},  // 76
     {"GXA900Status", "1,29,1", CompileGXA900, PipeLineAnalysis},  // 77
     {"GXA900Config", "1,1,29,29", CompileGXA900Config, PipeLineAnalysis},  // 78
@@ -94,26 +94,26 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"PortPairConfig", "1,24,101", CompilePortPairConfig, nullptr},  // 86
     {"RTCData", "24", CompileRTCData, nullptr},  // 87
     {"MinionsTest", "8,1,33", CompileMinionsTest, nullptr},  // 88
-    {"CurrentSe", "8,1,1,1,1,1,20,2,2", CompileCurrentSe, PipeLineAnalysis},  // 89
+    {"CurrentSe", "8,1,1,1,1,1,20,42,42", CompileCurrentSe, PipeLineAnalysis},  // 89
     {"SwVx", "1,2,1,4", CompileSwVx, PipeLineAnalysis},  // 90
-    {"WR830", "8,1,1,1,1,2,2", CompileWR830, PipeLineAnalysis},  // 91
+    {"WR830", "8,1,1,1,1,42,42", CompileWR830, PipeLineAnalysis},  // 91
     {"SetDac", "1", CompileSetDac, PipeLineAnalysis},  // 92
     {"MuxSelect", "1,1,1,25,1", CompileMuxSelect, PipeLineAnalysis},  // 93
-    {"MX32T", "8,1,1,1,1,1,8,1,1,1,1,1,20,2,2", CompileMX32T, PipeLineAnalysis},  // 94
-    {"BrHalf", "8,1,1,1,1,1,1,19,1,20,2,2", CompileBrHalf, PipeLineAnalysis},  // 95
-    {"BrHalf3W", "8,1,1,1,1,1,1,19,1,20,2,2", CompileBrHalf3W, PipeLineAnalysis},  // 96
-    {"BrHalf4W", "8,1,1,1,1,1,1,1,1,1,1,20,2,2", CompileBrHalf4W, PipeLineAnalysis},  // 97
-    {"BrFull6W", "8,1,1,1,1,1,1,1,1,1,1,20,2,2", CompileBrHalf4W, PipeLineAnalysis},  // 98
-    {"BrFull", "8,1,1,1,1,1,1,19,1,1,20,2,2", CompileBrFull, PipeLineAnalysis},  // 99
-    {"VoltSe", "8,1,1,1,1,1,20,2,2", CompileVoltSe, PipeLineAnalysis},  // 100
-    {"VoltDiff", "8,1,1,1,1,1,20,2,2", CompileVoltDiff, PipeLineAnalysis},  // 101
-    {"PeriodAvg", "8,1,1,1,1,1,1,1,2,2", CompilePeriodAvg, PipeLineAnalysis},  // 102
-    {"TCSe", "8,1,1,1,1,2,1,1,20,2,2", CompileTCSe, PipeLineAnalysis},  // 103
-    {"TCDiff", "8,1,1,1,1,2,1,1,20,2,2", CompileTCDiff, PipeLineAnalysis},  // 104
-    {"TCCalc", "8,1,2,1,2,2,2", CompileTCCalc, nullptr},  // 105
-    {"Therm41", "8,1,1,1,1,20,2,2", CompileTherm41, PipeLineAnalysis},  // 106
-    {"Therm42", "8,1,1,1,1,20,2,2", CompileTherm41, PipeLineAnalysis},  // 107
-    {"Therm43", "8,1,1,1,1,20,2,2", CompileTherm41, PipeLineAnalysis},  // 108
+    {"MX32T", "8,1,1,1,1,1,8,1,1,1,1,1,20,42,42", CompileMX32T, PipeLineAnalysis},  // 94
+    {"BrHalf", "8,1,1,1,1,1,1,19,1,20,42,42", CompileBrHalf, PipeLineAnalysis},  // 95
+    {"BrHalf3W", "8,1,1,1,1,1,1,19,1,20,42,42", CompileBrHalf3W, PipeLineAnalysis},  // 96
+    {"BrHalf4W", "8,1,1,1,1,1,1,1,1,1,1,20,42,42", CompileBrHalf4W, PipeLineAnalysis},  // 97
+    {"BrFull6W", "8,1,1,1,1,1,1,1,1,1,1,20,42,42", CompileBrHalf4W, PipeLineAnalysis},  // 98
+    {"BrFull", "8,1,1,1,1,1,1,19,1,1,20,42,42", CompileBrFull, PipeLineAnalysis},  // 99
+    {"VoltSe", "8,1,1,1,1,1,20,42,42", CompileVoltSe, PipeLineAnalysis},  // 100
+    {"VoltDiff", "8,1,1,1,1,1,20,42,42", CompileVoltDiff, PipeLineAnalysis},  // 101
+    {"PeriodAvg", "8,1,1,1,1,1,1,1,42,42", CompilePeriodAvg, PipeLineAnalysis},  // 102
+    {"TCSe", "8,1,1,1,1,42,1,1,20,42,42", CompileTCSe, PipeLineAnalysis},  // 103
+    {"TCDiff", "8,1,1,1,1,42,1,1,20,42,42", CompileTCDiff, PipeLineAnalysis},  // 104
+    {"TCCalc", "8,1,42,1,42,42,42", CompileTCCalc, nullptr},  // 105
+    {"Therm41", "8,1,1,1,1,20,42,42", CompileTherm41, PipeLineAnalysis},  // 106
+    {"Therm42", "8,1,1,1,1,20,42,42", CompileTherm41, PipeLineAnalysis},  // 107
+    {"Therm43", "8,1,1,1,1,20,42,42", CompileTherm41, PipeLineAnalysis},  // 108
     {"ExciteV", "1,2,1,101", CompileExciteV, PipeLineAnalysis},  // 109
     {"ACPower", "8,1,1,1,5,38,1,5,38,1,108", CompileACPower, PipeLineAnalysis},  // 110
     {"PanelTemp", "8,20", CompilePanelTemp, PipeLineAnalysis},  // 111
@@ -125,7 +125,7 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"GOESStatus", "8,1", CompileGOESStatus, nullptr},  // 117
     {"GOESSetup", "8,25,25,25,25,25,25,26,26,26", CompileGOESSetup, nullptr},  // 118
     {"GOESGPS", "8,8", CompileGOESGPS, nullptr},  // 119
-    {"SDI12Recorder", "27,1,26,26,2,2,101,101,101", CompileSDI12Recorder, nullptr},  // 120
+    {"SDI12Recorder", "27,1,26,26,42,42,101,101,101", CompileSDI12Recorder, nullptr},  // 120
     {"ProcHiPri", "", CompileProcHiPri, nullptr},  // 121
     {"EndProcHiPri", "", CompileEndProcHiPri, nullptr},  // 122
     {"PQ900Status", "1,39", CompilePQ900Status, BuildPq900StatusTable},  // 123
@@ -166,8 +166,8 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"Alias", "", DeclarationNoOp, nullptr},  // 158
     {"FieldNames", "26", DeclarationNoOp, nullptr},  // 159
     {"Units", "6", DeclarationNoOp, nullptr},  // 160
-    {"PRT", "8,1,2,2,2", CompilePRT, nullptr},  // 161
-    {"PRTCalc", "8,1,2,1,2,2", CompilePRT, nullptr},  // 162
+    {"PRT", "8,1,2,42,42", CompilePRT, nullptr},  // 161
+    {"PRTCalc", "8,1,2,1,42,42", CompilePRT, nullptr},  // 162
     {"Delay", "1,28,1", CompileDelay, PipeLineAnalysis},  // 163
     {"DIM", "9", DeclarationNoOp, nullptr},  // 164
     {"PUBLIC", "10", DeclarationNoOp, nullptr},  // 165
@@ -230,7 +230,7 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"SONX7", "2,1,1,1,1", CompileSONX7, PipeLineAnalysis},  // 222
     {"SONX7B", "2,1,1,1", CompileSONX7B, PipeLineAnalysis},  // 223
     {"SONX7BMonitor", "2,1,1", CompileSONX7B, PipeLineAnalysis},  // 224
-    {"QRBPLX7", "29,1,1,1,1,1,1,1,2,2", CompileQRBPLX7, nullptr},  // 225
+    {"QRBPLX7", "29,1,1,1,1,1,1,1,42,42", CompileQRBPLX7, nullptr},  // 225
     {"QRBTMZ5", "2,1,1,1,1,1,1,2,2,2", CompileQRBTMZ5, PipeLineAnalysis},  // 226
     {"GXA", "2,1,1,1", CompileGXA, PipeLineAnalysis},  // 227
     {"GX520", "2,1,1", CompileGX520, PipeLineAnalysis},  // 228
@@ -238,17 +238,17 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"GX640", "2,1,1,1", CompileGX640, PipeLineAnalysis},  // 230
     {"LI7200", "2,1,1,1", CompileGX640, PipeLineAnalysis},  // 231
     {"LI7700", "2,1,1,1", CompileGX640, PipeLineAnalysis},  // 232
-    {"QRBCAN", "2,1,1,1,1,1,1,1,1,1,2,2", CompileQRBCAN, PipeLineAnalysis},  // 233
+    {"QRBCAN", "2,1,1,1,1,1,1,1,1,1,42,42", CompileQRBCAN, PipeLineAnalysis},  // 233
     {"QRBDQ6", "2,1,1", CompileQRBDQ6, PipeLineAnalysis},  // 234
     {"QRBWKP3", "2,1,1,1", CompileQRBDQ6, PipeLineAnalysis},  // 235
     {"QRBDQ6R", "27,29,1,1,1,1", CompileQRBDQ6R, PipeLineAnalysis},  // 236
     {"QRBHB22VT", "24,1,1", CompileQRBHB22VT, PipeLineAnalysis},  // 237
     {"QRBHB22MASK", "25,25,1", CompileQRBHB22VT, PipeLineAnalysis},  // 238
     {"QRBHB5N", "25,1,1,1", CompileQRBHB5N, PipeLineAnalysis},  // 239
-    {"RFL50", "8,1,1,1,2,2,1,2,2,2,2,2,2", CompileRFL50, PipeLineAnalysis},  // 240
-    {"RFL60", "8,1,1,1,2,2,1,2,2,2,2,2,2,5,5,5", CompileRFL50, PipeLineAnalysis},  // 241
+    {"RFL50", "8,1,1,1,2,2,1,42,2,2,2,2,2", CompileRFL50, PipeLineAnalysis},  // 240
+    {"RFL60", "8,1,1,1,2,2,1,42,2,2,2,2,2,5,5,5", CompileRFL50, PipeLineAnalysis},  // 241
     {"QRBY62", "1,1", CompileQRBY62, PipeLineAnalysis},  // 242
-    {"QRBGP24", "24,24,1,1,1,1,1,1,2,2", CompileQRBGP24, PipeLineAnalysis},  // 243
+    {"QRBGP24", "24,24,1,1,1,1,1,1,42,42", CompileQRBGP24, PipeLineAnalysis},  // 243
     {"QRBTrigger", "", CompileQRBTrigger, PipeLineAnalysis},  // 244
     {"QRBSpeed", "2", CompileQRBSpeed, nullptr},  // 245
     {"QRBGeneric", "27,1,1,1,28,1,1,1,1", CompileQRBGeneric, PipeLineAnalysis},  // 246
@@ -257,12 +257,12 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"FileManage", "26,1", CompileRunProgram, nullptr},  // 249
     {"Randomize", "2", CompileRandomize, nullptr},  // 250
     {"MemoryTest", "8", CompileMemoryTest, nullptr},  // 251
-    {"StrainCalc", "8,1,2,2,1,2,2", CompileStrainCalc, nullptr},  // 252
+    {"StrainCalc", "8,1,42,42,1,42,2", CompileStrainCalc, nullptr},  // 252
     {"BeginBurstTrigger", "", CompileBeginBurstTrigger, nullptr},  // 253
     {"EndBurstTrigger", "2,1", CompileEndBurstTrigger, nullptr},  // 254
     {"DataEvent", "1,2,2,1", CompileDataEvent, nullptr},  // 255
     {"PeakValley", "8,8,1,8,2", CompilePeakValley, nullptr},  // 256
-    {"QRBKC5B", "8,1,1,1,1,2,2", CompileQRBKC5B, PipeLineAnalysis},  // 257
+    {"QRBKC5B", "8,1,1,1,1,42,42", CompileQRBKC5B, PipeLineAnalysis},  // 257
     {"Break", "1", CompileBreak, nullptr},  // 258
     {"RS232LoopBack", "8", CompileRS232LoopBack, nullptr},  // 259
     {"DisplayMenu", "6,1,101", CompileDisplayMenu, nullptr},  // 260
@@ -362,7 +362,7 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"WebPageBegin", "26,27", CompileWebPageBegin, nullptr},  // 354
     {"WebPageEnd", "", CompileWebPageEnd, nullptr},  // 355
     {"TableHide", "", CompileTableHide, nullptr},  // 356
-    {"VWR40", "29,25,2,2,8,25,25,25,25,25,25,1,2,2,108", CompileVWR40, nullptr},  // 357
+    {"VWR40", "29,25,2,2,8,25,25,25,25,25,25,1,42,42,108", CompileVWR40, nullptr},  // 357
     {"WBX20", "1,8,127", CompileWBX20, nullptr},  // 358
     {"WBX20RSSI", "1", CompileWBX20RSSI, nullptr},  // 359
     {"WBX20Routes", "1,33", CompileWBX20Routes, nullptr},  // 360

@@ -221,9 +221,10 @@ bool NamesPlainElement(const uint32_t* ops) {
 
 }  // namespace
 
-LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several) {
-  LoggerAddr address = GetParam(code, word);
-  if ((word & kParamMultiElement) == 0 || word == kOmittedParam) {
+LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several, int32_t reps) {
+  bool stepped = (word & kParamMultiElement) != 0 && word != kOmittedParam;
+  LoggerAddr address = GetParamReps(code, word, stepped ? reps : 0);
+  if (!stepped) {
     *several = 0;
     return address;
   }

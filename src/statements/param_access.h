@@ -36,8 +36,10 @@ LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint3
 LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass);
 // GetParam for a parameter that may be written as a whole array with empty parentheses: `*several`
 // becomes 1 for such a parameter, which must then be a plain variable or element ("Reps syntax ()
-// illegal within an expression." otherwise), else 0.
-LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several);
+// illegal within an expression." otherwise), else 0. `reps` is the number of elements the executor steps
+// through such a parameter when the statement fixes it: a variable with fewer is out of bounds (0 when the
+// count is known only at run time).
+LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several, int32_t reps = 0);
 // The element a text code names when it is a lone text variable or an element with constant indices,
 // evaluated now; 0 for any other code. GetParam leaves texts to run time; this serves the handler that
 // must know which element was written.

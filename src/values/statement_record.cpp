@@ -163,6 +163,7 @@ int ParamKindWords(int32_t kind) {
     case kParamIntervalUnit:
     case kParamMultiLong:
     case kParamMultiLongDouble:
+    case kParamRepetitionForm:
     case kParamStructureName:
     case kParamEndStructure:
     case kParamVariableDouble:

@@ -103,6 +103,7 @@ enum ParamKind : int32_t {
   kParamIntervalUnit = 39,
   kParamMultiLong = 40,
   kParamMultiLongDouble = 41,
+  kParamRepetitionForm = 42,      // as kParamExpression; an array written X() gives one element per repetition
   kParamStructureName = 45,
   kParamEndStructure = 46,
   kParamVariableDouble = 47,

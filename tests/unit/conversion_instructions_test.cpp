@@ -47,9 +47,9 @@ TEST_F(ConversionTest, VapourInstructionsAtTwentyDegrees) {
   EXPECT_NEAR(ElementOf("P", 1), FloatOf("X"), 1e-5f);
 }
 
-// The multiplier and offset of PRTCalc are plain expressions: the first element serves every repetition.
+// An offset written V() gives each repetition its own element; V(1) serves every repetition.
 TEST_F(ConversionTest, PrtScalesEveryRepetitionByOneMultiplierAndOffset) {
-  LoggerAddr head = Compile({"PRTCalc (P(), 2, R(), 1, 2, V())"});
+  LoggerAddr head = Compile({"PRTCalc (P(), 2, R(), 1, 2, V())", "PRTCalc (P(3), 2, R(), 1, 2, V(1))"});
   ASSERT_EQ(Messages(), "");
   SetElement("R", 0, 1.0f);
   SetElement("R", 1, 1.3851f);
@@ -57,7 +57,9 @@ TEST_F(ConversionTest, PrtScalesEveryRepetitionByOneMultiplierAndOffset) {
   SetElement("V", 1, 5.0f);
   ASSERT_GT(Run(head), 0);
   EXPECT_NEAR(ElementOf("P", 0), 1.0f, 0.002f);
-  EXPECT_NEAR(ElementOf("P", 1), 2 * 100.01f + 1, 0.05f);
+  EXPECT_NEAR(ElementOf("P", 1), 2 * 100.01f + 5, 0.05f);
+  EXPECT_NEAR(ElementOf("P", 2), 1.0f, 0.002f);
+  EXPECT_NEAR(ElementOf("P", 3), 2 * 100.01f + 1, 0.05f);
 }
 
 TEST_F(ConversionTest, PrtTypeOutsideTheTableIsRefused) {

@@ -132,7 +132,7 @@ TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
       {39, "XMD_VX520Static", "1,8,8,8", CompileXMD_VX520Dynamic, nullptr},
       {40, "XMD_VX520Config", "1,1,1,29,29,29,29,29,29,29,29,29,29,129,129,129,129,129,129",
        CompileXMD_VX520Config, nullptr},
-      {47, "XMD_BrHalf4W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,2,2", CompileXMD_BrFull6W, PipeLineAnalysis},
+      {47, "XMD_BrHalf4W", "1,1,8,1,1,1,1,1,1,1,1,1,1,5,42,42", CompileXMD_BrFull6W, PipeLineAnalysis},
       {129, "QRBBeginPort", "1", CompileQRBBeginPort, CheckQrbBeginPort},
       {263, "DisplayValue", "26,28", CompileMenuItem, nullptr},
       {265, "DisplayLine", "26", CompileMenuItem, nullptr},
