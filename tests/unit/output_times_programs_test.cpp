@@ -90,33 +90,49 @@ TEST_F(OutputTimesTest, MaximumAndMinimumStoreTheRecordTimeOfTheCallThatTookTheE
   EXPECT_EQ(Time(r, 48), Pair(1, 0));
 }
 
-// Sample into NSEC fields from the time arrays a program keeps itself: seconds and microseconds, a date
-// of nine LONGs and a date of nine FLOATs.
-TEST_F(OutputTimesTest, SampledTimesFromTimeArrays) {
-  ASSERT_EQ(Compile("Public T(2) As Long, Date(9) As Long, FDate(9)\r\n"
+// Sample into NSEC fields: another table's record time, and the time arrays a program keeps itself:
+// seconds and microseconds, a date of nine LONGs and a date of nine FLOATs; then the record time as text.
+TEST_F(OutputTimesTest, SampledTimesFromATablesRecordTimeAndFromTimeArrays) {
+  ASSERT_EQ(Compile("Public X, T(2) As Long, Date(9) As Long, FDate(9)\r\n"
+                    "DataTable (Ext,True,-1)\r\n"
+                    "  DataInterval (0,1,Sec,0)\r\n"
+                    "  Sample (1,X,IEEE4)\r\n"
+                    "EndTable\r\n"
                     "DataTable (Stamps,True,-1)\r\n"
+                    "  Sample (1,Ext.TimeStamp,NSEC)\r\n"
+                    "  FieldNames \"ExtTime\"\r\n"
                     "  Sample (1,T(1),NSEC)\r\n"
                     "  Sample (1,Date(1),NSEC)\r\n"
                     "  Sample (1,FDate(1),NSEC)\r\n"
+                    "  Sample (1,Ext.TimeStamp,String)\r\n"
+                    "  FieldNames \"ExtText\"\r\n"
                     "EndTable\r\n"
                     "BeginProg\r\n"
                     "  T(1) = 100 : T(2) = 250\r\n"
                     "  Date(1) = 1990 : Date(2) = 1 : Date(3) = 2 : Date(6) = 1 : Date(7) = 7\r\n"
                     "  FDate(1) = 2020 : FDate(2) = 1 : FDate(3) = 1 : FDate(4) = 1\r\n"
                     "  Scan (1,Sec,0,3)\r\n"
+                    "    X = X + 1\r\n"
+                    "    CallTable Ext\r\n"
                     "    CallTable Stamps\r\n"
                     "  NextScan\r\n"
                     "EndProg\r\n"),
             "");
   RunCompiledProgram(gBeginProgRecord);
   LoggerSeconds stamp{};
+  NewestRecord("Ext", &stamp);
+  ASSERT_EQ(stamp.seconds, 2u);  // the scan's third pass, at 2 s
   std::vector<uint8_t> r = NewestRecord("Stamps", &stamp);
-  ASSERT_EQ(r.size(), 24u);
-  EXPECT_EQ(Time(r, 0), Pair(100, 250000));  // seconds and microseconds
+  ASSERT_GT(r.size(), 32u);
+  EXPECT_EQ(Time(r, 0), Pair(2, 0));         // Ext's record stored just before in the same pass
+  EXPECT_EQ(Time(r, 8), Pair(100, 250000));  // seconds and microseconds
   // 1990-01-02 00:00:01 and 7 microseconds.
-  EXPECT_EQ(Time(r, 8), Pair(86401, 7000));
+  EXPECT_EQ(Time(r, 16), Pair(86401, 7000));
   // 2020-01-01 01:00:00 is 10957 days and an hour after 1990-01-01.
-  EXPECT_EQ(Time(r, 16), Pair(946684800 + 3600, 0));
+  EXPECT_EQ(Time(r, 24), Pair(946684800 + 3600, 0));
+  // Ext's record time as text.
+  const auto* text = reinterpret_cast<const char*>(r.data() + 32);
+  EXPECT_EQ(std::string(text, strnlen(text, r.size() - 32)), "1990-01-01 00:00:02");
 }
 
 }  // namespace
