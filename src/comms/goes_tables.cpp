@@ -80,10 +80,17 @@ class MessageWriter {
   void DropLast() {
     if (at_ > start_) --at_;
   }
-  bool Full(int32_t margin) const { return end_ - at_ <= margin; }
+  // True once a value has brought the message to its end less the two bytes of the closing line end;
+  // a value that ran past that point is cut there, so that the line end still fits.
+  bool CutWhenFull() {
+    if (end_ - at_ > kLineEndBytes) return false;
+    if (end_ - start_ >= kLineEndBytes) at_ = std::min(at_, end_ - kLineEndBytes);
+    return true;
+  }
   char* End() const { return end_; }
 
  private:
+  static constexpr int32_t kLineEndBytes = 2;
   char* start_;
   char* at_;
   char* end_;
@@ -91,8 +98,10 @@ class MessageWriter {
 
 constexpr char kSeparators[7] = {0, 0, ' ', ',', 0, 0, ' '};
 
+// Formats 0 and 1 send FP2, whose decimal places come with the value: a field's width and decimal
+// places shape only the values of formats 2 to 6.
 uint32_t ValueMode(int32_t format, const GoesFieldRecord& f) {
-  if (f.widthNow == 0 && f.decimalsNow == 0) return static_cast<uint32_t>(format);
+  if (format <= 1 || (f.widthNow == 0 && f.decimalsNow == 0)) return static_cast<uint32_t>(format);
   return static_cast<uint32_t>(format) + static_cast<uint32_t>(f.widthNow & 0xF) * 16u +
          static_cast<uint32_t>(std::max(f.decimalsNow, 0)) * 256u;
 }
@@ -339,6 +348,16 @@ void AppendLabelRow(const MessageContext& c, MessageWriter& w, const GoesLayout&
   w.Put("\r\n");
 }
 
+// One value of each field without a record count; stops where the message is full, short of the two
+// bytes that its closing line end needs.
+void AppendCurrentValues(MessageContext& c, MessageWriter& w, const GoesLayout& l) {
+  for (GoesFieldRecord* f : l.fields) {
+    if (f->countNow > 0) continue;
+    AppendGoesValue(c, w, *f, true, false);
+    if (w.CutWhenFull()) return;
+  }
+}
+
 // Values by rows: in each row every counted field's value that is due, fill ("/") for one that is not
 // (unless the layout is uniform); then one value of each field without a count. Stops where the message
 // is full.
@@ -368,14 +387,10 @@ void AppendRows(MessageContext& c, MessageWriter& w, const GoesLayout& l, int32_
           w.Put(c.separator);
         }
       }
-      cut = w.Full(2);
+      cut = w.CutWhenFull();
     }
   }
-  for (int32_t i = 0; i < n && !cut; ++i)
-    if (l.fields[i]->countNow <= 0) {
-      AppendGoesValue(c, w, *l.fields[i], true, false);
-      cut = w.Full(2);
-    }
+  if (!cut) AppendCurrentValues(c, w, l);
 }
 
 // Values by fields: each counted field's heading and all its values; then, in the formats with rows, one
@@ -390,11 +405,10 @@ void AppendGroups(MessageContext& c, MessageWriter& w, const GoesLayout& l, int3
     for (int32_t v = 0; v < f.countNow && !cut; ++v) {
       AppendGoesValue(c, w, f, true, false);
       f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
-      cut = w.Full(2);
+      cut = w.CutWhenFull();
     }
   }
-  for (int32_t i = 0; i < n && !cut && (c.format == 2 || c.format == 3 || c.format == 6); ++i)
-    if (l.fields[i]->countNow <= 0) AppendGoesValue(c, w, *l.fields[i], true, false);
+  if (!cut && (c.format == 2 || c.format == 3 || c.format == 6)) AppendCurrentValues(c, w, l);
 }
 
 // The formats with rows end on a line end: a trailing separator goes (format 3 keeps its comma).

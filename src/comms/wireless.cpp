@@ -293,8 +293,10 @@ int32_t SplitArrayFields(int32_t tableIndex, const char* generic, std::vector<Re
       copy.push_back(f);
       continue;
     }
+    // A text field counts its bytes: each of its texts is one element of the array.
+    const bool text = f.type == kTypeString;
     const int32_t elementBytes = std::max(ElementSize(&f), 1);
-    const int32_t elements = f.type == kTypeString ? 1 : static_cast<int32_t>(f.bytes) / elementBytes;
+    const int32_t elements = static_cast<int32_t>(text ? f.count : f.bytes) / elementBytes;
     if (elements <= 1) {
       matched.push_back(static_cast<int32_t>(copy.size()));
       copy.push_back(f);
@@ -302,8 +304,9 @@ int32_t SplitArrayFields(int32_t tableIndex, const char* generic, std::vector<Re
     }
     for (int32_t e = 0; e < elements; ++e) {
       FieldRecord one = f;
-      one.count = 1;
-      one.d1 = one.d2 = one.d3 = 1;
+      one.count = text ? static_cast<uint32_t>(elementBytes) : 1;
+      one.d1 = text ? static_cast<uint32_t>(elementBytes) : 1;
+      one.d2 = one.d3 = 1;
       one.firstIndex = f.firstIndex + static_cast<uint32_t>(e);
       one.bytes = static_cast<uint32_t>(elementBytes);
       one.offset = f.offset + static_cast<uint32_t>(e * elementBytes);

@@ -19,6 +19,8 @@
 
 namespace {
 
+bool EnsureFieldBuffer(uint32_t* field);
+
 // An operation word ends the evaluation (39 with any numeric type flags).
 bool IsEndOp(uint32_t op) { return (op & ~(kOpLong | kOpDouble | kOpByte)) == kOpEnd; }
 
@@ -60,6 +62,9 @@ void ReadField(EvalState& s) {
   // A structure element that the expression goes on computing with is wanted as a value on the stack;
   // one that ends the expression is its result where it lies.
   const bool endsHere = IsEndOp(OpOf(record[kFieldRecordWords]));
+  // A time-stamp destination takes the value from the record's value buffer, which a read compiled for
+  // one repetition has not been given: it gets one now, or the time would never arrive.
+  if (s.timeStampDestination != 0 && record[kFieldBuffer] == 0) EnsureFieldBuffer(record);
   gFamilyServices.readTableFieldOperand(record, s.stk, !endsHere);
   s.pc = record + kFieldRecordWords;
   if (s.timeStampDestination != 0) {

@@ -23,6 +23,7 @@
 #include "values/data_types.h"
 #include "tables/field_naming.h"
 #include "values/fp2.h"
+#include "tables/table_storage.h"
 #include "tables/tables_services.h"
 #include "values/value_conversions.h"
 #include "statements/instruction_index.h"
@@ -83,11 +84,12 @@ bool Disables(int32_t value) { return value != 0 && value != kDisableEnabled; }
 
 int32_t MissingInteger(bool maximum) { return maximum ? INT32_MIN : INT32_MAX; }
 
-// The time the table's record is stamped with, as {seconds, 100-microsecond ticks}.
+// The time the table's record is stamped with, as {seconds, 100-microsecond ticks}. The node's word
+// holds a clock code or the address of the call's own stamp, decoded as the frame header decodes it.
 LoggerSeconds RecordTime(const MaxMinRecord& r) {
   if (r.timeSource != 0) {
-    LoggerAddr stamp = LoadAt<uint32_t>(HostPtr(r.timeSource));
-    if (stamp != 0) return LoadAt<LoggerSeconds>(HostPtr(stamp));
+    uint32_t stamp = LoadAt<uint32_t>(HostPtr(r.timeSource));
+    if (stamp != 0) return ReadTimeSource(stamp);
   }
   return *CurrentScanTimestamp();
 }

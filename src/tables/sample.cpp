@@ -400,9 +400,10 @@ LoggerAddr RunSampleFieldCal(LoggerAddr record) {
   uint8_t* out = OutputPositionOf(r->tableIndex);
   const auto* groups = HostPtr<const OutputCommon>(r->groups);
   if (out == nullptr || groups == nullptr) return r->head.next;
-  LoggerSeconds now = OsGetTime();
+  // The calibration clock counts 100-microsecond ticks (the general clock counts microseconds); NSEC
+  // holds nanoseconds.
+  LoggerSeconds now = OsGetFieldCalTime();
   if (groups[0].outputBytes >= 8) {
-    // The clock counts 100-microsecond ticks; NSEC holds nanoseconds.
     StoreAt<uint32_t>(out, now.seconds);
     StoreAt<uint32_t>(out + 4, now.subSecond * 100000u);
   }

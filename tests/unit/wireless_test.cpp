@@ -15,6 +15,7 @@
 #include "statements/executors.h"
 #include "measure/terminal_usage.h"
 #include "tables/data_table.h"
+#include "values/address_lookup.h"
 
 namespace {
 
@@ -187,6 +188,43 @@ TEST_F(WirelessTest, NewFieldNamesRenamesTheFieldsOfTheArray) {
   std::strcpy(HostPtr<char>(AddressOf("S")), "q,r,s");
   ExecNewFieldNames(AddrOf(r));
   EXPECT_EQ(names(), (std::vector<std::string>{"r_Avg@0", "s_Avg@4", "e_Avg@8", "Other@12", "f@16"}));
+}
+
+// A data table's field of texts named for the generic array (a program gets one from a text array
+// sampled with FieldNames, since the generic array itself names numbers): three texts of 12 bytes, as a
+// table keeps String * 8, then a number.
+TEST_F(WirelessTest, NewFieldNamesRenamesEveryTextOfAFieldOfTexts) {
+  auto* r = One<NewFieldNamesRecord>("NewFieldNames(R, S)");
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(Messages(), "");
+  TableRecord* t = TableOfR();
+  auto* fields = static_cast<FieldRecord*>(MemAlloc(2 * sizeof(FieldRecord)));
+  fields[0] = FieldRecord{36, 3, 12, 1, 1, 36, 0, kTypeString, 0, 0, 0, 0, 0, 0, 0, 0};
+  fields[0].name = StaticText("R");
+  fields[0].description = StaticText("Smp");
+  fields[1] = FieldRecord{1, 1, 1, 1, 1, 4, 36, kTypeFloat, 0, 0, 0, 0, 0, 0, 0, 0};
+  fields[1].name = StaticText("Other");
+  fields[1].description = StaticText("Smp");
+  t->fields = AddrOf(fields);
+  t->fieldCount = 2;
+  t->recordBytes = 40;
+  std::strcpy(HostPtr<char>(AddressOf("S")), "north,south,east");
+  ExecNewFieldNames(AddrOf(r));
+  ASSERT_EQ(t->fieldCount, 4);
+  EXPECT_EQ(r->fieldCount, 3);
+  const auto* f = HostPtr<const FieldRecord>(t->fields);
+  const char* names[4] = {"north", "south", "east", "Other"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(HostPtr<char>(f[i].name), names[i]) << i;
+    EXPECT_EQ(f[i].offset, 12u * static_cast<uint32_t>(i)) << i;
+  }
+  // Each text keeps its own length: 12 bytes, one text of 12 characters.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f[i].bytes, 12u) << i;
+    EXPECT_EQ(f[i].count, 12u) << i;
+    EXPECT_EQ(ElementSize(&f[i]), 12) << i;
+    EXPECT_EQ(f[i].firstIndex, 1u + static_cast<uint32_t>(i)) << i;
+  }
 }
 
 }  // namespace

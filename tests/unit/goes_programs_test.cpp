@@ -1,0 +1,93 @@
+// GOES messages of programs compiled and run through the logger's loop: the table's stored record calls
+// its GoesTable back, which builds the message from the record in the format the program chose.
+#include <string>
+
+#include "comms/goes_tables.h"
+#include "program_run_fixture.h"
+#include "tables/data_table.h"
+
+namespace {
+
+class GoesProgramsTest : public ProgramRunTest {
+ protected:
+  // Compiles a program whose table G holds `goes` and the fields after it, sets X = 12.34 and Y(i) = 10000 + i,
+  // calls G once and returns the message its GoesTable built.
+  std::string Message(const std::string& goes) {
+    std::string messages = Compile("Public X, Y(16), Msg As String * 40, I As Long\r\n"
+                                   "DataTable (G,True,-1)\r\n" +
+                                   goes +
+                                   "EndTable\r\n"
+                                   "BeginProg\r\n"
+                                   "  Scan (1,Sec,0,1)\r\n"
+                                   "    X = 12.34\r\n"
+                                   "    For I = 1 To 16 : Y(I) = 10000 + I : Next I\r\n"
+                                   "    CallTable G\r\n"
+                                   "  NextScan\r\n"
+                                   "EndProg\r\n");
+    EXPECT_EQ(messages, "") << goes;
+    RunCompiledProgram(gBeginProgRecord);
+    int32_t n = FindTableByName("G");
+    if (n <= 0) return "<no table>";
+    for (LoggerAddr r = TableAt(n)->head; r != 0; r = HostPtr<RecordHead>(r)->next) {
+      if (HostPtr<RecordHead>(r)->executor != kExecutorGoesTable) continue;
+      const auto* goesTable = HostPtr<GoesTableRecord>(r);
+      if (goesTable->messageStart == 0) return "<none>";
+      return std::string(HostPtr<char>(goesTable->messageStart), goesTable->messageEnd - goesTable->messageStart);
+    }
+    return "<no GoesTable>";
+  }
+};
+
+// Every format once, on 12.34 with two decimal places and a width of 5. Formats 0 and 1 send FP2 (1234
+// with exponent 2: the word 0x44D2), whatever width and decimal places the field gives: 0 as three
+// characters of 6 bits (4, 19, 18, each with bit 6 set), 1 as its decimal text. Formats 4 and 5 send
+// 1234 as a pseudo-binary integer of four characters; 5 and 6 head the field's run with the age of its
+// record (0 minutes: "B", block 1, age sent as 1; " :L 0 #0 ", the table having no interval).
+TEST_F(GoesProgramsTest, EveryFormatRendersTheStoredValue) {
+  const struct {
+    int format;
+    std::string message;
+  } cases[] = {
+      {0, "L\r\nDSR"},
+      {1, "L\r\n\r\n+12.34,"},
+      {2, "\r\nL\r\n12.34\r\n"},
+      {3, "\r\nL,\r\n12.34,\r\n"},
+      {4, "@@SR"},
+      {5, std::string("B\x01\x01") + "@@SR"},
+      {6, "\r\n :L 0 #0 12.34\r\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(Message("  GoesTable (Msg,0,0,0,65,0," + std::to_string(c.format) +
+                      ")\r\n  GoesField (1,1,2,5,\"L\")\r\n  Sample (1,X,IEEE4)\r\n"),
+              c.message)
+        << c.format;
+    TearDown();
+  }
+}
+
+// A message limited to one transmit frame of the random block (79 bytes) is cut 2 bytes short of its end
+// where the field without a record count overruns it, so that it still ends in its line end: after X's
+// row, Y's values 10001 to 10013 and what fits of 10014.
+TEST_F(GoesProgramsTest, AMessageCutAtItsEndKeepsItsLineEnd) {
+  std::string values;
+  for (int i = 1; i <= 13; ++i) values += std::to_string(10000 + i);
+  const struct {
+    int grouping;
+    std::string message;
+  } cases[] = {
+      {0, "\r\n12.34\r\n" + values + "100\r\n"},
+      {1, "\r\n12.34 " + values + "1001\r\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    std::string m = Message("  GoesTable (Msg," + std::to_string(c.grouping) +
+                            ",3,1,65,0,2)\r\n  GoesField (1,1,2,5,\"\")\r\n  Sample (1,X,IEEE4)\r\n"
+                            "  GoesField (0,1,0,5,\"\")\r\n  Sample (16,Y(1),IEEE4)\r\n");
+    EXPECT_EQ(m.size(), 79u) << c.grouping;
+    EXPECT_EQ(m, c.message) << c.grouping;
+    TearDown();
+  }
+}
+
+}  // namespace

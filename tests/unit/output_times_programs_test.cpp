@@ -1,0 +1,138 @@
+// Output processing that stores times, in programs compiled and run through the logger's loop: the
+// tables are called by CallTable from a scan, so each time comes from the clock the call stamps its
+// records with.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "program_run_fixture.h"
+#include "tables/data_table.h"
+#include "tables/tables_services.h"
+
+namespace {
+
+class OutputTimesTest : public ProgramRunTest {
+ protected:
+  void SetUp() override {
+    ProgramRunTest::SetUp();
+    for (ScanClock& c : gScanClocks) c = ScanClock{};
+  }
+  void TearDown() override {
+    for (ScanClock& c : gScanClocks) c = ScanClock{};
+    ProgramRunTest::TearDown();
+  }
+  // Table `name`'s newest record; its time goes to *time.
+  static std::vector<uint8_t> NewestRecord(const char* name, LoggerSeconds* time) {
+    int32_t n = FindTableByName(name);
+    EXPECT_GT(n, 0) << name;
+    if (n <= 0) return {};
+    const TableRecord* t = TableAt(n);
+    EXPECT_GT(t->ring.recordNumber, 0u) << name;
+    std::vector<uint8_t> values(static_cast<size_t>(t->recordBytes));
+    int32_t found[4] = {};
+    LocateTableRecord(found, values.data(), t->ring.recordNumber - 1, static_cast<uint32_t>(n), 0, t->recordBytes,
+                      0);
+    EXPECT_EQ(found[3], 1) << name;
+    *time = {static_cast<uint32_t>(found[0]), static_cast<uint32_t>(found[1])};
+    return values;
+  }
+  template <typename T>
+  static T At(const std::vector<uint8_t>& record, size_t offset) {
+    T v{};
+    if (offset + sizeof v <= record.size()) std::memcpy(&v, record.data() + offset, sizeof v);
+    return v;
+  }
+  // The {seconds, nanoseconds} pair at `offset`.
+  static std::pair<uint32_t, uint32_t> Time(const std::vector<uint8_t>& record, size_t offset) {
+    return {At<uint32_t>(record, offset), At<uint32_t>(record, offset + 4)};
+  }
+};
+
+using Pair = std::pair<uint32_t, uint32_t>;
+
+// The scan runs every half second from 0 s, and the table outputs at 0 s and 2.5 s. The samples after
+// the first output are 3, 7, 5, 7, 1 from 0.5 s: the maximum is the first 7 (the second is not greater),
+// seen at 1.0 s; the minimum 1, at 2.5 s. A DOUBLE source keeps its times behind 8-byte values, each
+// repetition its own.
+TEST_F(OutputTimesTest, MaximumAndMinimumStoreTheRecordTimeOfTheCallThatTookTheExtreme) {
+  ASSERT_EQ(Compile("Public X, S(6), N As Long, D(2) As Double\r\n"
+                    "DataTable (Ext,True,-1)\r\n"
+                    "  DataInterval (0,2500,mSec,0)\r\n"
+                    "  Maximum (1,X,IEEE4,False,True)\r\n"
+                    "  Minimum (1,X,IEEE4,False,True)\r\n"
+                    "  Minimum (2,D(1),IEEE8,False,True)\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  S(1) = 9 : S(2) = 3 : S(3) = 7 : S(4) = 5 : S(5) = 7 : S(6) = 1\r\n"
+                    "  Scan (500,mSec,0,6)\r\n"
+                    "    N = N + 1\r\n"
+                    "    X = S(N)\r\n"
+                    "    D(1) = X : D(2) = -X\r\n"
+                    "    CallTable Ext\r\n"
+                    "  NextScan\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  ASSERT_EQ(Get<int32_t>("N"), 6);
+  LoggerSeconds stamp{};
+  std::vector<uint8_t> r = NewestRecord("Ext", &stamp);
+  ASSERT_EQ(r.size(), 12u + 12u + 32u);
+  EXPECT_EQ(stamp.seconds, 2u);
+  EXPECT_EQ(stamp.subSecond, 5000u);
+  EXPECT_EQ(At<float>(r, 0), 7.0f);
+  EXPECT_EQ(Time(r, 4), Pair(1, 0));
+  EXPECT_EQ(At<float>(r, 12), 1.0f);
+  EXPECT_EQ(Time(r, 16), Pair(2, 500000000));
+  EXPECT_EQ(At<double>(r, 24), 1.0);
+  EXPECT_EQ(At<double>(r, 32), -7.0);
+  EXPECT_EQ(Time(r, 40), Pair(2, 500000000));
+  EXPECT_EQ(Time(r, 48), Pair(1, 0));
+}
+
+// Sample into NSEC fields: another table's record time, and the time arrays a program keeps itself:
+// seconds and microseconds, a date of nine LONGs and a date of nine FLOATs; then the record time as text.
+TEST_F(OutputTimesTest, SampledTimesFromATablesRecordTimeAndFromTimeArrays) {
+  ASSERT_EQ(Compile("Public X, T(2) As Long, Date(9) As Long, FDate(9)\r\n"
+                    "DataTable (Ext,True,-1)\r\n"
+                    "  DataInterval (0,1,Sec,0)\r\n"
+                    "  Sample (1,X,IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Stamps,True,-1)\r\n"
+                    "  Sample (1,Ext.TimeStamp,NSEC)\r\n"
+                    "  FieldNames \"ExtTime\"\r\n"
+                    "  Sample (1,T(1),NSEC)\r\n"
+                    "  Sample (1,Date(1),NSEC)\r\n"
+                    "  Sample (1,FDate(1),NSEC)\r\n"
+                    "  Sample (1,Ext.TimeStamp,String)\r\n"
+                    "  FieldNames \"ExtText\"\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  T(1) = 100 : T(2) = 250\r\n"
+                    "  Date(1) = 1990 : Date(2) = 1 : Date(3) = 2 : Date(6) = 1 : Date(7) = 7\r\n"
+                    "  FDate(1) = 2020 : FDate(2) = 1 : FDate(3) = 1 : FDate(4) = 1\r\n"
+                    "  Scan (1,Sec,0,3)\r\n"
+                    "    X = X + 1\r\n"
+                    "    CallTable Ext\r\n"
+                    "    CallTable Stamps\r\n"
+                    "  NextScan\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  LoggerSeconds stamp{};
+  NewestRecord("Ext", &stamp);
+  ASSERT_EQ(stamp.seconds, 2u);  // the scan's third pass, at 2 s
+  std::vector<uint8_t> r = NewestRecord("Stamps", &stamp);
+  ASSERT_GT(r.size(), 32u);
+  EXPECT_EQ(Time(r, 0), Pair(2, 0));         // Ext's record stored just before in the same pass
+  EXPECT_EQ(Time(r, 8), Pair(100, 250000));  // seconds and microseconds
+  // 1990-01-02 00:00:01 and 7 microseconds.
+  EXPECT_EQ(Time(r, 16), Pair(86401, 7000));
+  // 2020-01-01 01:00:00 is 10957 days and an hour after 1990-01-01.
+  EXPECT_EQ(Time(r, 24), Pair(946684800 + 3600, 0));
+  // Ext's record time as text.
+  const auto* text = reinterpret_cast<const char*>(r.data() + 32);
+  EXPECT_EQ(std::string(text, strnlen(text, r.size() - 32)), "1990-01-01 00:00:02");
+}
+
+}  // namespace
