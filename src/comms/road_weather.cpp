@@ -1,6 +1,7 @@
 #include "comms/road_weather.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -447,10 +448,10 @@ void PlaceSnmpRecord(const std::vector<uint16_t>& oid, SnmpOidRecord** record, E
   const bool ess = gRoadWeather.essList != 0;
   const uint16_t* essOid = kBuiltinOids[kEssObjectRecord].oid.data();
   const int essLength = static_cast<int>(kBuiltinOids[kEssObjectRecord].oid.size());
-  const uint16_t* lowest = ess ? essOid : kLowestUserOid;
-  const int lowestLength = ess ? essLength : 9;
   const int length = static_cast<int>(oid.size());
-  if (CompareOid(oid.data(), length, lowest, lowestLength) < 0) {
+  // With ESS variables too the bound is the last system object: an identifier between it and the ESS
+  // object is taken, and counted as below the ESS subtree.
+  if (CompareOid(oid.data(), length, kLowestUserOid, static_cast<int>(std::size(kLowestUserOid))) < 0) {
     ReportError("SNMP OID must be greater than 1.3.6.1.2.1.1.7");
     return;
   }
@@ -552,7 +553,8 @@ void BindSnmpVariable(const std::string& name, int32_t index, int32_t dimension,
     if ((record.type == 4 && variableType != kTypeString && !floatFlag) || (record.type != 4 && textual))
       ReportError("Miss match of types");
   } else {
-    uint32_t elements = static_cast<uint32_t>(std::clamp(dimension, 1, 255));
+    // The variable takes the stated dimension; only the list entry's byte holds at most 255.
+    uint32_t elements = static_cast<uint32_t>(std::max(dimension, 1));
     uint32_t dims[3] = {elements, 1, 1};
     DataType type = floatFlag ? kTypeFloat : record.type == 4 ? kTypeString : kTypeLong;
     uint32_t dimCount = type == kTypeString ? (elements > 1 ? 2 : 1) : (elements > 1 ? 1 : 0);
@@ -589,9 +591,16 @@ void ParseSnmpVariable(const char* text) {
     ReadNumber(tokens[at++], &dimension);
   }
   std::vector<uint16_t> oid;
-  if (at >= tokens.size() || tokens[at].find('.') == std::string::npos || !ReadOid(tokens[at], &oid)) {
+  if (at >= tokens.size() || tokens[at].find('.') == std::string::npos) {
     ReportError("Illegal object id.");
     return;
+  }
+  // An identifier refused for its parts (more than 18, or one above 65535) leaves the record out of the
+  // table, but the statement is read through, so that its variable is declared and checked all the same.
+  const bool readable = ReadOid(tokens[at], &oid);
+  if (!readable) {
+    ReportError("Illegal object id.");
+    oid.clear();
   }
   ++at;
   if (index >= 0 && dimension > static_cast<int32_t>(declared))
@@ -602,7 +611,7 @@ void ParseSnmpVariable(const char* text) {
   EssVariableEntry unplacedEntry{};
   SnmpOidRecord* placed = &unplacedRecord;
   EssVariableEntry* placedEntry = &unplacedEntry;
-  PlaceSnmpRecord(oid, &placed, &placedEntry);
+  if (readable) PlaceSnmpRecord(oid, &placed, &placedEntry);
 
   SnmpOidRecord& record = *placed;
   std::memset(&record, 0, sizeof record);

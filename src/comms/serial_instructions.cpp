@@ -13,6 +13,7 @@
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "measure/terminal_usage.h"
+#include "program/general_instructions.h"
 #include "program/program_services.h"
 #include "values/address_lookup.h"
 #include "values/variables.h"
@@ -24,13 +25,10 @@ constexpr int32_t kBridgeRows = 2;
 constexpr int32_t kBridgeColumns = 3;
 
 LoggerAddr gDialSequences = 0;  // head of the dial-sequence list
-bool gDialSequenceOpen = false;
-bool gModemHangupOpen = false;
 ModemHangupRecord* gHangupRecords = nullptr;  // static: the chain links them like any record
 
 void ResetSerialInstructions() {
   gDialSequences = 0;
-  gDialSequenceOpen = gModemHangupOpen = false;
   if (gHangupRecords != nullptr) std::memset(gHangupRecords, 0, kComPortCount * sizeof(ModemHangupRecord));
 }
 CompileStateReset gSerialInstructionsReset(&ResetSerialInstructions);
@@ -144,14 +142,14 @@ LoggerAddr CompileDialSequence(uint32_t* header) {
     tail = &entry->nextDialSequence;
   }
   *tail = AddrOf(r);
-  if (gDialSequenceOpen) ReportError("Missing EndDialSequence().");
-  gDialSequenceOpen = true;
+  if (gDeclarationBlocks.dialSequence != 0) ReportError("Missing EndDialSequence().");
+  gDeclarationBlocks.dialSequence = 1;
   return AddrOf(r);
 }
 
 LoggerAddr CompileEndDialSequence(uint32_t* header) {
-  if (!gDialSequenceOpen) ReportError("Missing DialSequence().");
-  gDialSequenceOpen = false;
+  if (gDeclarationBlocks.dialSequence == 0) ReportError("Missing DialSequence().");
+  gDeclarationBlocks.dialSequence = 0;
   auto* r = NewRecord<EndDialSequenceRecord>(kExecutorEndDialSequence);
   r->result.value = GetParam(&r->result.code, header[1]);
   return AddrOf(r);
@@ -166,8 +164,8 @@ LoggerAddr CompileModemHangup(uint32_t* header) {
   ModemHangupRecord* r = ModemHangupRecordOf(port);
   if (r->executor == 0) {
     r->executor = kExecutorNextRecord;
-    if (gModemHangupOpen) ReportError("Missing EndModemHangup().");
-    gModemHangupOpen = true;
+    if (gDeclarationBlocks.modemHangup != 0) ReportError("Missing EndModemHangup().");
+    gDeclarationBlocks.modemHangup = 1;
   } else {
     ReportError("ModemHangup(%d) previously declared.", static_cast<int>(value));
   }
@@ -176,8 +174,8 @@ LoggerAddr CompileModemHangup(uint32_t* header) {
 
 LoggerAddr CompileEndModemHangup(uint32_t*) {
   if (gBeginProgRecord != 0) ReportError("BeginProg within a ModemHangup sequence.");
-  if (!gModemHangupOpen) ReportError("Missing ModemHangup().");
-  gModemHangupOpen = false;
+  if (gDeclarationBlocks.modemHangup == 0) ReportError("Missing ModemHangup().");
+  gDeclarationBlocks.modemHangup = 0;
   return AddrOf(NewRecord<ModemHangupRecord>(kExecutorEndChain));
 }
 

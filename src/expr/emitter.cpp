@@ -25,6 +25,26 @@ namespace {
 constexpr int kMaxLeftOperands = kExprTextSize + 8;
 LeftOperand leftOperands[kMaxLeftOperands];
 int leftOperandCount = 0;
+// Where each open expression level began: its first word and the stack depth there. A conversion of a
+// left operand that lies before a level's start (the 5 of 5 + (2R), widened when the DOUBLE is read)
+// writes ahead of the level's code, and the start and depth move with it, so that folding the level
+// rewinds to the level's own first word.
+struct LevelMark {
+  int32_t start;
+  int32_t depth;
+};
+LevelMark levelMarks[kMaxLeftOperands];
+int levelMarkCount = 0;
+
+// Words inserted (count > 0) or taken out (count < 0) at `position` move every level that starts there
+// or behind it, and the stack depth before it changes by `depthChange`.
+void MoveLevelMarks(int32_t position, int32_t count, int32_t depthChange) {
+  for (int i = 0; i < levelMarkCount; ++i) {
+    if (levelMarks[i].start < position) continue;
+    levelMarks[i].start += count;
+    levelMarks[i].depth += depthChange;
+  }
+}
 bool depthReported = false;
 // One past the highest word of the compile buffer that may have been written since it was last
 // cleared. Every write at or past the write position asks EnsureCodeRoom first, which raises the mark,
@@ -123,6 +143,7 @@ int32_t ConvertConstantAt(int32_t end, uint32_t op, uint32_t to) {
     if (op == 547) return 0;
     uint32_t words[1] = {0};
     if (!InsertWords(end, words, 1)) return 0;
+    MoveLevelMarks(end + 1, 0, 1);
     gCodeBuffer[start] = 547;
     double widened = op == 35 ? static_cast<double>(WordFloat(gCodeBuffer[start + 1])) : value;
     PutDouble(&gCodeBuffer[start + 1], widened);
@@ -145,6 +166,7 @@ int32_t ConvertConstantAt(int32_t end, uint32_t op, uint32_t to) {
   gCodeBuffer[gCodePos] = 0;
   for (int i = 0; i < leftOperandCount; ++i)
     if (leftOperands[i].end >= end) --leftOperands[i].end;
+  MoveLevelMarks(end, -1, -1);
   return -1;
 }
 
@@ -173,7 +195,10 @@ void ConvertLeftTo(uint32_t to) {
     uint32_t word = conversion;
     if (!InsertWords(left->end, &word, 1)) return;
     int32_t change = StackChange(conversion);
-    if (change > 0) AdjustStackDepth(change);
+    if (change > 0) {
+      AdjustStackDepth(change);
+      MoveLevelMarks(left->end + 1, 0, change);
+    }
     newOp = conversion;
   }
   left->op = newOp;
@@ -193,6 +218,17 @@ void EmitTextTemporary(uint32_t op, int32_t size) {
   gCodeBuffer[gCodePos++] = 0;
   gCodeBuffer[gCodePos++] = 0;
   gCodeBuffer[gCodePos++] = 0;
+}
+
+void PushLevelStart() {
+  if (levelMarkCount >= kMaxLeftOperands) return;
+  levelMarks[levelMarkCount++] = {gCodePos, gStackDepth};
+}
+void PopLevelStart(int32_t* start, int32_t* depth) {
+  if (levelMarkCount == 0) return;
+  --levelMarkCount;
+  *start = levelMarks[levelMarkCount].start;
+  *depth = levelMarks[levelMarkCount].depth;
 }
 
 void PushLeftOperand() {
@@ -222,6 +258,7 @@ void ResetEmitter() {
   gCodeOverflow = false;
   depthReported = false;
   leftOperandCount = 0;
+  levelMarkCount = 0;
 }
 
 uint32_t TopOp() { return gOpHistory[0]; }
@@ -328,6 +365,7 @@ bool InsertWords(int32_t position, const uint32_t* words, int32_t count) {
   gCodePos += count;
   for (int i = 0; i < leftOperandCount; ++i)
     if (leftOperands[i].end > position) leftOperands[i].end += count;
+  MoveLevelMarks(position, count, 0);
   return true;
 }
 
@@ -415,12 +453,14 @@ void ConvertToTextTemp(int32_t position, uint32_t type) {
     emitOpcode(tempOp);
     for (int i = 1; i < 6; ++i) gCodeBuffer[gCodePos++] = words[i];
     if (isLeft) {
+      MoveLevelMarks(position, 6, StackChange(tempOp));
       left->end = gCodePos;
       left->op = tempOp;
     }
   } else {
     if (!InsertWords(position, words, 6)) return;
     AdjustStackDepth(StackChange(tempOp));
+    MoveLevelMarks(position + 6, 0, StackChange(tempOp));
     left->end = position + 6;
     left->op = tempOp;
     if (left->end == gCodePos) SetTopOp(tempOp);

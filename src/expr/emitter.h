@@ -47,6 +47,10 @@ struct LeftOperand {
                      // into text (the comparison converts the text instead)
 };
 void PushLeftOperand();
+// Each expression level marks where its code starts; a conversion written ahead of that start moves the
+// mark (and the stack depth it recorded) with it. PopLevelStart gives the level's start and depth.
+void PushLevelStart();
+void PopLevelStart(int32_t* start, int32_t* depth);
 void PopLeftOperand();
 LeftOperand* CurrentLeftOperand();
 // The arguments of a call start with no left operand: the caller's is out of reach (no conversion of an

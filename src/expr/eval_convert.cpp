@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/clock.h"
 #include "base/diagnostics.h"
@@ -40,10 +41,14 @@ void PushResult(EvalState& s, const TextTemp& t) {
   TextEnd(s);
 }
 
-// A growable buffer: grows the record's buffer to hold `needed` bytes. False when the growth failed.
+// A growable buffer: grows the record's buffer to hold `needed` bytes. A growth that fails (past the
+// allocation bound or with no room) reports "Out of memory." and answers false; the buffer stays.
 bool GrowTextTemp(TextTemp& t, int64_t needed) {
   if (needed <= t.size) return true;
-  if (needed > kMaxAllocation) return false;
+  if (needed > kMaxAllocation) {
+    ReportError("Out of memory.");
+    return false;
+  }
   void* grown = MemRealloc(t.buffer, static_cast<int32_t>(needed));
   if (grown == nullptr) return false;
   t.buffer = static_cast<char*>(grown);
@@ -127,43 +132,101 @@ void Concatenate(EvalState& s) {
   TextEnd(s);
 }
 
+// Grows the buffer for a result that is written whole afterwards: the old content is not carried over.
+// Failures as GrowTextTemp.
+bool GrowTextTempFresh(TextTemp& t, int64_t needed) {
+  if (needed <= t.size) return true;
+  if (needed > kMaxAllocation) {
+    ReportError("Out of memory.");
+    return false;
+  }
+  auto* fresh = static_cast<char*>(MemRealloc(nullptr, static_cast<int32_t>(needed)));
+  if (fresh == nullptr) return false;
+  MemFree(t.buffer);
+  t.buffer = fresh;
+  t.size = static_cast<int32_t>(needed);
+  t.rec[kTempBuffer] = AddrOf(fresh);
+  t.rec[kTempSize] = static_cast<uint32_t>(t.size);
+  return true;
+}
+
+size_t CountMatches(std::string_view text, std::string_view find) {
+  if (find.size() == 1) return static_cast<size_t>(std::count(text.begin(), text.end(), find[0]));
+  size_t count = 0;
+  for (size_t at = text.find(find); at != std::string_view::npos; at = text.find(find, at + find.size()))
+    ++count;
+  return count;
+}
+
+// REPLACE. The running length starts at the text's length + 1 and changes by the replacement's length
+// less the found text's per match; the buffer must hold the largest it reaches, and a growth that fails
+// stops the replacing with the text built so far. Counting the matches first gives that largest length,
+// so the buffer grows once, to it, and the result is written straight into it. When that growth fails,
+// the replacing gets as far as the matches whose running length a buffer can still hold.
 void Replace(EvalState& s, TextTemp& t) {
-  const char* text = TextAt(s.stk[-2]);
-  const char* find = TextAt(s.stk[-1]);
-  const char* repl = TextAt(s.stk[0]);
+  std::string_view source = TextAt(s.stk[-2]);
+  std::string_view find = TextAt(s.stk[-1]);
+  std::string_view repl = TextAt(s.stk[0]);
   s.stk -= 2;
   if (t.buffer == nullptr) return PushResult(s, t);
-  size_t findLength = std::strlen(find);
-  size_t replLength = std::strlen(repl);
-  // The source may be the buffer itself: work from a copy when it is.
-  std::string source(text);
-  if (findLength == 0) {
+  // A text that lies in the buffer itself is kept before the buffer is written or replaced.
+  std::string kept[3];
+  std::string_view* views[3] = {&source, &find, &repl};
+  for (int i = 0; i < 3; ++i) {
+    const char* p = views[i]->data();
+    if (p >= t.buffer && p < t.buffer + t.size) {
+      kept[i].assign(*views[i]);
+      *views[i] = kept[i];
+    }
+  }
+  if (find.empty()) {
     WriteText(t, source.data(), source.size());
     return PushResult(s, t);
   }
-  std::string result;
-  int64_t running = static_cast<int64_t>(source.size()) + 1;
+  const int64_t matches = static_cast<int64_t>(CountMatches(source, find));
+  const int64_t delta = static_cast<int64_t>(repl.size()) - static_cast<int64_t>(find.size());
+  const int64_t start = static_cast<int64_t>(source.size()) + 1;
+  int64_t peak = start + (delta >= 0 ? matches * delta : (matches > 0 ? delta : 0));
+  int64_t replaced = matches;
+  bool whole = GrowTextTempFresh(t, peak);
+  if (!whole) {
+    // Only a longer replacement raises the running length past what a buffer can hold.
+    replaced = 0;
+    if (delta > 0) {
+      int64_t room = std::max<int64_t>(kMaxAllocation, t.size);
+      replaced = room >= start ? std::min(matches, (room - start) / delta) : 0;
+      if (!GrowTextTempFresh(t, start + replaced * delta))
+        replaced = t.size >= start ? std::min(matches, (t.size - start) / delta) : 0;
+    }
+  }
+  char* out = t.buffer;
   size_t position = 0;
-  bool failed = false;
-  while (true) {
-    size_t match = source.find(find, position);
-    if (match == std::string::npos) break;
-    running += static_cast<int64_t>(replLength) - static_cast<int64_t>(findLength);
-    if (!GrowTextTemp(t, running)) {
-      failed = true;
-      break;
+  if (find.size() == 1) {
+    // One character sought: copied byte by byte, with no search call per match.
+    for (int64_t i = 0; i < replaced; ++position) {
+      const char c = source[position];
+      if (c != find[0]) {
+        *out++ = c;
+        continue;
+      }
+      for (char r : repl) *out++ = r;
+      ++i;
     }
-    result.append(source, position, match - position);
-    result.append(repl);
-    position = match + findLength;
-  }
-  if (!failed) {
-    result.append(source, position, std::string::npos);
-    if (!GrowTextTemp(t, static_cast<int64_t>(result.size()) + 1)) {
-      result.resize(result.size() - (source.size() - position));
+  } else {
+    for (int64_t i = 0; i < replaced; ++i) {
+      size_t match = source.find(find, position);
+      std::memcpy(out, source.data() + position, match - position);
+      out += match - position;
+      std::memcpy(out, repl.data(), repl.size());
+      out += repl.size();
+      position = match + find.size();
     }
   }
-  WriteText(t, result.data(), result.size());
+  if (whole) {
+    std::memcpy(out, source.data() + position, source.size() - position);
+    out += source.size() - position;
+  }
+  *out = '\0';
   PushResult(s, t);
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint32_t kVariableShift = 20;
 constexpr uint32_t kOffsetMask = 0xFFFFF;
-constexpr uint32_t kFieldPointerNumber = 0x800;
+constexpr uint32_t kFieldPointerNumber = kPointerFieldNumber;
 constexpr int32_t kNameTextBytes = 88;
 // A name read from a text: a variable name or Table.Field, with its indices.
 constexpr size_t kNamedPointerText = 160;
@@ -116,8 +116,7 @@ LoggerAddr ElementAddress(const VariableRecord& v, int64_t offset) {
 
 // The pointer value made from a variable number and an element offset; false when it does not fit.
 bool MakePointer(int32_t variable, int64_t offset, uint32_t* value) {
-  if (variable < 0 || variable + 1 >= static_cast<int32_t>(kFieldPointerNumber) || offset < 0 ||
-      offset > kOffsetMask)
+  if (!PointerNumberFits(variable) || offset < 0 || offset > kOffsetMask)
     return false;
   *value = (static_cast<uint32_t>(variable + 1) << kVariableShift) + static_cast<uint32_t>(offset);
   return true;

@@ -185,6 +185,14 @@ constexpr uint32_t kOpBooleanStore0 = 332;                     // 332 to 335 by 
 constexpr uint32_t kOpAddressOf = 346;                         // also 349, 355
 constexpr uint32_t kOpAddressOfIndexed = 349;
 constexpr uint32_t kOpAddressOfField = 355;
+// A pointer value holds the variable's number + 1 in bits 20-31 and the element offset in bits 0-19;
+// 0x800 there marks a table-field pointer, so the variable whose number + 1 is 0x800 has no pointer.
+constexpr uint32_t kPointerFieldNumber = 0x800;
+constexpr uint32_t kPointerNumberLimit = 0xFFF;
+constexpr bool PointerNumberFits(int32_t variable) {
+  return variable >= 0 && variable + 1 <= static_cast<int32_t>(kPointerNumberLimit) &&
+         variable + 1 != static_cast<int32_t>(kPointerFieldNumber);
+}
 constexpr uint32_t kOpDoubleToLong = 351;
 constexpr uint32_t kOpFieldCompoundSave = 356;
 constexpr uint32_t kOpLongToText = 487;

@@ -368,6 +368,7 @@ int32_t ParseExpressionLevel(int32_t levelWord) {
   int32_t kind = Kind(levelWord);
   int32_t start = gCodePos;
   int32_t startDepth = gStackDepth;
+  PushLevelStart();
   uint32_t context = (sub == 2 || sub == 3) ? TopOp() : kNoOperand;
   if (sub != 3) SetTopOp(kNoOperand);
   bool caseComparison = false;
@@ -375,6 +376,7 @@ int32_t ParseExpressionLevel(int32_t levelWord) {
   ParseLevel1(levelWord);
   caseComparison = gCaseComparison || gCaseRange;
   if (gExprDeferred) {
+    PopLevelStart(&start, &startDepth);
     --levelNesting;
     return 0;
   }
@@ -388,6 +390,7 @@ int32_t ParseExpressionLevel(int32_t levelWord) {
     PopLeftOperand();
     StoreCompound(compound);
     if (gExprDeferred) {
+      PopLevelStart(&start, &startDepth);
       --levelNesting;
       return 0;
     }
@@ -421,6 +424,8 @@ int32_t ParseExpressionLevel(int32_t levelWord) {
   } else if (sub == 1) {
     SetExprError(kExprIncomplete);
   }
+  // The start moved when a left operand before it was widened.
+  PopLevelStart(&start, &startDepth);
   if (fold && gExprError == 0 && gErrorCount == 0 && sub != 3 && !gExprDeferred) {
     uint32_t top = TopOp();
     bool foldable = gExprConstFlags == 0 && !caseComparison;

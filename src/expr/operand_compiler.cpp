@@ -508,13 +508,14 @@ void CompileArguments(const TokenValues& fn, bool text, BuiltinCall& call) {
 }
 
 // A text function's result goes to a text temporary, sized from its first argument unless the function
-// has a size of its own; `sizeBefore` is the text size of the operand before the call.
-void EmitTextFunctionCall(int32_t functionNumber, int32_t depthBefore, int32_t sizeBefore,
+// has a size of its own; `lastTextSize` is the size of the last text value compiled (the format of a
+// format call).
+void EmitTextFunctionCall(int32_t functionNumber, int32_t depthBefore, int32_t lastTextSize,
                           const BuiltinCall& call) {
   ConvertLeftToText();
   int32_t size;
   switch (functionNumber) {
-    case 239: case 251: case 252: size = JoinedTextSize(sizeBefore, 60); break;
+    case 239: case 251: case 252: size = JoinedTextSize(lastTextSize, 60); break;
     case 250: size = JoinedTextSize(JoinedTextSize(call.argSizes[0], -1), call.argSizes[2]); break;
     case 229: size = 2; break;
     case 244: case 254: size = 104; break;
@@ -607,11 +608,13 @@ void CompileFunction(int32_t token) {
     else NextExpressionToken();
   }
   EndCallArguments();
+  // The last text value compiled: the format of a format call.
+  int32_t lastTextSize = gTextSizeHistory[0];
   std::memcpy(gOpHistory, savedHistory, sizeof savedHistory);
   std::memcpy(gTextSizeHistory, savedSizes, sizeof savedSizes);
 
   if (text) {
-    EmitTextFunctionCall(fn.functionNumber, depthBefore, savedSizes[0], call);
+    EmitTextFunctionCall(fn.functionNumber, depthBefore, lastTextSize, call);
     return;
   }
   EmitNumericFunctionCall(fn, call);
@@ -934,7 +937,7 @@ void CompileAddressOf() {
   } else {
     int32_t variable = VariableAt(record);
     // The number + 1 must fit 12 bits without being the field-pointer mark, the offset 20 bits.
-    if (variable < 0 || variable + 1 >= 0x800 || record[2] > 0x100000u) SetExprError(kExprPtr);
+    if (!PointerNumberFits(variable) || record[2] > 0x100000u) SetExprError(kExprPtr);
     op = kOpAddressOf;
     record[0] = RecordWord0(op, RecordArea(record[0]));
     record[2] = base + (static_cast<uint32_t>(variable + 1) << 20);

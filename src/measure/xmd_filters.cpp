@@ -185,8 +185,8 @@ LoggerAddr CompileXMD_FFTFilt(uint32_t* header) {
     r->readTimeout = kSequentialTimeout;
   } else {
     if (gInSubScan != 0) ReportError("XMD_FFTFilt not allowed in SubScan.");
-    // A sample rate that is not positive was reported by the FFT check; it has no sample interval.
-    if (p[kFftSampleRate] > 0) CheckSpectrumOutputRate(10000 / p[kFftSampleRate], 0);
+    // A sample rate of 0 was reported by the FFT check; it has no sample interval.
+    if (p[kFftSampleRate] != 0) CheckSpectrumOutputRate(10000 / p[kFftSampleRate], 0);
     r->readTimeout = std::max(kFftLeastTimeout, ScanIntervalUnits() / 4);
   }
   FinishSpectrumPayload(&p[kFftRange], &p[kFftFlags], minimum, wide);

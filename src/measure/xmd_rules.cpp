@@ -832,8 +832,9 @@ float CheckSpectrumFft(int32_t type, int32_t* p, int32_t scanSeconds, int32_t sc
     gFftSampleRate = rate;
   else if (rate != gFftSampleRate)
     ReportError("All XMD_FFTFilts must use the same sample rate.");
-  // A sample rate that is not positive leaves no minimum interval to compute.
-  if (rate <= 0) {
+  // A sample rate of 0 leaves no minimum interval to compute. A negative one gives a negative minimum,
+  // which every interval meets.
+  if (rate == 0) {
     ReportError("Invalid sample rate %d.", rate);
   } else {
     const int64_t minimum = int64_t{length} * 10000 / rate;

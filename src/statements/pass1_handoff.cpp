@@ -39,6 +39,9 @@ int EvaluateCondition(const char* text, uint32_t* bits) {
     result = -1;
     if (address != 0) {
       *bits = LoadAt<uint32_t>(HostPtr<void>(address));
+      // A DOUBLE is true when any of its 64 bits is set: a true comparison gives -1.0, whose low word
+      // is 0.
+      if ((words[0] & kHandleDouble) != 0) *bits |= LoadAt<uint32_t>(HostPtr<uint8_t>(address) + 4);
       result = 0;
     }
   }

@@ -26,7 +26,8 @@ bool EvaluateIncludeName(char* text, int parenAfterName, char* name, int size);
 struct Pass1Services {
   // 1 when a constant of that name exists, 0 when not.
   int (*constDefined)(const char* name);
-  // Compiles and evaluates a constant condition: 0 with its 32 bits in `*bits`, -1 after a compile error
+  // Compiles and evaluates a constant condition: 0 with its 32 bits in `*bits` (a DOUBLE's two words
+  // ORed), -1 after a compile error
   // (reported), -2 when it refers to a variable, -3 when it cannot be evaluated.
   int (*evaluateCondition)(const char* text, uint32_t* bits);
   // 4 (the index of Call) when `word` names a declared Sub (not a Function), else 0.

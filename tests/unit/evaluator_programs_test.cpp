@@ -101,4 +101,56 @@ TEST_F(EvaluatorProgramsTest, IifChoosesBetweenDoubleValues) {
   EXPECT_EQ(Get<float>("Pick", 3), 7.0f);
 }
 
+// A DOUBLE literal in parentheses after a constant: the constant is widened ahead of the parenthesis,
+// and the part in parentheses is folded from its own first word.
+TEST_F(EvaluatorProgramsTest, DoubleLiteralInParenthesesAfterAConstant) {
+  ASSERT_EQ(CompileBody("Public Limit, Hits As Long, K As Long, Scaled As Double, Mixed",
+                        "Limit = 5\r\n"
+                        "For K = 1 To 3\r\n"
+                        "  If (2 * (3R) > Limit) Then Hits = Hits + 1\r\n"
+                        "Next K\r\n"
+                        "Scaled = 5 + (2R) * 3\r\n"
+                        "Mixed = Limit + 2 * (0.5R + 1)"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<int32_t>("Hits"), 3);
+  EXPECT_EQ(Get<double>("Scaled"), 11.0);
+  EXPECT_EQ(Get<float>("Mixed"), 8.0f);
+}
+
+// The number formats write their whole result: the buffer is the format's size and 60 bytes, whatever
+// text came before the call.
+TEST_F(EvaluatorProgramsTest, NumberFormatsKeepTheWholeResult) {
+  const std::string letters(100, 'x');
+  ASSERT_EQ(CompileBody("Public Reading, Count As Long, Line As String * 200, Wide As String * 80\r\n"
+                        "Public Lengths(2) As Long",
+                        "Reading = 1.5 : Count = 7\r\n"
+                        "Wide = FormatFloat(Reading, \"%.60f\")\r\n"
+                        "Line = \"\" & FormatLong(Count, \"" + letters + "%d\")\r\n"
+                        "Lengths(1) = Len(Wide) : Lengths(2) = Len(Line)"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<int32_t>("Lengths", 0), 62);  // "1." and 60 digits
+  EXPECT_EQ(Get<int32_t>("Lengths", 1), 101);
+  EXPECT_EQ(Text("Line", 0, 200), letters + "7");
+}
+
+// Pointers to variables numbered from 2047 on: the number + 1 fills the 12 bits up to 0xFFF, and only
+// 0x800 (the table-field mark) is left out. The address from a name in a text is made the same way.
+TEST_F(EvaluatorProgramsTest, PointersToVariablesNumberedPastTheFieldMark) {
+  std::string declarations;
+  for (int i = 1; i <= 4100; ++i) declarations += "Public V" + std::to_string(i) + "\r\n";
+  declarations += "Public P As Long, Name As String * 8, Back";
+  ASSERT_EQ(CompileBody(declarations,
+                        "P = @V2060 : !P = 3\r\n"
+                        "P = @V4095 : !P = 7 : Back = !P\r\n"
+                        "Name = \"V3000\" : P = @(Name) : !P = 9"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<float>("V2060"), 3.0f);
+  EXPECT_EQ(Get<float>("V4095"), 7.0f);
+  EXPECT_EQ(Get<float>("Back"), 7.0f);
+  EXPECT_EQ(Get<float>("V3000"), 9.0f);
+}
+
 }  // namespace

@@ -423,11 +423,12 @@ TEST_F(ExprCompilerTest, FindSpaSearchOfEachType) {
 
 namespace {
 
-// A text function sized from the text before it (the number formats, 60 bytes more) sums the sizes in 64
-// bits: a size at the top of the range asks for a buffer no allocation can give and ends the compile with
-// "Out of memory.", never a wrapped, tiny buffer.
+// A number format is sized from the last text compiled (its format, 60 bytes more), and sums the sizes in
+// 64 bits: a size at the top of the range asks for a buffer no allocation can give and ends the compile
+// with "Out of memory.", never a wrapped, tiny buffer. FormatLongLong takes no text, so the last text is
+// the one before it.
 TEST_F(ExprCompilerTest, TextFunctionSizesNearTheLimitEndInOutOfMemory) {
-  for (const char* text : {"FormatFloat(X, \"%f\")", "FormatLong(L, \"%d\")"}) {
+  for (const char* text : {"FormatLongLong(L)", "FormatLongLong(D)"}) {
     gTextSizeHistory[0] = INT32_MAX - 1;
     gErrorCount = 0;
     gMessageBuffer[0] = 0;
