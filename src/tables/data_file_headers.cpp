@@ -398,6 +398,19 @@ int32_t CardSignatureMatches(const HeaderLines& h, uint32_t crc) {
   return end != digits && stored == crc ? 1 : 0;
 }
 
+// Writes the signature into the card file's signature field; the stream position is kept.
+int32_t StoreCardSignature(const HeaderLines& h, uint32_t crc) {
+  long remembered = std::ftell(h.stream);
+  char digits[12];
+  FormatBounded(digits, sizeof digits, "%010u", static_cast<unsigned>(crc));
+  bool ok = std::fseek(h.stream,
+                       static_cast<long>(h.table->cardState[kCardStateRecordFieldOffset]) + kSignatureFieldOffset,
+                       SEEK_SET) == 0 &&
+            std::fwrite(digits, 1, 10, h.stream) == 10;
+  if (remembered >= 0) std::fseek(h.stream, remembered, SEEK_SET);
+  return ok ? 1 : 0;
+}
+
 }  // namespace
 
 int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* stream, TableRecord* table,
@@ -458,7 +471,8 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
   if (lyn6) {
     int32_t words[3] = {table->declaredInterval, table->declaredUnits, table->frameBytes};
     crc = Crc32(words, sizeof words, crc);
-    if (h.verify) return CardSignatureMatches(h, crc);
+    if (h.verify)
+      return (options & kHeaderStoreSignature) != 0 ? StoreCardSignature(h, crc) : CardSignatureMatches(h, crc);
     if (filter == nullptr) {
       for (int32_t i = 0; i < listed; ++i)
         if (!WriteRaw(stream, " ")) return fail();
@@ -470,6 +484,10 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
 
 int32_t VerifyCardFileHeader(std::FILE* stream, TableRecord* table) {
   return WriteTableHeader(nullptr, nullptr, stream, table, kHeaderVerify | kHeaderLyn6, 0);
+}
+
+int32_t SignCardFileHeader(std::FILE* stream, TableRecord* table) {
+  return WriteTableHeader(nullptr, nullptr, stream, table, kHeaderVerify | kHeaderStoreSignature | kHeaderLyn6, 0);
 }
 
 void RewriteCardFileHeaderOn(std::FILE* stream, TableRecord* table) {

@@ -26,6 +26,8 @@ constexpr uint32_t kHeaderTimeColumn = 0x100;
 constexpr uint32_t kHeaderRecordColumn = 0x200;
 constexpr uint32_t kHeaderNoEnvironment = 0x40000000;
 constexpr uint32_t kHeaderVerify = 0x80000000u;
+// With kHeaderVerify: the signature worked out is written into the signature field instead of compared.
+constexpr uint32_t kHeaderStoreSignature = 0x20000000;
 
 // WriteFieldList modes.
 constexpr int32_t kFieldListAscii = 0;
@@ -75,6 +77,10 @@ int32_t WriteTableHeader(const char* filter, FieldRecord** found, std::FILE* str
 
 // 1 when the card file's header belongs to the table.
 int32_t VerifyCardFileHeader(std::FILE* stream, TableRecord* table);
+// Signs a card file just written: the header's signature field takes the signature that
+// VerifyCardFileHeader looks for, so that the file is taken up again when its card comes back. 1 when
+// written.
+int32_t SignCardFileHeader(std::FILE* stream, TableRecord* table);
 // Writes a card table's field-name lines again, into its open card write stream, after its names
 // changed; the reserved blanks keep the header the same length. The stream position is kept.
 void RewriteCardFileHeaderOn(std::FILE* stream, TableRecord* table);

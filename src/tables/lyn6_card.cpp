@@ -14,9 +14,13 @@
 #include "base/string_scanner.h"
 #include "base/host_platform.h"
 #include "tables/data_file_headers.h"
+#include "tables/record_lookup.h"
 #include "tables/settings.h"
+#include "tables/system_tables.h"
 #include "tables/table_file_task.h"
+#include "tables/table_instructions.h"
 #include "tables/table_sizing.h"
+#include "tables/table_storage.h"
 #include "tables/tables_services.h"
 
 namespace {
@@ -184,6 +188,72 @@ bool WritePartialFrame(TableRecord& t, const TableRing& mem, std::FILE* s, int32
     long at = std::ftell(s);
     if (at < 0 || !SeekTo(s, at + rest - 4) || WriteCardBytes(&emptyRest, 4, 1, s, 0) != 1) return false;
   }
+  return true;
+}
+
+// The two bytes at the end of every frame of a ring take the table's frame stamp.
+void StampFrames(const TableRecord& t, const TableRing& ring) {
+  if (t.frameBytes <= 0 || ring.start == 0) return;
+  uint16_t stamp = Stamp16(t);
+  for (LoggerAddr f = ring.start; f + static_cast<LoggerAddr>(t.frameBytes) <= ring.end; f += t.frameBytes)
+    StoreAt<uint16_t>(HostPtr(f + static_cast<LoggerAddr>(t.frameBytes) - 2), stamp);
+}
+
+// A card ring that stops when full has filled: the table stops, its size becomes the records on the
+// card, and its peers learn the new size.
+void CardRingFilled(TableRecord& t) {
+  t.flags |= kTableStopped;
+  if (t.frameBytes > 0)
+    t.cardRing.size = ClampToInt(static_cast<int64_t>(t.cardRing.write / t.frameBytes) * t.recordsPerFrame);
+  NoteTableChanged(&t);
+}
+
+// The memory ring's frame that follows the record `number`, when the ring still holds that record. While
+// the record's own frame is being filled, that frame: it goes to the card once it is whole.
+bool FrameAfterRecord(const TableRecord& t, uint32_t number, LoggerAddr* frame) {
+  const TableRing& mem = t.ring;
+  const auto fb = static_cast<uint32_t>(t.frameBytes);
+  LoggerAddr holding = FindRecordFrame(t, number);
+  if (holding == 0) return false;
+  LoggerAddr start = mem.start + (holding - mem.start) / fb * fb;
+  const bool open = mem.write != start && mem.frameStart < mem.end;
+  if (open && start == mem.start + (mem.frameStart - mem.start) / fb * fb) {
+    *frame = mem.frameStart;
+    return true;
+  }
+  *frame = start + fb >= mem.end ? mem.start : start + fb;
+  return true;
+}
+
+// The oldest frame the memory ring holds: the one after the frame being written once the ring has
+// wrapped (the frame about to be written when no frame is open), else the ring's start.
+LoggerAddr OldestMemoryFrame(const TableRing& mem) {
+  return mem.wrapped == 0 || mem.frameEnd >= mem.end ? mem.start : mem.frameEnd;
+}
+
+// The card comes back to a table whose memory ring went on recording while it was away and came round
+// to frames the card had not taken yet: the copy goes on from the frame after the last record on the
+// card. The memory ring refills from the file only when it holds nothing of its own (a refill puts the
+// card's newest frames in place of the ring's). When the memory ring no longer holds that record, or
+// the card file is new and holds none, the copy starts at the oldest frame the memory ring holds: true
+// then.
+bool ResumeBehindCard(TableRecord& t) {
+  TableRing& card = t.cardRing;
+  if (t.frameBytes <= 0) return false;
+  if (card.recordNumber != 0 && t.ring.recordNumber == 0 && t.ring.wrapped == 0) {
+    if (RefillRingFromCard(&t) < 0) {
+      SetStatusMessage(1, "Unable to prefill %s data. errno:%d", t.name, errno);
+      return false;
+    }
+    card.copyPosition = t.ring.frameStart;
+    return false;
+  }
+  LoggerAddr frame = 0;
+  if (card.recordNumber != 0 && FrameAfterRecord(t, card.recordNumber - 1, &frame)) {
+    card.copyPosition = frame;
+    return false;
+  }
+  card.copyPosition = OldestMemoryFrame(t.ring);
   return true;
 }
 
@@ -409,6 +479,8 @@ int32_t CreateCardFile(TableRecord* table, const char* path, uint8_t*, int32_t, 
   uint32_t marker = kCardEndMarker;
   if (!SeekTo(s, dataStart + cardBytes - 4) || std::fwrite(&marker, 4, 1, s) != 1) return 1;
   if (!SeekTo(s, dataStart - 2) || std::fwrite("\r\n", 1, 2, s) != 2) return 1;
+  // Signed, the file is taken up again when its card comes back (StartCardFiles).
+  if (SignCardFileHeader(s, &t) != 1) return 1;
   std::fflush(s);
 
   std::FILE* r = OpenCardStream(path, "rb");
@@ -731,10 +803,7 @@ void SyncCardRing(TableRecord* table, int32_t resume, int32_t) {
       t.flags |= kTableLapsed;
       return;
     }
-    if ((t.flags & kTableCardBehind) != 0) {
-      LoggerAddr after = mem.frameEnd + static_cast<LoggerAddr>(t.frameBytes);
-      card.copyPosition = mem.wrapped != 0 ? (after >= mem.end ? mem.start : mem.frameEnd) : mem.start;
-    }
+    if ((t.flags & kTableCardBehind) != 0) card.copyPosition = OldestMemoryFrame(mem);
     card.write = card.start;
     t.cardState[kCardWriterCardPosition] = card.start;
     t.cardState[kCardWriterMemoryPosition] = mem.start;
@@ -782,14 +851,7 @@ int32_t RefillRingFromCard(TableRecord* table) {
   return 0;
 }
 
-void StampRingFrames(TableRecord* table) {
-  TableRecord& t = *table;
-  if (t.frameBytes <= 0 || t.ring.start == 0) return;
-  uint16_t stamp = Stamp16(t);
-  for (LoggerAddr f = t.ring.start; f + static_cast<LoggerAddr>(t.frameBytes) <= t.ring.end;
-       f += t.frameBytes)
-    StoreAt<uint16_t>(HostPtr(f + static_cast<LoggerAddr>(t.frameBytes) - 2), stamp);
-}
+void StampRingFrames(TableRecord* table) { StampFrames(*table, table->ring); }
 
 void FlushTablesToCard(int32_t force) {
   int32_t removals = 0;
@@ -814,6 +876,7 @@ void FlushTablesToCard(int32_t force) {
       }
       continue;
     }
+    bool fromOldest = false;
     if (suspended) {
       // The start-up serves every card table; it runs once in a pass.
       if (!startupRan) {
@@ -825,7 +888,7 @@ void FlushTablesToCard(int32_t force) {
       t.stamp &= 0xFFFF0000u;
       if ((t.flags & kTableCardBehind) != 0) {
         t.flags &= ~kTableCardBehind;
-        t.cardRing.copyPosition = t.ring.frameStart;
+        fromOldest = ResumeBehindCard(t);
       }
       mem = Snapshot(t.ring);
       card = Snapshot(t.cardRing);
@@ -834,9 +897,11 @@ void FlushTablesToCard(int32_t force) {
     std::FILE* s = WriteStream(t);
     if (s == nullptr || t.frameBytes <= 0 || card.bytes <= 0 || mem.bytes <= 0) continue;
     int64_t due = RingDistance(mem, card.copyPosition, mem.frameStart);
+    // A wrapped ring copied from its oldest frame while no frame is open: every frame is due.
+    if (fromOldest && mem.wrapped != 0 && due == 0) due = mem.bytes / t.frameBytes * t.frameBytes;
     if (card.write >= static_cast<uint32_t>(card.bytes)) {
       if ((t.flags & kTableCardStopRing) != 0) {
-        t.flags |= kTableStopped;
+        CardRingFilled(t);
         continue;
       }
       t.stamp ^= 0xFFFF0000u;
@@ -845,6 +910,8 @@ void FlushTablesToCard(int32_t force) {
       t.cardRing.frameStart = t.cardRing.frameEnd = 0;
       t.cardRing.wrapped = card.wrapped = 1;
       StampRingFrames(&t);
+      // A DataEvent's records join the memory ring later with the footers they were written with.
+      if (const TableRing* event = DataEventRing(i); event != nullptr) StampFrames(t, *event);
     }
     if (force == 0) {
       int64_t end = (static_cast<int64_t>(card.write) + due) / kCardWriteAlign * kCardWriteAlign;
@@ -879,14 +946,14 @@ void FlushTablesToCard(int32_t force) {
       WriteFailed(t, stage, bytes, &removals);
       continue;
     }
-    if ((t.flags & kTableCardStopRing) != 0 && t.cardRing.write >= static_cast<uint32_t>(card.bytes)) {
-      t.flags |= kTableStopped;
-      t.cardRing.size = ClampToInt(static_cast<int64_t>(t.cardRing.write / t.frameBytes) * t.recordsPerFrame);
-    }
+    if ((t.flags & kTableCardStopRing) != 0 && t.cardRing.write >= static_cast<uint32_t>(card.bytes))
+      CardRingFilled(t);
   }
   if (startupRan) {
     OsFileSystemSync();
     SetStatusMessage(0, "");
+    // The card sizes may have changed with the files: every table is announced again.
+    AnnounceTables();
   }
   if (removals != 0) {
     SetStatusMessage(2, "Card removed without button press!");

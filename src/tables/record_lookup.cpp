@@ -239,32 +239,56 @@ bool FindInCache(const RingReader& reader, const uint32_t cache[5], uint32_t num
   return true;
 }
 
+// What a search of one ring gives.
+enum class Search {
+  kNothing,
+  kFound,          // the record, or the first one held after a gap in the numbering
+  kOlderThanSpan,  // the number lies before every frame searched: the oldest of them, from its start
+};
+
 // The stored record `number` in the ring: in the frame being written, from the cache, else searched by
-// halving over the full frames, whose first numbers rise with their age order.
-bool FindInRing(const RingReader& reader, uint32_t number, const uint32_t* cache, Found* out) {
+// halving over the full frames, whose first numbers rise with their age order. A card file keeps the
+// numbers of every pass it took, so its numbering can skip records that never reached it, and a table
+// with lapses can leave a minor frame short of the number: the record asked for then lies in no frame,
+// and the first record held after it (in the next full frame) answers instead.
+Search FindInRing(const RingReader& reader, uint32_t number, const uint32_t* cache, bool cardPass, Found* out) {
   std::vector<MinorFrame> minors;
   reader.CurrentMinors(&minors);
-  if (FindInMinors(minors, number, out)) return true;
-  if (cache != nullptr && FindInCache(reader, cache, number, out)) return true;
+  if (FindInMinors(minors, number, out)) return Search::kFound;
+  if (cache != nullptr && FindInCache(reader, cache, number, out)) return Search::kFound;
   uint32_t n = reader.FullFrameCount();
-  if (n == 0) return false;
+  if (n == 0) return Search::kNothing;
   uint32_t lo = 0;
   uint32_t hi = n;  // the frame is the last one whose first number is at or below the number
-  auto frameFirst = [&](uint32_t j) {
-    std::vector<MinorFrame> m;
-    reader.FrameMinors(reader.FullFrame(j), &m);
-    return m.empty() ? 0xFFFFFFFFu : m.front().first;
+  auto frameMinors = [&](uint32_t j, std::vector<MinorFrame>* m) {
+    reader.FrameMinors(reader.FullFrame(j), m);
+    return m->empty() ? 0xFFFFFFFFu : m->front().first;
   };
-  if (frameFirst(0) > number) return false;
+  std::vector<MinorFrame> probe;
+  if (frameMinors(0, &probe) > number) {
+    if (probe.empty()) return Search::kNothing;
+    *out = {probe.front(), 0};
+    return Search::kOlderThanSpan;
+  }
   while (hi - lo > 1) {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (frameFirst(mid) <= number)
+    if (frameMinors(mid, &probe) <= number)
       lo = mid;
     else
       hi = mid;
   }
-  reader.FrameMinors(reader.FullFrame(lo), &minors);
-  return FindInMinors(minors, number, out);
+  for (uint32_t j = lo; j < n; ++j) {
+    reader.FrameMinors(reader.FullFrame(j), &minors);
+    if (FindInMinors(minors, number, out)) return Search::kFound;
+    // Nothing is taken from behind the newest full frame.
+    if ((!cardPass && !reader.Lapses()) || j + 1 == n) return Search::kNothing;
+    if (frameMinors(j + 1, &probe) > number) {
+      if (probe.empty()) return Search::kNothing;
+      *out = {probe.front(), 0};
+      return Search::kFound;
+    }
+  }
+  return Search::kNothing;
 }
 
 // The time of record `index` of a frame: the header time plus index intervals, the sub-second word in
@@ -356,17 +380,23 @@ bool SearchPass(TableRecord& t, const Request& q, bool cardPass, bool passRemain
   RingReader reader(t, ring, bytes, q.system, cardPass ? CardFramesKeptOut(t) : 0);
   uint32_t* cache = cardPass ? t.cardCache : (working ? nullptr : t.memoryCache);
   Found found{};
-  bool hit =
-      n > 0 && wanted >= 0 && reader.Usable() && FindInRing(reader, static_cast<uint32_t>(wanted), cache, &found);
+  const Search search = n > 0 && wanted >= 0 && reader.Usable()
+                            ? FindInRing(reader, static_cast<uint32_t>(wanted), cache, cardPass, &found)
+                            : Search::kNothing;
   if (cardFile.SeekFailed()) {
     result[kLocateCount] = static_cast<uint32_t>(-2);
     return true;
   }
-  if (cardFile.ShortRead() || !hit) return !passRemains;
+  if (cardFile.ShortRead() || search == Search::kNothing) return !passRemains;
+  // A card file whose frames begin after the number: memory answers when it reaches further back.
+  if (cardPass && passRemains && search == Search::kOlderThanSpan) {
+    const int64_t memoryFirst = t.ring.wrapped != 0 ? memoryOldest : 0;
+    if (memoryFirst < static_cast<int64_t>(found.frame.first)) return false;
+  }
   // A memory ring that does not hold the record asked for leaves it to the card file.
+  const int64_t foundNumber = static_cast<int64_t>(found.frame.first) + found.index;
   const int64_t target = oldest ? wanted : q.number;
-  if (!cardPass && q.card && passRemains && static_cast<int64_t>(found.frame.first) + found.index != target)
-    return false;
+  if (!cardPass && q.card && passRemains && foundNumber != target) return false;
   if (cache != nullptr) {
     FrameHeader h = reader.Header(found.frame.start);
     cache[kCacheFrame] = found.frame.start;
@@ -375,6 +405,9 @@ bool SearchPass(TableRecord& t, const Request& q, bool cardPass, bool passRemain
     cache[kCacheFirst] = found.frame.first;
     cache[kCacheCount] = static_cast<uint32_t>(found.frame.records);
   }
+
+  // Records given from a later number than the one asked for end with the newest all the same.
+  if (!q.system && foundNumber > wanted) n = std::max<int64_t>(1, c - foundNumber);
 
   const bool lapses = t.lapses != 0;
   const int64_t rb = t.recordBytes;
@@ -463,9 +496,20 @@ LoggerAddr FindNewestRecord(int32_t tableNumber, LoggerSeconds* time) {
   MemoryBytes memory;
   RingReader reader(t, ring, memory, false);
   Found found{};
-  if (!reader.Usable() || !FindInRing(reader, ring.recordNumber - 1, nullptr, &found)) return 0;
+  if (!reader.Usable() || FindInRing(reader, ring.recordNumber - 1, nullptr, false, &found) != Search::kFound)
+    return 0;
   if (time != nullptr) *time = RecordTime(t, ReadFrameHeader(found.frame.start), found.index);
   return found.frame.start + kFrameHeaderBytes + static_cast<uint32_t>(found.index * t.recordBytes);
+}
+
+LoggerAddr FindRecordFrame(const TableRecord& table, uint32_t number) {
+  MemoryBytes memory;
+  RingReader reader(table, table.ring, memory, false);
+  Found found{};
+  if (!reader.Usable() || FindInRing(reader, number, nullptr, false, &found) != Search::kFound ||
+      found.frame.first + static_cast<uint32_t>(found.index) != number)
+    return 0;
+  return found.frame.start;
 }
 
 // ---- text helpers ----

@@ -14,6 +14,10 @@
 // The address of the newest record's values, 0 when the table is empty; its time into *time when given.
 LoggerAddr FindNewestRecord(int32_t tableNumber, LoggerSeconds* time);
 
+// The start of the frame (or minor frame) of the committed memory ring that holds record `number`, 0 when
+// the ring does not hold it.
+LoggerAddr FindRecordFrame(const TableRecord& table, uint32_t number);
+
 // The table argument of LocateTableRecord: the table number in the low 30 bits.
 constexpr uint32_t kLocateOldest = 0x40000000;        // the oldest record held instead of the number
 constexpr uint32_t kLocateWorkingRing = 0x80000000u;  // the working ring (a DataEvent's pre-trigger ring)

@@ -316,6 +316,14 @@ LoggerAddr FinishDataEvent(LoggerAddr argument) {
   return record->finaliser.next;
 }
 
+TableRing* DataEventRing(int32_t tableNumber) {
+  TableRecord* t = tableNumber > 0 && tableNumber < gTableCount ? TableAt(tableNumber) : nullptr;
+  if (t == nullptr || (t->flags & kTableHasDataEvent) == 0) return nullptr;
+  for (LoggerAddr at = t->head; at != 0; at = HostPtr<uint32_t>(at)[1])
+    if (HostPtr<uint32_t>(at)[0] == kExecutorDataEvent) return &HostPtr<DataEventRecord>(at)->ring;
+  return nullptr;
+}
+
 LoggerAddr UnlinkTableInstruction(int32_t tableNumber, uint32_t executor) {
   TableRecord* t = TableAt(tableNumber);
   if (t == nullptr || t->head == 0) return 0;

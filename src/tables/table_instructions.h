@@ -100,6 +100,8 @@ struct DataEventRecord {
   uint8_t pad[3];
 };
 static_assert(offsetof(DataEventRecord, ring) % 4 == 0);
+// The ring of the table's DataEvent (its pre-trigger records), null when the table has none.
+TableRing* DataEventRing(int32_t tableNumber);
 
 struct WorstCaseRecord {
   uint32_t executor;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "comms/table_definitions.h"
 #include "data_file_test_support.h"
+#include "statements/executors.h"
 #include "tables/data_file_headers.h"
 #include "tables/record_lookup.h"
 #include "tables/table_file_task.h"
@@ -195,15 +197,16 @@ class CardSearchTest : public Lyn6CardTest {
     for (uint32_t k = 0; k < 45; ++k) PutCardFrame(k, k);
     t_->cardRing.write = t_->cardRing.frameStart = t_->cardRing.frameEnd = 45 * 20;
     t_->cardRing.recordNumber = 45;
-    for (uint32_t k = 40; k < 45; ++k) {
-      auto* frame = HostPtr<uint32_t>(t_->ring.start + (k - 40) * 20);
-      uint32_t words[5] = {1000 + k, 0, k, 10 * k, stamp_};
-      std::memcpy(frame, words, sizeof words);
-    }
+    for (uint32_t k = 40; k < 45; ++k) PutMemoryFrame(k - 40, k);
     t_->ring.size = 5;
     t_->ring.wrapped = 1;
     t_->ring.recordNumber = 45;
     t_->work = t_->ring;
+  }
+  // Frame i of the memory ring holding record `number`.
+  void PutMemoryFrame(uint32_t i, uint32_t number) {
+    uint32_t words[5] = {1000 + number, 0, number, 10 * number, stamp_};
+    std::memcpy(HostPtr<uint32_t>(t_->ring.start + i * 20), words, sizeof words);
   }
   // Frame k of the card's data area holding record `number`.
   void PutCardFrame(uint32_t k, uint32_t number) {
@@ -265,6 +268,111 @@ TEST_F(CardSearchTest, ACardReadStopsWhereTheNumbersBreak) {
   EXPECT_EQ(a.count, 3);
   EXPECT_EQ(a.number, 38u);
   EXPECT_EQ((std::vector<int32_t>(a.values.begin(), a.values.begin() + 3)), (std::vector<int32_t>{380, 390, 400}));
+}
+
+TEST_F(CardSearchTest, ANumberInAGapOfTheCardsNumberingGivesTheRecordsAfterTheGap) {
+  // Frames 0..19 hold records 0..19, frames 20..44 records 30..54 (30..44 never reached the card when
+  // it was away); memory holds 50..54.
+  for (uint32_t k = 20; k < 45; ++k) PutCardFrame(k, k + 10);
+  t_->cardRing.recordNumber = 55;
+  for (uint32_t k = 50; k < 55; ++k) PutMemoryFrame(k - 50, k);
+  t_->ring.recordNumber = 55;
+  struct Case {
+    uint32_t asked;
+    int32_t records;  // asked for
+    uint32_t number;
+    std::vector<int32_t> values;
+  } cases[] = {
+      {25, 3, 30, {300, 310, 320}},  // inside the gap: from the first record after it
+      {20, 2, 30, {300, 310}},       // the first number missing
+      {29, 1, 30, {300}},            // the last number missing
+      {19, 2, 19, {190}},            // before the gap: the records end where the numbers break
+      {31, 1, 31, {310}},
+  };
+  for (const Case& c : cases) {
+    Answer a = Locate(c.asked, c.records);
+    EXPECT_EQ(a.number, c.number) << c.asked;
+    EXPECT_EQ(a.count, static_cast<int32_t>(c.values.size())) << c.asked;
+    EXPECT_EQ(a.seconds, 1000 + c.number) << c.asked;
+    EXPECT_EQ(a.values, c.values) << c.asked;
+  }
+}
+
+TEST_F(CardSearchTest, ANumberOlderThanAWrappedCardsSearchGivesItsOldestFrame) {
+  // The card has wrapped: its write position is frame 50; frames 50..202 hold records 0..152 of the
+  // first pass, frames 0..49 records 153..202 of the second. The 102 frames the writer overwrites next
+  // (2048 / 20, frames 50..151) are not searched, so the search begins with record 102 at frame 152.
+  // The card's size says 150 records, more than that (a table whose frames hold fewer records than
+  // they might): asking for 60 gets past the size check. Memory holds 198..202.
+  for (uint32_t k = 0; k < 203; ++k) PutCardFrame(k, k >= 50 ? k - 50 : k + 153);
+  t_->cardRing.write = t_->cardRing.frameStart = t_->cardRing.frameEnd = 50 * 20;
+  t_->cardRing.wrapped = 1;
+  t_->cardRing.recordNumber = 203;
+  t_->cardRing.size = 150;
+  for (uint32_t k = 198; k < 203; ++k) PutMemoryFrame(k - 198, k);
+  t_->ring.recordNumber = 203;
+  // Memory does not hold 60 and leaves it to the card, the last source: its oldest searched frame.
+  Answer a = Locate(60, 1);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.number, 102u);
+  EXPECT_EQ(a.values, (std::vector<int32_t>{1020}));
+  // The oldest record is asked of the card first (203 - 150 = 53, older than the search): memory
+  // begins later still (198), so the card's oldest searched frame answers.
+  a = Locate(0, 2, kLocateOldest);
+  EXPECT_EQ(a.count, 2);
+  EXPECT_EQ(a.number, 102u);
+  EXPECT_EQ(a.values, (std::vector<int32_t>{1020, 1030}));
+}
+
+TEST_F(Lyn6CardTest, WithLapsesANumberInNoMinorFrameGivesTheNextFrame) {
+  // Three LONG records to a 28-byte frame, with lapses. The card holds frame 0 (records 0..2), frame 1
+  // whose only minor frame holds record 3, then frames of records 10..12 and 13 alone; its numbering
+  // skips 4..9. Memory holds 10..15.
+  TableRecord* t = CardTable("Lapses", 1, 3, 2);
+  t->lapses = 5;
+  t->intervalSec = 1;
+  ASSERT_EQ(t->frameBytes, 28);
+  ASSERT_EQ(Create(t, 100), 0);
+  const uint32_t stamp = t->stamp & 0xFFFF0000u;
+  std::FILE* w = CardStream(t->cardState[kCardWriteStream]);
+  auto put = [&](uint32_t frame, std::vector<uint32_t> words) {
+    ASSERT_EQ(std::fseek(w, static_cast<long>(t->cardState[kCardDataStart] + frame * 28), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(words.data(), 4, words.size(), w), words.size());
+  };
+  put(0, {1000, 0, 0, 0, 10, 20, stamp});
+  put(1, {1003, 0, 3, 30, stamp | 0x8000u | 20u, 0, stamp | 0xC000u | 8u});
+  put(2, {1010, 0, 10, 100, 110, 120, stamp});
+  put(3, {1013, 0, 13, 130, stamp | 0x8000u | 20u, 0, stamp | 0xC000u | 8u});
+  std::fflush(w);
+  t->cardRing.write = t->cardRing.frameStart = t->cardRing.frameEnd = 4 * 28;
+  t->cardRing.recordNumber = 15;
+  uint32_t memory[14] = {1010, 0, 10, 100, 110, 120, stamp, 1013, 0, 13, 130, 140, 150, stamp};
+  std::memcpy(HostPtr<uint8_t>(t->ring.start), memory, sizeof memory);
+  t->ring.wrapped = 1;
+  t->ring.recordNumber = 16;
+  t->ring.size = 6;
+  t->work = t->ring;
+  struct Case {
+    uint32_t asked;
+    uint32_t number;
+    int32_t count;
+    std::vector<int32_t> values;
+  } cases[] = {
+      {5, 10, 3, {100, 110, 120}},  // in no minor frame: the next frame, from its first record
+      {3, 3, 1, {30}},              // the minor frame's record, the rest of its frame holds no more
+      {1, 1, 2, {10, 20}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> values(3, -1);
+    int32_t r[4];
+    LocateTableRecord(r, reinterpret_cast<uint8_t*>(values.data()), c.asked,
+                      static_cast<uint32_t>(TableNumberOf(t)), 0, 12, 0);
+    EXPECT_EQ(r[kLocateCount], c.count) << c.asked;
+    EXPECT_EQ(static_cast<uint32_t>(r[kLocateFirstNumber]), c.number) << c.asked;
+    EXPECT_EQ(static_cast<uint32_t>(r[kLocateSeconds]), 1000 + c.number) << c.asked;
+    values.resize(static_cast<size_t>(c.count));
+    EXPECT_EQ(values, c.values) << c.asked;
+  }
 }
 
 TEST_F(CardSearchTest, ACardFileThatCannotBePositionedGivesMinusTwo) {
@@ -418,6 +526,60 @@ TEST_F(Lyn6CardTest, AFullCardWrapsWithTheComplementedStamp) {
   EXPECT_EQ(s->cardRing.wrapped, 0);
 }
 
+TEST_F(Lyn6CardTest, AWrapRestampsTheDataEventRingToo) {
+  TableRecord* t = CardTable("Event", 21, 1, 20);
+  ASSERT_EQ(Create(t, 200), 0);
+  // The table's DataEvent holds its pre-trigger records in a ring of three frames of its own.
+  auto* event = NewRecord<DataEventRecord>(kExecutorDataEvent);
+  event->ring.start = AddrOf(MemAlloc(300));
+  event->ring.end = event->ring.start + 300;
+  t->head = AddrOf(event);
+  t->flags |= kTableHasDataEvent;
+  const uint32_t stamp = t->stamp >> 16;
+  t->ring.frameStart = t->ring.write = t->ring.start + 1000;
+  t->cardRing.write = static_cast<uint32_t>(t->cardRing.bytes);
+  FlushTablesToCard(1);
+  ASSERT_EQ(t->cardRing.wrapped, 1);
+  for (int32_t k = 1; k <= 3; ++k)
+    EXPECT_EQ(LoadAt<uint16_t>(HostPtr<uint8_t>(event->ring.start) + k * 100 - 2), (~stamp) & 0xFFFF) << k;
+}
+
+// The bytes that the table definitions wrote to the -z stream while `run` ran.
+template <typename Run>
+std::vector<uint8_t> Announced(Run run) {
+  std::FILE* file = std::tmpfile();
+  SetRecordDumpFile(file);
+  run();
+  SetRecordDumpFile(nullptr);
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(file)));
+  std::rewind(file);
+  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+  return bytes;
+}
+// A table's definition begins with its name and its size (most significant byte first).
+bool AnnouncesSize(const std::vector<uint8_t>& bytes, const char* name, uint32_t size) {
+  std::vector<uint8_t> head(name, name + std::strlen(name) + 1);
+  for (int shift = 24; shift >= 0; shift -= 8) head.push_back(static_cast<uint8_t>(size >> shift));
+  return std::search(bytes.begin(), bytes.end(), head.begin(), head.end()) != bytes.end();
+}
+
+TEST_F(Lyn6CardTest, AStopRingCardThatFillsIsAnnouncedWithItsNewSize) {
+  // Frames of 100 bytes, one record each; the card of 200 records has 200 + 21 frames. The write reaches
+  // the end of the data area: the table stops with the 221 frames' records on the card, and its size is
+  // the memory's 20 and those 221.
+  TableRecord* t = CardTable("Stop", 21, 1, 20);
+  t->ring.size = 20;
+  ASSERT_EQ(Create(t, 200), 0);
+  t->flags |= kTableCardStopRing;
+  t->ring.frameStart = t->ring.write = t->ring.start + 1000;
+  t->cardRing.write = static_cast<uint32_t>(t->cardRing.bytes) - 300;
+  std::vector<uint8_t> bytes = Announced([] { FlushTablesToCard(1); });
+  EXPECT_NE(t->flags & kTableStopped, 0u);
+  EXPECT_EQ(t->cardRing.size, 221);
+  EXPECT_TRUE(AnnouncesSize(bytes, "Stop", 241));
+}
+
 TEST_F(Lyn6CardTest, CardFilesAreSizedFromTheCardAndCreated) {
   TableRecord* fixed = CardTable("Fixed", 63, 4, 3);
   fixed->cardRing.size = 100;
@@ -448,6 +610,111 @@ TEST_F(Lyn6CardTest, WritesAreTriedFourTimes) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(WriteCardBytes(&word, 4, 1, r, 1), 0);
   std::fclose(r);
+}
+
+// One LONG per 20-byte frame, ten frames of memory and a card file of 100 records. Records 0..5 are on
+// the card when it is taken out properly: its header keeps the removal time 7, the table remembers it,
+// the files are closed and the table is suspended.
+class CardResumeTest : public Lyn6CardTest {
+ protected:
+  void SetUp() override {
+    Lyn6CardTest::SetUp();
+    t_ = CardTable("Resume", 1, 1, 10);
+    t_->ring.size = 10;
+    t_->work = t_->ring;
+    ASSERT_EQ(Create(t_, 100), 0);
+    Store(0, 6);
+    FlushTablesToCard(1);
+    ASSERT_EQ(t_->cardRing.recordNumber, 6u);
+    std::FILE* w = CardStream(t_->cardState[kCardWriteStream]);
+    ASSERT_EQ(std::fseek(w, static_cast<long>(t_->cardState[kCardRecordFieldOffset]) + 15, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite("           7", 1, 12, w), 12u);
+    t_->cardState[kCardRemovalTime] = 7;
+    CloseCardStreams(*t_);
+    t_->flags |= kTableCardSuspended;
+  }
+  // Stores records [from, to): record k holds k at time 1000 + k.
+  void Store(int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k)
+      ASSERT_NE(AppendTableRecord(t_, {static_cast<uint32_t>(1000 + k), 0}, reinterpret_cast<uint8_t*>(&k)),
+                0xFFFFFFFFu);
+  }
+  // The record numbers in the headers of the card's first frames.
+  std::vector<uint32_t> CardNumbers(int32_t frames) const {
+    std::string file = Contents(t_);
+    std::vector<uint32_t> numbers;
+    for (int32_t k = 0; k < frames; ++k)
+      numbers.push_back(LoadAt<uint32_t>(file.data() + t_->cardState[kCardDataStart] + 20 * k + 8));
+    return numbers;
+  }
+  static std::vector<uint32_t> Numbers(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> n;
+    for (uint32_t k = from; k < to; ++k) n.push_back(k);
+    return n;
+  }
+  TableRecord* t_ = nullptr;
+};
+
+TEST_F(CardResumeTest, TheCopyGoesOnAfterTheLastRecordOnTheCard) {
+  // Records 6..14 come while the card is away; memory (5..14) still holds the card's last record, 5,
+  // and the copy was wanted: the card takes 6..14 after it.
+  Store(6, 15);
+  t_->flags |= kTableCardBehind;
+  FlushTablesToCard(1);
+  EXPECT_EQ(t_->flags & (kTableCardSuspended | kTableCardBehind), 0u);
+  EXPECT_EQ(t_->cardRing.recordNumber, 15u);
+  EXPECT_EQ(CardNumbers(15), Numbers(0, 15));
+}
+
+TEST_F(CardResumeTest, MemoryThatLostTheNextRecordGivesTheCardAllItHolds) {
+  // Records 6..16: before record 15 the memory ring reaches the copy position (the copy is wanted),
+  // then overwrites 5 and 6. The card takes all that memory holds, 7..16, after its own 0..5.
+  Store(6, 17);
+  ASSERT_NE(t_->flags & kTableCardBehind, 0u);
+  FlushTablesToCard(1);
+  EXPECT_EQ(t_->cardRing.recordNumber, 17u);
+  std::vector<uint32_t> expected = Numbers(0, 6);
+  for (uint32_t k = 7; k < 17; ++k) expected.push_back(k);
+  EXPECT_EQ(CardNumbers(16), expected);
+  // Record 6 never reached the card: asked for, the card gives the record after the gap.
+  int32_t r[4];
+  int32_t value = -1;
+  LocateTableRecord(r, reinterpret_cast<uint8_t*>(&value), 6, static_cast<uint32_t>(TableNumberOf(t_)), 0, 4, 0);
+  EXPECT_EQ(r[kLocateFirstNumber], 7);
+  EXPECT_EQ(r[kLocateCount], 1);
+  EXPECT_EQ(value, 7);
+}
+
+TEST_F(CardResumeTest, AnEmptyMemoryRingIsRefilledFromTheCard) {
+  // The memory ring holds nothing (it started afresh while the card was away) and the copy was wanted:
+  // it takes the card's records 0..5 back, numbered on from them, and nothing goes to the card twice.
+  TableRing& mem = t_->ring;
+  mem.write = mem.frameStart = mem.frameEnd = mem.start;
+  mem.recordNumber = 0;
+  mem.wrapped = 0;
+  t_->work = mem;
+  t_->flags |= kTableCardBehind;
+  FlushTablesToCard(1);
+  EXPECT_EQ(mem.recordNumber, 6u);
+  EXPECT_EQ(mem.write, mem.start + 6 * 20);
+  EXPECT_EQ(t_->cardRing.copyPosition, mem.write);
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(ReadFrameHeader(mem.start + 20 * k).firstRecord, k) << k;
+  EXPECT_EQ(t_->cardRing.recordNumber, 6u);
+  EXPECT_EQ(CardNumbers(7), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 0}));
+}
+
+TEST_F(CardResumeTest, ANewCardTakesEveryRecordHeldAndTheTablesAreAnnounced) {
+  // Another card comes in: no file of the table on it, so the start-up creates one, which holds no
+  // record. The card takes all that memory holds (7..16), and every table is announced again with the
+  // card's size (100 records).
+  Store(6, 17);
+  char path[kCardPathSize];
+  CardFilePath(path, t_->name);
+  ASSERT_EQ(std::remove(HostPathOf(path).c_str()), 0);
+  std::vector<uint8_t> bytes = Announced([] { FlushTablesToCard(1); });
+  EXPECT_EQ(t_->cardRing.recordNumber, 17u);
+  EXPECT_EQ(CardNumbers(10), Numbers(7, 17));
+  EXPECT_TRUE(AnnouncesSize(bytes, "Resume", 100));
 }
 
 }  // namespace
