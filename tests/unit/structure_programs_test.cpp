@@ -6,6 +6,7 @@
 
 #include "program_run_fixture.h"
 #include "tables/data_table.h"
+#include "tables/qualified_names.h"
 #include "tables/structure_types.h"
 
 namespace {
@@ -19,6 +20,20 @@ class StructureProgramsTest : public ProgramRunTest {
     auto* t = HostPtr<TableRecord>(gTables[number]);
     return HostPtr<uint8_t>(t->ring.end - static_cast<LoggerAddr>(n * t->frameBytes)) +
            kStructureRecordHeaderBytes;
+  }
+  // The values of the newest record of the data table `name`.
+  static uint8_t* NewestRecord(const char* name) {
+    uint32_t time[2];
+    LoggerAddr values = TableRecordValues(TableAt(FindTableByName(name)), 1, time);
+    EXPECT_NE(values, 0u) << name;
+    return HostPtr<uint8_t>(values);
+  }
+  // Elements 1 to 3 of the ST array `name` hold the members A and B given.
+  static void ExpectElements(const char* name, const int32_t (&a)[3], const float (&b)[3]) {
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(LoadAt<int32_t>(Element(name, n)), a[n - 1]) << n;
+      EXPECT_EQ(LoadAt<float>(Element(name, n) + 4), b[n - 1]) << n;
+    }
   }
 };
 
@@ -50,14 +65,9 @@ TEST_F(StructureProgramsTest, SubsTakeTheStructureArrayElementTheyAreGiven) {
             "");
   RunCompiledProgram(gBeginProgRecord);
   // A is 5, 6, 7; B: 5 x 0.5, 6 x 10 (after 6 x 2), 7 x 3.
-  const int32_t a[3] = {5, 6, 7};
-  const float b[3] = {2.5f, 60.0f, 21.0f};
+  ExpectElements("arr", {5, 6, 7}, {2.5f, 60.0f, 21.0f});
   const int32_t seen[3] = {2, 2, 1};
-  for (int n = 1; n <= 3; ++n) {
-    EXPECT_EQ(LoadAt<int32_t>(Element("arr", n)), a[n - 1]) << n;
-    EXPECT_EQ(LoadAt<float>(Element("arr", n) + 4), b[n - 1]) << n;
-    EXPECT_EQ(Get<int32_t>("Seen", n - 1), seen[n - 1]) << n;
-  }
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Get<int32_t>("Seen", n - 1), seen[n - 1]) << n;
 }
 
 // Functions whose parameters mix structures with other types read each argument from its own slots: a
@@ -141,6 +151,86 @@ TEST_F(StructureProgramsTest, TextArgumentsComeBackFromSubs) {
   EXPECT_EQ(Text("T", 1, 12), "qz");
   EXPECT_EQ(Text("Short", 0, 4), "abz");
   EXPECT_EQ(Get<int32_t>("After"), 12345);
+}
+
+// Output instructions take structure-array elements whole, with constant and variable indices; each
+// member keeps its own type: the extremes and the mean of the FLOAT member are not cut to integers
+// because the first member is a LONG.
+TEST_F(StructureProgramsTest, TableOutputsTakeStructureArrayElements) {
+  ASSERT_EQ(Compile(std::string(kSensorType) +
+                    "Public arr(3) As ST, k As Long, n As Long, Last As Boolean\r\n"
+                    "DataTable (Fixed, True, 10)\r\n"
+                    "  Sample (1, arr(2), IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Moving, True, 10)\r\n"
+                    "  Sample (1, arr(k), IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Highs, Last, 10)\r\n"
+                    "  Maximum (1, arr(k), IEEE4, False, False)\r\n"
+                    "  Average (1, arr(k), IEEE4, False)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Lows, Last, 10)\r\n"
+                    "  Minimum (1, arr(2), IEEE4, False, False)\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    arr(k).A = k * 10\r\n"
+                    "    arr(k).B = k + 0.25\r\n"
+                    "  Next k\r\n"
+                    "  For n = 1 To 3\r\n"
+                    "    k = 4 - n\r\n"
+                    "    arr(2).A = arr(2).A - n\r\n"
+                    "    arr(2).B = arr(2).B * n\r\n"
+                    "    Last = (n = 3)\r\n"
+                    "    CallTable Fixed\r\n"
+                    "    CallTable Moving\r\n"
+                    "    CallTable Highs\r\n"
+                    "    CallTable Lows\r\n"
+                    "  Next n\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // arr(2) goes (19, 2.25), (17, 4.5), (14, 13.5); arr(k) is arr(3) (30, 3.25), arr(2) (17, 4.5), arr(1)
+  // (10, 1.25).
+  EXPECT_EQ(LoadAt<int32_t>(NewestRecord("Fixed")), 14);
+  EXPECT_EQ(LoadAt<float>(NewestRecord("Fixed") + 4), 13.5f);
+  EXPECT_EQ(LoadAt<int32_t>(NewestRecord("Moving")), 10);
+  EXPECT_EQ(LoadAt<float>(NewestRecord("Moving") + 4), 1.25f);
+  const uint8_t* highs = NewestRecord("Highs");
+  EXPECT_EQ(LoadAt<int32_t>(highs), 30);
+  EXPECT_EQ(LoadAt<float>(highs + 4), 4.5f);
+  EXPECT_EQ(LoadAt<int32_t>(highs + 8), 19);  // (30 + 17 + 10) / 3
+  EXPECT_EQ(LoadAt<float>(highs + 12), 3.0f);  // (3.25 + 4.5 + 1.25) / 3
+  EXPECT_EQ(LoadAt<int32_t>(NewestRecord("Lows")), 14);
+  EXPECT_EQ(LoadAt<float>(NewestRecord("Lows") + 4), 2.25f);
+}
+
+// Move and SplitStr with members and whole elements of a structure array, with constant and variable
+// indices.
+TEST_F(StructureProgramsTest, MoveAndSplitStrReachTheElementNamed) {
+  ASSERT_EQ(Compile(std::string(kSensorType) +
+                    "Public arr(3) As ST, k As Long, W(2) As Long, Txt As String * 20\r\n"
+                    "BeginProg\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    arr(k).A = k\r\n"
+                    "    arr(k).B = k * 1.5\r\n"
+                    "  Next k\r\n"
+                    "  Txt = \"7,8\"\r\n"
+                    "  SplitStr (arr(2), Txt, \",\", 1, 0)\r\n"
+                    "  k = 1\r\n"
+                    "  SplitStr (arr(k), \"5\", \",\", 1, 0)\r\n"
+                    "  Move (W(1), 1, arr(2).A, 1)\r\n"
+                    "  k = 3\r\n"
+                    "  Move (W(2), 1, arr(k).A, 1)\r\n"
+                    "  Move (arr(k).A, 1, W(1), 1)\r\n"
+                    "  Move (arr(1).B, 1, W(2), 1)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // arr(2).A = 7 and arr(1).A = 5 from the texts; W = {7, 3}; then arr(3).A = 7 and arr(1).B = 3.
+  ExpectElements("arr", {5, 7, 7}, {3.0f, 3.0f, 4.5f});
+  EXPECT_EQ(Get<int32_t>("W", 0), 7);
+  EXPECT_EQ(Get<int32_t>("W", 1), 3);
 }
 
 }  // namespace
