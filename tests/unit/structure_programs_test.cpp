@@ -168,6 +168,7 @@ TEST_F(StructureProgramsTest, TableOutputsTakeStructureArrayElements) {
                     "DataTable (Highs, Last, 10)\r\n"
                     "  Maximum (1, arr(k), IEEE4, False, False)\r\n"
                     "  Average (1, arr(k), IEEE4, False)\r\n"
+                    "  SampleMaxMin (1, arr(2), IEEE4, False)\r\n"
                     "EndTable\r\n"
                     "DataTable (Lows, Last, 10)\r\n"
                     "  Minimum (1, arr(2), IEEE4, False, False)\r\n"
@@ -201,6 +202,9 @@ TEST_F(StructureProgramsTest, TableOutputsTakeStructureArrayElements) {
   EXPECT_EQ(LoadAt<float>(highs + 4), 4.5f);
   EXPECT_EQ(LoadAt<int32_t>(highs + 8), 19);  // (30 + 17 + 10) / 3
   EXPECT_EQ(LoadAt<float>(highs + 12), 3.0f);  // (3.25 + 4.5 + 1.25) / 3
+  // arr(2) when the Maximum last took a new extreme: the second call, whose B was the highest.
+  EXPECT_EQ(LoadAt<int32_t>(highs + 16), 17);
+  EXPECT_EQ(LoadAt<float>(highs + 20), 4.5f);
   EXPECT_EQ(LoadAt<int32_t>(NewestRecord("Lows")), 14);
   EXPECT_EQ(LoadAt<float>(NewestRecord("Lows") + 4), 2.25f);
 }
