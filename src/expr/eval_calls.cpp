@@ -37,15 +37,7 @@ void RunFunctionOp(EvalState& s) {
   uint32_t* base = last + 1 - slots;
   if (base < s.stackBase + 1) return End(s, 0);
   LoggerAddr result = sub->result;
-  if (paren) {
-    int32_t lastSize = 1;
-    if (sub->paramCount > 0) {
-      int32_t index = sub->firstVariable + sub->paramCount - 1;
-      if (index >= 0 && index < gVariableCount && gVariables[index].descriptor.type == kTypeDouble)
-        lastSize = 2;
-    }
-    result = gFamilyServices.runUserFunction(last + 1 - lastSize, s.stackBase + 1, rec[kFnSubRecord]);
-  }
+  if (paren) result = gFamilyServices.runUserFunction(last + 1, s.stackBase + 1, rec[kFnSubRecord]);
   if (result == 0) return End(s, 0);
   s.f = result;
   bool callsFunction = (sub->flags & kSubCallsFunction) != 0;

@@ -40,7 +40,7 @@ struct FamilyServices {
 
   // ---- Functions and the mode words (program) ----
   int32_t (*functionArgumentSlots)(const SubRecord* sub);
-  LoggerAddr (*runUserFunction)(uint32_t* lastArgument, const uint32_t* stackFloor, LoggerAddr subRecord);
+  LoggerAddr (*runUserFunction)(uint32_t* argumentsEnd, const uint32_t* stackFloor, LoggerAddr subRecord);
   void (*pass1ModeWord)(int index);
 
   // ---- terminals and ports (measure) ----

@@ -188,6 +188,41 @@ bool RewriteStructureMember(char* ident, int32_t nameEnd) {
   return true;
 }
 
+// A structure-array element named whole, S(i), reads as S(1,i): its index is the instance, which the
+// records-back slot of a structure's field record selects, as S(i).m reads as S.m(1,i). `open` is the
+// position of the (. Nothing changes when the parentheses are empty or hold more than one index.
+void RewriteStructureElement(int32_t open) {
+  int32_t depth = 0;
+  bool quoted = false;
+  bool empty = true;
+  int32_t pos = open;
+  for (; gExprText[pos] != '\0'; ++pos) {
+    char c = gExprText[pos];
+    if (c == '"') quoted = !quoted;
+    if (quoted) {
+      empty = false;
+      continue;
+    }
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) break;
+    } else if (c == ',' && depth == 1) {
+      return;
+    }
+    if (pos > open && c != ' ' && c != '\t') empty = false;
+  }
+  if (gExprText[pos] != ')' || empty) return;
+  auto length = static_cast<int32_t>(std::strlen(gExprText));
+  if (length + 2 >= kExprTextSize) {
+    expressionError("Expression exceeds max length of %d.", kExprTextSize);
+    return;
+  }
+  std::memmove(gExprText + open + 3, gExprText + open + 1, static_cast<size_t>(length - open));
+  gExprText[open + 1] = '1';
+  gExprText[open + 2] = ',';
+}
+
 int32_t VariableToken(DataType type) {
   switch (type) {
     case kTypeUint1: return kTokByteVariable;
@@ -221,6 +256,7 @@ int32_t ReadIdentifier() {
   if (!dotted && gExprText[gExprTextPos] == '(' && !gPointerCast &&
       gFamilyServices.isStructureVariable(ident) != 0) {
     if (RewriteStructureMember(ident, gExprTextPos)) dotted = true;
+    else RewriteStructureElement(gExprTextPos);
   }
   // 1. A named constant.
   alignas(8) uint8_t value[8] = {};

@@ -34,10 +34,10 @@ float FromDegreesIfEnabled(float degrees);
 // ---- run time (the compiler never runs these) ----
 
 // A user Function called by the evaluator: stores the arguments from the value stack into the parameter
-// variables (`lastArgument` is the first slot of the last argument; nothing below `stackFloor` is read),
-// runs the body and returns the address of the result. The stack itself is left as it is. While
-// compiling it runs nothing and answers the static zero result word.
-LoggerAddr RunUserFunction(uint32_t* lastArgument, const uint32_t* stackFloor, LoggerAddr subRecord);
+// variables (the arguments end just before `argumentsEnd`; nothing below `stackFloor` is read), runs the
+// body and returns the address of the result. The stack itself is left as it is. While compiling it runs
+// nothing and answers the static zero result word.
+LoggerAddr RunUserFunction(uint32_t* argumentsEnd, const uint32_t* stackFloor, LoggerAddr subRecord);
 // Runs the record chain of slow-sequence slot `slot` from gSequenceFirstRecord[slot + 1].
 void RunRecordList(int slot);
 

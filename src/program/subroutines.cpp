@@ -160,13 +160,20 @@ int32_t TruncatedLong(double value) {
 
 double DoubleNanValue() { return std::bit_cast<double>(~uint64_t{0}); }
 
-// The number of elements of an argument that a call copies, at most the parameter's `n`.
-int32_t ElementsPassed(const ArgumentEntry& a, LoggerAddr source, int32_t n) {
+// The number of elements of an argument of `step` bytes each that a call copies, at most the
+// parameter's `n`.
+int32_t ElementsPassed(const ArgumentEntry& a, LoggerAddr source, int32_t n, uint32_t step) {
   if (a.byReference == 0) return std::min(n, 1);
   LoggerAddr end = VariableEndAddress(source);
-  int32_t size = a.elementSize != 0 ? static_cast<int32_t>(a.elementSize) : 4;
+  int32_t size = step != 0 ? static_cast<int32_t>(step) : 4;
   if (end <= source) return std::min(n, 1);
   return static_cast<int32_t>(std::min<int64_t>(n, (static_cast<int64_t>(end) - source) / size));
+}
+
+// The declared length of the text variable (or text field) that holds `source`, 0 when none does.
+uint32_t TextLengthAt(LoggerAddr source) {
+  const auto* d = HostPtr<const FieldRecord>(FindVariableByAddress(source));
+  return d != nullptr && d->type == kTypeString ? static_cast<uint32_t>(std::max(ElementSize(d), 0)) : 0;
 }
 
 }  // namespace
@@ -267,10 +274,10 @@ LoggerAddr CompileCall(uint32_t* header) {
     uint32_t structureType = gParamField == 0 ? StructureTypeOfRecord(gParamTable) : 0;
     if (structureType == 0) structureType = gExprStructureType;
     if (structureType != 0) {
-      // A structure travels whole, from and back to the caller's record.
+      // A structure travels whole, from and back to the caller's record: the value is the record of the
+      // element named, known now for a constant index and found by the code at run time for a variable
+      // one.
       a.argumentType = structureType << 16;
-      uint8_t* values = StructureRecordValues(gParamTable);
-      a.value = values != nullptr ? AddrOf(values) : 0;
       continue;
     }
     a.callerDescriptor = FindVariableByAddress(a.value);
@@ -539,12 +546,14 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
   for (int32_t i = 0; i < sub->paramCount; ++i) {
     if (walk.StructureId(i) != 0) {
       ArgumentEntry* a = i < call->argumentCount ? &arguments[i] : nullptr;
-      if (a == nullptr || a->value == 0 || (a->argumentType >> 16) == 0) continue;
+      if (a == nullptr || a->code == 0 || (a->argumentType >> 16) == 0) continue;
+      LoggerAddr record = a->value != 0 ? a->value : EvaluateExpression(a->code, 0, 0);
+      if (record == 0) continue;
       if (direction == TransferDirection::kIn) {
-        StructureInstanceId(AddrOf(sub), i + 1, a->value);
+        StructureInstanceId(AddrOf(sub), i + 1, record);
       } else if (uint8_t* values = StructureRecordValues(a->structureTable); values != nullptr) {
         const auto* t = HostPtr<TableRecord>(a->structureTable);
-        std::memmove(HostPtr<uint8_t>(a->value), values, static_cast<size_t>(std::max(t->recordBytes, 0)));
+        std::memmove(HostPtr<uint8_t>(record), values, static_cast<size_t>(std::max(t->recordBytes, 0)));
       }
       continue;
     }
@@ -572,10 +581,13 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
     } else if (a->byReference == 0) {
       continue;
     }
-    int32_t count = ElementsPassed(*a, source, n);
-    auto* caller = HostPtr<uint8_t>(source);
     uint32_t type = a->argumentType;
     uint32_t step = a->elementSize;
+    // A text variable's address, and with it its length, is found only now: the copy takes the length it
+    // was declared with, so that a text changed in the Sub goes back whole.
+    if (type == kTypeString && step == 0 && a->byReference != 0) step = TextLengthAt(source);
+    int32_t count = ElementsPassed(*a, source, n, step);
+    auto* caller = HostPtr<uint8_t>(source);
     if (direction == TransferDirection::kIn && defaults != nullptr && count < n)
       std::memcpy(variable + count * size, defaults + count * size, static_cast<size_t>(n - count) * size);
     if (type == d.type && type != kTypeString) {
@@ -596,36 +608,57 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
   }
 }
 
-int32_t FunctionArgumentSlots(const SubRecord* sub) {
-  int32_t slots = 0;
+namespace {
+
+// What a Function's arguments are on the value stack: per parameter, in order, its variable (null for a
+// structure parameter, whose argument is the address of the caller's record) and its slots, two for a
+// DOUBLE and one for any other.
+struct FunctionParameter {
+  VariableRecord* variable;
+  uint32_t structureId;
+  int32_t slots;
+};
+
+std::vector<FunctionParameter> FunctionParameters(const SubRecord* sub) {
+  std::vector<FunctionParameter> parameters;
+  parameters.reserve(static_cast<size_t>(std::max(sub->paramCount, 0)));
   ParameterWalk walk(sub);
   for (int32_t i = 0; i < sub->paramCount; ++i) {
-    const VariableRecord* v = walk.Variable(i);
-    slots += v != nullptr && v->descriptor.type == kTypeDouble ? 2 : 1;
+    VariableRecord* v = walk.Variable(i);
+    parameters.push_back({v, walk.StructureId(i), v != nullptr && v->descriptor.type == kTypeDouble ? 2 : 1});
   }
+  return parameters;
+}
+
+}  // namespace
+
+int32_t FunctionArgumentSlots(const SubRecord* sub) {
+  int32_t slots = 0;
+  for (const FunctionParameter& p : FunctionParameters(sub)) slots += p.slots;
   return slots;
 }
 
-LoggerAddr RunUserFunction(uint32_t* lastArgument, const uint32_t* stackFloor, LoggerAddr subRecord) {
+LoggerAddr RunUserFunction(uint32_t* argumentsEnd, const uint32_t* stackFloor, LoggerAddr subRecord) {
   auto* sub = HostPtr<SubRecord>(subRecord);
   if (gRunState == kRunStateCompiling || sub == nullptr) return StaticResultWord();
   if (gSequentialMode != 0 && (sub->flags & kSubRunTimeWork) != 0) OsTakeSemaphore(kMeasurementSemaphore, 0);
   if (!TakeRoutine(sub, kFunctionBusy)) return sub->result;
-  // The arguments lie on the value stack in parameter order; the last one's first slot is given.
-  std::vector<VariableRecord*> variables(static_cast<size_t>(std::max(sub->paramCount, 0)));
-  ParameterWalk walk(sub);
-  for (int32_t i = 0; i < sub->paramCount; ++i) variables[i] = walk.Variable(i);
-  uint32_t* slot = lastArgument;
-  for (int32_t i = sub->paramCount - 1; i >= 0 && slot >= stackFloor; --i) {
-    VariableRecord* v = variables[i];
-    if (walk.StructureId(i) != 0) {
+  // The arguments lie on the value stack in parameter order and end at `argumentsEnd`; the last is
+  // stored first.
+  std::vector<FunctionParameter> parameters = FunctionParameters(sub);
+  uint32_t* slot = argumentsEnd;
+  for (int32_t i = sub->paramCount - 1; i >= 0; --i) {
+    const FunctionParameter& p = parameters[i];
+    slot -= p.slots;
+    if (slot < stackFloor) break;
+    if (p.structureId != 0) {
       // A structure argument is the address of its record, copied into the routine's instance.
       StructureInstanceId(AddrOf(sub), i + 1, *slot);
-    } else if (v == nullptr) {
+    } else if (p.variable == nullptr) {
       break;
     } else {
-      FieldRecord& d = v->descriptor;
-      auto* variable = HostPtr<uint8_t>(VariableValueAddress(*v));
+      FieldRecord& d = p.variable->descriptor;
+      auto* variable = HostPtr<uint8_t>(VariableValueAddress(*p.variable));
       if (d.type == kTypeString) {
         int32_t length = ElementSize(&d);
         if (length > 0)
@@ -635,10 +668,6 @@ LoggerAddr RunUserFunction(uint32_t* lastArgument, const uint32_t* stackFloor, L
       } else {
         std::memcpy(variable, slot, std::min<size_t>(4, d.bytes));
       }
-    }
-    if (i > 0) {
-      const VariableRecord* before = variables[i - 1];
-      slot -= before != nullptr && before->descriptor.type == kTypeDouble ? 2 : 1;
     }
   }
   RunRecordChain(FirstBodyRecord(sub));

@@ -346,41 +346,55 @@ void ProcessSource::Next() {
   EnterField();
 }
 
-void StoreProcessResults(const OutputCommon& c, const void* values, ResultKind kind, int32_t count,
-                         int32_t bytes, uint8_t* out) {
-  const auto* from = static_cast<const uint8_t*>(values);
-  if (c.recordSource == 0) {
-    uint32_t descriptor[3] = {static_cast<uint32_t>(std::max(count, 0)), static_cast<uint32_t>(c.dataType),
-                              static_cast<uint32_t>(std::max(bytes, 0))};
-    switch (kind) {
-      case ResultKind::kFloats:
-        StoreValuesAsType(reinterpret_cast<const float*>(from), descriptor, out);
-        break;
-      case ResultKind::kDoubles:
-        StoreDoublesAsType(from, descriptor, out);
-        break;
-      case ResultKind::kLongs:
-        StoreLongsAsType(reinterpret_cast<const int32_t*>(from), descriptor, out);
-        break;
-    }
-    return;
-  }
-  // A whole record: the output fields are copies of the source's, so each value goes into its own
-  // field's type and size, and never past the instruction's bytes.
-  const auto* table = HostPtr<const TableRecord>(c.recordSource);
+std::vector<const FieldRecord*> RecordElementFields(const TableRecord* table, int32_t count) {
+  std::vector<const FieldRecord*> elementFields(static_cast<size_t>(std::max(count, 0)), nullptr);
   const auto* fields = HostPtr<const FieldRecord>(table->fields);
-  if (fields == nullptr || table->fieldCount <= 0) return;
+  if (fields == nullptr || table->fieldCount <= 0) return elementFields;
   int32_t field = 0;
   int64_t element = 0;
-  int64_t written = 0;
-  int32_t width = kind == ResultKind::kDoubles ? 8 : 4;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t skipped = 0;
-    while (element >= ElementsOf(fields[field]) && skipped++ <= table->fieldCount) {
+  for (const FieldRecord*& f : elementFields) {
+    for (int32_t skipped = 0; element >= ElementsOf(fields[field]); ++skipped) {
+      if (skipped > table->fieldCount) return elementFields;
       field = (field + 1) % table->fieldCount;
       element = 0;
     }
-    const FieldRecord& f = fields[field];
+    f = &fields[field];
+    ++element;
+  }
+  return elementFields;
+}
+
+namespace {
+
+// Results of one kind as the descriptor {count, DataType, bytes} says.
+void StoreResults(ResultKind kind, const uint8_t* from, const uint32_t* descriptor, uint8_t* out) {
+  switch (kind) {
+    case ResultKind::kFloats:
+      StoreValuesAsType(reinterpret_cast<const float*>(from), descriptor, out);
+      break;
+    case ResultKind::kDoubles:
+      StoreDoublesAsType(from, descriptor, out);
+      break;
+    case ResultKind::kLongs:
+      StoreLongsAsType(reinterpret_cast<const int32_t*>(from), descriptor, out);
+      break;
+  }
+}
+
+// Result i of a whole record, of kind kindOf(i) at values + i x width, into the output field it belongs
+// to.
+template <typename KindOf>
+void StoreRecordValues(const OutputCommon& c, const void* values, int32_t count, int32_t bytes, uint8_t* out,
+                       int32_t width, KindOf kindOf) {
+  // A whole record: the output fields are copies of the source's, so each value goes into its own
+  // field's type and size, and never past the instruction's bytes.
+  const auto* from = static_cast<const uint8_t*>(values);
+  const auto* table = HostPtr<const TableRecord>(c.recordSource);
+  std::vector<const FieldRecord*> elementFields = RecordElementFields(table, count);
+  int64_t written = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (elementFields[i] == nullptr) return;
+    const FieldRecord& f = *elementFields[i];
     auto size = static_cast<int32_t>(std::max(1, ElementSize(&f)));
     if (written + size > bytes) return;
     // Through a slot wide enough for a number's text, then cut to the element.
@@ -388,22 +402,31 @@ void StoreProcessResults(const OutputCommon& c, const void* values, ResultKind k
     std::memcpy(slot, out + written, static_cast<size_t>(std::min<int32_t>(size, sizeof slot)));
     uint32_t descriptor[3] = {1, static_cast<uint32_t>(f.type), static_cast<uint32_t>(size)};
     const uint8_t* value = from + static_cast<ptrdiff_t>(i) * width;
-    switch (kind) {
-      case ResultKind::kFloats:
-        StoreValuesAsType(reinterpret_cast<const float*>(value), descriptor, slot);
-        break;
-      case ResultKind::kDoubles:
-        StoreDoublesAsType(value, descriptor, slot);
-        break;
-      case ResultKind::kLongs:
-        StoreLongsAsType(reinterpret_cast<const int32_t*>(value), descriptor, slot);
-        break;
-    }
+    StoreResults(kindOf(i), value, descriptor, slot);
     if (f.type == kTypeString && size > 0) slot[std::min<int32_t>(size, sizeof slot) - 1] = 0;
     std::memcpy(out + written, slot, static_cast<size_t>(std::min<int32_t>(size, sizeof slot)));
     if (size > static_cast<int32_t>(sizeof slot))
       std::memset(out + written + sizeof slot, 0, static_cast<size_t>(size) - sizeof slot);
     written += size;
-    ++element;
   }
+}
+
+}  // namespace
+
+void StoreProcessResults(const OutputCommon& c, const void* values, ResultKind kind, int32_t count,
+                         int32_t bytes, uint8_t* out) {
+  const auto* from = static_cast<const uint8_t*>(values);
+  if (c.recordSource == 0) {
+    uint32_t descriptor[3] = {static_cast<uint32_t>(std::max(count, 0)), static_cast<uint32_t>(c.dataType),
+                              static_cast<uint32_t>(std::max(bytes, 0))};
+    StoreResults(kind, from, descriptor, out);
+    return;
+  }
+  StoreRecordValues(c, values, count, bytes, out, kind == ResultKind::kDoubles ? 8 : 4,
+                    [kind](int32_t) { return kind; });
+}
+
+void StoreRecordResults(const OutputCommon& c, const void* values, const ResultKind* kinds, int32_t count,
+                        int32_t bytes, uint8_t* out) {
+  StoreRecordValues(c, values, count, bytes, out, 8, [kinds](int32_t i) { return kinds[i]; });
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/memory.h"
 #include "tables/output_setup.h"
@@ -86,9 +87,17 @@ class ProcessSource {
 // The DataType of the source field (LONG for a table-information name, 0 without a field).
 DataType ProcessSourceType(const OutputCommon& c);
 
+// The field of each of the first `count` elements of a whole record of `table`: its fields in order, and
+// again from the first for the record before (null for a table without elements).
+std::vector<const FieldRecord*> RecordElementFields(const TableRecord* table, int32_t count);
+
 // The kinds of result values the executors store.
 enum class ResultKind { kFloats, kDoubles, kLongs };
 // Stores `count` results at `out`, `bytes` bytes at most: in the instruction's DataType, or for a
 // whole-record source each in the type of the field it belongs to.
 void StoreProcessResults(const OutputCommon& c, const void* values, ResultKind kind, int32_t count,
                          int32_t bytes, uint8_t* out);
+// The same for a whole-record source whose results differ in kind: result i, of kind kinds[i], in an
+// 8-byte slot of its own.
+void StoreRecordResults(const OutputCommon& c, const void* values, const ResultKind* kinds, int32_t count,
+                        int32_t bytes, uint8_t* out);

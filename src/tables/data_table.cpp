@@ -426,11 +426,15 @@ FieldRecord* FindTableField(TableRecord* table, const char* name) {
 }
 
 int32_t FindStructureVariable(const char* name, uint32_t* typeId) {
-  for (int32_t i = 1; i < gTableCount; ++i) {
-    TableRecord* t = TableAt(i);
-    if (t != nullptr && (t->flags & kTableStructure) != 0 && StrEqualNoCase(t->name, name) == 0) {
-      if (typeId != nullptr) *typeId = StructureTypeOf(static_cast<uint32_t>(i));
-      return i;
+  // The routine's own variable of that name before another routine's.
+  for (bool anyRoutine : {false, true}) {
+    for (int32_t i = 1; i < gTableCount; ++i) {
+      TableRecord* t = TableAt(i);
+      if (t != nullptr && (t->flags & kTableStructure) != 0 && StrEqualNoCase(t->name, name) == 0 &&
+          (anyRoutine || !StructureTableOfOtherRoutine(t))) {
+        if (typeId != nullptr) *typeId = StructureTypeOf(static_cast<uint32_t>(i));
+        return i;
+      }
     }
   }
   return 0;

@@ -82,6 +82,29 @@ int32_t IntegerSample(const ProcessSource& s) {
 
 bool Disables(int32_t value) { return value != 0 && value != kDisableEnabled; }
 
+// The class each rep's extreme is held in: the source's, or for a whole-record source the class of the
+// field each element belongs to.
+std::vector<ValueClass> RepClasses(const OutputCommon& c, int32_t reps) {
+  if (c.recordSource == 0)
+    return std::vector<ValueClass>(static_cast<size_t>(std::max(reps, 0)), ClassOf(ProcessSourceType(c)));
+  std::vector<ValueClass> classes;
+  for (const FieldRecord* f : RecordElementFields(HostPtr<const TableRecord>(c.recordSource), reps))
+    classes.push_back(ClassOf(f != nullptr ? f->type : 0));
+  return classes;
+}
+
+// Bytes of one rep's extreme: 8 for a DOUBLE, and for every element of a whole record, whose classes
+// differ.
+int32_t RepWidth(const OutputCommon& c) {
+  return c.recordSource != 0 || ClassOf(ProcessSourceType(c)) == ValueClass::kDouble ? 8 : 4;
+}
+
+ResultKind ResultOf(ValueClass kind) {
+  return kind == ValueClass::kFloat    ? ResultKind::kFloats
+         : kind == ValueClass::kDouble ? ResultKind::kDoubles
+                                       : ResultKind::kLongs;
+}
+
 int32_t MissingInteger(bool maximum) { return maximum ? INT32_MIN : INT32_MAX; }
 
 // The time the table's record is stamped with, as {seconds, 100-microsecond ticks}. The node's word
@@ -231,8 +254,8 @@ LoggerAddr BuildMaxMinFields(LoggerAddr record) {
   if (BuildProcessFields(&c, r->tableIndex, static_cast<uint32_t>(c.kind)) < 0) return 0;
   r->timeSource = TimeSourceOf(r->tableIndex);
   int32_t reps = std::max(c.reps, 0);
-  ValueClass kind = ClassOf(ProcessSourceType(c));
-  int32_t width = kind == ValueClass::kDouble ? 8 : 4;
+  std::vector<ValueClass> classes = RepClasses(c, reps);
+  int32_t width = RepWidth(c);
   r->times = c.work + static_cast<LoggerAddr>(reps * width);
   r->restart = 0;
   r->seen = AddrOf(MemAlloc(reps));
@@ -241,6 +264,7 @@ LoggerAddr BuildMaxMinFields(LoggerAddr record) {
   bool maximum = r->isMaximum != 0;
   for (int32_t rep = 0; rep < reps; ++rep) {
     uint8_t* at = work + static_cast<ptrdiff_t>(rep) * width;
+    ValueClass kind = classes[rep];
     if (kind == ValueClass::kFloat)
       StoreAt<uint32_t>(at, kAllBits);
     else if (kind == ValueClass::kInteger)
@@ -274,8 +298,8 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
   if (work == nullptr || seen == nullptr) return r->head.next;
   int32_t reps = std::max(c.reps, 0);
   bool maximum = r->isMaximum != 0;
-  ValueClass kind = ClassOf(ProcessSourceType(c));
-  int32_t width = kind == ValueClass::kDouble ? 8 : 4;
+  std::vector<ValueClass> classes = RepClasses(c, reps);
+  int32_t width = RepWidth(c);
   auto* times = HostPtr<uint8_t>(r->times);
   bool perRep = c.disablePerRep != 0;
   int32_t disable = perRep ? 0 : ProcessDisableValue(c, 0);
@@ -285,6 +309,7 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
     for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
       if (perRep) disable = ProcessDisableValue(c, rep + 1);
       uint8_t* extreme = work + static_cast<ptrdiff_t>(rep) * width;
+      ValueClass kind = classes[rep];
       bool take = false;
       if (r->restart != 0) {
         if (!Disables(disable)) {
@@ -343,17 +368,18 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
   }
   int32_t timeBytes = r->timeOption != 0 ? 8 * reps : 0;
   int32_t valueBytes = std::max(c.outputBytes - timeBytes, 0);
-  if (kind == ValueClass::kInteger) {
-    for (int32_t rep = 0; rep < reps; ++rep) {
-      if (seen[rep] != 0) continue;
-      StoreAt<int32_t>(work + 4 * rep, INT32_MIN);
-      if (r->timeOption != 0) std::memset(times + 8 * rep, 0xFF, 8);
-    }
+  for (int32_t rep = 0; rep < reps; ++rep) {
+    if (classes[rep] != ValueClass::kInteger || seen[rep] != 0) continue;
+    StoreAt<int32_t>(work + static_cast<ptrdiff_t>(rep) * width, INT32_MIN);
+    if (r->timeOption != 0) std::memset(times + 8 * rep, 0xFF, 8);
   }
-  ResultKind results = kind == ValueClass::kFloat    ? ResultKind::kFloats
-                       : kind == ValueClass::kDouble ? ResultKind::kDoubles
-                                                     : ResultKind::kLongs;
-  StoreProcessResults(c, work, results, reps, valueBytes, out);
+  if (c.recordSource != 0) {
+    std::vector<ResultKind> results;
+    for (ValueClass kind : classes) results.push_back(ResultOf(kind));
+    StoreRecordResults(c, work, results.data(), reps, valueBytes, out);
+  } else {
+    StoreProcessResults(c, work, ResultOf(ClassOf(ProcessSourceType(c))), reps, valueBytes, out);
+  }
   if (timeBytes > 0) std::memcpy(out + valueBytes, times, static_cast<size_t>(timeBytes));
   std::memset(seen, 0, static_cast<size_t>(reps));
   r->restart = 1;

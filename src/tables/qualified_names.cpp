@@ -22,6 +22,7 @@
 #include "values/data_types.h"
 #include "values/fp2.h"
 #include "tables/settings.h"
+#include "tables/structure_types.h"
 #include "tables/system_tables.h"
 #include "tables/table_sizing.h"
 #include "values/value_conversions.h"
@@ -154,6 +155,19 @@ int32_t InfoName(const Lookup& l, const TableRecord* t) {
 
 int32_t OrFail(int32_t r, const Lookup& l) { return r == kNotFound ? Failure(l) : r; }
 
+// The number of the table named `T`, -1 when none: a structure variable local to another routine only
+// when nothing else has that name.
+int32_t TableNamed(const char* T) {
+  int32_t other = -1;
+  for (int32_t i = 0; i < gTableCount; ++i) {
+    TableRecord* t = TableAt(i);
+    if (t == nullptr || StrCmpNoCase(t->name, T) != 0) continue;
+    if (!StructureTableOfOtherRoutine(t)) return i;
+    if (other < 0) other = i;
+  }
+  return other;
+}
+
 // Modes 0 and 1 with the table name `T`; `retry` allows the one constant substitution of the table name.
 int32_t Resolve(Lookup& l, bool retry) {
   const char* T = l.table.c_str();
@@ -177,9 +191,8 @@ int32_t Resolve(Lookup& l, bool retry) {
     // Settings has no table record to hold a DataEvent, nor any other table information.
     return Failure(l);
   }
-  for (int32_t i = 0; i < gTableCount; ++i) {
+  if (int32_t i = TableNamed(T); i >= 0) {
     TableRecord* t = TableAt(i);
-    if (t == nullptr || StrCmpNoCase(t->name, T) != 0) continue;
     operand[kFieldTable] = kSelectorTableBit | static_cast<uint32_t>(i);
     if (bare && l.mode == kFindCompile) return kBareTableName;
     int32_t r = SearchTableFields(l, t, l.field.c_str());

@@ -399,6 +399,12 @@ void RegisterStructureTables() {
   }
 }
 
+bool StructureTableOfOtherRoutine(const TableRecord* table) {
+  if (table == nullptr || (table->flags & kTableStructure) == 0) return false;
+  const StructureInstance* s = InstanceOfTable(table);
+  return s != nullptr && s->owner != 0 && s->owner != (gCurrentSub != nullptr ? AddrOf(gCurrentSub) : 0);
+}
+
 int32_t IsStructureVariable(const char* name) {
   return FindInstance([&](const StructureInstance& s) {
            return IsComplete(s) && StrEqualNoCase(s.record.name, name) == 0;

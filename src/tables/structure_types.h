@@ -91,6 +91,9 @@ FieldRecord* FindOpenStructureMember(const char* name);
 void MarkStructureElementChanged(const TableRecord* table, int32_t element);
 // Registers every structure variable as a table, member tables included (start of pass 2).
 void RegisterStructureTables();
+// True for the table of a structure variable local to a routine other than the one being compiled: a
+// name it shares with a variable of the routine, or of the program, means that one.
+bool StructureTableOfOtherRoutine(const TableRecord* table);
 // -1 when a structure variable of that name exists, else 0 (answers in pass 1 too).
 int32_t IsStructureVariable(const char* name);
 

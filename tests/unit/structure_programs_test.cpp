@@ -1,0 +1,240 @@
+// Structures and structure-array elements handed to the instructions that take them (Call, Functions,
+// Move, the table outputs), with constant and with variable indices, in programs run through the
+// logger's loop; and texts passed to Subs.
+#include <cstring>
+#include <string>
+
+#include "program_run_fixture.h"
+#include "tables/data_table.h"
+#include "tables/qualified_names.h"
+#include "tables/structure_types.h"
+
+namespace {
+
+class StructureProgramsTest : public ProgramRunTest {
+ protected:
+  // The values of element n (1-based) of the structure variable `name`.
+  static uint8_t* Element(const char* name, int n) {
+    int32_t number = FindStructureVariable(name);
+    EXPECT_NE(number, 0) << name;
+    auto* t = HostPtr<TableRecord>(gTables[number]);
+    return HostPtr<uint8_t>(t->ring.end - static_cast<LoggerAddr>(n * t->frameBytes)) +
+           kStructureRecordHeaderBytes;
+  }
+  // The values of the newest record of the data table `name`.
+  static uint8_t* NewestRecord(const char* name) {
+    uint32_t time[2];
+    LoggerAddr values = TableRecordValues(TableAt(FindTableByName(name)), 1, time);
+    EXPECT_NE(values, 0u) << name;
+    return HostPtr<uint8_t>(values);
+  }
+  // Elements 1 to 3 of the ST array `name` hold the members A and B given.
+  static void ExpectElements(const char* name, const int32_t (&a)[3], const float (&b)[3]) {
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(LoadAt<int32_t>(Element(name, n)), a[n - 1]) << n;
+      EXPECT_EQ(LoadAt<float>(Element(name, n) + 4), b[n - 1]) << n;
+    }
+  }
+};
+
+const char* const kSensorType =
+    "StructureType ST\r\n"
+    "  A As Long\r\n"
+    "  B\r\n"
+    "EndStructureType\r\n";
+
+// A Sub works on each element of an array of structures, in a loop and with constant indices: each call
+// reads its own element and writes back into it, never into another.
+TEST_F(StructureProgramsTest, SubsTakeTheStructureArrayElementTheyAreGiven) {
+  ASSERT_EQ(Compile(std::string(kSensorType) +
+                    "Public arr(3) As ST, k As Long, Seen(3) As Long\r\n"
+                    "Sub Scale (p As ST, f)\r\n"
+                    "  p.B = p.A * f\r\n"
+                    "  Seen(p.A - 4) = Seen(p.A - 4) + 1\r\n"
+                    "EndSub\r\n"
+                    "BeginProg\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    arr(k).A = k + 4\r\n"
+                    "  Next k\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    Call Scale (arr(k), k)\r\n"
+                    "  Next k\r\n"
+                    "  Call Scale (arr(2), 10)\r\n"
+                    "  Scale (arr(1), 0.5)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // A is 5, 6, 7; B: 5 x 0.5, 6 x 10 (after 6 x 2), 7 x 3.
+  ExpectElements("arr", {5, 6, 7}, {2.5f, 60.0f, 21.0f});
+  const int32_t seen[3] = {2, 2, 1};
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Get<int32_t>("Seen", n - 1), seen[n - 1]) << n;
+}
+
+// Functions whose parameters mix structures with other types read each argument from its own slots: a
+// structure first and a DOUBLE after it, a number first and the structure last (with a DOUBLE local
+// after the parameters), and structure-array elements with constant and variable indices. Both Functions
+// name their structure parameter p: each body reads its own.
+TEST_F(StructureProgramsTest, FunctionsReadStructureAndOtherArgumentsFromTheirOwnSlots) {
+  ASSERT_EQ(Compile("StructureType Pt\r\n"
+                    "  X\r\n"
+                    "  Y As Long\r\n"
+                    "EndStructureType\r\n"
+                    "Public Q As Pt, pts(3) As Pt, D As Double, E As Double, H As Double, Tot(3), i As Long\r\n"
+                    "Function F (p As Pt, d As Double) As Double\r\n"
+                    "  Return p.X + d\r\n"
+                    "EndFunction\r\n"
+                    "Function G (k, p As Pt) As Double\r\n"
+                    "  Dim z As Double\r\n"
+                    "  z = p.X + k\r\n"
+                    "  Return z\r\n"
+                    "EndFunction\r\n"
+                    "BeginProg\r\n"
+                    "  Q.X = 1\r\n"
+                    "  D = F(Q, 2.5)\r\n"
+                    "  E = G(2, Q)\r\n"
+                    "  For i = 1 To 3\r\n"
+                    "    pts(i).X = i * 10\r\n"
+                    "  Next i\r\n"
+                    "  For i = 1 To 3\r\n"
+                    "    Tot(i) = G(i, pts(i))\r\n"
+                    "  Next i\r\n"
+                    "  H = F(pts(2), 0.25)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<double>("D"), 3.5);
+  EXPECT_EQ(Get<double>("E"), 3.0);
+  EXPECT_EQ(Get<float>("Tot", 0), 11.0f);
+  EXPECT_EQ(Get<float>("Tot", 1), 22.0f);
+  EXPECT_EQ(Get<float>("Tot", 2), 33.0f);
+  EXPECT_EQ(Get<double>("H"), 20.25);
+}
+
+// A text variable passed to a Sub gets back what the Sub made of it, in the text's own length: a text
+// parameter, a LONG and a FLOAT parameter, elements of a text array in a loop, and a text too short for
+// the result, which keeps its length and leaves the variable after it alone.
+TEST_F(StructureProgramsTest, TextArgumentsComeBackFromSubs) {
+  ASSERT_EQ(Compile("Public S As String * 10, N As String * 12, R As String * 12, T(2) As String * 10\r\n"
+                    "Public Short As String * 3, After As Long, i As Long\r\n"
+                    "Sub Tail (X As String * 10)\r\n"
+                    "  X = X & \"z\"\r\n"
+                    "EndSub\r\n"
+                    "Sub Count (c As Long)\r\n"
+                    "  c = c + 1\r\n"
+                    "EndSub\r\n"
+                    "Sub Quarter (x)\r\n"
+                    "  x = x / 4\r\n"
+                    "EndSub\r\n"
+                    "BeginProg\r\n"
+                    "  S = \"ab\"\r\n"
+                    "  Call Tail (S)\r\n"
+                    "  N = \"41\"\r\n"
+                    "  Call Count (N)\r\n"
+                    "  R = \"1\"\r\n"
+                    "  Call Quarter (R)\r\n"
+                    "  T(1) = \"p\"\r\n"
+                    "  T(2) = \"q\"\r\n"
+                    "  For i = 1 To 2\r\n"
+                    "    Call Tail (T(i))\r\n"
+                    "  Next i\r\n"
+                    "  After = 12345\r\n"
+                    "  Short = \"ab\"\r\n"
+                    "  Call Tail (Short)\r\n"
+                    "  Call Tail (Short)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Text("S", 0, 12), "abz");
+  EXPECT_EQ(Text("N", 0, 12), "42");
+  EXPECT_EQ(Text("R", 0, 12), "0.25");
+  EXPECT_EQ(Text("T", 0, 12), "pz");
+  EXPECT_EQ(Text("T", 1, 12), "qz");
+  EXPECT_EQ(Text("Short", 0, 4), "abz");
+  EXPECT_EQ(Get<int32_t>("After"), 12345);
+}
+
+// Output instructions take structure-array elements whole, with constant and variable indices; each
+// member keeps its own type: the extremes and the mean of the FLOAT member are not cut to integers
+// because the first member is a LONG.
+TEST_F(StructureProgramsTest, TableOutputsTakeStructureArrayElements) {
+  ASSERT_EQ(Compile(std::string(kSensorType) +
+                    "Public arr(3) As ST, k As Long, n As Long, Last As Boolean\r\n"
+                    "DataTable (Fixed, True, 10)\r\n"
+                    "  Sample (1, arr(2), IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Moving, True, 10)\r\n"
+                    "  Sample (1, arr(k), IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Highs, Last, 10)\r\n"
+                    "  Maximum (1, arr(k), IEEE4, False, False)\r\n"
+                    "  Average (1, arr(k), IEEE4, False)\r\n"
+                    "  SampleMaxMin (1, arr(2), IEEE4, False)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Lows, Last, 10)\r\n"
+                    "  Minimum (1, arr(2), IEEE4, False, False)\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    arr(k).A = k * 10\r\n"
+                    "    arr(k).B = k + 0.25\r\n"
+                    "  Next k\r\n"
+                    "  For n = 1 To 3\r\n"
+                    "    k = 4 - n\r\n"
+                    "    arr(2).A = arr(2).A - n\r\n"
+                    "    arr(2).B = arr(2).B * n\r\n"
+                    "    Last = (n = 3)\r\n"
+                    "    CallTable Fixed\r\n"
+                    "    CallTable Moving\r\n"
+                    "    CallTable Highs\r\n"
+                    "    CallTable Lows\r\n"
+                    "  Next n\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // arr(2) goes (19, 2.25), (17, 4.5), (14, 13.5); arr(k) is arr(3) (30, 3.25), arr(2) (17, 4.5), arr(1)
+  // (10, 1.25).
+  EXPECT_EQ(LoadAt<int32_t>(NewestRecord("Fixed")), 14);
+  EXPECT_EQ(LoadAt<float>(NewestRecord("Fixed") + 4), 13.5f);
+  EXPECT_EQ(LoadAt<int32_t>(NewestRecord("Moving")), 10);
+  EXPECT_EQ(LoadAt<float>(NewestRecord("Moving") + 4), 1.25f);
+  const uint8_t* highs = NewestRecord("Highs");
+  EXPECT_EQ(LoadAt<int32_t>(highs), 30);
+  EXPECT_EQ(LoadAt<float>(highs + 4), 4.5f);
+  EXPECT_EQ(LoadAt<int32_t>(highs + 8), 19);  // (30 + 17 + 10) / 3
+  EXPECT_EQ(LoadAt<float>(highs + 12), 3.0f);  // (3.25 + 4.5 + 1.25) / 3
+  // arr(2) when the Maximum last took a new extreme: the second call, whose B was the highest.
+  EXPECT_EQ(LoadAt<int32_t>(highs + 16), 17);
+  EXPECT_EQ(LoadAt<float>(highs + 20), 4.5f);
+  EXPECT_EQ(LoadAt<int32_t>(NewestRecord("Lows")), 14);
+  EXPECT_EQ(LoadAt<float>(NewestRecord("Lows") + 4), 2.25f);
+}
+
+// Move and SplitStr with members and whole elements of a structure array, with constant and variable
+// indices.
+TEST_F(StructureProgramsTest, MoveAndSplitStrReachTheElementNamed) {
+  ASSERT_EQ(Compile(std::string(kSensorType) +
+                    "Public arr(3) As ST, k As Long, W(2) As Long, Txt As String * 20\r\n"
+                    "BeginProg\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    arr(k).A = k\r\n"
+                    "    arr(k).B = k * 1.5\r\n"
+                    "  Next k\r\n"
+                    "  Txt = \"7,8\"\r\n"
+                    "  SplitStr (arr(2), Txt, \",\", 1, 0)\r\n"
+                    "  k = 1\r\n"
+                    "  SplitStr (arr(k), \"5\", \",\", 1, 0)\r\n"
+                    "  Move (W(1), 1, arr(2).A, 1)\r\n"
+                    "  k = 3\r\n"
+                    "  Move (W(2), 1, arr(k).A, 1)\r\n"
+                    "  Move (arr(k).A, 1, W(1), 1)\r\n"
+                    "  Move (arr(1).B, 1, W(2), 1)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // arr(2).A = 7 and arr(1).A = 5 from the texts; W = {7, 3}; then arr(3).A = 7 and arr(1).B = 3.
+  ExpectElements("arr", {5, 7, 7}, {3.0f, 3.0f, 4.5f});
+  EXPECT_EQ(Get<int32_t>("W", 0), 7);
+  EXPECT_EQ(Get<int32_t>("W", 1), 3);
+}
+
+}  // namespace
