@@ -105,4 +105,32 @@ TEST_F(SplitStrProgramsTest, QuotedTextHidesDelimiters) {
   EXPECT_EQ(Text("Item", 1, 12), "1");
 }
 
+// Each element of a structure array takes its own pieces, named by a constant index and by a loop index:
+// the record end bounds the pieces, so the element after the one split keeps its values.
+TEST_F(SplitStrProgramsTest, ElementsOfAStructureArrayTakeTheirOwnPieces) {
+  ASSERT_EQ(Compile("StructureType ST\r\n"
+                    "  a As Long\r\n"
+                    "  b As Long\r\n"
+                    "  c As Long\r\n"
+                    "EndStructureType\r\n"
+                    "Public S(4) As ST, Reply As String * 40, k As Long, Sum(4) As Long\r\n"
+                    "BeginProg\r\n"
+                    "  S(4).a = 40 : S(4).b = 41 : S(4).c = 42\r\n"
+                    "  SplitStr (S(2), \"5,6,7\", \",\", 3, 7)\r\n"
+                    "  For k = 3 To 3\r\n"
+                    "    Reply = \"8,9,10,11\"\r\n"
+                    "    SplitStr (S(k), Reply, \",\", 4, 7)\r\n"
+                    "  Next k\r\n"
+                    "  For k = 1 To 4\r\n"
+                    "    Sum(k) = S(k).a * 10000 + S(k).b * 100 + S(k).c\r\n"
+                    "  Next k\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<int32_t>("Sum", 0), 0);
+  EXPECT_EQ(Get<int32_t>("Sum", 1), 50607);
+  EXPECT_EQ(Get<int32_t>("Sum", 2), 80910);
+  EXPECT_EQ(Get<int32_t>("Sum", 3), 404142);  // the fourth piece has no field in S(3)
+}
+
 }  // namespace
