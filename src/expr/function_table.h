@@ -37,8 +37,9 @@ struct FunctionTableEntry {
   FunctionCheck check;  // null: the arguments are compiled by their ArgumentCode
 };
 
-constexpr int kFunctionCount = 134;
-extern const FunctionTableEntry kFunctionTable[kFunctionCount];
+// The table is the one list of the built-in functions: its index and its count follow from its rows.
+extern const FunctionTableEntry kFunctionTable[];
+extern const int kFunctionCount;
 
 struct FunctionIndexPair {
   int32_t crc;  // Crc32NoCase of the name, ordered as a signed number

@@ -9,6 +9,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/instruction_handlers.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"

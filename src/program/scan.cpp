@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/instruction_handlers.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
 #include "base/run_options.h"

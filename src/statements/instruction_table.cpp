@@ -1,8 +1,11 @@
 #include "statements/instruction_table.h"
 
+#include "statements/instruction_count.h"
 #include "statements/instruction_handlers.h"
 
-// Position is the instruction index; entries 0 and 392 stand for the end of the program.
+// Position is the instruction index, as the lists of statements/instruction_index.h and
+// statements/instruction_count.h give it; entries 0 and instr::kEndOfProgram (392) stand for the end of
+// the program. A row for an added instruction goes at the end, after the end-of-program entry.
 const InstructionRecord InstructionTable[kInstructionCount] = {
     {"", "", CompileEndOfProgram, nullptr},  // 0
     {"SlowSequence", "108", CompileSlowSequence, nullptr},  // 1
@@ -397,5 +400,5 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"MQTTPublishConstTable", "1", CompileMQTTPublishConstTable, nullptr},  // 389
     {"FactoryDefaultSettings", "", CompileFactoryDefaultSettings, nullptr},  // 390
     {"SMSSend", "29,25,28,28", CompileSMSSend, nullptr},  // 391
-    {"", "", CompileEndOfProgram, nullptr},  // 392
+    {"", "", CompileEndOfProgram, nullptr},  // 392, instr::kEndOfProgram
 };
