@@ -13,7 +13,7 @@
 #include "base/format.h"
 #include "base/numeric.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/peer_exchange.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"

@@ -1,5 +1,7 @@
 #include "statements/executors.h"
 
+#include "statements/executor_count.h"
+
 #include "comms/dnp3_sessions.h"
 #include "comms/modbus.h"
 #include "comms/road_weather.h"
@@ -83,7 +85,7 @@ namespace {
 // Each routine stands beside the index it serves, so that families adding executors cannot shift
 // another family's rows.
 struct ExecutorRow {
-  ExecutorIndex index;
+  uint32_t index;
   Executor routine;
 };
 
@@ -421,9 +423,19 @@ constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
   return table;
 }
 
+// An index without a row would end its chain silently at run time: every executor but the invalid and
+// the reserved index has its routine (RunNextRecord for a record that only passes on).
+constexpr bool EveryExecutorHasARow(const std::array<Executor, kExecutorCount>& table) {
+  for (uint32_t index = kExecutorReserved + 1; index < kExecutorCount; ++index) {
+    if (table[index] == nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 constexpr std::array<Executor, kExecutorCount> kBuiltExecutorTable = BuildExecutorTable();
+static_assert(EveryExecutorHasARow(kBuiltExecutorTable), "an executor index has no row in kExecutorRows");
 const std::array<Executor, kExecutorCount> ExecutorTable = kBuiltExecutorTable;
 
 LoggerAddr RunNextRecord(LoggerAddr record) { return LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1); }

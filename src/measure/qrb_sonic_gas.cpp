@@ -6,7 +6,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_sonic_gas.h"
 #include "statements/instruction_index.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"

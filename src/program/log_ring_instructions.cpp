@@ -2,7 +2,7 @@
 #include "program/log_ring_instructions.h"
 
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/log_ring_instructions.h"
 #include "statements/param_access.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"

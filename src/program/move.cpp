@@ -10,7 +10,7 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "base/format.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/move.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"

@@ -7,7 +7,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/scan.h"
 #include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"

@@ -6,7 +6,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/scan_triggers.h"
 #include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"

@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/statement_keywords.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"

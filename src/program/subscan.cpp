@@ -6,7 +6,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/subscan.h"
 #include "statements/instruction_table.h"
 #include "base/host_platform.h"
 #include "measure/bus_modules.h"

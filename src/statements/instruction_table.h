@@ -11,7 +11,8 @@ constexpr LoggerAddr kStopPass2 = 0xFFFFFFFFu;
 
 // Takes the pointer to the statement's header word.
 using CompileHandler = LoggerAddr (*)(uint32_t* header);
-// Takes the instruction index and the pointer to the header word.
+// Called by pass 1 once a statement has been parsed without error; takes the instruction index and the
+// pointer to the header word.
 using ParseHook = void (*)(int index, uint32_t* header);
 
 struct InstructionRecord {
