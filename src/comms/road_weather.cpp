@@ -774,8 +774,7 @@ int32_t SnmpSet(int32_t instance, const SnmpValue& value) {
 }
 
 LoggerAddr CompileESSInitialize(uint32_t* header) {
-  auto* record = static_cast<EssInitializeRecord*>(MemAlloc(sizeof(EssInitializeRecord)));
-  record->executor = kExecutorESSInitialize;
+  auto* record = NewRecord<EssInitializeRecord>(kExecutorESSInitialize);
   if (header[1] == 0 || header[1] == kOmittedParam) {
     // Without names of its own the agent gets an empty table: no community is built in.
     if (gEmptyCommunityNames == 0) gEmptyCommunityNames = AddrOf(StaticAlloc(kStringBytes));

@@ -128,8 +128,7 @@ LoggerAddr CompilePQ900SendOS(uint32_t* header) {
     ReportError("Filename is too long, (max is %d)", kPq900FileNameLimit);
     return 0;
   }
-  auto* r = static_cast<PQ900SendOSRecord*>(MemAlloc(sizeof(PQ900SendOSRecord)));
-  r->executor = kExecutorPQ900SendOS;
+  auto* r = NewRecord<PQ900SendOSRecord>(kExecutorPQ900SendOS);
   r->result = result;
   r->resultCode = resultCode;
   r->resultClass = resultClass & kParamTypeClassMask;

@@ -167,8 +167,7 @@ LoggerAddr CompileFieldCal(uint32_t* header) {
     return 0;
   }
 
-  auto* r = static_cast<FieldCalRecord*>(MemAlloc(sizeof(FieldCalRecord)));
-  r->executor = kExecutorFieldCal;
+  auto* r = NewRecord<FieldCalRecord>(kExecutorFieldCal);
   r->mode = static_cast<uint8_t>(mode);
   r->function = static_cast<uint8_t>(function);
 

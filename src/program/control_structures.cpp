@@ -223,8 +223,7 @@ LoggerAddr ExitFor() {
 }
 
 LoggerAddr MakeStopRecord() {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorStop;
+  auto* r = NewRecord<RecordHead>(kExecutorStop);
   return AddrOf(r);
 }
 

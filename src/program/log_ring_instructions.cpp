@@ -8,8 +8,7 @@
 #include "expr/evaluator.h"
 
 LoggerAddr CompileMessagesEnable(uint32_t* header) {
-  auto* record = static_cast<MessagesEnableRecord*>(MemAlloc(sizeof(MessagesEnableRecord)));
-  record->executor = kExecutorMessagesEnable;
+  auto* record = NewRecord<MessagesEnableRecord>(kExecutorMessagesEnable);
   record->parameter = header[1];
   LoggerAddr code = 0;
   record->value = GetParam(&code, header[1]);

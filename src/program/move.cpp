@@ -543,8 +543,7 @@ void SwapBytes16(uint8_t* destination, const uint8_t* source, int32_t count) {
 // ---- Erase ----
 
 LoggerAddr CompileErase(uint32_t* header) {
-  auto* r = static_cast<EraseRecord*>(MemAlloc(sizeof(EraseRecord)));
-  r->head.executor = kExecutorErase;
+  auto* r = NewRecord<EraseRecord>(kExecutorErase);
   r->address = GetParam(&r->code, header[1]);
   r->end = r->address != 0 ? VariableEndAddress(r->address) : 0;
   return AddrOf(r);

@@ -64,8 +64,7 @@ void ReportNoScanRecord() {
 }
 
 LoggerAddr MakeBeginProg() {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorBeginProg;
+  auto* r = NewRecord<RecordHead>(kExecutorBeginProg);
   gScanInterval.seconds = gScanInterval.microseconds = 0;
   gScanInterval.declaredValue = gScanInterval.unitsCode = 0;
   if (gBeginProgRecord != 0) ReportError("Multiple BeginProgs.");
@@ -299,8 +298,7 @@ LoggerAddr CompileNextScan(uint32_t*) {
 }
 
 LoggerAddr CompileEndSequence(uint32_t*) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorEndSequence;
+  auto* r = NewRecord<RecordHead>(kExecutorEndSequence);
   return AddrOf(r);
 }
 

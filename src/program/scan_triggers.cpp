@@ -121,8 +121,7 @@ LoggerAddr CompileProcHiPri(uint32_t*) {
 }
 
 LoggerAddr CompileEndProcHiPri(uint32_t*) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorEndProcHiPri;
+  auto* r = NewRecord<RecordHead>(kExecutorEndProcHiPri);
   if (gProcHiPriOpen == 0 || gOpenProcHiPri == 0) {
     // Nothing to link: the time is charged all the same.
     ReportError("EndProcHiPri with no ProcHiPri.");
