@@ -72,8 +72,7 @@ constexpr uint32_t kDateTextArgumentCode = 162;  // two LONG arguments
 int32_t LookupFunction(const char* name, bool textOnTop = false);
 
 // Argument checks of the functions that compile their own arguments. Each family's checks live with the
-// family; a check whose family is not built yet reports "Function %s is not supported yet." with the
-// name of the function being compiled and returns 0.
+// family.
 int32_t CheckAbsArgs(int32_t token);
 int32_t CheckAveArgs(int32_t token);
 int32_t CheckTimerArgs(int32_t token);
