@@ -422,9 +422,15 @@ constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
 
 // An index without a row would end its chain silently at run time: every executor but the invalid and
 // the reserved index has its routine (RunNextRecord for a record that only passes on).
-constexpr bool EveryExecutorHasARow(const std::array<Executor, kExecutorCount>& table) {
+// (The rows are counted rather than the routines compared with null: a routine's address is no constant
+// to compare in the sanitizer build.)
+constexpr bool EveryExecutorHasARow() {
+  std::array<bool, kExecutorCount> hasRow{};
+  for (const ExecutorRow& row : kExecutorRows) {
+    if (row.index < kExecutorCount) hasRow[row.index] = true;
+  }
   for (uint32_t index = kExecutorReserved + 1; index < kExecutorCount; ++index) {
-    if (table[index] == nullptr) return false;
+    if (!hasRow[index]) return false;
   }
   return true;
 }
@@ -432,7 +438,7 @@ constexpr bool EveryExecutorHasARow(const std::array<Executor, kExecutorCount>& 
 }  // namespace
 
 constexpr std::array<Executor, kExecutorCount> kBuiltExecutorTable = BuildExecutorTable();
-static_assert(EveryExecutorHasARow(kBuiltExecutorTable), "an executor index has no row in kExecutorRows");
+static_assert(EveryExecutorHasARow(), "an executor index has no row in kExecutorRows");
 const std::array<Executor, kExecutorCount> ExecutorTable = kBuiltExecutorTable;
 
 LoggerAddr RunNextRecord(LoggerAddr record) { return LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1); }
