@@ -9,7 +9,7 @@
 #include "base/clock.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/dnp3_objects.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/eval_machine.h"

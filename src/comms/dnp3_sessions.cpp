@@ -9,7 +9,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/dnp3_sessions.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/eval_machine.h"
@@ -79,8 +79,7 @@ LoggerAddr CompileDNP(uint32_t* header) {
   // Below 1 the outstation serves the network (whose set-up has nothing to do in this program); the port
   // then counts by its magnitude.
   int64_t magnitude = Magnitude(port);
-  auto* r = static_cast<DnpRecord*>(MemAlloc(sizeof(DnpRecord)));
-  r->executor = kExecutorDnp;
+  auto* r = NewRecord<DnpRecord>(kExecutorDnp);
   r->timeouts = ValueOrZero(third);
   r->utcOffset = ValueOrZero(fourth);
   r->option = ValueOrZero(fifth);
@@ -95,8 +94,7 @@ LoggerAddr CompileDNPUpdate(uint32_t* header) {
     return 0;
   }
   StatementParams p(header);
-  auto* r = static_cast<DnpUpdateRecord*>(MemAlloc(sizeof(DnpUpdateRecord)));
-  r->executor = kExecutorDnpUpdate;
+  auto* r = NewRecord<DnpUpdateRecord>(kExecutorDnpUpdate);
   r->session = gDnpSessionCount++;
   OsNextDnpSessionId();
   r->first = Value(p.Word());
@@ -115,8 +113,7 @@ LoggerAddr CompileDNPUpdate(uint32_t* header) {
 
 LoggerAddr CompileDnpMaster(uint32_t* header) {
   StatementParams p(header);
-  auto* r = static_cast<DnpMasterRecord*>(MemAlloc(sizeof(DnpMasterRecord)));
-  r->executor = kExecutorNextRecord;
+  auto* r = NewRecord<DnpMasterRecord>(kExecutorNextRecord);
   uint32_t words[kDnpMasterParams];
   for (uint32_t& w : words) w = p.Word();
   // The first, sixth, seventh and eighth parameters keep their type classes.

@@ -10,7 +10,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/goes_tables.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
@@ -185,8 +185,7 @@ void AppendHeading(MessageContext& c, MessageWriter& w, const GoesFieldRecord& f
 
 LoggerAddr CompileGoesTable(uint32_t* header) {
   if (CheckInTableDeclaration("GoesTable") != 0) return 0;
-  auto* r = static_cast<GoesTableRecord*>(MemAlloc(sizeof(GoesTableRecord)));
-  r->executor = kExecutorGoesTable;
+  auto* r = NewRecord<GoesTableRecord>(kExecutorGoesTable);
   r->finaliser = {kFinishGoesTable, 0, AddrOf(r)};
   AppendFinaliser(&r->finaliser);
   r->tableIndex = gTableCount;
@@ -215,8 +214,7 @@ LoggerAddr CompileGoesTable(uint32_t* header) {
 
 LoggerAddr CompileGoesField(uint32_t* header) {
   if (CheckInTableDeclaration("GoesField") != 0) return 0;
-  auto* r = static_cast<GoesFieldRecord*>(MemAlloc(sizeof(GoesFieldRecord)));
-  r->executor = kExecutorGoesField;
+  auto* r = NewRecord<GoesFieldRecord>(kExecutorGoesField);
   r->finaliser = {kFinishGoesField, 0, AddrOf(r)};
   AppendFinaliser(&r->finaliser);
   GoesTableRecord* table = CurrentGoesTable();
@@ -242,8 +240,7 @@ LoggerAddr CompileGoesField(uint32_t* header) {
 
 LoggerAddr CompileGoesCommand(uint32_t* header) {
   StatementParams params(header);
-  auto* r = static_cast<GoesCommandRecord*>(MemAlloc(sizeof(GoesCommandRecord)));
-  r->executor = kExecutorGoesCommand;
+  auto* r = NewRecord<GoesCommandRecord>(kExecutorGoesCommand);
   r->text.value = GetParam(&r->text.code, params.Word(0));
   r->port.value = GetParam(&r->port.code, params.Word(0));
   r->value.value = GetParam(&r->value.code, params.Word(0));

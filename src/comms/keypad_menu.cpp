@@ -8,7 +8,7 @@
 #include "values/constants.h"
 #include "base/diagnostics.h"
 #include "base/format.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/keypad_menu.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "statements/pass1_declarations.h"

@@ -7,7 +7,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/network_setup.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/builtin_time.h"

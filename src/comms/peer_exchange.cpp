@@ -13,7 +13,7 @@
 #include "base/format.h"
 #include "base/numeric.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/peer_exchange.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -96,8 +96,7 @@ LoggerAddr PeerStaticZero() {
 }
 
 PeerExchangeRecord* CheckPeerExchangeParameters(uint32_t* header, int32_t kind, int32_t flags) {
-  auto* r = static_cast<PeerExchangeRecord*>(MemAlloc(sizeof(PeerExchangeRecord)));
-  r->executor = kExecutorNextRecord;
+  auto* r = NewRecord<PeerExchangeRecord>(kExecutorNextRecord);
   r->send.value = r->receive.value = PeerStaticZero();
   r->tries = kPeerDefaultTries;
   int32_t p = 1;  // the port's position

@@ -12,7 +12,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/road_weather.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"
@@ -783,8 +783,7 @@ int32_t SnmpSet(int32_t instance, const SnmpValue& value) {
 }
 
 LoggerAddr CompileESSInitialize(uint32_t* header) {
-  auto* record = static_cast<EssInitializeRecord*>(MemAlloc(sizeof(EssInitializeRecord)));
-  record->executor = kExecutorESSInitialize;
+  auto* record = NewRecord<EssInitializeRecord>(kExecutorESSInitialize);
   if (header[1] == 0 || header[1] == kOmittedParam) {
     // Without names of its own the agent gets an empty table: no community is built in.
     if (gEmptyCommunityNames == 0) gEmptyCommunityNames = AddrOf(StaticAlloc(kStringBytes));

@@ -10,7 +10,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/voice_modem.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"
@@ -249,8 +249,7 @@ LoggerAddr CompileVoiceHangup(uint32_t*) {
 }
 
 LoggerAddr CompileVoiceSpeak(uint32_t* header) {
-  auto* r = static_cast<VoiceSpeakRecord*>(MemAlloc(sizeof(VoiceSpeakRecord)));
-  r->executor = kExecutorNextRecord;
+  auto* r = NewRecord<VoiceSpeakRecord>(kExecutorNextRecord);
   int32_t precision = static_cast<int32_t>(header[3]);
   if (precision < 0) precision = 0;
   if (precision > kMaxPrecision) precision = kMaxPrecision;
@@ -265,8 +264,7 @@ LoggerAddr CompileVoiceSpeak(uint32_t* header) {
 }
 
 LoggerAddr CompileVoicePhrases(uint32_t* header) {
-  auto* r = static_cast<VoicePhrasesRecord*>(MemAlloc(sizeof(VoicePhrasesRecord)));
-  r->executor = kExecutorVoicePhrases;
+  auto* r = NewRecord<VoicePhrasesRecord>(kExecutorVoicePhrases);
   uint32_t type = 0;
   uint32_t word = header[4];
   r->source = GetParamType(&r->sourceCode, word, &type);

@@ -6,7 +6,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/web_pages.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"

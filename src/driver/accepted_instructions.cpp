@@ -1,7 +1,7 @@
 // Instructions of the logger's hardware and services that the compiler accepts as they are: the statement
 // has been checked against its parameters in pass 1, and there is nothing to build or run for it.
 
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/accepted_instructions.h"
 
 LoggerAddr CompileAddPrecise(uint32_t*) { return 0; }
 LoggerAddr CompileMovePrecise(uint32_t*) { return 0; }

@@ -6,6 +6,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "driver/install_family_services.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "statements/pass1.h"
 #include "values/statement_record.h"

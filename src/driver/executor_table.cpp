@@ -1,5 +1,7 @@
 #include "statements/executors.h"
 
+#include "statements/executor_count.h"
+
 #include "comms/dnp3_sessions.h"
 #include "comms/modbus.h"
 #include "comms/road_weather.h"
@@ -11,9 +13,6 @@
 #include "comms/voice_modem.h"
 #include "comms/wireless.h"
 #include "comms/mqtt_messaging.h"
-#include "comms/serial_instructions.h"
-#include "comms/network_setup.h"
-#include "comms/record_transfer.h"
 #include "comms/web_pages.h"
 #include "comms/satellite_transmitters.h"
 #include "program/log_ring_instructions.h"
@@ -83,7 +82,7 @@ namespace {
 // Each routine stands beside the index it serves, so that families adding executors cannot shift
 // another family's rows.
 struct ExecutorRow {
-  ExecutorIndex index;
+  uint32_t index;
   Executor routine;
 };
 
@@ -421,9 +420,25 @@ constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
   return table;
 }
 
+// An index without a row would end its chain silently at run time: every executor but the invalid and
+// the reserved index has its routine (RunNextRecord for a record that only passes on).
+// (The rows are counted rather than the routines compared with null: a routine's address is no constant
+// to compare in the sanitizer build.)
+constexpr bool EveryExecutorHasARow() {
+  std::array<bool, kExecutorCount> hasRow{};
+  for (const ExecutorRow& row : kExecutorRows) {
+    if (row.index < kExecutorCount) hasRow[row.index] = true;
+  }
+  for (uint32_t index = kExecutorReserved + 1; index < kExecutorCount; ++index) {
+    if (!hasRow[index]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 constexpr std::array<Executor, kExecutorCount> kBuiltExecutorTable = BuildExecutorTable();
+static_assert(EveryExecutorHasARow(), "an executor index has no row in kExecutorRows");
 const std::array<Executor, kExecutorCount> ExecutorTable = kBuiltExecutorTable;
 
 LoggerAddr RunNextRecord(LoggerAddr record) { return LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1); }

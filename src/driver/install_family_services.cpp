@@ -10,6 +10,7 @@
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/subroutines.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "tables/data_table.h"
 #include "tables/qualified_names.h"

@@ -8,6 +8,7 @@
 #include "values/constants.h"
 #include "statements/declarations.h"
 #include "base/diagnostics.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "base/memory.h"
 #include "statements/param_access.h"

@@ -107,7 +107,6 @@ void ProcessStatement(char* statement) {
   }
 
   int index = FindInstruction(word);
-  if (index < 0) index = 0;
   if (index == 0) {
     if (gPass1Services.findSubForCall(word) == instr::kCall) {
       OfferLineToPreprocessed();

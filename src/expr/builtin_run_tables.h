@@ -24,7 +24,7 @@
 //   ARRAYLENGTH, TYPEOF   address, compile-time answer or -1   86, 95
 //   SIGNATURE, LINENUM    the inline word   78, 92
 //   ABS        x   6 (FLOAT or DOUBLE)   ABSLONG x (LONG)   96
-// The host-platform slots take the words listed in kHostSlots (builtin_run_tables.cpp).
+// The other slots take the arguments that their function's ArgumentCode lists (expr/function_table.cpp).
 #pragma once
 
 #include <bit>

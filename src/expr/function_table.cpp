@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/checksums.h"
 #include "base/text_util.h"
@@ -26,7 +27,7 @@ static_assert(Args("SLL") == (3u | 1u << 4 | 2u << 6 | 2u << 8));
 
 }  // namespace
 
-const FunctionTableEntry kFunctionTable[kFunctionCount] = {
+const FunctionTableEntry kFunctionTable[] = {
     {"NOT", 267, 267, Args(""), nullptr},
     {"MOD", 263, 263, Args(""), nullptr},
     {"OR", 264, 264, Args(""), nullptr},
@@ -162,6 +163,8 @@ const FunctionTableEntry kFunctionTable[kFunctionCount] = {
     {"JSONPARSE", 103, kClassGeneral, Args("S"), CheckJsonParseArgs},
     {"JSONVALUE", 104, kClassGeneral, Args("S"), CheckJsonValueArgs},
 };
+
+const int kFunctionCount = static_cast<int>(std::size(kFunctionTable));
 
 CurrentFunction gCurrentFunction;
 

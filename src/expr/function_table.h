@@ -37,8 +37,9 @@ struct FunctionTableEntry {
   FunctionCheck check;  // null: the arguments are compiled by their ArgumentCode
 };
 
-constexpr int kFunctionCount = 134;
-extern const FunctionTableEntry kFunctionTable[kFunctionCount];
+// The table is the one list of the built-in functions: its index and its count follow from its rows.
+extern const FunctionTableEntry kFunctionTable[];
+extern const int kFunctionCount;
 
 struct FunctionIndexPair {
   int32_t crc;  // Crc32NoCase of the name, ordered as a signed number
@@ -71,8 +72,7 @@ constexpr uint32_t kDateTextArgumentCode = 162;  // two LONG arguments
 int32_t LookupFunction(const char* name, bool textOnTop = false);
 
 // Argument checks of the functions that compile their own arguments. Each family's checks live with the
-// family; a check whose family is not built yet reports "Function %s is not supported yet." with the
-// name of the function being compiled and returns 0.
+// family.
 int32_t CheckAbsArgs(int32_t token);
 int32_t CheckAveArgs(int32_t token);
 int32_t CheckTimerArgs(int32_t token);

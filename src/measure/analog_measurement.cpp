@@ -64,7 +64,6 @@ Layout LayoutOf(int32_t excitationMode, int32_t singleEnded) {
   return l;
 }
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 // Raw words of one record: per repetition one reading, or two for two channels per excitation, each
 // doubled by a reversal; one more for the offset measurement; two words per reading above 65 ticks.
@@ -194,8 +193,7 @@ LoggerAddr CompileLocalAnalogMeasurement(uint32_t* header, int32_t excitationMod
   s.singleEnded = singleEnded;
   s.threeWire = index == instr::kBrHalf3W;
 
-  auto* r = static_cast<LocalAnalogRecord*>(MemAlloc(sizeof(LocalAnalogRecord)));
-  r->executor = kExecutorLocalAnalog;
+  auto* r = NewRecord<LocalAnalogRecord>(kExecutorLocalAnalog);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   r->thermocouple = thermocouple;
   r->singleEnded = static_cast<uint8_t>(singleEnded != 0);

@@ -8,7 +8,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/bus_analysers.h"
 #include "statements/instruction_index.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
@@ -46,7 +46,6 @@ constexpr GroupRow kGxa900GroupTable[] = {{0, 88},   {100, 6},  {200, 10}, {300,
                                           {400, 20}, {500, 31}, {600, 5},  {700, 15}};
 
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 // The current main scan's interval and buffers; a handler in a slow sequence reads them too. Without a
 // main scan both are 0.

@@ -4,7 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/bus_instructions.h"
 #include "statements/param_access.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"

@@ -7,7 +7,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/charger.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"
@@ -128,8 +128,7 @@ LoggerAddr CompilePQ900SendOS(uint32_t* header) {
     ReportError("Filename is too long, (max is %d)", kPq900FileNameLimit);
     return 0;
   }
-  auto* r = static_cast<PQ900SendOSRecord*>(MemAlloc(sizeof(PQ900SendOSRecord)));
-  r->executor = kExecutorPQ900SendOS;
+  auto* r = NewRecord<PQ900SendOSRecord>(kExecutorPQ900SendOS);
   r->result = result;
   r->resultCode = resultCode;
   r->resultClass = resultClass & kParamTypeClassMask;

@@ -6,7 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/current_thermistor.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
@@ -32,7 +32,6 @@ constexpr int32_t kCalCurrentFields = 2;
 constexpr int32_t kMaxSameChannelReps = 65535;
 constexpr int32_t kTypes = 8;
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 // Probe variants by instruction: letter, measurement range, excitation in mV.
 struct ProbeVariant {
@@ -50,8 +49,7 @@ constexpr ProbeVariant kProbes[] = {
 LoggerAddr CompileCurrentSe(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
   if (CheckPipeLineContext(name) != 0) return kStopPass2;
-  auto* r = static_cast<CurrentRecord*>(MemAlloc(sizeof(CurrentRecord)));
-  r->executor = kExecutorCurrentSe;
+  auto* r = NewRecord<CurrentRecord>(kExecutorCurrentSe);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
 
   int32_t reps = CheckReps(Param(header, 2));
@@ -118,8 +116,7 @@ LoggerAddr CompileTherm41(uint32_t* header) {
   int32_t channel = CheckAnalogChannel(Param(header, 3), 1, name, 1);
   int32_t vxIndex = CheckVxChannel(Param(header, 4), name);
   CheckPipeLineContext(name);
-  auto* r = static_cast<ThermistorRecord*>(MemAlloc(sizeof(ThermistorRecord)));
-  r->executor = kExecutorThermistor;
+  auto* r = NewRecord<ThermistorRecord>(kExecutorThermistor);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   r->probe = probe.letter;
   r->range = probe.range;
@@ -159,8 +156,7 @@ LoggerAddr CompileTherm41(uint32_t* header) {
 
 // TCCalc (destination, reps, source, type, reference temperature, multiplier, offset).
 LoggerAddr CompileTCCalc(uint32_t* header) {
-  auto* r = static_cast<TCCalcRecord*>(MemAlloc(sizeof(TCCalcRecord)));
-  r->executor = kExecutorTCCalc;
+  auto* r = NewRecord<TCCalcRecord>(kExecutorTCCalc);
   int32_t reps = Param(header, 2);
   r->reps = reps;
   r->destination = GetParamReps(&r->destinationCode, header[1], reps);

@@ -7,7 +7,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/field_calibration.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
@@ -167,8 +167,7 @@ LoggerAddr CompileFieldCal(uint32_t* header) {
     return 0;
   }
 
-  auto* r = static_cast<FieldCalRecord*>(MemAlloc(sizeof(FieldCalRecord)));
-  r->executor = kExecutorFieldCal;
+  auto* r = NewRecord<FieldCalRecord>(kExecutorFieldCal);
   r->mode = static_cast<uint8_t>(mode);
   r->function = static_cast<uint8_t>(function);
 

@@ -5,7 +5,7 @@
 #include "base/clock.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/other_logger.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -27,7 +27,6 @@ constexpr int32_t kQrbSecondGroup = 4;  // C5
 constexpr int32_t kFactCalWriteCode = 0x2F6B1C47;
 constexpr int32_t kFactCalEraseCode = 0x5D0E93A1;
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 }  // namespace
 

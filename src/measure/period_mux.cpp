@@ -6,7 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/period_mux.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
@@ -38,7 +38,6 @@ constexpr int32_t kMuxReferenceMillivolts = 2200;
 constexpr int32_t kMuxClockDelay = 23;
 constexpr int64_t kMaxMuxPasses = 64;
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 bool SlowPipeLine() { return gCurrentSequence != 0 && gSequentialMode == 0; }
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -96,8 +95,7 @@ int32_t PeriodAvgGainCode(int32_t option) {
 LoggerAddr CompilePeriodAvg(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
   CheckPipeLineContext(name);
-  auto* r = static_cast<PeriodAvgRecord*>(MemAlloc(sizeof(PeriodAvgRecord)));
-  r->executor = kExecutorPeriodAvg;
+  auto* r = NewRecord<PeriodAvgRecord>(kExecutorPeriodAvg);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   int32_t reps = CheckReps(Param(header, 2));
   r->reps = static_cast<uint8_t>(reps);
@@ -166,8 +164,7 @@ LoggerAddr CompileWR830(uint32_t* header) {
   if (port >= 0 && int64_t{port} + groups > kTerminals)
     ReportError("Reps and measperport exceed valid C channels.");
 
-  auto* r = static_cast<WR830Record*>(MemAlloc(sizeof(WR830Record)));
-  r->executor = kExecutorWR830;
+  auto* r = NewRecord<WR830Record>(kExecutorWR830);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   r->destination = destination;
   r->destinationCode = destinationCode;
@@ -297,8 +294,7 @@ void EmitSlowMuxChannels(const MuxScan& m) {
 // multiplier, offset).
 LoggerAddr CompileMX32T(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<MX32TRecord*>(MemAlloc(sizeof(MX32TRecord)));
-  r->executor = kExecutorMX32T;
+  auto* r = NewRecord<MX32TRecord>(kExecutorMX32T);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   MuxScan m{};
   m.r = r;

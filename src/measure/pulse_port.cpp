@@ -6,7 +6,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/pulse_port.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -37,7 +37,6 @@ constexpr int32_t kMaxPulseDelay = 35000;
 constexpr uint8_t kPortCodeP1 = 8;
 constexpr uint8_t kPortCodeSw12 = 10;
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 bool SlowPipeLine() { return gCurrentSequence != 0 && gSequentialMode == 0; }
 
 // The pulse-channel list of the open main scan and its number of channel entries.
@@ -120,8 +119,7 @@ LoggerAddr CompilePulsecount(uint32_t* header) {
   }
   int32_t index = terminal ? channel - kPortC1 : channel - kP1;
 
-  auto* r = static_cast<PulseCountRecord*>(MemAlloc(sizeof(PulseCountRecord)));
-  r->executor = kExecutorPulseCount;
+  auto* r = NewRecord<PulseCountRecord>(kExecutorPulseCount);
   r->destination = destination;
   r->destinationCode = destinationCode;
   uint32_t typeClass = 0;
@@ -195,8 +193,7 @@ LoggerAddr CompilePulsecount(uint32_t* header) {
 LoggerAddr CompilePulseCountReset(uint32_t* header) {
   if (gCurrentSequence != 0) ReportError("PulseCount Reset not allowed in slow sequence");
   (void)header;
-  auto* r = static_cast<PulsePortRecord*>(MemAlloc(sizeof(PulsePortRecord)));
-  r->executor = kExecutorPulseCountReset;
+  auto* r = NewRecord<PulsePortRecord>(kExecutorPulseCountReset);
   return AddrOf(r);
 }
 
@@ -204,8 +201,7 @@ LoggerAddr CompilePulseCountReset(uint32_t* header) {
 LoggerAddr CompilePortGet(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
   CheckPipeLineContext(name);
-  auto* r = static_cast<PortGetRecord*>(MemAlloc(sizeof(PortGetRecord)));
-  r->executor = kExecutorPortGet;
+  auto* r = NewRecord<PortGetRecord>(kExecutorPortGet);
   int32_t port = Param(header, 2);
   if (port >= kPortC1 && port <= kPortC8) {
     r->port = static_cast<uint8_t>(std::max(0, CheckPortC(port, name, kPortUsePortGet, 1)));
@@ -231,8 +227,7 @@ LoggerAddr CompilePortGet(uint32_t* header) {
 
 // ReadIO (destination, mask).
 LoggerAddr CompileReadIO(uint32_t* header) {
-  auto* r = static_cast<ReadIORecord*>(MemAlloc(sizeof(ReadIORecord)));
-  r->executor = kExecutorReadIO;
+  auto* r = NewRecord<ReadIORecord>(kExecutorReadIO);
   r->destination = GetParamType(&r->destinationCode, header[1], &r->destinationType);
   r->mask = GetParam(&r->maskCode, header[2]);
   return AddrOf(r);
@@ -241,8 +236,7 @@ LoggerAddr CompileReadIO(uint32_t* header) {
 // WriteIO (constant mask, source).
 LoggerAddr CompileWriteIO(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<WriteIORecord*>(MemAlloc(sizeof(WriteIORecord)));
-  r->executor = kExecutorWriteIO;
+  auto* r = NewRecord<WriteIORecord>(kExecutorWriteIO);
   r->mask = header[1];
   for (int32_t t = 0; t < kTerminals; ++t)
     if ((r->mask & (1u << t)) != 0) AllocPort(t, kPortUseIo, name, 0);
@@ -254,8 +248,7 @@ LoggerAddr CompileWriteIO(uint32_t* header) {
 // PortsConfig (constant mask, directions).
 LoggerAddr CompilePortsConfig(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<PortsConfigRecord*>(MemAlloc(sizeof(PortsConfigRecord)));
-  r->executor = kExecutorPortsConfig;
+  auto* r = NewRecord<PortsConfigRecord>(kExecutorPortsConfig);
   r->mask = static_cast<uint16_t>(header[1]);
   uint32_t typeClass = 0;
   r->directions = GetParamType(&r->directionsCode, header[2], &typeClass);
@@ -274,8 +267,7 @@ LoggerAddr CompilePulsePort(uint32_t* header) {
   int32_t delay = Param(header, 2);
   if (delay > kMaxPulseDelay) ReportError("Delay %d too long, max is 35000", static_cast<int>(delay));
   CheckPipeLineContext(name);
-  auto* r = static_cast<PulsePortRecord*>(MemAlloc(sizeof(PulsePortRecord)));
-  r->executor = kExecutorPulsePort;
+  auto* r = NewRecord<PulsePortRecord>(kExecutorPulsePort);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   EmitPulsePort(std::max(port, 0), delay);
   int64_t microseconds = 2 * int64_t{delay} + 100;

@@ -7,7 +7,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_can.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"

@@ -4,9 +4,9 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
+#include "statements/executor_count.h"
 #include "statements/executors.h"
 #include "base/host_platform.h"
-#include "statements/instruction_handlers.h"
 #include "statements/instruction_table.h"
 #include "expr/evaluator.h"
 #include "measure/measure_services.h"

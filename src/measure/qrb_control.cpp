@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_control.h"
 #include "statements/instruction_table.h"
 #include "base/memory.h"
 #include "base/numeric.h"

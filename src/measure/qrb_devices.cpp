@@ -7,7 +7,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_devices.h"
 #include "statements/instruction_table.h"
 #include "base/memory.h"
 #include "base/numeric.h"
@@ -67,7 +67,6 @@ constexpr int32_t kWkp3ConfigWord = 0x40;
 
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 constexpr auto kStop = static_cast<LoggerAddr>(-1);
 
@@ -879,8 +878,7 @@ LoggerAddr ExecQrbRaw(LoggerAddr record) {
 }
 
 LoggerAddr CompileQRBPLX7(uint32_t* header) {
-  auto* r = static_cast<QrbSerialIoRecord*>(MemAlloc(sizeof(QrbSerialIoRecord)));
-  r->executor = kExecutorQrbSerialIo;
+  auto* r = NewRecord<QrbSerialIoRecord>(kExecutorQrbSerialIo);
   r->sequence = gCurrentSequence;
   int32_t address = Param(header, 3);
   CheckQrbAddress(address, CurrentName());
@@ -956,8 +954,7 @@ LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
 Gp24Layout Gp24LayoutFor(uint8_t status) { return kGp24LayoutTable[status & 0x1F]; }
 
 LoggerAddr CompileQRBGP24(uint32_t* header) {
-  auto* r = static_cast<QrbGeneralIoRecord*>(MemAlloc(sizeof(QrbGeneralIoRecord)));
-  r->executor = kExecutorQrbGeneralIo;
+  auto* r = NewRecord<QrbGeneralIoRecord>(kExecutorQrbGeneralIo);
   r->sequence = gCurrentSequence;
   r->data = GetParamType(&r->dataCode, header[1], &r->dataClass);
   r->status = GetParamType(&r->statusCode, header[2], &r->statusClass);

@@ -6,7 +6,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_sonic_gas.h"
 #include "statements/instruction_index.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
@@ -75,7 +75,6 @@ constexpr uint16_t kGx520NoStatus = 0xFFFF;
 constexpr auto kStop = static_cast<LoggerAddr>(-1);
 
 const char* CurrentName() { return InstructionTable[gCurrentInstruction].name; }
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 // The common end of a device handler: address, time budget, result area and placement.
 template <typename Record>

@@ -5,7 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/switched_outputs.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
@@ -37,7 +37,6 @@ constexpr int32_t kExcitationFlags = 129;
 constexpr float kRunTimeMillivolts = 5.0f;
 constexpr int32_t kLongDelayFrom = 10;
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 bool SlowPipeLine() { return gCurrentSequence != 0 && gSequentialMode == 0; }
 
 // The value of a run-time operand as a float.
@@ -50,8 +49,7 @@ float OperandFloat(LoggerAddr address, LoggerAddr code) {
 
 LoggerAddr CompileSwitchedOutput(uint32_t* header, int32_t kind) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<SwitchRecord*>(MemAlloc(sizeof(SwitchRecord)));
-  r->executor = kExecutorSwitchedOutput;
+  auto* r = NewRecord<SwitchRecord>(kExecutorSwitchedOutput);
   r->kind = static_cast<uint8_t>(kind);
   int32_t port = Param(header, 1);
   int32_t output = 0;
@@ -121,8 +119,7 @@ LoggerAddr CompileSwVx(uint32_t* header) { return CompileSwitchedOutput(header, 
 // ExciteV (output, millivolts, duration in microseconds, unused).
 LoggerAddr CompileExciteV(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<ExciteVRecord*>(MemAlloc(sizeof(ExciteVRecord)));
-  r->executor = kExecutorExciteV;
+  auto* r = NewRecord<ExciteVRecord>(kExecutorExciteV);
   int32_t output = CheckVxChannel(Param(header, 1), name);
   r->output = static_cast<uint8_t>(output);
   CheckPipeLineContext(name);
@@ -161,8 +158,7 @@ LoggerAddr CompileExciteV(uint32_t* header) {
 LoggerAddr CompileSetDac(uint32_t* header) {
   CheckPipeLineContext(InstructionTable[HeaderIndex(*header)].name);
   if (gCurrentSequence == 0) ResultBufferSlot(0);
-  auto* r = static_cast<SetDacRecord*>(MemAlloc(sizeof(SetDacRecord)));
-  r->executor = kExecutorSetDac;
+  auto* r = NewRecord<SetDacRecord>(kExecutorSetDac);
   if (gSequentialMode != 0) r->firstTaskWord = TaskWordAddr(gTaskIndex);
   EmitSetExcitation(0, 0, 0);
   if (gSequentialMode != 0) EmitEndScan(kEndSequence, 0);

@@ -7,7 +7,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/terminal_functions.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -29,7 +29,6 @@ constexpr int32_t kSpiMinBitTime = 2;
 constexpr int32_t kMaxBitTime = 1000;
 constexpr int32_t kSpiSecondBus = 4;  // C5
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 // Open bus blocks by bus (terminal index / 2); made on the first I2COpen or SPIOpen.
 LoggerAddr gBusTable = 0;
@@ -90,8 +89,7 @@ LoggerAddr OpenBusBlock(int32_t bus) {
 // PWM (source, terminal, period, units).
 LoggerAddr CompilePWM(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<PwmRecord*>(MemAlloc(sizeof(PwmRecord)));
-  r->executor = kExecutorPwm;
+  auto* r = NewRecord<PwmRecord>(kExecutorPwm);
   r->source = GetParam(&r->sourceCode, header[1]);
   r->terminal = static_cast<uint8_t>(std::max(0, CheckPortC(Param(header, 2), name, kPortUsePwm, 1)));
   int32_t units = Param(header, 4);
@@ -120,8 +118,7 @@ LoggerAddr CompileTimerInput(uint32_t* header) {
   const auto* digits = reinterpret_cast<const char*>(header + digitPosition);
   digitLength = std::min(digitLength, kFunctionDigitsTaken);
 
-  auto* r = static_cast<TimerInputRecord*>(MemAlloc(sizeof(TimerInputRecord)));
-  r->executor = kExecutorTimerInput;
+  auto* r = NewRecord<TimerInputRecord>(kExecutorTimerInput);
   r->set = 1;
   r->terminals = kTimerTerminals;
   r->sequence = gCurrentSequence;
@@ -195,8 +192,7 @@ LoggerAddr CompileTimerInput(uint32_t* header) {
 // PortPairConfig (terminal, value, option).
 LoggerAddr CompilePortPairConfig(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<PortPairConfigRecord*>(MemAlloc(sizeof(PortPairConfigRecord)));
-  r->executor = kExecutorPortPairConfig;
+  auto* r = NewRecord<PortPairConfigRecord>(kExecutorPortPairConfig);
   int32_t terminal = CheckPortC(Param(header, 1), name, kPortUsePairConfig, 0);
   uint32_t typeClass = 0;
   r->value = GetParamType(&r->valueCode, header[2], &typeClass);
@@ -210,8 +206,7 @@ LoggerAddr CompilePortPairConfig(uint32_t* header) {
 // Quadrature (destination of two values, terminal, option, further parameter).
 LoggerAddr CompileQuadrature(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<QuadratureRecord*>(MemAlloc(sizeof(QuadratureRecord)));
-  r->executor = kExecutorQuadrature;
+  auto* r = NewRecord<QuadratureRecord>(kExecutorQuadrature);
   r->destination = GetParamRepsType(&r->destinationCode, header[1], 2, &r->destinationType);
   r->destinationEnd = r->destination != 0 ? VariableEndAddress(r->destination) : 0;
   int32_t terminal = CheckPortC(Param(header, 2), name, kPortUseQuadrature, 0);
@@ -228,8 +223,7 @@ LoggerAddr CompileQuadrature(uint32_t* header) {
 // I2COpen (terminal, bit rate).
 LoggerAddr CompileI2COpen(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<BusOpenRecord*>(MemAlloc(sizeof(BusOpenRecord)));
-  r->executor = kExecutorBusOpen;
+  auto* r = NewRecord<BusOpenRecord>(kExecutorBusOpen);
   int32_t terminal = CheckPortC(Param(header, 1), name, kPortUseI2c, 1);
   if (terminal >= 0 && terminal % 2 != 0) {
     ReportError("I2C port must be 1,3,5,7...");
@@ -244,8 +238,7 @@ LoggerAddr CompileI2COpen(uint32_t* header) {
 // SPIOpen (terminal, bit rate, mode).
 LoggerAddr CompileSPIOpen(uint32_t* header) {
   const char* name = InstructionTable[HeaderIndex(*header)].name;
-  auto* r = static_cast<BusOpenRecord*>(MemAlloc(sizeof(BusOpenRecord)));
-  r->executor = kExecutorBusOpen;
+  auto* r = NewRecord<BusOpenRecord>(kExecutorBusOpen);
   r->mode = static_cast<uint8_t>(Param(header, 3));
   int32_t terminal = CheckPortC(Param(header, 1), name, kPortUseSpi, 1);
   if (terminal != 0 && terminal != kSpiSecondBus) {

@@ -6,7 +6,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/xmd_factory_cal.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "expr/evaluator.h"

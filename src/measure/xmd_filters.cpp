@@ -6,7 +6,7 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/instruction_index.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/xmd_filters.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"

@@ -5,7 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/xmd_power_tc.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"

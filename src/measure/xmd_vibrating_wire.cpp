@@ -7,7 +7,7 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/instruction_index.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/xmd_vibrating_wire.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"

@@ -5,7 +5,8 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/ac_power.h"
+#include "statements/handlers/period_mux.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"

@@ -7,7 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/clock_instructions.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "statements/pass1_declarations.h"

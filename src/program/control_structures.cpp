@@ -8,7 +8,11 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/control_structures.h"
+#include "statements/handlers/scan.h"
+#include "statements/handlers/subroutines.h"
+#include "statements/handlers/subscan.h"
+#include "statements/handlers/table_instructions.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -219,8 +223,7 @@ LoggerAddr ExitFor() {
 }
 
 LoggerAddr MakeStopRecord() {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorStop;
+  auto* r = NewRecord<RecordHead>(kExecutorStop);
   return AddrOf(r);
 }
 

@@ -163,7 +163,7 @@ extern LoggerAddr gPendingBranch;
 
 // ---- compile side ----
 // The handlers of the instruction table (If, WHILE, SELECT, CASE, Do, Loop, Else, FOR, NEXT, End, EndIf and
-// EndSelect, ElseIf, WEND, ExitDo, ExitFor, Exit) are declared in statements/instruction_handlers.h.
+// EndSelect, ElseIf, WEND, ExitDo, ExitFor, Exit) are declared in statements/handlers/control_structures.h.
 
 // Opens an If (kStructureIf) or a Select (kStructureSelect) on the parameter word of its condition or value.
 LoggerAddr OpenIfSelect(uint8_t kind, uint32_t conditionWord);

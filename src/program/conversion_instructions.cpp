@@ -4,7 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/conversion_instructions.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -32,7 +32,6 @@ constexpr float kPrtFromOne[6] = {-247.0244f, 239.00032f, 7.1345468f, 0.9596896f
 constexpr float kSatVpPolynomial[7] = {6.1078f,        0.44365185f,   0.014289458f, 0.00026506485f,
                                        3.0312403e-06f, 2.034081e-08f, 6.136821e-11f};
 
-int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
 
 // A block of n x unit bytes; sizes that do not fit a word are refused as MemAlloc refuses a huge block.
 void* AllocArray(int64_t n, int64_t unit) {

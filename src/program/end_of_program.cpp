@@ -114,8 +114,7 @@ void AllocateScanBuffers() {
 }
 
 LoggerAddr CompileEndOfProgram(uint32_t*) {
-  auto* record = static_cast<EndOfProgramRecord*>(MemAlloc(sizeof(EndOfProgramRecord)));
-  record->executor = kExecutorEndOfProgram;
+  auto* record = NewRecord<EndOfProgramRecord>(kExecutorEndOfProgram);
   record->sequence = gCurrentSequence;
 
   // Structures left open; each reported on its own, and only when the program had no error before.

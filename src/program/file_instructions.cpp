@@ -6,7 +6,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/file_instructions.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "base/text_util.h"

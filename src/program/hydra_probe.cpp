@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/hydra_probe.h"
 #include "statements/param_access.h"
 #include "program/general_operands.h"
 

@@ -2,14 +2,13 @@
 #include "program/log_ring_instructions.h"
 
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/log_ring_instructions.h"
 #include "statements/param_access.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 
 LoggerAddr CompileMessagesEnable(uint32_t* header) {
-  auto* record = static_cast<MessagesEnableRecord*>(MemAlloc(sizeof(MessagesEnableRecord)));
-  record->executor = kExecutorMessagesEnable;
+  auto* record = NewRecord<MessagesEnableRecord>(kExecutorMessagesEnable);
   record->parameter = header[1];
   LoggerAddr code = 0;
   record->value = GetParam(&code, header[1]);

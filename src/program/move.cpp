@@ -10,7 +10,7 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "base/format.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/move.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"
@@ -543,8 +543,7 @@ void SwapBytes16(uint8_t* destination, const uint8_t* source, int32_t count) {
 // ---- Erase ----
 
 LoggerAddr CompileErase(uint32_t* header) {
-  auto* r = static_cast<EraseRecord*>(MemAlloc(sizeof(EraseRecord)));
-  r->head.executor = kExecutorErase;
+  auto* r = NewRecord<EraseRecord>(kExecutorErase);
   r->address = GetParam(&r->code, header[1]);
   r->end = r->address != 0 ? VariableEndAddress(r->address) : 0;
   return AddrOf(r);

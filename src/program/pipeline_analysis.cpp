@@ -8,7 +8,8 @@
 #include <iterator>
 
 #include "base/diagnostics.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/pipeline_analysis.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"

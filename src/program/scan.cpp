@@ -7,7 +7,8 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/scan.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
 #include "base/run_options.h"
@@ -63,8 +64,7 @@ void ReportNoScanRecord() {
 }
 
 LoggerAddr MakeBeginProg() {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorBeginProg;
+  auto* r = NewRecord<RecordHead>(kExecutorBeginProg);
   gScanInterval.seconds = gScanInterval.microseconds = 0;
   gScanInterval.declaredValue = gScanInterval.unitsCode = 0;
   if (gBeginProgRecord != 0) ReportError("Multiple BeginProgs.");
@@ -298,8 +298,7 @@ LoggerAddr CompileNextScan(uint32_t*) {
 }
 
 LoggerAddr CompileEndSequence(uint32_t*) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorEndSequence;
+  auto* r = NewRecord<RecordHead>(kExecutorEndSequence);
   return AddrOf(r);
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/memory.h"
 #include "program/program_services.h"
+#include "statements/record_head.h"
 
 // ---- sequence slots ----
 // Slot 0 is the built-in background sequence (compiled with gCurrentSequence 1); the user's slow
@@ -98,14 +99,7 @@ static_assert(offsetof(SlowScanRecord, scanNumber) == 72);
 
 constexpr int32_t kSlowSlotStep = 10;
 
-// ---- the statement records (each begins with executor, next, source line) ----
-
-struct RecordHead {
-  uint32_t executor;
-  LoggerAddr next;
-  uint32_t line;
-};
-static_assert(sizeof(RecordHead) == 12);
+// ---- the statement records (each begins with a RecordHead: executor, next, source line) ----
 
 // Scan, ExitScan and ContinueScan.
 struct ScanHeadRecord {

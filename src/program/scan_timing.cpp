@@ -6,6 +6,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
 #include "base/run_options.h"

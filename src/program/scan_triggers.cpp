@@ -6,7 +6,8 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/scan_triggers.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -120,8 +121,7 @@ LoggerAddr CompileProcHiPri(uint32_t*) {
 }
 
 LoggerAddr CompileEndProcHiPri(uint32_t*) {
-  auto* r = static_cast<RecordHead*>(MemAlloc(sizeof(RecordHead)));
-  r->executor = kExecutorEndProcHiPri;
+  auto* r = NewRecord<RecordHead>(kExecutorEndProcHiPri);
   if (gProcHiPriOpen == 0 || gOpenProcHiPri == 0) {
     // Nothing to link: the time is charged all the same.
     ReportError("EndProcHiPri with no ProcHiPri.");

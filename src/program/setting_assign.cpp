@@ -8,7 +8,7 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "base/format.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/setting_assign.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"

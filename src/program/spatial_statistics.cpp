@@ -6,7 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/spatial_statistics.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -308,8 +308,7 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
 // ---- SortSpa ----
 
 LoggerAddr CompileSortSpa(uint32_t* header) {
-  auto* r = static_cast<SortSpaRecord*>(MemAlloc(sizeof(SortSpaRecord)));
-  r->head.executor = kExecutorSortSpa;
+  auto* r = NewRecord<SortSpaRecord>(kExecutorSortSpa);
   r->count = static_cast<int32_t>(header[2]);
   uint32_t sourceClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->count, &r->destinationClass);

@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/statement_keywords.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
@@ -16,8 +16,7 @@ LoggerAddr DeclarationNoOp(uint32_t*) { return 0; }
 
 LoggerAddr CompileExpr(uint32_t* header) {
   uint32_t word = header[1];
-  auto* r = static_cast<ExprRecord*>(MemAlloc(sizeof(ExprRecord)));
-  r->executor = kExecutorExpression;
+  auto* r = NewRecord<ExprRecord>(kExecutorExpression);
   bool arrayForm = (word & kParamMultiElement) != 0;
   int32_t count = arrayForm ? static_cast<int32_t>(header[2]) : 0;
   // A statement that named a Table.Field before the tables existed is compiled now, in its form.

@@ -14,7 +14,7 @@
 #include "statements/declarations.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/subroutines.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"

@@ -6,7 +6,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/subscan.h"
 #include "statements/instruction_table.h"
 #include "base/host_platform.h"
 #include "measure/bus_modules.h"
@@ -198,8 +198,7 @@ CompileStateReset gSubScanReset(&ResetSubScanState);
 }  // namespace
 
 LoggerAddr CompileSubScan(uint32_t* header) {
-  auto* r = static_cast<SubScanRecord*>(MemAlloc(sizeof(SubScanRecord)));
-  r->head.executor = kExecutorSubScanPipeLine;
+  auto* r = NewRecord<SubScanRecord>(kExecutorSubScanPipeLine);
   r->count = static_cast<int32_t>(header[3]);
   gOpenSubScan = AddrOf(r) + offsetof(SubScanRecord, loopLink);
   if (r->count <= 0) {
@@ -263,8 +262,7 @@ LoggerAddr CompileSubScan(uint32_t* header) {
 }
 
 LoggerAddr CompileNextSubScan(uint32_t*) {
-  auto* n = static_cast<NextSubScanRecord*>(MemAlloc(sizeof(NextSubScanRecord)));
-  n->head.executor = kExecutorNextSubScanPipeLine;
+  auto* n = NewRecord<NextSubScanRecord>(kExecutorNextSubScanPipeLine);
   SubScanRecord* r = OpenSubScan();
   if (gInSubScan == 0 || r == nullptr) {
     ReportError("Next SubScan without SubScan.");

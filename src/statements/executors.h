@@ -1,9 +1,10 @@
 // Run-time executors. Word 0 of every CompiledRecord names the routine that runs it on the logger, as
-// an index into ExecutorTable: 0 is invalid (also "no record") and 1 is reserved. An executor takes the
-// record and returns the record to run next (0 ends the chain).
+// an index into ExecutorTable (statements/executor_count.h): 0 is invalid (also "no record") and 1 is
+// reserved. An executor takes the record and returns the record to run next (0 ends the chain). The
+// families name their executors by these constants; the list is left as it is so that the files naming
+// them are not rebuilt when an executor is added at the end of ORLC_ADDED_EXECUTORS.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "base/memory.h"
@@ -330,11 +331,9 @@ enum ExecutorIndex : uint32_t {
   kExecutorGx520Transfer,
   kExecutorGx520Config,
   kExecutorGx520ConfigTransfer,
-  kExecutorCount
+  // A new executor goes into ORLC_ADDED_EXECUTORS (statements/executor_count.h), which starts here.
+  kExecutorFirstAdded
 };
-
-// Indexed by ExecutorIndex; an index without a routine holds null (its records run only on the logger).
-extern const std::array<Executor, kExecutorCount> ExecutorTable;
 
 // Runs the executor named by word 0 of `record`; an invalid or unknown index ends the chain (0).
 LoggerAddr RunExecutor(LoggerAddr record);

@@ -1,404 +1,419 @@
-// The index of every named instruction, in the order of the instruction table
+// The index of every named instruction the logger knows, in the order of the instruction table
 // (statements/instruction_table.cpp): handlers and checks name an instruction by its constant,
-// instr::k<name> (the name as the table spells it), never by a bare number. The unit tests walk this
-// list against the table, so the two cannot drift apart.
+// instr::k<name> (the name as the table spells it), never by a bare number. The index is the place in
+// the list, from 1; the end-of-program entry follows the last of them at kEndOfProgram (392), where the
+// logger has it. This list is closed: an instruction added to the language goes into the list of
+// statements/instruction_count.h, after the end-of-program entry, so that no index here moves and the
+// files that read these constants are not rebuilt. The unit tests walk the list against the table.
 #pragma once
 
 #define ORLC_INSTRUCTION_INDEXES(X) \
-  X(SlowSequence, 1) \
-  X(Scan, 2) \
-  X(SubScan, 3) \
-  X(Call, 4) \
-  X(Calibrate, 5) \
-  X(Expr, 6) \
-  X(If, 7) \
-  X(WHILE, 8) \
-  X(BEGINPROG, 9) \
-  X(ENDPROG, 10) \
-  X(CONST, 11) \
-  X(SELECT, 12) \
-  X(CASE, 13) \
-  X(Data, 14) \
-  X(DataLong, 15) \
-  X(Do, 16) \
-  X(Loop, 17) \
-  X(Else, 18) \
-  X(PulseCountReset, 19) \
-  X(Pulsecount, 20) \
-  X(WaitDigTrig, 21) \
-  X(SDI12SensorSetup, 22) \
-  X(SDI12SensorResponse, 23) \
-  X(ReadIO, 24) \
-  X(WriteIO, 25) \
-  X(AddPrecise, 26) \
-  X(MovePrecise, 27) \
-  X(PortsConfig, 28) \
-  X(CardTest, 29) \
-  X(FactCal, 30) \
-  X(PWM, 31) \
-  X(GPS, 32) \
-  X(KXBStandby, 33) \
-  X(KXBSpeed, 34) \
-  X(KXBFileSend, 35) \
-  X(KXBAddModule, 36) \
-  X(XMD_VX520RainFlow, 37) \
-  X(XMD_VX520Dynamic, 38) \
-  X(XMD_VX520Static, 39) \
-  X(XMD_VX520Config, 40) \
-  X(XMD_ACPower, 41) \
-  X(XMD_Battery, 42) \
-  X(XMD_BrFull, 43) \
-  X(XMD_BrFull6W, 44) \
-  X(XMD_BrHalf, 45) \
-  X(XMD_BrHalf3W, 46) \
-  X(XMD_BrHalf4W, 47) \
-  X(XMD_BridgeFilt, 48) \
-  X(XMD_CalRead, 49) \
-  X(XMD_CANOutCfg, 50) \
-  X(XMD_CurrentDiff, 51) \
-  X(XMD_Delay, 52) \
-  X(XMD_ExciteI, 53) \
-  X(XMD_ExciteV, 54) \
-  X(XMD_FactCal, 55) \
-  X(XMD_FFTFilt, 56) \
-  X(XMD_MuxSelect, 57) \
-  X(XMD_OffsetRd, 58) \
-  X(XMD_PanelTemp, 59) \
-  X(XMD_PeriodAvg, 60) \
-  X(XMD_PulsePort, 61) \
-  X(XMD_Resistance, 62) \
-  X(XMD_Resistance3W, 63) \
-  X(XMD_SW12, 64) \
-  X(XMD_SW5, 65) \
-  X(XMD_SWPower, 66) \
-  X(XMD_TCComp, 67) \
-  X(XMD_TCDiff, 68) \
-  X(XMD_TCSe, 69) \
-  X(XMD_Therm41, 70) \
-  X(XMD_Therm42, 71) \
-  X(XMD_Therm43, 72) \
-  X(XMD_VoltDiff, 73) \
-  X(XMD_VoltSe, 74) \
-  X(XMD_VoltFilt, 75) \
-  X(GXA900, 76) \
-  X(GXA900Status, 77) \
-  X(GXA900Config, 78) \
-  X(Velox2, 79) \
-  X(Velox2Monitor, 80) \
-  X(Velox2Configure, 81) \
-  X(SequentialMode, 82) \
-  X(AllowSpecialComms, 83) \
-  X(PipeLineMode, 84) \
-  X(TimerInput, 85) \
-  X(PortPairConfig, 86) \
-  X(RTCData, 87) \
-  X(MinionsTest, 88) \
-  X(CurrentSe, 89) \
-  X(SwVx, 90) \
-  X(WR830, 91) \
-  X(SetDac, 92) \
-  X(MuxSelect, 93) \
-  X(MX32T, 94) \
-  X(BrHalf, 95) \
-  X(BrHalf3W, 96) \
-  X(BrHalf4W, 97) \
-  X(BrFull6W, 98) \
-  X(BrFull, 99) \
-  X(VoltSe, 100) \
-  X(VoltDiff, 101) \
-  X(PeriodAvg, 102) \
-  X(TCSe, 103) \
-  X(TCDiff, 104) \
-  X(TCCalc, 105) \
-  X(Therm41, 106) \
-  X(Therm42, 107) \
-  X(Therm43, 108) \
-  X(ExciteV, 109) \
-  X(ACPower, 110) \
-  X(PanelTemp, 111) \
-  X(Battery, 112) \
-  X(PulsePort, 113) \
-  X(PortGet, 114) \
-  X(PortSet, 115) \
-  X(GOESData, 116) \
-  X(GOESStatus, 117) \
-  X(GOESSetup, 118) \
-  X(GOESGPS, 119) \
-  X(SDI12Recorder, 120) \
-  X(ProcHiPri, 121) \
-  X(EndProcHiPri, 122) \
-  X(PQ900Status, 123) \
-  X(PQ900SendOS, 124) \
-  X(LEDOff, 125) \
-  X(CANTableOut, 126) \
-  X(Quadrature, 127) \
-  X(Sw12, 128) \
-  X(QRBBeginPort, 129) \
-  X(I2COpen, 130) \
-  X(I2CRead, 131) \
-  X(I2CWrite, 132) \
-  X(SPIOpen, 133) \
-  X(SPIRead, 134) \
-  X(SPIWrite, 135) \
-  X(AbortScan, 136) \
-  X(Totalize, 137) \
-  X(Average, 138) \
-  X(Maximum, 139) \
-  X(Minimum, 140) \
-  X(SampleMaxMin, 141) \
-  X(StdDev, 142) \
-  X(Moment, 143) \
-  X(Sample, 144) \
-  X(Histogram, 145) \
-  X(Histogram4D, 146) \
-  X(FFT, 147) \
-  X(Covariance, 148) \
-  X(RainFlow, 149) \
-  X(LevelCrossing, 150) \
-  X(WindVector, 151) \
-  X(Median, 152) \
-  X(RainFlowSample, 153) \
-  X(ETsz, 154) \
-  X(ETClearSky, 155) \
-  X(SampleFieldCal, 156) \
-  X(Include, 157) \
-  X(Alias, 158) \
-  X(FieldNames, 159) \
-  X(Units, 160) \
-  X(PRT, 161) \
-  X(PRTCalc, 162) \
-  X(Delay, 163) \
-  X(DIM, 164) \
-  X(PUBLIC, 165) \
-  X(Read, 166) \
-  X(Restore, 167) \
-  X(RealTime, 168) \
-  X(Move, 169) \
-  X(MoveBytes, 170) \
-  X(Erase, 171) \
-  X(RMSSpa, 172) \
-  X(StdDevSpa, 173) \
-  X(MaxSpa, 174) \
-  X(MinSpa, 175) \
-  X(AvgSpa, 176) \
-  X(CovSpa, 177) \
-  X(FFTSpa, 178) \
-  X(AvgRun, 179) \
-  X(TotalRun, 180) \
-  X(MaxRun, 181) \
-  X(MinRun, 182) \
-  X(SortSpa, 183) \
-  X(FOR, 184) \
-  X(NEXT, 185) \
-  X(End, 186) \
-  X(EndIf, 187) \
-  X(EndSelect, 188) \
-  X(ElseIf, 189) \
-  X(WEND, 190) \
-  X(DataTable, 191) \
-  X(ConstTable, 192) \
-  X(EndConstTable, 193) \
-  X(TableFile, 194) \
-  X(CardOut, 195) \
-  X(CardFlush, 196) \
-  X(FillStop, 197) \
-  X(DataTime, 198) \
-  X(OpenInterval, 199) \
-  X(DataInterval, 200) \
-  X(WorstCase, 201) \
-  X(FileMark, 202) \
-  X(ClockSet, 203) \
-  X(NEXTSCAN, 204) \
-  X(NEXTSUBSCAN, 205) \
-  X(ENDTABLE, 206) \
-  X(CallTable, 207) \
-  X(EditTable, 208) \
-  X(ResetTable, 209) \
-  X(GetRecord, 210) \
-  X(HUD9, 211) \
-  X(Sub, 212) \
-  X(EndSub, 213) \
-  X(ExitScan, 214) \
-  X(ContinueScan, 215) \
-  X(ExitSub, 216) \
-  X(ExitDo, 217) \
-  X(ExitFor, 218) \
-  X(Exit, 219) \
-  X(StationName, 220) \
-  X(RectPolar, 221) \
-  X(SONX7, 222) \
-  X(SONX7B, 223) \
-  X(SONX7BMonitor, 224) \
-  X(QRBPLX7, 225) \
-  X(QRBTMZ5, 226) \
-  X(GXA, 227) \
-  X(GX520, 228) \
-  X(GX520Configure, 229) \
-  X(GX640, 230) \
-  X(LI7200, 231) \
-  X(LI7700, 232) \
-  X(QRBCAN, 233) \
-  X(QRBDQ6, 234) \
-  X(QRBWKP3, 235) \
-  X(QRBDQ6R, 236) \
-  X(QRBHB22VT, 237) \
-  X(QRBHB22MASK, 238) \
-  X(QRBHB5N, 239) \
-  X(RFL50, 240) \
-  X(RFL60, 241) \
-  X(QRBY62, 242) \
-  X(QRBGP24, 243) \
-  X(QRBTrigger, 244) \
-  X(QRBSpeed, 245) \
-  X(QRBGeneric, 246) \
-  X(RunProgram, 247) \
-  X(CalFile, 248) \
-  X(FileManage, 249) \
-  X(Randomize, 250) \
-  X(MemoryTest, 251) \
-  X(StrainCalc, 252) \
-  X(BeginBurstTrigger, 253) \
-  X(EndBurstTrigger, 254) \
-  X(DataEvent, 255) \
-  X(PeakValley, 256) \
-  X(QRBKC5B, 257) \
-  X(Break, 258) \
-  X(RS232LoopBack, 259) \
-  X(DisplayMenu, 260) \
-  X(SubMenu, 261) \
-  X(MenuItem, 262) \
-  X(DisplayValue, 263) \
-  X(MenuRecompile, 264) \
-  X(DisplayLine, 265) \
-  X(MenuPick, 266) \
-  X(EndSubMenu, 267) \
-  X(EndMenu, 268) \
-  X(SatVP, 269) \
-  X(VaporPressure, 270) \
-  X(DewPoint, 271) \
-  X(WetDryBulb, 272) \
-  X(SetStatus, 273) \
-  X(SetSetting, 274) \
-  X(HydraProbe, 275) \
-  X(SplitStr, 276) \
-  X(InstructionTimes, 277) \
-  X(AngleDegrees, 278) \
-  X(PreserveVariables, 279) \
-  X(FieldCal, 280) \
-  X(FieldCalStrain, 281) \
-  X(TimedControl, 282) \
-  X(MessagesEnable, 283) \
-  X(ShutdownBegin, 284) \
-  X(ShutdownEnd, 285) \
-  X(SemaphoreGet, 286) \
-  X(SemaphoreRelease, 287) \
-  X(EndSequence, 288) \
-  X(ExitFunction, 289) \
-  X(Function, 290) \
-  X(Return, 291) \
-  X(EndFunction, 292) \
-  X(SerialOutBlock, 293) \
-  X(SerialInRecord, 294) \
-  X(SerialIn, 295) \
-  X(SolarPosition, 296) \
-  X(NewFieldNames, 297) \
-  X(GetVariables, 298) \
-  X(SendVariables, 299) \
-  X(GetDataRecord, 300) \
-  X(AcceptDataRecords, 301) \
-  X(ModemCallback, 302) \
-  X(SendFile, 303) \
-  X(GetFile, 304) \
-  X(ClockReport, 305) \
-  X(BroadCast, 306) \
-  X(SendGetVariables, 307) \
-  X(Network, 308) \
-  X(DialSequence, 309) \
-  X(EndDialSequence, 310) \
-  X(SendData, 311) \
-  X(SendTableDef, 312) \
-  X(SerialBrk, 313) \
-  X(SetSecurity, 314) \
-  X(ModBusMaster, 315) \
-  X(ModBusClient, 316) \
-  X(ModBusSlave, 317) \
-  X(ModBusServer, 318) \
-  X(ModemHangup, 319) \
-  X(EndModemHangup, 320) \
-  X(NodixNodes, 321) \
-  X(NodixClock, 322) \
-  X(VoiceBeg, 323) \
-  X(EndVoice, 324) \
-  X(VoiceSpeak, 325) \
-  X(VoiceHangup, 326) \
-  X(VoiceSetup, 327) \
-  X(VoicePhrases, 328) \
-  X(INSATData, 329) \
-  X(INSATStatus, 330) \
-  X(INSATSetup, 331) \
-  X(TelmarixSTSetup, 332) \
-  X(TelmarixRandomSetup, 333) \
-  X(TelmarixData, 334) \
-  X(TelmarixStatus, 335) \
-  X(ArgosData, 336) \
-  X(ArgosSetup, 337) \
-  X(ArgosDataRepeat, 338) \
-  X(ArgosTransmit, 339) \
-  X(ArgosError, 340) \
-  X(Routes, 341) \
-  X(NewFile, 342) \
-  X(DataGram, 343) \
-  X(StaticRoute, 344) \
-  X(DNP, 345) \
-  X(DNPVariable, 346) \
-  X(DNPUpdate, 347) \
-  X(DnpMaster, 348) \
-  X(EthernetPower, 349) \
-  X(IPNetPower, 350) \
-  X(ESSVariables, 351) \
-  X(ESSInitialize, 352) \
-  X(HttpOut, 353) \
-  X(WebPageBegin, 354) \
-  X(WebPageEnd, 355) \
-  X(TableHide, 356) \
-  X(VWR40, 357) \
-  X(WBX20, 358) \
-  X(WBX20RSSI, 359) \
-  X(WBX20Routes, 360) \
-  X(WBX20Diagnostics, 361) \
-  X(WaitTriggerSequence, 362) \
-  X(TriggerSequence, 363) \
-  X(RoutersNeighbors, 364) \
-  X(IPRoute, 365) \
-  X(DHCPRenew, 366) \
-  X(EncryptExempt, 367) \
-  X(ReadOnly, 368) \
-  X(SnmpVariable, 369) \
-  X(ApplyAndRestartSequence, 370) \
-  X(EndApplyAndRestartSequence, 371) \
-  X(Debug, 372) \
-  X(DebugBreak, 373) \
-  X(DataTableNames, 374) \
-  X(MonitorComms, 375) \
-  X(StructureType, 376) \
-  X(EndStructureType, 377) \
-  X(PortBridge, 378) \
-  X(GoesTable, 379) \
-  X(GoesField, 380) \
-  X(TCPActiveConnections, 381) \
-  X(Restart, 382) \
-  X(MetaData, 383) \
-  X(LogIP, 384) \
-  X(Matrix, 385) \
-  X(GoesCommand, 386) \
-  X(MQTTPublishTable, 387) \
-  X(MQTTConnect, 388) \
-  X(MQTTPublishConstTable, 389) \
-  X(FactoryDefaultSettings, 390) \
-  X(SMSSend, 391)
+  X(SlowSequence) \
+  X(Scan) \
+  X(SubScan) \
+  X(Call) \
+  X(Calibrate) \
+  X(Expr) \
+  X(If) \
+  X(WHILE) \
+  X(BEGINPROG) \
+  X(ENDPROG) \
+  X(CONST) \
+  X(SELECT) \
+  X(CASE) \
+  X(Data) \
+  X(DataLong) \
+  X(Do) \
+  X(Loop) \
+  X(Else) \
+  X(PulseCountReset) \
+  X(Pulsecount) \
+  X(WaitDigTrig) \
+  X(SDI12SensorSetup) \
+  X(SDI12SensorResponse) \
+  X(ReadIO) \
+  X(WriteIO) \
+  X(AddPrecise) \
+  X(MovePrecise) \
+  X(PortsConfig) \
+  X(CardTest) \
+  X(FactCal) \
+  X(PWM) \
+  X(GPS) \
+  X(KXBStandby) \
+  X(KXBSpeed) \
+  X(KXBFileSend) \
+  X(KXBAddModule) \
+  X(XMD_VX520RainFlow) \
+  X(XMD_VX520Dynamic) \
+  X(XMD_VX520Static) \
+  X(XMD_VX520Config) \
+  X(XMD_ACPower) \
+  X(XMD_Battery) \
+  X(XMD_BrFull) \
+  X(XMD_BrFull6W) \
+  X(XMD_BrHalf) \
+  X(XMD_BrHalf3W) \
+  X(XMD_BrHalf4W) \
+  X(XMD_BridgeFilt) \
+  X(XMD_CalRead) \
+  X(XMD_CANOutCfg) \
+  X(XMD_CurrentDiff) \
+  X(XMD_Delay) \
+  X(XMD_ExciteI) \
+  X(XMD_ExciteV) \
+  X(XMD_FactCal) \
+  X(XMD_FFTFilt) \
+  X(XMD_MuxSelect) \
+  X(XMD_OffsetRd) \
+  X(XMD_PanelTemp) \
+  X(XMD_PeriodAvg) \
+  X(XMD_PulsePort) \
+  X(XMD_Resistance) \
+  X(XMD_Resistance3W) \
+  X(XMD_SW12) \
+  X(XMD_SW5) \
+  X(XMD_SWPower) \
+  X(XMD_TCComp) \
+  X(XMD_TCDiff) \
+  X(XMD_TCSe) \
+  X(XMD_Therm41) \
+  X(XMD_Therm42) \
+  X(XMD_Therm43) \
+  X(XMD_VoltDiff) \
+  X(XMD_VoltSe) \
+  X(XMD_VoltFilt) \
+  X(GXA900) \
+  X(GXA900Status) \
+  X(GXA900Config) \
+  X(Velox2) \
+  X(Velox2Monitor) \
+  X(Velox2Configure) \
+  X(SequentialMode) \
+  X(AllowSpecialComms) \
+  X(PipeLineMode) \
+  X(TimerInput) \
+  X(PortPairConfig) \
+  X(RTCData) \
+  X(MinionsTest) \
+  X(CurrentSe) \
+  X(SwVx) \
+  X(WR830) \
+  X(SetDac) \
+  X(MuxSelect) \
+  X(MX32T) \
+  X(BrHalf) \
+  X(BrHalf3W) \
+  X(BrHalf4W) \
+  X(BrFull6W) \
+  X(BrFull) \
+  X(VoltSe) \
+  X(VoltDiff) \
+  X(PeriodAvg) \
+  X(TCSe) \
+  X(TCDiff) \
+  X(TCCalc) \
+  X(Therm41) \
+  X(Therm42) \
+  X(Therm43) \
+  X(ExciteV) \
+  X(ACPower) \
+  X(PanelTemp) \
+  X(Battery) \
+  X(PulsePort) \
+  X(PortGet) \
+  X(PortSet) \
+  X(GOESData) \
+  X(GOESStatus) \
+  X(GOESSetup) \
+  X(GOESGPS) \
+  X(SDI12Recorder) \
+  X(ProcHiPri) \
+  X(EndProcHiPri) \
+  X(PQ900Status) \
+  X(PQ900SendOS) \
+  X(LEDOff) \
+  X(CANTableOut) \
+  X(Quadrature) \
+  X(Sw12) \
+  X(QRBBeginPort) \
+  X(I2COpen) \
+  X(I2CRead) \
+  X(I2CWrite) \
+  X(SPIOpen) \
+  X(SPIRead) \
+  X(SPIWrite) \
+  X(AbortScan) \
+  X(Totalize) \
+  X(Average) \
+  X(Maximum) \
+  X(Minimum) \
+  X(SampleMaxMin) \
+  X(StdDev) \
+  X(Moment) \
+  X(Sample) \
+  X(Histogram) \
+  X(Histogram4D) \
+  X(FFT) \
+  X(Covariance) \
+  X(RainFlow) \
+  X(LevelCrossing) \
+  X(WindVector) \
+  X(Median) \
+  X(RainFlowSample) \
+  X(ETsz) \
+  X(ETClearSky) \
+  X(SampleFieldCal) \
+  X(Include) \
+  X(Alias) \
+  X(FieldNames) \
+  X(Units) \
+  X(PRT) \
+  X(PRTCalc) \
+  X(Delay) \
+  X(DIM) \
+  X(PUBLIC) \
+  X(Read) \
+  X(Restore) \
+  X(RealTime) \
+  X(Move) \
+  X(MoveBytes) \
+  X(Erase) \
+  X(RMSSpa) \
+  X(StdDevSpa) \
+  X(MaxSpa) \
+  X(MinSpa) \
+  X(AvgSpa) \
+  X(CovSpa) \
+  X(FFTSpa) \
+  X(AvgRun) \
+  X(TotalRun) \
+  X(MaxRun) \
+  X(MinRun) \
+  X(SortSpa) \
+  X(FOR) \
+  X(NEXT) \
+  X(End) \
+  X(EndIf) \
+  X(EndSelect) \
+  X(ElseIf) \
+  X(WEND) \
+  X(DataTable) \
+  X(ConstTable) \
+  X(EndConstTable) \
+  X(TableFile) \
+  X(CardOut) \
+  X(CardFlush) \
+  X(FillStop) \
+  X(DataTime) \
+  X(OpenInterval) \
+  X(DataInterval) \
+  X(WorstCase) \
+  X(FileMark) \
+  X(ClockSet) \
+  X(NEXTSCAN) \
+  X(NEXTSUBSCAN) \
+  X(ENDTABLE) \
+  X(CallTable) \
+  X(EditTable) \
+  X(ResetTable) \
+  X(GetRecord) \
+  X(HUD9) \
+  X(Sub) \
+  X(EndSub) \
+  X(ExitScan) \
+  X(ContinueScan) \
+  X(ExitSub) \
+  X(ExitDo) \
+  X(ExitFor) \
+  X(Exit) \
+  X(StationName) \
+  X(RectPolar) \
+  X(SONX7) \
+  X(SONX7B) \
+  X(SONX7BMonitor) \
+  X(QRBPLX7) \
+  X(QRBTMZ5) \
+  X(GXA) \
+  X(GX520) \
+  X(GX520Configure) \
+  X(GX640) \
+  X(LI7200) \
+  X(LI7700) \
+  X(QRBCAN) \
+  X(QRBDQ6) \
+  X(QRBWKP3) \
+  X(QRBDQ6R) \
+  X(QRBHB22VT) \
+  X(QRBHB22MASK) \
+  X(QRBHB5N) \
+  X(RFL50) \
+  X(RFL60) \
+  X(QRBY62) \
+  X(QRBGP24) \
+  X(QRBTrigger) \
+  X(QRBSpeed) \
+  X(QRBGeneric) \
+  X(RunProgram) \
+  X(CalFile) \
+  X(FileManage) \
+  X(Randomize) \
+  X(MemoryTest) \
+  X(StrainCalc) \
+  X(BeginBurstTrigger) \
+  X(EndBurstTrigger) \
+  X(DataEvent) \
+  X(PeakValley) \
+  X(QRBKC5B) \
+  X(Break) \
+  X(RS232LoopBack) \
+  X(DisplayMenu) \
+  X(SubMenu) \
+  X(MenuItem) \
+  X(DisplayValue) \
+  X(MenuRecompile) \
+  X(DisplayLine) \
+  X(MenuPick) \
+  X(EndSubMenu) \
+  X(EndMenu) \
+  X(SatVP) \
+  X(VaporPressure) \
+  X(DewPoint) \
+  X(WetDryBulb) \
+  X(SetStatus) \
+  X(SetSetting) \
+  X(HydraProbe) \
+  X(SplitStr) \
+  X(InstructionTimes) \
+  X(AngleDegrees) \
+  X(PreserveVariables) \
+  X(FieldCal) \
+  X(FieldCalStrain) \
+  X(TimedControl) \
+  X(MessagesEnable) \
+  X(ShutdownBegin) \
+  X(ShutdownEnd) \
+  X(SemaphoreGet) \
+  X(SemaphoreRelease) \
+  X(EndSequence) \
+  X(ExitFunction) \
+  X(Function) \
+  X(Return) \
+  X(EndFunction) \
+  X(SerialOutBlock) \
+  X(SerialInRecord) \
+  X(SerialIn) \
+  X(SolarPosition) \
+  X(NewFieldNames) \
+  X(GetVariables) \
+  X(SendVariables) \
+  X(GetDataRecord) \
+  X(AcceptDataRecords) \
+  X(ModemCallback) \
+  X(SendFile) \
+  X(GetFile) \
+  X(ClockReport) \
+  X(BroadCast) \
+  X(SendGetVariables) \
+  X(Network) \
+  X(DialSequence) \
+  X(EndDialSequence) \
+  X(SendData) \
+  X(SendTableDef) \
+  X(SerialBrk) \
+  X(SetSecurity) \
+  X(ModBusMaster) \
+  X(ModBusClient) \
+  X(ModBusSlave) \
+  X(ModBusServer) \
+  X(ModemHangup) \
+  X(EndModemHangup) \
+  X(NodixNodes) \
+  X(NodixClock) \
+  X(VoiceBeg) \
+  X(EndVoice) \
+  X(VoiceSpeak) \
+  X(VoiceHangup) \
+  X(VoiceSetup) \
+  X(VoicePhrases) \
+  X(INSATData) \
+  X(INSATStatus) \
+  X(INSATSetup) \
+  X(TelmarixSTSetup) \
+  X(TelmarixRandomSetup) \
+  X(TelmarixData) \
+  X(TelmarixStatus) \
+  X(ArgosData) \
+  X(ArgosSetup) \
+  X(ArgosDataRepeat) \
+  X(ArgosTransmit) \
+  X(ArgosError) \
+  X(Routes) \
+  X(NewFile) \
+  X(DataGram) \
+  X(StaticRoute) \
+  X(DNP) \
+  X(DNPVariable) \
+  X(DNPUpdate) \
+  X(DnpMaster) \
+  X(EthernetPower) \
+  X(IPNetPower) \
+  X(ESSVariables) \
+  X(ESSInitialize) \
+  X(HttpOut) \
+  X(WebPageBegin) \
+  X(WebPageEnd) \
+  X(TableHide) \
+  X(VWR40) \
+  X(WBX20) \
+  X(WBX20RSSI) \
+  X(WBX20Routes) \
+  X(WBX20Diagnostics) \
+  X(WaitTriggerSequence) \
+  X(TriggerSequence) \
+  X(RoutersNeighbors) \
+  X(IPRoute) \
+  X(DHCPRenew) \
+  X(EncryptExempt) \
+  X(ReadOnly) \
+  X(SnmpVariable) \
+  X(ApplyAndRestartSequence) \
+  X(EndApplyAndRestartSequence) \
+  X(Debug) \
+  X(DebugBreak) \
+  X(DataTableNames) \
+  X(MonitorComms) \
+  X(StructureType) \
+  X(EndStructureType) \
+  X(PortBridge) \
+  X(GoesTable) \
+  X(GoesField) \
+  X(TCPActiveConnections) \
+  X(Restart) \
+  X(MetaData) \
+  X(LogIP) \
+  X(Matrix) \
+  X(GoesCommand) \
+  X(MQTTPublishTable) \
+  X(MQTTConnect) \
+  X(MQTTPublishConstTable) \
+  X(FactoryDefaultSettings) \
+  X(SMSSend)
 
 namespace instr {
-#define ORLC_INSTRUCTION_INDEX(name, index) inline constexpr int k##name = index;
+namespace place {
+enum : int {
+  kNoInstruction = 0,  // index 0 also stands for the end of the program
+#define ORLC_INSTRUCTION_PLACE(name) p##name,
+  ORLC_INSTRUCTION_INDEXES(ORLC_INSTRUCTION_PLACE)
+#undef ORLC_INSTRUCTION_PLACE
+  pEndOfProgram
+};
+}  // namespace place
+#define ORLC_INSTRUCTION_INDEX(name) inline constexpr int k##name = place::p##name;
 ORLC_INSTRUCTION_INDEXES(ORLC_INSTRUCTION_INDEX)
 #undef ORLC_INSTRUCTION_INDEX
+// The unnamed entry that ends the program; the compiled program's index words hold it there.
+inline constexpr int kEndOfProgram = place::pEndOfProgram;
+static_assert(kEndOfProgram == 392, "the instructions before the end-of-program entry are the logger's own");
 }  // namespace instr

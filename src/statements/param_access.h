@@ -9,6 +9,10 @@
 
 #include "base/memory.h"
 
+// The parameter word at `position` after the header, as a signed number: the value of a parameter
+// that the parser stores in its word (a number, a port or option code), read without GetParam.
+inline int32_t Param(const uint32_t* header, int position) { return static_cast<int32_t>(header[position]); }
+
 // The type class of the last parameter fetched: the parameter word (after a deferred one was compiled),
 // or for a table field the class of the field's type.
 extern uint32_t ParamTypeFlags;

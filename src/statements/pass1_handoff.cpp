@@ -8,6 +8,7 @@
 #include "values/constants.h"
 #include "statements/declarations.h"
 #include "base/diagnostics.h"
+#include "statements/instruction_index.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "statements/pass1_declarations.h"
@@ -75,37 +76,37 @@ void DeclareInPass1(int index, char* text) { DeclareInPass1Statement(index, text
 
 bool Pass1InstructionAction(int index, char* text) {
   switch (index) {
-    case 82:  // SequentialMode: the mode word becomes sequential
-    case 84:  // PipeLineMode: the pipeline analysis is switched off
+    case instr::kSequentialMode:  // the mode word becomes sequential
+    case instr::kPipeLineMode:  // the pipeline analysis is switched off
       gFamilyServices.pass1ModeWord(index);
       return true;
-    case 5:  // Calibrate: counted
+    case instr::kCalibrate:  // counted
       gCalibrateStatementCount += 1;
       return true;
-    case 1:    // SlowSequence: counts the sequence
-    case 2:    // Scan: counts a scan of the current sequence
-    case 136:  // AbortScan: counted
-    case 192:  // ConstTable
-    case 193:  // EndConstTable
-    case 279:  // PreserveVariables: counted
+    case instr::kSlowSequence:  // counts the sequence
+    case instr::kScan:  // counts a scan of the current sequence
+    case instr::kAbortScan:  // counted
+    case instr::kConstTable:
+    case instr::kEndConstTable:
+    case instr::kPreserveVariables:  // counted
       return Pass1DeclarationAction(index, text);
-    case 83:  // AllowSpecialComms: the special-comms byte becomes 255
+    case instr::kAllowSpecialComms:  // the special-comms byte becomes 255
       gAllowSpecialComms = 255;
       return true;
-    case 204:  // NEXTSCAN: the pending scan interval is cleared
-    case 214:  // ExitScan: likewise
+    case instr::kNEXTSCAN:  // the pending scan interval is cleared
+    case instr::kExitScan:  // likewise
       gScanInterval = ScanInterval{};
       return true;
-    case 219:  // Exit: Exit Scan is ExitScan
+    case instr::kExit:  // Exit Scan is ExitScan
       if (WordIs(FirstParamWord(text), "SCAN")) gScanInterval = ScanInterval{};
       return true;
-    case 278:  // AngleDegrees: angles in degrees from now on
+    case instr::kAngleDegrees:  // angles in degrees from now on
       gAngleDegrees = 1;
       return true;
-    case 389:  // MQTTPublishConstTable: must stand in a ConstTable
+    case instr::kMQTTPublishConstTable:  // must stand in a ConstTable
       if (gConstTableDepth == 0) ReportError("MQTTPublishConstTable instruction must be in a ConstTable");
       return true;
-    case 351: {  // ESSVariables: declared as Dim when the next word is DIM, else as Public
+    case instr::kESSVariables: {  // declared as Dim when the next word is DIM, else as Public
       const char* word = FirstParamWord(text);
       gFamilyServices.checkEssVariables(WordIs(word, "DIM") ? kKindDim : kKindPublic);
       // The word after ESSVariables has been read; the record is made from what follows it.
@@ -114,7 +115,7 @@ bool Pass1InstructionAction(int index, char* text) {
       std::memmove(text, after, std::strlen(after) + 1);
       return true;
     }
-    case 369:  // SnmpVariable: the whole statement is read here; its record has no parameters
+    case instr::kSnmpVariable:  // the whole statement is read here; its record has no parameters
       gFamilyServices.parseSnmpVariable(text);
       text[0] = 0;
       return true;

@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/averages.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"

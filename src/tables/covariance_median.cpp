@@ -8,7 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/covariance_median.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "values/statement_record.h"

@@ -13,7 +13,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/extremes.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
 #include "program/program_services.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/settings_instructions.h"
 
 // FactoryDefaultSettings: the logger's settings service restores the defaults when the program starts;
 // the record only stands in the chain.

@@ -13,7 +13,7 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "base/format.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/table_instructions.h"
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"

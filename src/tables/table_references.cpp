@@ -295,8 +295,7 @@ GetRecordCall* CheckGetRecordTable(GetRecordCall* record, const char* name) {
 
 LoggerAddr CompileGetRecord(uint32_t* header) {
   StatementParams params(header);
-  auto* record = static_cast<GetRecordCall*>(MemAlloc(sizeof(GetRecordCall)));
-  record->executor = kExecutorGetRecord;
+  auto* record = NewRecord<GetRecordCall>(kExecutorGetRecord);
   record->word7 = 0;
   record->nameOffset = -1;
   uint32_t destinationWord = params.Word(0);

@@ -7,7 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/wind_vector.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "values/constants.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "expr/function_table.h"
 
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= kLastNamedInstruction; ++i)
     if (InstructionTable[i].name != nullptr && InstructionTable[i].name[0] != '\0')
       words.insert(InstructionTable[i].name);
-  for (const FunctionTableEntry& f : kFunctionTable)
-    if (f.name[0] != '\0') words.insert(f.name);
+  for (int i = 0; i < kFunctionCount; ++i)
+    if (kFunctionTable[i].name[0] != '\0') words.insert(kFunctionTable[i].name);
   for (const PredefinedConst& c : kPredefinedConstants)
     if (c.name != nullptr && c.name[0] != '\0') words.insert(c.name);
   for (const char* k : kKeywords) words.insert(k);

@@ -12,7 +12,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/analog_measurement.h"
 #include "statements/instruction_table.h"
 #include "base/process_exit.h"
 #include "values/statement_record.h"

@@ -11,7 +11,8 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/bus_analysers.h"
+#include "statements/handlers/qrb_sonic_gas.h"
 #include "measure/bus_modules.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "statements/executor_count.h"
 #include "base/compile_state.h"
 #include "driver/entry.h"
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "crc_forge.h"
@@ -27,7 +28,7 @@ std::string Mixed(const char* name) {
 
 TEST(FunctionTableTest, IndexCoversEveryEntryOnceSortedAsSignedWithoutCollisions) {
   const FunctionIndexPair* index = FunctionNameIndex();
-  bool seen[kFunctionCount] = {};
+  std::vector<bool> seen(kFunctionCount);
   for (int i = 0; i < kFunctionCount; ++i) {
     ASSERT_GE(index[i].entry, 0);
     ASSERT_LT(index[i].entry, kFunctionCount);

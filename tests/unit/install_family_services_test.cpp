@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "expr/family_services.h"
 #include "statements/instruction_index.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 
 #include "crc_forge.h"
@@ -12,7 +13,18 @@
 
 #include "base/checksums.h"
 #include "base/diagnostics.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/charger.h"
+#include "statements/handlers/end_of_program.h"
+#include "statements/handlers/keypad_menu.h"
+#include "statements/handlers/modbus.h"
+#include "statements/handlers/mqtt_messaging.h"
+#include "statements/handlers/other_logger.h"
+#include "statements/handlers/pipeline_analysis.h"
+#include "statements/handlers/scan.h"
+#include "statements/handlers/statement_keywords.h"
+#include "statements/handlers/subroutines.h"
+#include "statements/handlers/xmd_analog.h"
+#include "statements/handlers/xmd_vibrating_wire.h"
 #include "statements/instruction_index.h"
 #include "base/process_exit.h"
 #include "values/statement_record.h"
@@ -42,11 +54,12 @@ TEST(InstructionTable, HashTableIsSortedUniqueAndHoldsEveryNamedIndex) {
       EXPECT_LT(static_cast<int32_t>(InstructionHashTable[i - 1].crc), static_cast<int32_t>(p.crc)) << i;
     }
   }
-  EXPECT_EQ(seen.size(), 391u);
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kNamedInstructionCount));
 }
 
 TEST(InstructionTable, EveryNameFindsItsOwnIndexInAnyCase) {
   for (int i = 1; i <= kLastNamedInstruction; ++i) {
+    if (i == instr::kEndOfProgram) continue;
     std::string name = InstructionTable[i].name;
     ASSERT_FALSE(name.empty()) << i;
     std::string mixed = name;
@@ -67,7 +80,7 @@ TEST(InstructionTable, EveryNameFindsItsOwnIndexInAnyCase) {
 
 TEST(InstructionTable, WordsThatAreNoInstructionGiveZero) {
   EXPECT_STREQ(InstructionTable[0].name, "");
-  EXPECT_STREQ(InstructionTable[392].name, "");
+  EXPECT_STREQ(InstructionTable[instr::kEndOfProgram].name, "");
   for (const char* w : {"", "Scan ", " Scan", "Sca", "Scans", "x", "Temperature", "EndProgram"}) {
     EXPECT_EQ(FindInstruction(w), 0) << '"' << w << '"';
   }
@@ -87,13 +100,18 @@ TEST(InstructionTable, AWordWhoseCrcCollidesWithANameIsNoInstruction) {
 
 TEST(InstructionTable, IndexConstantsNameTheirEntries) {
   int named = 0;
-#define ORLC_CHECK_INDEX(word, index)                        \
+#define ORLC_CHECK_INDEX(word)                                \
   EXPECT_STREQ(InstructionTable[instr::k##word].name, #word); \
-  EXPECT_EQ(instr::k##word, index);                          \
   ++named;
   ORLC_INSTRUCTION_INDEXES(ORLC_CHECK_INDEX)
+  EXPECT_EQ(named, instr::kEndOfProgram - 1);
+  ORLC_ADDED_INSTRUCTIONS(ORLC_CHECK_INDEX)
 #undef ORLC_CHECK_INDEX
-  EXPECT_EQ(named, kLastNamedInstruction);
+  EXPECT_EQ(named, kNamedInstructionCount);
+  // The logger's own numbers, which the compiled program's index words hold.
+  EXPECT_EQ(instr::kScan, 2);
+  EXPECT_EQ(instr::kSMSSend, 391);
+  EXPECT_EQ(instr::kEndOfProgram, 392);
 }
 
 TEST(InstructionTable, EntriesHaveHandlersAndValidSpecs) {
@@ -113,7 +131,7 @@ TEST(InstructionTable, EntriesHaveHandlersAndValidSpecs) {
   }
   EXPECT_EQ(pipeline, 108);
   EXPECT_EQ(InstructionTable[0].handler, CompileEndOfProgram);
-  EXPECT_EQ(InstructionTable[392].handler, CompileEndOfProgram);
+  EXPECT_EQ(InstructionTable[instr::kEndOfProgram].handler, CompileEndOfProgram);
 }
 
 TEST(InstructionTable, SpotChecksAgainstTheLanguage) {

@@ -7,7 +7,7 @@
 #include "values/constants.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/log_ring_instructions.h"
 #include "base/process_exit.h"
 #include "statements/param_constants.h"
 #include "base/text_util.h"

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/pipeline_analysis.h"
+#include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
 #include "program/program_services.h"
 #include "program/scan.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/pulse_port.h"
 #include "statements/instruction_table.h"
 #include "program/program_services.h"
 #include "program/scan.h"

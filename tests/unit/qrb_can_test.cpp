@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "base/checksums.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_can.h"
 #include "measure/measure_services.h"
 #include "measure_fixture.h"
 #include "statements/instruction_index.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_control.h"
 #include "measure/qrb_control.h"
 #include "program/program_services.h"
 #include "program/scan.h"

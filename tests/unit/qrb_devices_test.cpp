@@ -7,7 +7,7 @@
 #include "base/checksums.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_devices.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 

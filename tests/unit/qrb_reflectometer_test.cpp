@@ -7,7 +7,7 @@
 #include <bit>
 
 #include "base/checksums.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_reflectometer.h"
 #include "base/numeric.h"
 #include "measure_fixture.h"
 #include "statements/instruction_index.h"

@@ -12,7 +12,7 @@
 
 #include "base/checksums.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/qrb_sonic_gas.h"
 #include "statements/param_access.h"
 #include "measure/bus_analysers.h"
 #include "program/end_of_program.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/sample.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
 #include "output_test_support.h"

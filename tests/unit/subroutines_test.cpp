@@ -20,7 +20,7 @@
 #include "statements/declarations.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/subroutines.h"
 #include "base/process_exit.h"
 #include "expr/evaluator.h"
 #include "driver/entry.h"

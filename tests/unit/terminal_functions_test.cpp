@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "statements/instruction_handlers.h"
+#include "statements/handlers/terminal_functions.h"
 #include "statements/instruction_table.h"
 #include "measure/terminal_usage.h"
 #include "program/program_services.h"
