@@ -141,6 +141,9 @@ LoggerAddr CompileEndOfProgram(uint32_t*) {
 
   gMainScanRunning = 0;
   for (LoggerAddr& s : gSlowScanOfSlot) s = 0;
+  // No slow sequence has a scan yet either.
+  for (int sequence = 1; sequence <= kSlowSlots; ++sequence)
+    gScanClocks[sequence].hasScan = gScanClocks[sequence].timingStarted = 0;
 
   if (gErrorCount == 0 && gSequentialMode == 0) CheckTimeSlicing();
 

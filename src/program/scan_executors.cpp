@@ -14,8 +14,8 @@
 #include "program/scan.h"
 #include "program/timed_control.h"
 
-uint8_t gMainScanRunning = 0;
-uint8_t gMainScanStarted = 0;
+uint8_t& gMainScanRunning = gScanClocks[0].hasScan;
+uint8_t& gMainScanStarted = gScanClocks[0].timingStarted;
 uint8_t gWakeFlags[6] = {};
 uint8_t gResyncRequest = 0;
 ScanStatistics gScanStatistics[6] = {};
@@ -80,6 +80,16 @@ void RecordLastStart(int slot) {
 
 // ---- slow sequences ----
 
+// A slot has a scan from the moment its scan loop makes the scan current until the scan ends; its timing
+// starts once the slot's clocks are set to the scan's first aligned start. Tables, TableFile and the time
+// functions of the slot take its clocks only then.
+void SetSlotScan(int slot, LoggerAddr scan) {
+  gSlowScanOfSlot[slot] = scan;
+  ScanClock& c = gScanClocks[slot + 1];
+  c.hasScan = scan != 0 ? 1 : 0;
+  if (scan == 0) c.timingStarted = 0;
+}
+
 int32_t PowerMeasurementLock(int sequence) {
   int32_t r = OsTakeSemaphore(kMeasurementSemaphore, kWaitForEver);
   if (r == 0) HwAnalogPower(1, sequence);
@@ -96,6 +106,7 @@ void WaitSlowScanStart(int slot, const SlowScanRecord& s) {
     gWakeFlags[sequence] = 0;  // a restart request while waiting: wait for the next aligned start
   }
   AdvanceScanClock(sequence, wait);
+  gScanClocks[sequence].timingStarted = 1;
 }
 
 void StartSlowScanRun(int slot, SlowScanRecord& s) {
@@ -145,7 +156,7 @@ void RunSlowScanLoop(int slot, uint32_t scan) {
   SlowScanRecord* s = SlowScanRecordOf(slot, scan);
   if (s == nullptr) return;
   OsEnterCritical();
-  gSlowScanOfSlot[slot] = AddrOf(s);
+  SetSlotScan(slot, AddrOf(s));
   s->runs = 0;
   gWakeFlags[sequence] = 0;
   uint32_t flags = 0;
@@ -196,7 +207,7 @@ LoggerAddr NextSlowScanPipeLine(NextScanRecord& r, int slot) {
   if (done) {
     ClearStatistics(sequence);
     StopSlowScanTrigger(slot, *s);
-    gSlowScanOfSlot[slot] = 0;
+    SetSlotScan(slot, 0);
     return r.head.next;
   }
   if (s->slotCount > 0) {
@@ -231,7 +242,7 @@ LoggerAddr NextSlowScanSequential(NextScanRecord& r, int slot) {
   MeasureProcessTime(sequence);
   if (s->count != 0 && s->runs >= s->count) {
     StopSlowScanTrigger(slot, *s);
-    gSlowScanOfSlot[slot] = 0;
+    SetSlotScan(slot, 0);
     return r.head.next;
   }
   TakeMissedRuns(slot, *s);
@@ -531,7 +542,7 @@ LoggerAddr ExecExitScan(LoggerAddr record) {
     if (Sequential() && slot > 0 && s->resultBytes != 0) HwAnalogPower(0, r.sequence);
     OsEnterCritical();
     LoggerAddr next = Follow(s->exitLink);
-    gSlowScanOfSlot[slot] = 0;
+    SetSlotScan(slot, 0);
     StopSlowScanTrigger(slot, *s);
     OsExitCritical();
     return next;
@@ -558,7 +569,7 @@ LoggerAddr ExecContinueScan(LoggerAddr record) {
 
 namespace {
 void ResetScanRunState() {
-  gMainScanRunning = gMainScanStarted = 0;
+  for (ScanClock& c : gScanClocks) c.hasScan = c.timingStarted = 0;
   for (uint8_t& w : gWakeFlags) w = 0;
   gResyncRequest = 0;
   for (ScanStatistics& st : gScanStatistics) st = {};

@@ -10,8 +10,10 @@
 #include "base/memory.h"
 
 // ---- run-time state ----
-extern uint8_t gMainScanRunning;
-extern uint8_t gMainScanStarted;
+// The main sequence's scan flags are its scan clock's: running = it has a scan (from SelectMainScan until
+// the scan loop ends), started = set by SelectMainScan and cleared at each NextScan.
+extern uint8_t& gMainScanRunning;
+extern uint8_t& gMainScanStarted;
 // Per sequence (0 main, slot + 1): set by a restart request; 2 while the sequence is stopping.
 extern uint8_t gWakeFlags[6];
 extern uint8_t gResyncRequest;  // the main scan's clock is to be realigned

@@ -90,6 +90,94 @@ TEST_F(OutputTimesTest, MaximumAndMinimumStoreTheRecordTimeOfTheCallThatTookTheE
   EXPECT_EQ(Time(r, 48), Pair(1, 0));
 }
 
+// Tables without a DataInterval called from the main scan take their record times from the scan's
+// clock, not from the record clock (which reads 0 here): with the scan every 750 ms from 0 s, the fourth
+// pass runs at 2.25 s. Each call outputs a record, so Maximum's time is the time of that same pass; the
+// table with a 1.5 s interval, called first, last output at 1.5 s.
+TEST_F(OutputTimesTest, TablesWithoutAnIntervalInTheMainScanAreStampedFromTheScanClock) {
+  ASSERT_EQ(Compile("Public X, N As Long, V(4)\r\n"
+                    "DataTable (Every,True,-1)\r\n"
+                    "  DataInterval (0,1500,mSec,0)\r\n"
+                    "  Sample (1,X,IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Each,True,-1)\r\n"
+                    "  Maximum (1,X,IEEE4,False,True)\r\n"
+                    "  Sample (1,Every.TimeStamp,NSEC)\r\n"
+                    "  FieldNames \"EveryTime\"\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  V(1) = 4 : V(2) = 8 : V(3) = 2 : V(4) = 6\r\n"
+                    "  Scan (750,mSec,0,4)\r\n"
+                    "    N = N + 1\r\n"
+                    "    X = V(N)\r\n"
+                    "    CallTable Every\r\n"
+                    "    CallTable Each\r\n"
+                    "  NextScan\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  ASSERT_EQ(Get<int32_t>("N"), 4);
+  LoggerSeconds stamp{};
+  NewestRecord("Every", &stamp);
+  EXPECT_EQ(stamp.seconds, 1u);
+  EXPECT_EQ(stamp.subSecond, 5000u);
+  std::vector<uint8_t> r = NewestRecord("Each", &stamp);
+  ASSERT_EQ(r.size(), 4u + 8u + 8u);
+  EXPECT_EQ(stamp.seconds, 2u);
+  EXPECT_EQ(stamp.subSecond, 2500u);
+  EXPECT_EQ(At<float>(r, 0), 6.0f);
+  EXPECT_EQ(Time(r, 4), Pair(2, 250000000));
+  EXPECT_EQ(Time(r, 12), Pair(1, 500000000));
+}
+
+// A slow sequence's tables take their times from the slow sequence's own clock: its scan of 2 s starts
+// at the first whole 2 s (the clock reads 0 here), so its three passes run at 2, 4 and 6 s; a main scan
+// ran its two passes at 0 and 0.5 s before. The slow sequence's chain runs as the sequence task runs it
+// (the built-in background sequence beside it never ends, so the whole program is not run here).
+TEST_F(OutputTimesTest, TablesCalledFromASlowSequenceAreStampedFromItsScanClock) {
+  ASSERT_EQ(Compile("Public X, Y, N As Long\r\n"
+                    "DataTable (Fast,True,-1)\r\n"
+                    "  Sample (1,X,IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "DataTable (Slow,True,-1)\r\n"
+                    "  Maximum (1,Y,IEEE4,False,True)\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  Scan (500,mSec,0,2)\r\n"
+                    "    X = X + 1\r\n"
+                    "    CallTable Fast\r\n"
+                    "  NextScan\r\n"
+                    "  SlowSequence\r\n"
+                    "  Scan (2,Sec,0,3)\r\n"
+                    "    N = N + 1\r\n"
+                    "    If (N < 3) Then Y = 10 * N Else Y = 5\r\n"
+                    "    CallTable Slow\r\n"
+                    "  NextScan\r\n"
+                    "EndProg\r\n"),
+            "");
+  FinishDataTables();
+  gRunState = kRunStateRunning;
+  for (LoggerAddr r = gBeginProgRecord; r != 0 && HostPtr<RecordHead>(r)->executor != kExecutorSequence;)
+    r = RunExecutor(r);
+  // The slow sequence's task runs its chain: sequence 2, the first after the background sequence.
+  const SequenceIds kept = gSequenceIds;
+  gSequenceIds.slots[1] = gSequenceIds.current = kept.main + 1;
+  RunRecordList(1);
+  gSequenceIds = kept;
+  ASSERT_EQ(Get<float>("X"), 2.0f);
+  ASSERT_EQ(Get<int32_t>("N"), 3);
+  LoggerSeconds stamp{};
+  NewestRecord("Fast", &stamp);
+  EXPECT_EQ(stamp.seconds, 0u);
+  EXPECT_EQ(stamp.subSecond, 5000u);
+  std::vector<uint8_t> r = NewestRecord("Slow", &stamp);
+  ASSERT_EQ(r.size(), 12u);
+  EXPECT_EQ(stamp.seconds, 6u);
+  EXPECT_EQ(stamp.subSecond, 0u);
+  EXPECT_EQ(At<float>(r, 0), 5.0f);
+  EXPECT_EQ(Time(r, 4), Pair(6, 0));
+}
+
 // Sample into NSEC fields: another table's record time, and the time arrays a program keeps itself:
 // seconds and microseconds, a date of nine LONGs and a date of nine FLOATs; then the record time as text.
 TEST_F(OutputTimesTest, SampledTimesFromATablesRecordTimeAndFromTimeArrays) {
