@@ -7,6 +7,7 @@
 #include "expr/eval_machine.h"
 #include "expr/sequence_state.h"
 #include "values/value_conversions.h"
+#include "values/variables.h"
 
 namespace {
 
@@ -390,7 +391,8 @@ void RunAccessOp(EvalState& s) {
     uint32_t* idx = s.stk - (n - 1);
     if (!ElementOffset(s, rec, idx, n, &offset)) return;
     s.array = offset;
-    LoggerAddr address = base + static_cast<LoggerAddr>(offset) * 4;
+    uint32_t step = AddressedElementBytes(rec[kVarOffset], static_cast<uint32_t>(RecordArea(rec[kVarOp])));
+    LoggerAddr address = base + static_cast<LoggerAddr>(offset) * step;
     if (n == 0)
       *++s.stk = address;
     else

@@ -89,7 +89,10 @@ void RunIif(EvalState& s) {
     uint32_t type = second ? flags >> 16 : flags & kOpMask;
     const auto* value = HostPtr<const uint8_t>(chosen);
     uint32_t v = value != nullptr ? LoadAt<uint32_t>(value) : 0;
-    if ((type & kOpDouble) != 0) {
+    if ((type & kOpByte) != 0) {
+      // A byte element is one byte at its address: the bytes after it belong to the next elements.
+      *condition = value != nullptr ? FloatWord(static_cast<float>(*value)) : 0;
+    } else if ((type & kOpDouble) != 0) {
       // A DOUBLE variable is passed by its address like the others: its 8 bytes, narrowed to FLOAT.
       *condition = value != nullptr ? FloatWord(static_cast<float>(LoadAt<double>(value))) : 0;
     } else {

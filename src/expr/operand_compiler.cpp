@@ -551,7 +551,8 @@ void EmitNumericFunctionCall(const TokenValues& fn, const BuiltinCall& call) {
       emitOpcode(216);
     } else {
       emitOpcode(88);
-      emitWord((OpType(argTypes[1]) << 16) | OpType(argTypes[2]));
+      emitWord(((OpType(argTypes[1]) | (argTypes[1] & kOpByte)) << 16) | OpType(argTypes[2]) |
+               (argTypes[2] & kOpByte));
     }
   } else if (call.slot == 54 || call.slot == 55) {
     // The file-size and file-time call always gives its LONG result.
@@ -1283,10 +1284,12 @@ void CompileOperand() {
 namespace {
 
 // A variable access on top (36, 46, 51 or 53 with any type flags but text) becomes its address form
-// 83 to 86; false when the top is no such access. `longOnly` asks for a LONG or BOOLEAN variable.
+// 83 to 86; false when the top is no such access. `longOnly` asks for a LONG or BOOLEAN variable: a
+// byte variable is refused there, as the four bytes written back would overrun its element.
 bool MakeAddressForm(bool longOnly) {
   uint32_t top = TopOp();
-  if (top == kNoOperand || (top & kOpText) != 0 || (longOnly && (top & kOpLong) == 0)) return false;
+  if (top == kNoOperand || (top & kOpText) != 0) return false;
+  if (longOnly && ((top & kOpLong) == 0 || (top & kOpByte) != 0)) return false;
   int32_t count = -1;
   switch (top & 0x7F) {
     case 36: count = 0; break;

@@ -314,15 +314,24 @@ FieldRecord* FindVariable(const char* name, uint32_t* head, int32_t* index) {
   return &v.descriptor;
 }
 
+namespace {
+const VariableRecord* VariableStartingAt(uint32_t wordOffset, uint32_t area) {
+  for (int32_t i = 0; i < gVariableCount; ++i)
+    if (gVariables[i].wordOffset == wordOffset && gVariables[i].area == area) return &gVariables[i];
+  return nullptr;
+}
+}  // namespace
+
 const char* VariableNameAt(uint32_t wordOffset, uint32_t area) {
-  for (int32_t i = 0; i < gVariableCount; ++i) {
-    const VariableRecord& v = gVariables[i];
-    if (v.wordOffset == wordOffset && v.area == area) {
-      const char* name = FieldName(&v.descriptor);
-      return name != nullptr ? name : " ";
-    }
-  }
-  return " ";
+  const VariableRecord* v = VariableStartingAt(wordOffset, area);
+  const char* name = v != nullptr ? FieldName(&v->descriptor) : nullptr;
+  return name != nullptr ? name : " ";
+}
+
+uint32_t AddressedElementBytes(uint32_t wordOffset, uint32_t area) {
+  const VariableRecord* v = VariableStartingAt(wordOffset, area);
+  if (v == nullptr) return 4;
+  return v->descriptor.type == kTypeDouble ? 8 : v->descriptor.type == kTypeUint1 ? 1 : 4;
 }
 
 namespace {

@@ -168,3 +168,8 @@ inline LoggerAddr VariableValueAddress(const VariableRecord& v) {
 // The name of the variable whose storage starts at `wordOffset` of data area `area` (the first such in
 // declaration order), or " " when none does; bounds messages name variables by it.
 const char* VariableNameAt(uint32_t wordOffset, uint32_t area);
+
+// The step between the elements of that variable when an element is passed by its address: 8 for a
+// DOUBLE, 1 for a byte (UINT1) variable, 4 for every other kind. A variable record in compiled code
+// keeps its area and offset but not its type once it becomes an address form.
+uint32_t AddressedElementBytes(uint32_t wordOffset, uint32_t area);

@@ -37,6 +37,7 @@ class BuiltinChecksTest : public ::testing::Test {
     Declare("L", kTypeLong, 4);
     Declare("D", kTypeDouble, 8);
     Declare("S", kTypeString, 24);
+    Declare("B", kTypeUint1, 1);
     AllocateDataAreas();
   }
   void TearDown() override {
@@ -320,6 +321,9 @@ TEST_F(BuiltinChecksTest, Messages) {
       {"TCPOPEN(\"h\", 1, 100, 5, L, 0)", 0, "Max number of concurrent connections must be > 0"},
       {"TCPOPEN(\"h\", 1, 100, 5, X, 1)", 0, "Parameter must be a variable of type long"},
       {"UDPDATAGRAM(S, 1, S, 2, S, 3, X)", 0, "Parameter must be a variable of type long"},
+      // A byte variable would take four bytes written back into its one.
+      {"TCPOPEN(\"h\", 1, 100, 5, B, 1)", 0, "Parameter must be a variable of type long"},
+      {"UDPDATAGRAM(S, 1, S, 2, S, 3, B)", 0, "Parameter must be a variable of type long"},
       {"ENCRYPTION(S, S, 1, S, S, 2, 3)", 0, "Encrytion Key must be a constant of type STRING."},
       {"JSONPARSE(S, S, S, 1)", 0, "Name must be a constant String"},
       {"EMAILSEND(\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", X)", 0,

@@ -101,6 +101,38 @@ TEST_F(EvaluatorProgramsTest, IifChoosesBetweenDoubleValues) {
   EXPECT_EQ(Get<float>("Pick", 3), 7.0f);
 }
 
+// IIF on DOUBLE and byte array elements other than the first: each candidate is addressed by its own
+// element size, whether indexed by the loop variable, by constants or in two dimensions.
+TEST_F(EvaluatorProgramsTest, IifChoosesBetweenDoubleArrayElements) {
+  ASSERT_EQ(CompileBody("Public Raw(4) As Double, Lim(4) As Double, Held(4) As Double, k As Long\r\n"
+                        "Public Grid(2, 3) As Double, Fixed(3), Low As Double\r\n"
+                        "Public Bytes(4) As UINT1, Small(2)",
+                        "Raw(1) = 0.5 : Raw(2) = 5.5 : Raw(3) = -2.25 : Raw(4) = 9\r\n"
+                        "Lim(1) = 1 : Lim(2) = 2 : Lim(3) = 3 : Lim(4) = 4\r\n"
+                        "For k = 1 To 4\r\n"
+                        "  Held(k) = IIF (Raw(k) > Lim(k), Lim(k), Raw(k))\r\n"
+                        "Next k\r\n"
+                        "Grid(2, 3) = 6.5 : Grid(2, 2) = 7.25 : Low = 1\r\n"
+                        "Fixed(1) = IIF (Low, Raw(3), Lim(4))\r\n"
+                        "Fixed(2) = IIF (Low - 1, Raw(3), Lim(4))\r\n"
+                        "Fixed(3) = IIF (Grid(2, 3) > 6, Grid(2, 3), Grid(2, 2))\r\n"
+                        "Bytes(1) = 10 : Bytes(2) = 20 : Bytes(3) = 30 : Bytes(4) = 40\r\n"
+                        "Small(1) = IIF (Low, Bytes(3), Bytes(2))\r\n"
+                        "Small(2) = IIF (Low - 1, Bytes(3), Bytes(2))"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<double>("Held", 0), 0.5);    // 0.5 > 1 is false: Raw(1)
+  EXPECT_EQ(Get<double>("Held", 1), 2.0);    // 5.5 > 2: Lim(2)
+  EXPECT_EQ(Get<double>("Held", 2), -2.25);  // -2.25 > 3 is false: Raw(3)
+  EXPECT_EQ(Get<double>("Held", 3), 4.0);    // 9 > 4: Lim(4)
+  EXPECT_EQ(Get<float>("Fixed", 0), -2.25f);
+  EXPECT_EQ(Get<float>("Fixed", 1), 4.0f);
+  EXPECT_EQ(Get<float>("Fixed", 2), 6.5f);
+  // A byte element is its own byte, not the four from it.
+  EXPECT_EQ(Get<float>("Small", 0), 30.0f);
+  EXPECT_EQ(Get<float>("Small", 1), 20.0f);
+}
+
 // A DOUBLE literal in parentheses after a constant: the constant is widened ahead of the parenthesis,
 // and the part in parentheses is folded from its own first word.
 TEST_F(EvaluatorProgramsTest, DoubleLiteralInParenthesesAfterAConstant) {
