@@ -256,8 +256,9 @@ LoggerAddr CompileSplitStr(uint32_t* header) {
   } else {
     r->destination = GetParamType(&r->destinationCode, header[1], &r->destinationClass);
   }
-  if (gParamTable != 0) {
-    r->structure = gParamTable;
+  // The element a variable index names is found at run time, but it is of the structure all the same.
+  if (LoggerAddr structure = ParamStructureTable(); structure != 0) {
+    r->structure = structure;
     if (r->option >= 10)
       ReportError("Justify option (option >= 10) is illegal when spliting into a structure");
   }

@@ -87,6 +87,17 @@ CodeShape ShapeOf(const uint32_t* code) {
   return kRunTime;
 }
 
+// The structure-backed table a table-field record names, 0 when its table is no structure.
+LoggerAddr StructureTableOf(const uint32_t* record) {
+  TableRecord* table =
+      gFamilyServices.selectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
+  return table != nullptr && (table->flags & kTableStructure) != 0 ? AddrOf(table) : 0;
+}
+
+// The structure table of a structure variable (or element) that the last parameter named whole with an
+// index known only at run time; 0 otherwise.
+LoggerAddr runTimeStructureTable = 0;
+
 // A table-field code that evaluated to an address: a real field gives the type class of its data and
 // must hold the repetitions from that address on; a table-information word answers only for a structure
 // table.
@@ -115,11 +126,8 @@ LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t 
   }
   // A table-information word, or no field at all: a structure variable named whole. Either answers only
   // for a structure table, which the handler then knows as the parameter's table.
-  TableRecord* table =
-      gFamilyServices.selectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
-  if (table == nullptr || (table->flags & kTableStructure) == 0) return 0;
-  gParamTable = AddrOf(table);
-  return address;
+  gParamTable = StructureTableOf(record);
+  return gParamTable != 0 ? address : 0;
 }
 
 // Compiles a deferred expression on its first use and gives the word that stands for its code; later
@@ -155,6 +163,7 @@ LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps) {
   gParamTable = 0;
   gParamField = 0;
   gExprStructureType = 0;
+  runTimeStructureTable = 0;
   if (word != kOmittedParam && HandleIsDeferred(word)) {
     word = CompileDeferred(word, reps);
     if (word == 0) {
@@ -169,7 +178,13 @@ LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps) {
 
   const uint32_t* ops = HostPtr<const uint32_t>(*code);
   CodeShape shape = ShapeOf(ops);
-  if (shape == kRunTime) return 0;
+  if (shape == kRunTime) {
+    // The compile just made names the structure whole when it set the structure type; its code then
+    // ends in the table-field record of the structure's table.
+    if (gExprStructureType != 0 && gExprFieldRecord != 0)
+      runTimeStructureTable = StructureTableOf(HostPtr<const uint32_t>(gExprFieldRecord));
+    return 0;
+  }
   LoggerAddr address = EvaluateExpression(*code, reps, 0);
   if (address == 0) return 0;
   if (shape == kTableField) return TableFieldResult(ops + fieldRecordAt, address, reps);
@@ -177,6 +192,8 @@ LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps) {
 }
 
 LoggerAddr GetParam(LoggerAddr* code, uint32_t word) { return GetParamReps(code, word, 0); }
+
+LoggerAddr ParamStructureTable() { return gParamTable != 0 ? gParamTable : runTimeStructureTable; }
 
 LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size) {
   gRepsCompile = size;

@@ -38,6 +38,10 @@ LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size);
 // GetParamType).
 LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass);
 LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass);
+// The structure-backed table of the structure variable or element that the last parameter named whole:
+// gParamTable when its index is constant, and also when the element is found only at run time by a
+// variable index; 0 for any other parameter.
+LoggerAddr ParamStructureTable();
 // GetParam for a parameter that may be written as a whole array with empty parentheses: `*several`
 // becomes 1 for such a parameter, which must then be a plain variable or element ("Reps syntax ()
 // illegal within an expression." otherwise), else 0. `reps` is the number of elements the executor steps
