@@ -107,7 +107,7 @@ TEST_F(SplitStrProgramsTest, QuotedTextHidesDelimiters) {
 
 // Each element of a structure array takes its own pieces, named by a constant index and by a loop index:
 // the record end bounds the pieces, so the element after the one split keeps its values.
-TEST_F(SplitStrProgramsTest, DISABLED_ElementsOfAStructureArrayTakeTheirOwnPieces) {
+TEST_F(SplitStrProgramsTest, ElementsOfAStructureArrayTakeTheirOwnPieces) {
   ASSERT_EQ(Compile("StructureType ST\r\n"
                     "  a As Long\r\n"
                     "  b As Long\r\n"
