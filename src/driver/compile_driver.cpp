@@ -44,7 +44,7 @@ enum class PlacementClass { kNeutral, kSequenceStart, kSequenceEnd, kScan, kNext
 PlacementClass ClassOf(int index, const uint32_t* header) {
   using namespace instr;
   switch (index) {
-    case 0:
+    case place::kNoInstruction:  // the end of the program
     case kSequentialMode:
     case kPQ900Status:
     case kStationName:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/numeric.h"
 #include "expr/builtin_file.h"
@@ -77,7 +78,7 @@ uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 
 }  // namespace
 
-const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount] = {
+const BuiltinRoutine BuiltinRunTable[] = {
     BuiltinZero,             // 0 TIMER
     BuiltinSin,              // 1
     BuiltinCos,              // 2
@@ -185,7 +186,7 @@ const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount] = {
     OsJSONValue,             // 104
 };
 
-const BuiltinDoubleRoutine BuiltinDoubleRunTable[kBuiltinDoubleSlotCount] = {
+const BuiltinDoubleRoutine BuiltinDoubleRunTable[] = {
     nullptr,                // 0
     BuiltinSinDouble,       // 1
     BuiltinCosDouble,       // 2
@@ -220,6 +221,12 @@ const BuiltinDoubleRoutine BuiltinDoubleRunTable[kBuiltinDoubleSlotCount] = {
     BuiltinCeilingDouble,   // 31
     BuiltinRoundDouble,     // 32
 };
+
+namespace {
+// The slot counts follow from the tables' rows.
+constexpr int kBuiltinSlotCount = static_cast<int>(std::size(BuiltinRunTable));
+constexpr int kBuiltinDoubleSlotCount = static_cast<int>(std::size(BuiltinDoubleRunTable));
+}  // namespace
 
 BuiltinDoubleRoutine GetDoubleFunctionSlot(int32_t number) {
   if (number < 0 || number >= 31) return nullptr;

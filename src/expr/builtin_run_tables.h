@@ -35,12 +35,9 @@
 using BuiltinRoutine = uint32_t (*)(uint32_t*& stk);
 using BuiltinDoubleRoutine = double (*)(uint32_t*& stk);
 
-constexpr int kBuiltinSlotCount = 105;
-constexpr int kBuiltinDoubleSlotCount = 33;
-
 // A null entry has no implementation (no call reaches it).
-extern const BuiltinRoutine BuiltinRunTable[kBuiltinSlotCount];
-extern const BuiltinDoubleRoutine BuiltinDoubleRunTable[kBuiltinDoubleSlotCount];
+extern const BuiltinRoutine BuiltinRunTable[];
+extern const BuiltinDoubleRoutine BuiltinDoubleRunTable[];
 
 // The double-precision routine of a function number: the table entry for numbers below 31, null for
 // all others (CEILING, ROUND and TANH always run in single precision).

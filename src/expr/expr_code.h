@@ -177,7 +177,9 @@ constexpr uint32_t kOpFormatLongLong = 252;
 constexpr uint32_t kOpDate = 253;
 constexpr uint32_t kOpIpInfo = 254;
 constexpr uint32_t kOpPointerNameText = 255;  // variable record and 2 words
-constexpr uint32_t kOpFindSpa = 280;          // 280, 281, 282
+constexpr uint32_t kOpFindSpa = 280;          // FLOAT elements
+constexpr uint32_t kOpFindSpaLong = 281;
+constexpr uint32_t kOpFindSpaText = 282;
 constexpr uint32_t kOpFloatToLong = 324;
 constexpr uint32_t kOpFloatToLongEnd = 325;
 constexpr uint32_t kOpLongFieldRead = kOpFieldRead | kOpLong;  // 331
@@ -198,6 +200,11 @@ constexpr uint32_t kOpFieldCompoundSave = 356;
 constexpr uint32_t kOpLongToText = 487;
 constexpr uint32_t kOpLongToVoice = 497;
 constexpr uint32_t kOpFloatToDouble = 579;
+// The built-in call with a LONG result (259) and the call through the DOUBLE table (515).
+constexpr uint32_t kOpCallLong = kOpCall | kOpLong;
+constexpr uint32_t kOpCallDouble = kOpCall | kOpDouble;
+constexpr uint32_t kOpTextIif = kOpIif | kOpText;  // 216
+static_assert(kOpCallLong == 259 && kOpCallDouble == 515 && kOpTextIif == 216);
 constexpr uint32_t kOpLoadFloatAsDouble0 = 583;  // 583 to 586
 constexpr uint32_t kOpCallFloatAsDouble = 594;
 constexpr uint32_t kOpLoadLongAsDouble0 = 595;  // 595 to 598

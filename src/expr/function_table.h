@@ -64,6 +64,14 @@ extern CurrentFunction gCurrentFunction;
 constexpr uint32_t kSecsSince1990Number = 80;
 constexpr uint32_t kDateTextNumber = 253;
 constexpr uint32_t kDateTextArgumentCode = 162;  // two LONG arguments
+// Functions that the expression compiler treats apart; a numeric function's number is its slot.
+constexpr int32_t kAbsNumber = 6;         // FLOAT or, for a DOUBLE operand, the DOUBLE table
+constexpr int32_t kIifNumber = 30;        // compiled as an evaluator operation
+constexpr int32_t kFileSizeNumber = 54;
+constexpr int32_t kFileTimeNumber = 55;
+constexpr int32_t kCTypeNumber = 93;      // a type conversion, compiled without a call
+constexpr int32_t kAbsLongNumber = 96;    // ABS of a LONG operand
+constexpr int32_t kFindSpaNumber = 280;   // the evaluator operation kOpFindSpa
 
 // Looks the word up among the built-in functions without regard to case: returns its token class and
 // makes it the current function, or kTokenNotFunction. `textOnTop` tells that the value on top of the

@@ -16,6 +16,7 @@
 #include "expr/expr_compiler.h"
 #include "expr/expr_code.h"
 #include "expr/family_services.h"
+#include "expr/function_table.h"
 #include "expr/table_field_operand.h"
 #include "expr/tokenizer.h"
 #include "expr/sequence_state.h"
@@ -413,9 +414,12 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
     return;
   }
   uint32_t callOp;
-  if (token == kTokNumericFunction) callOp = OpIsDouble(context) ? 594 : 3;
-  else if (token == kTokGeneralFunction) callOp = OpIsFloat(context) ? 82 : OpIsDouble(context) ? 610 : 259;
-  else callOp = 515;
+  if (token == kTokNumericFunction) callOp = OpIsDouble(context) ? kOpCallFloatAsDouble : kOpCall;
+  else if (token == kTokGeneralFunction)
+    callOp = OpIsFloat(context)    ? kOpCallIntegerAsFloat
+             : OpIsDouble(context) ? kOpCallIntegerAsDouble
+                                   : kOpCallLong;
+  else callOp = kOpCallDouble;
   if (OpIsDouble(callOp)) ConvertLeftToDouble();
   else if (OpIsFloat(callOp)) ConvertLeftToFloat();
   uint32_t op = fn.functionCode & 0x3FF;
@@ -434,8 +438,11 @@ void CompileUserFunction(int32_t token, const TokenValues& fn, bool atName = tru
 
 // The opcode that calls a built-in function in the context of its left operand; 0 for a text function.
 uint32_t BuiltinCallOp(int32_t token, uint32_t context) {
-  if (token == kTokNumericFunction) return OpIsDouble(context) ? 594 : 3;
-  if (token == kTokGeneralFunction) return OpIsFloat(context) ? 82 : OpIsDouble(context) ? 610 : 259;
+  if (token == kTokNumericFunction) return OpIsDouble(context) ? kOpCallFloatAsDouble : kOpCall;
+  if (token == kTokGeneralFunction)
+    return OpIsFloat(context)    ? kOpCallIntegerAsFloat
+           : OpIsDouble(context) ? kOpCallIntegerAsDouble
+                                 : kOpCallLong;
   return 0;
 }
 
@@ -450,7 +457,7 @@ struct BuiltinCall {
 };
 
 // The arguments as the function's own check reads them. Its result names the slot, with the top bit set
-// when it read the closing parenthesis. False for a type conversion (slot 93), whose converted argument
+// when it read the closing parenthesis. False for a type conversion (CTYPE), whose converted argument
 // is the whole call.
 bool CheckArguments(const TokenValues& fn, BuiltinCall& call, uint32_t errorsBefore) {
   gCurrentFunction = {fn.functionNumber, fn.argumentCode, fn.check, fn.functionName};
@@ -458,16 +465,16 @@ bool CheckArguments(const TokenValues& fn, BuiltinCall& call, uint32_t errorsBef
   call.readClose = (static_cast<uint32_t>(result) & 0x80000000u) != 0;
   call.slot = result & 0x7FFFFFFF;
   if (gErrorCount != errorsBefore && call.paren && !call.readClose) SkipToCloseParen();
-  if ((call.slot & 0x7F) == 93) return false;
-  if (call.slot == 96) call.callOp = 259;
-  if (call.slot == 6 && OpIsDouble(TopOp())) call.callOp = 515;
+  if ((call.slot & 0x7F) == kCTypeNumber) return false;
+  if (call.slot == kAbsLongNumber) call.callOp = kOpCallLong;
+  if (call.slot == kAbsNumber && OpIsDouble(TopOp())) call.callOp = kOpCallDouble;
   return true;
 }
 
 // A DOUBLE argument after FLOAT ones: the arguments before argument i are widened as well.
 void WidenEarlierArguments(int32_t* argEnds, int32_t i) {
   for (int32_t j = i - 1; j >= 0; --j) {
-    uint32_t word = 579;
+    uint32_t word = kOpFloatToDouble;
     if (InsertWords(argEnds[j], &word, 1)) {
       for (int32_t k = j + 1; k < i; ++k) ++argEnds[k];
       AdjustStackDepth(1);
@@ -479,7 +486,7 @@ void WidenEarlierArguments(int32_t* argEnds, int32_t i) {
 // the call. The types of the first four and the text sizes of the first three are kept for the call.
 void CompileArguments(const TokenValues& fn, bool text, BuiltinCall& call) {
   int32_t n = ArgumentCount(fn.argumentCode);
-  bool doubleSlot = !text && HasDoubleSlot(fn.functionNumber) && fn.functionNumber != 30;
+  bool doubleSlot = !text && HasDoubleSlot(fn.functionNumber) && fn.functionNumber != kIifNumber;
   int32_t argEnds[16];
   for (int32_t i = 0; i < n; ++i) {
     ArgumentKind kind = ArgumentKindAt(fn.argumentCode, i);
@@ -491,7 +498,7 @@ void CompileArguments(const TokenValues& fn, bool text, BuiltinCall& call) {
     } else {
       uint32_t before = call.callOp;
       convertCallArgument(gCodePos, static_cast<int32_t>(kind), doubleSlot, &call.callOp);
-      if (before != 515 && call.callOp == 515) WidenEarlierArguments(argEnds, i);
+      if (before != kOpCallDouble && call.callOp == kOpCallDouble) WidenEarlierArguments(argEnds, i);
     }
     argEnds[i] = gCodePos;
     if (kind != kArgByReference) argType = TopOp();
@@ -515,11 +522,13 @@ void EmitTextFunctionCall(int32_t functionNumber, int32_t depthBefore, int32_t l
   ConvertLeftToText();
   int32_t size;
   switch (functionNumber) {
-    case 239: case 251: case 252: size = JoinedTextSize(lastTextSize, 60); break;
-    case 250: size = JoinedTextSize(JoinedTextSize(call.argSizes[0], -1), call.argSizes[2]); break;
-    case 229: size = 2; break;
-    case 244: case 254: size = 104; break;
-    case 253: size = 40; break;
+    case kOpFormatFloat: case kOpFormatLong: case kOpFormatLongLong:
+      size = JoinedTextSize(lastTextSize, 60);
+      break;
+    case kOpReplace: size = JoinedTextSize(JoinedTextSize(call.argSizes[0], -1), call.argSizes[2]); break;
+    case kOpChr: size = 2; break;
+    case kOpPppOpen: case kOpIpInfo: size = 104; break;
+    case kOpDate: size = 40; break;
     default: size = call.argSizes[0]; break;
   }
   if (size < 1) size = 1;
@@ -537,26 +546,26 @@ void EmitNumericFunctionCall(const TokenValues& fn, const BuiltinCall& call) {
   if (OpIsDouble(callOp)) ConvertLeftToDouble();
   else if (OpIsFloat(callOp)) ConvertLeftToFloat();
   const uint32_t* argTypes = call.argTypes;
-  if (fn.functionNumber == 280 && fn.check == nullptr) {
+  if (fn.functionNumber == kFindSpaNumber && fn.check == nullptr) {
     uint32_t t0 = OpType(argTypes[0]), t1 = OpType(argTypes[1]), t3 = OpType(argTypes[3]);
     if (t0 != t1 || t0 != t3)
       expressionError("SoughtLow, SoughtHigh, and Source data types must be identical.");
     else if (t0 == kOpDouble)
       expressionError("type mismatch");  // the searches compare FLOAT, LONG or text elements only
-    emitOpcode(t0 == kOpLong ? 281 : t0 == kOpText ? 282 : 280);
-  } else if (fn.functionNumber == 30 && fn.check == nullptr) {
+    emitOpcode(t0 == kOpLong ? kOpFindSpaLong : t0 == kOpText ? kOpFindSpaText : kOpFindSpa);
+  } else if (fn.functionNumber == kIifNumber && fn.check == nullptr) {
     bool t1 = OpIsText(argTypes[1]), t2 = OpIsText(argTypes[2]);
     if (t1 != t2) expressionError("type mismatch");
     if (t1 && t2) {
-      emitOpcode(216);
+      emitOpcode(kOpTextIif);
     } else {
-      emitOpcode(88);
+      emitOpcode(kOpIif);
       emitWord(((OpType(argTypes[1]) | (argTypes[1] & kOpByte)) << 16) | OpType(argTypes[2]) |
                (argTypes[2] & kOpByte));
     }
-  } else if (call.slot == 54 || call.slot == 55) {
+  } else if (call.slot == kFileSizeNumber || call.slot == kFileTimeNumber) {
     // The file-size and file-time call always gives its LONG result.
-    emitOpcode(87);
+    emitOpcode(kOpFileCall);
     emitWord(OpType(argTypes[0]));
     emitWord(callOp);
     emitWord(static_cast<uint32_t>(call.slot));

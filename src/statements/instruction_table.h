@@ -17,7 +17,7 @@ using ParseHook = void (*)(int index, uint32_t* header);
 
 struct InstructionRecord {
   const char* name;  // empty for index 0 and instr::kEndOfProgram
-  const char* spec;  // comma-separated ParamKind codes, 100 added for an optional parameter
+  const char* spec;  // ParamSpec, written as Params<"..."> (statements/param_spec.h)
   CompileHandler handler;
   ParseHook hook;    // null when none
 };

@@ -11,6 +11,7 @@
 
 #include "base/memory.h"
 #include "expr/builtin_run_tables.h"
+#include "expr/function_table.h"
 
 namespace builtintest {
 
@@ -23,6 +24,14 @@ inline uint32_t Text(const char* text) {
   auto* copy = static_cast<char*>(MemAlloc(static_cast<int32_t>(std::strlen(text)) + 1));
   std::strcpy(copy, text);
   return AddrOf(copy);
+}
+
+// The run-time slot of a numeric or LONG built-in, found by its name in the function table.
+inline int32_t SlotOf(const char* name) {
+  for (int i = 0; i < kFunctionCount; ++i)
+    if (std::strcmp(kFunctionTable[i].name, name) == 0) return static_cast<int32_t>(kFunctionTable[i].number);
+  ADD_FAILURE() << name << " is no built-in function";
+  return -1;
 }
 
 // Runs the slot on the words (the first deepest); expects the stack back at its start.

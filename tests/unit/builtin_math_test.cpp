@@ -18,6 +18,7 @@ using builtintest::CallDoubleSlot;
 using builtintest::CallSlot;
 using builtintest::F;
 using builtintest::L;
+using builtintest::SlotOf;
 
 constexpr uint32_t kAllOnesNan = 0xFFFFFFFF;
 const float kInf = std::numeric_limits<float>::infinity();
@@ -51,10 +52,10 @@ TEST_F(BuiltinMathTest, RoundHalfAwayFromZeroToPlaces) {
 }
 
 TEST_F(BuiltinMathTest, SignAndIntegerParts) {
-  EXPECT_EQ(CallSlot(16, {F(0.0f)}), F(0.0f));
-  EXPECT_EQ(CallSlot(16, {kAllOnesNan}), kAllOnesNan);  // NaN stays the very same NaN
-  EXPECT_EQ(AsF(CallSlot(16, {F(-3.5f)})), -1.0f);
-  EXPECT_EQ(AsF(CallSlot(16, {F(kInf)})), 1.0f);
+  EXPECT_EQ(CallSlot(SlotOf("SGN"), {F(0.0f)}), F(0.0f));
+  EXPECT_EQ(CallSlot(SlotOf("SGN"), {kAllOnesNan}), kAllOnesNan);  // NaN stays the very same NaN
+  EXPECT_EQ(AsF(CallSlot(SlotOf("SGN"), {F(-3.5f)})), -1.0f);
+  EXPECT_EQ(AsF(CallSlot(SlotOf("SGN"), {F(kInf)})), 1.0f);
   struct Case {
     int32_t slot;
     float x;

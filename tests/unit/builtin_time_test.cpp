@@ -17,6 +17,7 @@ using builtintest::AsF;
 using builtintest::CallSlot;
 using builtintest::F;
 using builtintest::L;
+using builtintest::SlotOf;
 using builtintest::Text;
 
 constexpr uint32_t kTrue = 0xBF800000;  // -1.0
@@ -93,13 +94,13 @@ TEST_F(BuiltinTimeTest, IfTimeConstantIntervalFollowsTheScansAndAClockSetBack) {
   std::vector<int> due;
   for (uint32_t t = 0; t <= 23; ++t) {
     ScanAt(t);
-    if (CallSlot(33, {r}) == kTrue) due.push_back(static_cast<int>(t));
+    if (CallSlot(SlotOf("IFTIME"), {r}) == kTrue) due.push_back(static_cast<int>(t));
   }
   EXPECT_EQ(due, (std::vector<int>{0, 10, 20}));
   due.clear();
   for (uint32_t t = 18; t <= 31; ++t) {  // the clock set back by 5 s
     ScanAt(t);
-    if (CallSlot(33, {r}) == kTrue) due.push_back(static_cast<int>(t));
+    if (CallSlot(SlotOf("IFTIME"), {r}) == kTrue) due.push_back(static_cast<int>(t));
   }
   EXPECT_EQ(due, (std::vector<int>{20, 30}));
 }
@@ -121,7 +122,7 @@ TEST_F(BuiltinTimeTest, IfTimeRecordIsReadInTheUnitOfItsCheck) {
   };
   for (const Case& c : cases) {
     ScanAt(c.seconds, c.units);
-    EXPECT_EQ(CallSlot(33, {r}), c.expected) << c.seconds - hour0 << " s " << c.units;
+    EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), c.expected) << c.seconds - hour0 << " s " << c.units;
   }
 }
 
@@ -130,15 +131,16 @@ TEST_F(BuiltinTimeTest, IfTimeWithRunTimeArgumentsAndWhileCompiling) {
   w[0] = 0x80000000u;
   LoggerAddr r = AddrOf(w);
   ScanAt(7200 + 300);
-  EXPECT_EQ(CallSlot(33, {L(0), L(5), L(3), r}), kTrue);   // 5 minutes, into 0
-  EXPECT_EQ(CallSlot(33, {L(60), L(5), L(3), r}), 0u);     // into 60 s: 1 minute off
-  EXPECT_EQ(CallSlot(33, {L(0), L(0), L(2), r}), kTrue);   // an interval of nothing is always due
-  EXPECT_EQ(CallSlot(33, {L(0), L(0), L(6), r}), kTrue);   // so is a month interval of 0
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {L(0), L(5), L(3), r}), kTrue);   // 5 minutes, into 0
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {L(60), L(5), L(3), r}), 0u);     // into 60 s: 1 minute off
+  // an interval of nothing is always due
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {L(0), L(0), L(2), r}), kTrue);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {L(0), L(0), L(6), r}), kTrue);   // so is a month interval of 0
   gRunState = kRunStateCompiling;
-  EXPECT_EQ(CallSlot(33, {L(0), L(5), L(3), r}), 0u);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {L(0), L(5), L(3), r}), 0u);
   w[0] = 0;
   w[2] = 10;
-  EXPECT_EQ(CallSlot(33, {r}), 0u);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), 0u);
 }
 
 TEST_F(BuiltinTimeTest, MonthIntervals) {
@@ -147,24 +149,24 @@ TEST_F(BuiltinTimeTest, MonthIntervals) {
   w[2] = 1;  // every month
   LoggerAddr r = AddrOf(w);
   ScanAt(At(1990, 2, 1));
-  EXPECT_EQ(CallSlot(33, {r}), kTrue);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), kTrue);
   ScanAt(At(1990, 2, 1, 0, 0, 1));
-  EXPECT_EQ(CallSlot(33, {r}), 0u);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), 0u);
   ScanAt(At(1990, 2, 1), 1);  // a sub-second part is never due
-  EXPECT_EQ(CallSlot(33, {r}), 0u);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), 0u);
   // One day before the next month: February 28 of a common year, December 31 wraps to January.
   w[3] = static_cast<uint32_t>(-86400);
   ScanAt(At(1990, 2, 28));
-  EXPECT_EQ(CallSlot(33, {r}), kTrue);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), kTrue);
   ScanAt(At(1990, 12, 31));
-  EXPECT_EQ(CallSlot(33, {r}), kTrue);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), kTrue);
   // Every third month from January: April qualifies, February does not.
   w[2] = 3;
   w[3] = 0;
   ScanAt(At(1991, 4, 1));
-  EXPECT_EQ(CallSlot(33, {r}), kTrue);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), kTrue);
   ScanAt(At(1991, 2, 1));
-  EXPECT_EQ(CallSlot(33, {r}), 0u);
+  EXPECT_EQ(CallSlot(SlotOf("IFTIME"), {r}), 0u);
 }
 
 TEST_F(BuiltinTimeTest, TimeIsBetweenOverMidnight) {

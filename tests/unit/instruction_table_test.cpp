@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "base/checksums.h"
 #include "base/diagnostics.h"
@@ -26,6 +27,7 @@
 #include "statements/handlers/xmd_analog.h"
 #include "statements/handlers/xmd_vibrating_wire.h"
 #include "statements/instruction_index.h"
+#include "statements/param_spec.h"
 #include "base/process_exit.h"
 #include "values/statement_record.h"
 
@@ -132,6 +134,19 @@ TEST(InstructionTable, EntriesHaveHandlersAndValidSpecs) {
   EXPECT_EQ(pipeline, 108);
   EXPECT_EQ(InstructionTable[0].handler, CompileEndOfProgram);
   EXPECT_EQ(InstructionTable[instr::kEndOfProgram].handler, CompileEndOfProgram);
+}
+
+// Every kind the parser knows has its one letter, so that any spec can be written with letters.
+TEST(InstructionTable, EveryParamKindHasALetter) {
+  for (int32_t kind = 0; kind < kOptionalParam; ++kind) {
+    int letters = 0;
+    for (const ParamLetter& p : kParamLetters) letters += p.kind == kind;
+    EXPECT_EQ(letters, IsParamKind(kind) ? 1 : 0) << "kind " << kind;
+  }
+  static_assert(std::string_view(Params<"">).empty());
+  static_assert(std::string_view(Params<"V?">) == "108");
+  static_assert(std::string_view(Params<"VCCECRR">) == "8,1,1,2,1,42,42");
+  static_assert(std::string_view(Params<"fz?_A">) == "3,148,32,13");
 }
 
 TEST(InstructionTable, SpotChecksAgainstTheLanguage) {
