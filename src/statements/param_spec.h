@@ -32,8 +32,9 @@ inline constexpr ParamLetter kParamLetters[] = {
     {'w', kParamVariableDouble},    {'z', kParamVariableDoubleRequired},
 };
 
-// The kind a letter names; not a constant expression (so a build error) for a letter that names none.
-consteval int32_t ParamKindOfLetter(char letter) {
+// The kind a letter names; not a constant expression (so a build error, as every spec is built in a
+// constant initializer) for a letter that names none.
+constexpr int32_t ParamKindOfLetter(char letter) {
   for (const ParamLetter& p : kParamLetters)
     if (p.letter == letter) return p.kind;
   throw "no ParamKind has this letter";
@@ -57,7 +58,7 @@ struct ParamLetterText {
 
 // Each code takes at most three digits and a comma.
 template <std::size_t N>
-consteval std::array<char, 4 * N + 1> BuildParamSpec(const ParamLetterText<N>& letters) {
+constexpr std::array<char, 4 * N + 1> BuildParamSpec(const ParamLetterText<N>& letters) {
   std::array<char, 4 * N + 1> spec{};
   std::size_t out = 0;
   for (std::size_t i = 0; i + 1 < N; ++i) {
