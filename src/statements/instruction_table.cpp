@@ -1,7 +1,7 @@
 #include "statements/instruction_table.h"
 
 #include "statements/instruction_count.h"
-#include "statements/param_spec.h"
+#include "statements/param_letters.h"
 #include "statements/handlers/ac_power.h"
 #include "statements/handlers/accepted_instructions.h"
 #include "statements/handlers/analog_measurement.h"

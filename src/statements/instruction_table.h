@@ -17,7 +17,7 @@ using ParseHook = void (*)(int index, uint32_t* header);
 
 struct InstructionRecord {
   const char* name;  // empty for index 0 and instr::kEndOfProgram
-  const char* spec;  // ParamSpec, written as Params<"..."> (statements/param_spec.h)
+  const char* spec;  // ParamSpec, written as Params<"..."> (statements/param_letters.h)
   CompileHandler handler;
   ParseHook hook;    // null when none
 };

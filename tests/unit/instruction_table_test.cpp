@@ -27,7 +27,7 @@
 #include "statements/handlers/xmd_analog.h"
 #include "statements/handlers/xmd_vibrating_wire.h"
 #include "statements/instruction_index.h"
-#include "statements/param_spec.h"
+#include "statements/param_letters.h"
 #include "base/process_exit.h"
 #include "values/statement_record.h"
 
