@@ -391,7 +391,9 @@ void RunAccessOp(EvalState& s) {
     uint32_t* idx = s.stk - (n - 1);
     if (!ElementOffset(s, rec, idx, n, &offset)) return;
     s.array = offset;
-    uint32_t step = AddressedElementBytes(rec[kVarOffset], static_cast<uint32_t>(RecordArea(rec[kVarOp])));
+    // The element size is looked up only for an element past the first: a plain variable needs none.
+    uint32_t area = static_cast<uint32_t>(RecordArea(rec[kVarOp]));
+    uint32_t step = offset == 0 ? 4 : AddressedElementBytes(rec[kVarOffset], area);
     LoggerAddr address = base + static_cast<LoggerAddr>(offset) * step;
     if (n == 0)
       *++s.stk = address;
