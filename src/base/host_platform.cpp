@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/host_bench.h"
 #include "base/logger_file_test_hooks.h"
 #include "base/text_util.h"
 
@@ -47,9 +48,13 @@ double DoubleDiv(double a, double b) { return a / b; }
 int32_t MaxInt(int32_t a, int32_t b) { return a > b ? a : b; }
 int32_t MinInt(int32_t a, int32_t b) { return a < b ? a : b; }
 
-// ---- clock and scan timing: every clock reads 1990-01-01 00:00:00 ----
-LoggerSeconds OsGetTime() { return {0, 0}; }
-LoggerSeconds OsGetRecordTime() { return {0, 0}; }
+// ---- clock and scan timing: every clock reads 1990-01-01 00:00:00 (on a test bench, the main scan
+// clock) ----
+LoggerSeconds OsGetTime() {
+  if (!BenchActive()) return {0, 0};
+  return {gScanClocks[0].second.seconds, gScanClocks[0].second.subSecond * 100};
+}
+LoggerSeconds OsGetRecordTime() { return BenchActive() ? gScanClocks[0].second : LoggerSeconds{0, 0}; }
 LoggerSeconds OsGetSequenceTime(int32_t) { return {0, 0}; }
 int32_t OsSetTime(LoggerSeconds) { return 0; }
 uint32_t OsGetTicks() { return 0; }
@@ -88,7 +93,10 @@ void OsStopScheduling() {}
 int32_t OsSetTaskPriority(int32_t, int32_t) { return 0; }
 int32_t OsSleep(int32_t, int32_t, int32_t) { return 0; }
 void OsYield() {}
-int32_t OsWaitEvent(int32_t, int32_t) { return 0; }
+int32_t OsWaitEvent(int32_t eventId, int32_t) {
+  BenchNoteEventWait(eventId);
+  return 0;
+}
 int32_t OsWaitEventBlocking(int32_t) { return 0; }
 int32_t OsClearEvent(int32_t) { return 0; }
 int32_t OsSignalEvent(int32_t) { return 0; }
@@ -114,7 +122,7 @@ void HwStartMeasurement() {}
 void HwAbortMeasurement() {}
 void HwAnalogPower(int32_t, int32_t) {}
 int32_t HwAnalogPowerOff(int32_t, int32_t) { return 0; }
-float HwReadBatteryVoltage() { return 0.0f; }
+float HwReadBatteryVoltage() { return BenchBatteryVoltage(); }
 void HwDelay(int32_t, int32_t) {}
 void HwSetSwitchOutput(int32_t, int32_t) {}
 void HwSetSwitchOutputEx(int32_t, int32_t, int32_t) {}
@@ -138,7 +146,7 @@ void HwPortDefaultMask() {}
 void HwSetIndicator(int32_t, int32_t) {}
 void HwChargerRequest(uint8_t*, int32_t, int32_t) {}
 
-// ---- device buses: read buffers keep their contents ----
+// ---- device buses: read buffers keep their contents (but for the bytes a test bench's device answers) ----
 void HwQrbBegin() {}
 void HwQrbEnd() {}
 void HwQrbPrepare() {}
@@ -148,8 +156,11 @@ void HwQrbReleaseLine() {}
 void HwQrbEnableReady(int32_t, int32_t) {}
 void HwQrbWordDone() {}
 void HwQrbLatchOutputs(int32_t) {}
-void HwQrbWriteByte(int32_t) {}
-void HwQrbReadBytes(uint8_t*, int32_t, int32_t) {}
+void HwQrbWriteByte(int32_t byte) {
+  auto b = static_cast<uint8_t>(byte);
+  BenchRecordSent("qrb", &b, 1);
+}
+void HwQrbReadBytes(uint8_t* buffer, int32_t count, int32_t) { BenchTakeInput("qrb", buffer, count); }
 void HwQrbSetSpeed(int32_t) {}
 int32_t HwQrbWaitReady(int32_t, int32_t) { return 0; }
 int32_t HwQrbGetSpeed() { return 0; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "comms/com_ports.h"
 #include "base/diagnostics.h"
@@ -11,6 +12,7 @@
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
+#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/param_values.h"
 #include "program/program_services.h"
@@ -253,8 +255,31 @@ void SetSerialRecordOption(SerialInRecordRecord* r, int32_t option) {
   r->ownMode = option >= 100 ? 1 : 0;
 }
 
+namespace {
+
+// A test bench stands in for the serial driver of port index `index`: the bytes it holds for the channel
+// com<index + 1> arrive in the port's receive ring at its write position (wrapping at its end), and the
+// port counts as open.
+void ReceiveBenchBytes(int32_t index, ComPortRecord* port) {
+  std::string channel = "com" + std::to_string(index + 1);
+  if (port == nullptr || port->bufferEnd <= port->bufferStart || !BenchInputWaiting(channel)) return;
+  PortRing ring{port->bufferStart, port->bufferEnd};
+  if (port->writePosition < ring.start || port->writePosition >= ring.end) port->writePosition = ring.start;
+  port->deviceWord = 1;
+  uint8_t byte = 0;
+  while (BenchTakeInput(channel, &byte, 1) == 1) {
+    *HostPtr<uint8_t>(port->writePosition) = byte;
+    LoggerAddr next = Advance(ring, port->writePosition, 1);
+    if (next == ring.start) ++port->wrapCount;
+    port->writePosition = next;
+  }
+}
+
+}  // namespace
+
 int32_t CaptureSerialRecord(SerialInRecordRecord* r, LoggerAddr copyTo) {
   ComPortRecord* port = GetComPortRecord(r->portIndex);
+  ReceiveBenchBytes(r->portIndex, port);
   if (port == nullptr || port->deviceWord == 0 || port->bufferEnd <= port->bufferStart) return 0;
   if (gReservedCapturePort != kNoReservedPort && r->portIndex == gReservedCapturePort) return 0;
   PortRing ring{port->bufferStart, port->bufferEnd};

@@ -1,6 +1,7 @@
 #include "statements/executors.h"
 
 #include "statements/executor_count.h"
+#include "base/host_bench.h"
 
 #include "comms/dnp3_sessions.h"
 #include "comms/modbus.h"
@@ -460,6 +461,7 @@ LoggerAddr RunRecordChain(LoggerAddr first) {
 LoggerAddr RunCompiledProgram(LoggerAddr first) {
   FinishDataTables();
   gRunState = 1;
+  BenchNoteRunStart();
   LoggerAddr result = 0;
   for (LoggerAddr r = first; r != 0; r = result) result = RunExecutor(r);
   return result;

@@ -13,6 +13,7 @@
 #include "expr/builtin_time.h"
 #include "expr/eval_machine.h"
 #include "expr/family_services.h"
+#include "expr/function_rows.h"
 #include "values/value_conversions.h"
 #include "base/host_platform.h"
 
@@ -226,6 +227,19 @@ namespace {
 // The slot counts follow from the tables' rows.
 constexpr int kBuiltinSlotCount = static_cast<int>(std::size(BuiltinRunTable));
 constexpr int kBuiltinDoubleSlotCount = static_cast<int>(std::size(BuiltinDoubleRunTable));
+
+// A function row of the FLOAT or LONG class names its routine by its slot (FINDSPA's number is its
+// evaluator operation instead): a slot past the end of BuiltinRunTable would run nothing, answer 0 and
+// leave the call's arguments on the value stack.
+constexpr bool EveryFunctionSlotHasARoutine() {
+  for (const FunctionTableEntry& f : kFunctionTable) {
+    bool callsSlot = (f.tokenClass == kClassNumeric || f.tokenClass == kClassGeneral) &&
+                     f.number != static_cast<uint32_t>(kFindSpaNumber);
+    if (callsSlot && f.number >= static_cast<uint32_t>(kBuiltinSlotCount)) return false;
+  }
+  return true;
+}
+static_assert(EveryFunctionSlotHasARoutine(), "a built-in function's slot has no routine in BuiltinRunTable");
 }  // namespace
 
 BuiltinDoubleRoutine GetDoubleFunctionSlot(int32_t number) {

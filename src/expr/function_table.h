@@ -37,9 +37,8 @@ struct FunctionTableEntry {
   FunctionCheck check;  // null: the arguments are compiled by their ArgumentCode
 };
 
-// The table is the one list of the built-in functions: its index and its count follow from its rows.
-extern const FunctionTableEntry kFunctionTable[];
-extern const int kFunctionCount;
+// The table is the one list of the built-in functions, kFunctionTable in expr/function_rows.h: its index
+// and its count follow from its rows.
 
 struct FunctionIndexPair {
   int32_t crc;  // Crc32NoCase of the name, ordered as a signed number

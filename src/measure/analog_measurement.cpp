@@ -11,6 +11,7 @@
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
+#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/analog_checks.h"
 #include "measure/analog_ranges.h"
@@ -306,9 +307,11 @@ void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, 
   if (at != 0) StoreAt<float>(HostPtr(at), value);
 }
 
-const uint32_t* MeasuredRawResults(LoggerAddr firstTaskWord, LoggerAddr resultPointer, uint32_t resultOffset,
-                                   int32_t sequence) {
+const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
+                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence) {
   if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
+  // A test bench stands in for the converter with the results it holds for the statement's line.
+  if (const uint32_t* bench = BenchRawResults(line, integration)) return bench;
   LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
   return base != 0 ? HostPtr<uint32_t>(base + resultOffset * 4u) : nullptr;
 }
@@ -339,7 +342,7 @@ void RunOwnTaskProgram(LoggerAddr firstTaskWord, LoggerAddr resultPointer, int32
 
 LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
   auto& r = *HostPtr<LocalAnalogRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint32_t* raw = MeasuredRawResults(r.line, r.integration, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   int32_t step = WordsPerReading(r.integration);
   const CalibrationRangeRecord* ranges = CalibrationRanges();

@@ -76,9 +76,10 @@ float RawReading(const uint32_t* raw, int32_t integration, int32_t* range);
 // Sequential mode: runs a record's own task program on the measurement sequencer.
 void RunOwnTaskProgram(LoggerAddr firstTaskWord, LoggerAddr resultPointer, int32_t sequence);
 // What every measurement executor does first: in sequential mode it runs its own task program; then its raw
-// results are the sequence's current results at its offset (null when no results exist).
-const uint32_t* MeasuredRawResults(LoggerAddr firstTaskWord, LoggerAddr resultPointer, uint32_t resultOffset,
-                                   int32_t sequence);
+// results are the sequence's current results at its offset (null when no results exist), or those a test
+// bench holds for the statement's source `line` (encoded for `integration` ticks a reading).
+const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
+                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence);
 // Stores value `index` of a destination: at its address when it was known at compile time, else where its
 // code points now.
 void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value);

@@ -243,7 +243,7 @@ float PanelTemperature(float p, float q) {
 
 LoggerAddr ExecBattery(LoggerAddr record) {
   auto& r = *HostPtr<BatteryRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint32_t* raw = MeasuredRawResults(r.line, r.integration, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   const CalibrationRangeRecord& c = CalibrationRanges()[kRangeIndex5000];
   float reading = RawReading(raw, r.integration, nullptr);
@@ -255,7 +255,7 @@ LoggerAddr ExecBattery(LoggerAddr record) {
 
 LoggerAddr ExecPanelTemp(LoggerAddr record) {
   auto& r = *HostPtr<PanelTempRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint32_t* raw = MeasuredRawResults(r.line, r.integration, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   const CalibrationRangeRecord& c = CalibrationRanges()[kRangeIndex1000];
   int32_t step = WordsPerReading(r.integration);
@@ -271,7 +271,7 @@ LoggerAddr ExecPanelTemp(LoggerAddr record) {
 
 LoggerAddr ExecCalibrate(LoggerAddr record) {
   auto& r = *HostPtr<CalibrateRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint32_t* raw = MeasuredRawResults(r.line, 0, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   CalibrationRangeRecord* ranges = CalibrationRanges();
   int32_t value = 0;

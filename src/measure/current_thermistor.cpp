@@ -194,7 +194,7 @@ float ThermistorTemperature(uint8_t probe, float x) {
 
 LoggerAddr ExecCurrentSe(LoggerAddr record) {
   auto& r = *HostPtr<CurrentRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint32_t* raw = MeasuredRawResults(r.line, r.integration, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   int32_t step = WordsPerReading(r.integration);
   const CalibrationRangeRecord* ranges = CalibrationRanges();
@@ -225,7 +225,7 @@ LoggerAddr ExecCurrentSe(LoggerAddr record) {
 
 LoggerAddr ExecThermistor(LoggerAddr record) {
   auto& r = *HostPtr<ThermistorRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint32_t* raw = MeasuredRawResults(r.line, r.integration, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   int32_t step = WordsPerReading(r.integration);
   const CalibrationRangeRecord* ranges = CalibrationRanges();

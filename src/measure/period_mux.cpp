@@ -411,7 +411,7 @@ float MuxReferenceTemperature(float ratio) {
 
 LoggerAddr ExecMX32T(LoggerAddr record) {
   auto& r = *HostPtr<MX32TRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint32_t* raw = MeasuredRawResults(r.line, r.integration, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   int32_t step = WordsPerReading(r.integration);
   const CalibrationRangeRecord* ranges = CalibrationRanges();

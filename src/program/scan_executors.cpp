@@ -5,6 +5,7 @@
 
 #include "base/compile_state.h"
 #include "statements/executors.h"
+#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/pulse_port.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The logger's event, timer, queue and semaphore numbers of the scan tasks, by sequence (0 main,
 // slot + 1).
-constexpr int32_t ScanEvent(int sequence) { return 40 + sequence; }
+constexpr int32_t ScanEvent(int sequence) { return kMainScanEvent + sequence; }
 constexpr int32_t MeasurementEvent(int sequence) { return 50 + sequence; }
 constexpr int32_t ScanTimer(int sequence) { return 1 + sequence; }
 constexpr int32_t kSerialDeviceQueue = 31;

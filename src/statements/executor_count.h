@@ -1,8 +1,9 @@
 // The executors added after the list of statements/executors.h, the count of all of them and the table
 // of routines. A new executor takes one line at the end of ORLC_ADDED_EXECUTORS (its index follows the
 // last one before it) and one {index, routine} row in driver/executor_table.cpp, which fails to compile
-// while an index has no row. Only the files that size or walk the whole table include this header, so a
-// new executor rebuilds them and its family, not every file that names an executor.
+// while an index has no row. The added indexes are defined here, so the files that size or walk the
+// whole table and the family files that name an added executor include this header: a new executor
+// rebuilds them, not every file that names one of the logger's executors (statements/executors.h).
 #pragma once
 
 #include <array>

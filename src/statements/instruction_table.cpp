@@ -82,8 +82,10 @@
 
 // Position is the instruction index, as the lists of statements/instruction_index.h and
 // statements/instruction_count.h give it; entries 0 and instr::kEndOfProgram (392) stand for the end of
-// the program. A row for an added instruction goes at the end, after the end-of-program entry.
-const InstructionRecord InstructionTable[kInstructionCount] = {
+// the program. A row for an added instruction goes at the end, after the end-of-program entry. The table
+// is sized by its rows, so that an index of the lists without its row does not compile (below): the
+// entry would have no handler, and a program using the word would crash the compiler.
+const InstructionRecord InstructionTable[] = {
     {"", Params<"">, CompileEndOfProgram, nullptr},  // 0
     {"SlowSequence", Params<"V?">, CompileSlowSequence, nullptr},  // 1
     {"Scan", Params<"CiCC">, CompileScan, PipeLineAnalysis},  // 2
@@ -479,3 +481,7 @@ const InstructionRecord InstructionTable[kInstructionCount] = {
     {"SMSSend", Params<"vLdd">, CompileSMSSend, nullptr},  // 391
     {"", Params<"">, CompileEndOfProgram, nullptr},  // 392, instr::kEndOfProgram
 };
+
+static_assert(sizeof InstructionTable / sizeof InstructionTable[0] == kInstructionCount,
+              "the instruction lists and the rows of InstructionTable differ in length: an instruction of "
+              "ORLC_ADDED_INSTRUCTIONS has no row, or a row no list line");

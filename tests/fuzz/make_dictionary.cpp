@@ -9,7 +9,7 @@
 #include "values/constants.h"
 #include "statements/instruction_count.h"
 #include "statements/instruction_table.h"
-#include "expr/function_table.h"
+#include "expr/function_rows.h"
 
 namespace {
 // Words that are neither instructions, functions nor constants but steer the parser.

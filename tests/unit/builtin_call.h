@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/function_table.h"
+#include "expr/function_rows.h"
 
 namespace builtintest {
 

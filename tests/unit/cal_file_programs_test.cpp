@@ -1,5 +1,5 @@
 // CalFile in programs as field programs write them, storing and loading calibration values on a drive
-// that the test keeps in memory, compiled and run through the logger's run loop.
+// kept in memory (base/logger_file_test_hooks.h), compiled and run through the logger's run loop.
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,67 +12,16 @@
 
 namespace {
 
-// A drive in memory: files by name, and the open files with their positions (handle = index + 1).
-struct MemoryDrive {
-  struct OpenFile {
-    std::string name;
-    size_t at = 0;
-  };
-  static inline std::map<std::string, std::vector<uint8_t>> files;
-  static inline std::vector<OpenFile> open;
-
-  static int32_t Open(const char* name, const char* mode) {
-    if (mode[0] == 'w') {
-      files[name].clear();
-    } else if (files.count(name) == 0) {
-      return 0;
-    }
-    open.push_back({name, 0});
-    return static_cast<int32_t>(open.size());
-  }
-  static OpenFile* Of(int32_t handle) {
-    return handle >= 1 && static_cast<size_t>(handle) <= open.size() ? &open[handle - 1] : nullptr;
-  }
-  static int32_t Read(int32_t handle, void* buffer, int32_t size) {
-    OpenFile* f = Of(handle);
-    if (f == nullptr || size < 0) return -1;
-    const std::vector<uint8_t>& bytes = files[f->name];
-    size_t n = std::min(static_cast<size_t>(size), bytes.size() - std::min(f->at, bytes.size()));
-    if (n > 0) std::memcpy(buffer, bytes.data() + f->at, n);
-    f->at += n;
-    return static_cast<int32_t>(n);
-  }
-  static int32_t Write(int32_t handle, const void* data, int32_t size) {
-    OpenFile* f = Of(handle);
-    if (f == nullptr || size < 0) return -1;
-    std::vector<uint8_t>& bytes = files[f->name];
-    const auto* from = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), from, from + size);
-    f->at = bytes.size();
-    return size;
-  }
-  static int32_t Seek(int32_t handle, int32_t offset) {
-    OpenFile* f = Of(handle);
-    if (f == nullptr || offset < 0) return -1;
-    f->at = static_cast<size_t>(offset);
-    return 0;
-  }
-  static int32_t Close(int32_t handle) { return Of(handle) != nullptr ? 0 : -1; }
-};
-
-constexpr LoggerFileOps kMemoryDrive{MemoryDrive::Open, MemoryDrive::Read, MemoryDrive::Write, MemoryDrive::Seek,
-                                     MemoryDrive::Close};
-
 class CalFileProgramsTest : public ProgramRunTest {
  protected:
   void SetUp() override {
     ProgramRunTest::SetUp();
-    MemoryDrive::files.clear();
-    MemoryDrive::open.clear();
-    SetLoggerFileOpsForTests(&kMemoryDrive);
+    ClearMemoryDrive();
+    SetLoggerFileOpsForTests(MemoryDriveOps());
   }
   void TearDown() override {
     SetLoggerFileOpsForTests(nullptr);
+    ClearMemoryDrive();
     ProgramRunTest::TearDown();
   }
 };
@@ -96,7 +45,7 @@ TEST_F(CalFileProgramsTest, StoredValuesLoadBack) {
         << n;
     RunCompiledProgram(gBeginProgRecord);
     EXPECT_EQ(gMessageBuffer, std::string()) << n;
-    EXPECT_EQ(MemoryDrive::files["CPU:cal.dat"].size(), static_cast<size_t>(4 * n + 2)) << n;
+    EXPECT_EQ(MemoryDriveFiles()["CPU:cal.dat"].size(), static_cast<size_t>(4 * n + 2)) << n;
     std::vector<float> expected, loaded;
     for (int k = 1; k <= n; ++k) {
       expected.push_back(k < 250 ? static_cast<float>(k) : -1.0f);
@@ -127,7 +76,7 @@ TEST_F(CalFileProgramsTest, FilesOfAnotherFormLoadNothing) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    MemoryDrive::files["CPU:cal.dat"] = c.file;
+    MemoryDriveFiles()["CPU:cal.dat"] = c.file;
     std::string count = std::to_string(c.count);
     ASSERT_EQ(CompileBody("Public Cal(" + count + "), k As Long, Pass As Long",
                           "For Pass = 1 To 2\r\n"
@@ -145,7 +94,7 @@ TEST_F(CalFileProgramsTest, FilesOfAnotherFormLoadNothing) {
   // The file as stored loads.
   TearDown();
   SetUp();
-  MemoryDrive::files["CPU:cal.dat"] = stored;
+  MemoryDriveFiles()["CPU:cal.dat"] = stored;
   ASSERT_EQ(CompileBody("Public Cal(10)", "CalFile (Cal(), 10, \"CPU:cal.dat\", 1)"), "");
   RunCompiledProgram(gBeginProgRecord);
   EXPECT_EQ(gMessageBuffer, std::string());

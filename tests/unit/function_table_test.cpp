@@ -1,4 +1,5 @@
 #include "expr/function_table.h"
+#include "expr/function_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,92 @@
+// The test bench of the host-platform layer: the state that the stand-ins of host_platform.cpp (and the
+// few executors that take hardware results) read and write when a test feeds them, as the run form of
+// program tests does (tests/run/). A bench that was never begun is empty, and an empty bench changes
+// nothing: every stand-in answers as it does without it, and the compiler never touches it.
+//
+// What a begun bench gives:
+// - the clock: the main scan clock starts at the bench's time and the time services follow it;
+// - raw measurement results by the source line of the measuring statement, taken one list per run;
+// - byte channels: what a device answers (`qrb`, `com<N>`), and what the logger sent on them;
+// - pulse counts by channel, one count per run of the counting statement;
+// - the battery voltage of the hardware reading;
+// - hooks called when the run starts and each time the main scan waits for its next pass, so a test can
+//   feed and look at the state before the first record and between passes, or stop the run (by throwing).
+// The in-memory drive of base/logger_file_test_hooks.h holds the files a test puts on a drive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+
+// The event the main scan waits on between its passes (the scan tasks' events are this plus the
+// sequence).
+constexpr int32_t kMainScanEvent = 40;
+
+// Starts the bench (empty) and puts everything back at the end of a test.
+void BenchBegin();
+void BenchEnd();
+// Whether the bench was begun.
+bool BenchActive();
+
+// ---- the clock ----
+// Sets the main scan clock to `start` (seconds since 1990, sub-second in microseconds); from now on the
+// time services read the main scan clock (OsGetTime in microseconds, OsGetRecordTime in 100-us units).
+void BenchStartClock(LoggerSeconds start);
+
+// ---- raw measurement results ----
+// One token of a raw-result list: a raw word as it is, or a reading (an average in counts on a range
+// index) that is encoded for the statement's integration.
+struct BenchRawToken {
+  bool reading = false;
+  uint32_t word = 0;
+  double average = 0;
+  uint32_t range = 0;
+};
+// Adds the list that the measurement on source line `line` finds at its next run not yet given a list;
+// the last list repeats.
+void BenchAddRawResults(uint32_t line, const std::vector<BenchRawToken>& tokens);
+// The raw result words for a run of the measurement on `line` with `integration` ticks a reading, or null
+// when the bench holds none for the line. A reading is encoded as the converter leaves it: the sum of
+// `integration` readings in bits 0-29 (and, past 65 ticks, the sum's upper part in a second word), the
+// range code (index XOR 3) in bits 30-31. Past the given words the results read zero (no reading).
+const uint32_t* BenchRawResults(uint32_t line, int32_t integration);
+
+// ---- byte channels ----
+// Appends bytes that the device on `channel` answers.
+void BenchQueueInput(const std::string& channel, const std::vector<uint8_t>& bytes);
+// Moves up to `count` answered bytes of the channel to `buffer`; returns how many (0 when none wait).
+int32_t BenchTakeInput(const std::string& channel, uint8_t* buffer, int32_t count);
+// Whether the channel has answered bytes waiting.
+bool BenchInputWaiting(const std::string& channel);
+// Records bytes that the logger sent on the channel (only on a begun bench).
+void BenchRecordSent(const std::string& channel, const uint8_t* bytes, int32_t count);
+// The bytes sent on the channel since the last call for it.
+std::vector<uint8_t> BenchTakeSent(const std::string& channel);
+
+// ---- pulse counts ----
+// Adds counts that the counter of `channel` (P1, C3, ...) shows at successive runs; the last repeats.
+void BenchAddPulseCounts(const std::string& channel, const std::vector<uint32_t>& counts);
+// The count the channel's counter shows at this run; false when the bench holds none for it.
+bool BenchPulseCount(const std::string& channel, uint32_t* count);
+// Whether the bench holds pulse counts for any channel.
+bool BenchHasPulseCounts();
+
+// ---- the battery ----
+void BenchSetBattery(float volts);
+// The volts the hardware reading gives: the bench's value, else 0.
+float BenchBatteryVoltage();
+
+// ---- the run and the main scan's passes ----
+// Called once when the logger's run loop starts, after the tables and the variables' initial values are
+// laid out and before the first record runs.
+using BenchStartHook = void (*)();
+void BenchSetStartHook(BenchStartHook hook);
+void BenchNoteRunStart();
+// Called each time the main scan waits for its next pass, with the number of such waits so far (the
+// passes completed).
+using BenchPassHook = void (*)(uint32_t passes);
+void BenchSetPassHook(BenchPassHook hook);
+// Called by the host's event wait: a wait on the main scan's event ends a pass.
+void BenchNoteEventWait(int32_t eventId);
