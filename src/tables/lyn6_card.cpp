@@ -99,7 +99,11 @@ uint32_t WordAt(std::FILE* s, int64_t at) {
   return LoadAt<uint32_t>(b);
 }
 
-// The memory ring's bytes from `from` to `to`, going round the ring's end.
+// The memory ring's bytes from `from` to `to`, going round the ring's end. The ring's end and its start
+// are one place of the ring, but not the same copy position: a copy that has reached the end has taken
+// every frame up to a current frame that rests there (the last frame of the ring was completed and the
+// next record has not started), while a copy at the start still lacks the whole ring when the current
+// frame rests at the end.
 int64_t RingDistance(const TableRing& r, LoggerAddr from, LoggerAddr to) {
   int64_t d = static_cast<int64_t>(to) - from;
   if (d < 0) d += r.bytes;
@@ -148,11 +152,14 @@ bool WriteRingBytes(TableRecord& t, const TableRing& mem, LoggerAddr from, int64
 void NoteCardFrameEnd(TableRecord& t, const TableRing& mem, LoggerAddr copy) {
   TableRing& card = t.cardRing;
   uint32_t into = 0;
-  if (copy == mem.frameStart) {
+  // A position at the ring's end is the start of the frame that follows: the ring's first.
+  const LoggerAddr at = copy == mem.end ? mem.start : copy;
+  const LoggerAddr current = mem.frameStart == mem.end ? mem.start : mem.frameStart;
+  if (at == current) {
     card.recordNumber = mem.recordNumber;
   } else {
-    into = (copy - mem.start) % static_cast<uint32_t>(t.frameBytes);
-    card.recordNumber = LoadAt<uint32_t>(HostPtr<uint8_t>(copy - into) + 8);
+    into = (at - mem.start) % static_cast<uint32_t>(t.frameBytes);
+    card.recordNumber = LoadAt<uint32_t>(HostPtr<uint8_t>(at - into) + 8);
   }
   card.frameStart = card.frameEnd = card.write >= into ? card.write - into : card.start;
 }
@@ -209,7 +216,8 @@ void CardRingFilled(TableRecord& t) {
 }
 
 // The memory ring's frame that follows the record `number`, when the ring still holds that record. While
-// the record's own frame is being filled, that frame: it goes to the card once it is whole.
+// the record's own frame is being filled, that frame: it goes to the card once it is whole. After the
+// ring's last frame, the ring's end: nothing is due until the next record starts at the ring's start.
 bool FrameAfterRecord(const TableRecord& t, uint32_t number, LoggerAddr* frame) {
   const TableRing& mem = t.ring;
   const auto fb = static_cast<uint32_t>(t.frameBytes);
@@ -221,7 +229,7 @@ bool FrameAfterRecord(const TableRecord& t, uint32_t number, LoggerAddr* frame) 
     *frame = mem.frameStart;
     return true;
   }
-  *frame = start + fb >= mem.end ? mem.start : start + fb;
+  *frame = start + fb;
   return true;
 }
 
@@ -929,9 +937,9 @@ void FlushTablesToCard(int32_t force) {
     bool ok = SeekTo(s, static_cast<int64_t>(t.cardState[kCardDataStart]) + card.write);
     if (ok && due > 0) ok = WriteRingBytes(t, mem, card.copyPosition, due, s);
     if (ok) {
-      int64_t copied = due;
-      LoggerAddr copy = card.copyPosition + static_cast<LoggerAddr>(copied % mem.bytes);
-      if (copy >= mem.end) copy -= static_cast<LoggerAddr>(mem.bytes);
+      // At most the whole ring is due; a copy that ends at the ring's end stays there (see RingDistance).
+      LoggerAddr copy = card.copyPosition + static_cast<LoggerAddr>(due);
+      if (copy > mem.end) copy -= static_cast<LoggerAddr>(mem.bytes);
       t.cardRing.copyPosition = copy;
       t.cardRing.write = card.write + static_cast<uint32_t>(due);
       NoteCardFrameEnd(t, mem, copy);

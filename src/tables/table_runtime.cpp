@@ -153,7 +153,9 @@ void FindExtremes(WorstCaseRecord& r) {
   }
 }
 
-// A record of the ranking into the index table: the slots' times, then their ranks.
+// A record of the ranking into the index table: the slots' times, then their ranks. A slot keeps the scan
+// time of its event (sub-second in 100 microseconds); the index's Time field is NSEC, seconds then
+// nanoseconds.
 void WriteRankingIndex(WorstCaseRecord& r, TableRecord& index, LoggerSeconds time, LoggerAddr caseStart) {
   TableRing& ring = index.ring;
   const int32_t fb = index.frameBytes;
@@ -167,8 +169,10 @@ void WriteRankingIndex(WorstCaseRecord& r, TableRecord& index, LoggerSeconds tim
   std::memcpy(p, &h, sizeof h);
   p += kFrameHeaderBytes;
   for (int32_t i = 0; i < r.numCases; ++i) {
-    std::memcpy(p + 8 * i, HostPtr<RankSlot>(r.slotStart + 16 * i)->time, 8);
-    std::memcpy(p + 8 * r.numCases + 4 * i, &HostPtr<RankSlot>(r.slotStart + 16 * i)->rank, 4);
+    const RankSlot& slot = *HostPtr<RankSlot>(r.slotStart + 16 * i);
+    StoreAt<uint32_t>(p + 8 * i, slot.time[0]);
+    StoreAt<uint32_t>(p + 8 * i + 4, slot.time[1] * 100000u);
+    std::memcpy(p + 8 * r.numCases + 4 * i, &slot.rank, 4);
   }
   r.frameCounter = (r.frameCounter + 1) % 4096;
   StoreAt<uint32_t>(HostPtr<uint8_t>(ring.write + static_cast<uint32_t>(fb) - kFrameFooterBytes),

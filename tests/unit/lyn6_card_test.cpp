@@ -703,6 +703,35 @@ TEST_F(CardResumeTest, AnEmptyMemoryRingIsRefilledFromTheCard) {
   EXPECT_EQ(CardNumbers(7), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 0}));
 }
 
+TEST_F(CardResumeTest, ACopyThatReachedTheRingsEndResumesWithNothingDue) {
+  // Records 6..9 come while the card is away and fill the memory ring's last frame: the ring rests at its
+  // end. The card comes back and takes 6..9; its next record number is 10.
+  Store(6, 10);
+  ASSERT_EQ(t_->ring.write, t_->ring.end);
+  t_->flags |= kTableCardBehind;
+  FlushTablesToCard(1);
+  EXPECT_EQ(t_->cardRing.recordNumber, 10u);
+  EXPECT_EQ(t_->cardRing.write, 10u * 20u);
+  // Away and back again with no record in between: the card's last record, 9, is in the ring's last
+  // frame, so the copy goes on from the ring's end and nothing is due.
+  CloseCardStreams(*t_);
+  t_->flags |= kTableCardSuspended | kTableCardBehind;
+  FlushTablesToCard(1);
+  EXPECT_EQ(t_->flags & kTableCardSuspended, 0u);
+  EXPECT_EQ(t_->cardRing.recordNumber, 10u);
+  EXPECT_EQ(t_->cardRing.write, 10u * 20u);
+  std::vector<uint32_t> expected = Numbers(0, 10);
+  expected.resize(20, 0);
+  EXPECT_EQ(CardNumbers(20), expected);
+  // The next record starts at the ring's start and is the only one due.
+  Store(10, 11);
+  FlushTablesToCard(1);
+  EXPECT_EQ(t_->cardRing.recordNumber, 11u);
+  std::vector<uint32_t> next = Numbers(0, 11);
+  next.push_back(0);
+  EXPECT_EQ(CardNumbers(12), next);
+}
+
 TEST_F(CardResumeTest, ANewCardTakesEveryRecordHeldAndTheTablesAreAnnounced) {
   // Another card comes in: no file of the table on it, so the start-up creates one, which holds no
   // record. The card takes all that memory holds (7..16), and every table is announced again with the

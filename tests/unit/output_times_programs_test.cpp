@@ -223,4 +223,48 @@ TEST_F(OutputTimesTest, SampledTimesFromATablesRecordTimeAndFromTimeArrays) {
   EXPECT_EQ(std::string(text, strnlen(text, r.size() - 32)), "1990-01-01 00:00:02");
 }
 
+// WorstCase ranks the events of a table and keeps, in its index table (the source's name and "WC"), the
+// scan time of each kept event as NSEC: seconds, then nanoseconds. The scan runs every 250 ms from 0 s;
+// an event starts when N MOD 4 = 2 and ends when N MOD 4 = 3 with no post-trigger record, so the passes
+// N = 3 (0.5 s) and N = 7 (1.5 s) complete one each, ranked 30 and 70. Record 0 of the index holds the
+// first slot alone, record 1 both: 0.5 s is {0, 5000 x 100000 = 500000000}, 1.5 s {1, 500000000}.
+TEST_F(OutputTimesTest, WorstCaseKeepsTheEventTimesInNanoseconds) {
+  ASSERT_EQ(Compile("Public N As Long, X\r\n"
+                    "DataTable (Storm,True,20)\r\n"
+                    "  DataEvent (0,(N MOD 4) = 2,(N MOD 4) = 3,0)\r\n"
+                    "  Sample (1,X,IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  Scan (250,mSec,0,8)\r\n"
+                    "    N = N + 1\r\n"
+                    "    X = N * 10\r\n"
+                    "    CallTable Storm\r\n"
+                    "    WorstCase (Storm,2,1,0,X)\r\n"
+                    "  NextScan\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  ASSERT_EQ(Get<int32_t>("N"), 8);
+  const int32_t n = FindTableByName("StormWC");
+  ASSERT_GT(n, 0);
+  const TableRecord* index = TableAt(n);
+  ASSERT_EQ(index->recordBytes, 2 * 12);
+  ASSERT_EQ(index->ring.recordNumber, 2u);
+  std::vector<uint8_t> r(24);
+  int32_t found[4] = {};
+  LocateTableRecord(found, r.data(), 0, static_cast<uint32_t>(n), 0, 24, 0);
+  ASSERT_EQ(found[3], 1);
+  EXPECT_EQ(Time(r, 0), Pair(0, 500000000));
+  EXPECT_EQ(Time(r, 8), Pair(0, 0));
+  EXPECT_EQ(At<float>(r, 16), 30.0f);
+  LoggerSeconds stamp{};
+  r = NewestRecord("StormWC", &stamp);
+  EXPECT_EQ(stamp.seconds, 1u);
+  EXPECT_EQ(stamp.subSecond, 5000u);  // a frame header keeps the scan time's 100-microsecond units
+  EXPECT_EQ(Time(r, 0), Pair(0, 500000000));
+  EXPECT_EQ(Time(r, 8), Pair(1, 500000000));
+  EXPECT_EQ(At<float>(r, 16), 30.0f);
+  EXPECT_EQ(At<float>(r, 20), 70.0f);
+}
+
 }  // namespace
