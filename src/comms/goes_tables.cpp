@@ -163,7 +163,11 @@ void AppendGoesValue(MessageContext& c, MessageWriter& w, GoesFieldRecord& f, bo
     if (c.format > 1) w.Repeat('/', f.widthNow);
   } else {
     const FieldRecord& field = fields[f.dataField];
-    char* out = FormatTransmitRecord(ValueMode(c.format, f), &field, image + field.offset, w.At(), w.End(), 0);
+    char* at = w.At();
+    char* out = FormatTransmitRecord(ValueMode(c.format, f), &field, image + field.offset, at, w.End(), c.separator);
+    // The separator parts the field's values; the last one is followed by the field's separator or row
+    // end below instead.
+    if (c.separator != 0 && out > at && out[-1] == c.separator) --out;
     w.MoveTo(out);
   }
   if (c.format == 2 || c.format == 3 || c.format == 6) {

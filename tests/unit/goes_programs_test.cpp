@@ -71,17 +71,18 @@ TEST_F(GoesProgramsTest, EveryFormatRendersTheStoredValue) {
 }
 
 // A message limited to one transmit frame of the random block (79 bytes) is cut 2 bytes short of its end
-// where the field without a record count overruns it, so that it still ends in its line end: after X's
-// row, Y's values 10001 to 10013 and what fits of 10014.
+// where the field without a record count overruns it, so that it still ends in its line end. Y's values
+// take 6 bytes each with their blank; 77 bytes hold, after X's row (9 bytes: line end, 12.34, line end),
+// 11 values (66 bytes) and 2 bytes of 10012; after X's value and its blank (8 bytes), 11 values and 3.
 TEST_F(GoesProgramsTest, AMessageCutAtItsEndKeepsItsLineEnd) {
   std::string values;
-  for (int i = 1; i <= 13; ++i) values += std::to_string(10000 + i);
+  for (int i = 1; i <= 11; ++i) values += std::to_string(10000 + i) + " ";
   const struct {
     int grouping;
     std::string message;
   } cases[] = {
-      {0, "\r\n12.34\r\n" + values + "100\r\n"},
-      {1, "\r\n12.34 " + values + "1001\r\n"},
+      {0, "\r\n12.34\r\n" + values + "10\r\n"},
+      {1, "\r\n12.34 " + values + "100\r\n"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -134,6 +135,37 @@ TEST_F(GoesProgramsTest, AFieldFetchesTheRecordItsValueIsIn) {
                   "EndProg\r\n"),
               c.message)
         << c.order << " " << c.zField;
+    TearDown();
+  }
+}
+
+// The values of one field are parted by the format's separator, and the last keeps the separator or row
+// end it had: X (12.34) and Y(1..3) (10001..10003), each one record, in a row; then Y(1..3) as a field
+// without a record count. Format 6 runs each counted field under its heading " :?? 0 #0 " (no label, age
+// 0, no interval). Formats 0, 1, 4 and 5 send fixed-width values together as before: format 4 sends
+// 10001 as four characters of six bits 0, 2, 28, 17 with bit 6 set ("@B\Q").
+TEST_F(GoesProgramsTest, TheValuesOfOneFieldAreSeparated) {
+  const struct {
+    int format;
+    std::string fields;
+    std::string message;
+  } cases[] = {
+      {2, "GoesField (1,1,2,5,\"\")\r\n  Sample (1,X,IEEE4)\r\n  GoesField (1,1,0,5,\"\")\r\n  Sample (3,Y(1),IEEE4)\r\n",
+       "\r\n12.34 10001 10002 10003\r\n"},
+      {3, "GoesField (1,1,2,5,\"\")\r\n  Sample (1,X,IEEE4)\r\n  GoesField (1,1,0,5,\"\")\r\n  Sample (3,Y(1),IEEE4)\r\n",
+       "\r\n12.34,10001,10002,10003,\r\n"},
+      {6, "GoesField (1,1,2,5,\"\")\r\n  Sample (1,X,IEEE4)\r\n  GoesField (1,1,0,5,\"\")\r\n  Sample (3,Y(1),IEEE4)\r\n",
+       "\r\n :?? 0 #0 12.34  :?? 0 #0 10001 10002 10003\r\n"},
+      {2, "GoesField (0,1,0,5,\"\")\r\n  Sample (3,Y(1),IEEE4)\r\n", "\r\n10001 10002 10003\r\n"},
+      // Without width and decimal places format 2 sends each value as three 18-bit characters:
+      // 10001 = 2 x 4096 + 28 x 64 + 17.
+      {2, "GoesField (0,1,0,0,\"\")\r\n  Sample (3,Y(1),IEEE4)\r\n", "\r\nB\\Q B\\R B\\S\r\n"},
+      {4, "GoesField (0,1,0,5,\"\")\r\n  Sample (3,Y(1),IEEE4)\r\n", "@B\\Q@B\\R@B\\S"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(Message("  GoesTable (Msg,0,0,0,65,0," + std::to_string(c.format) + ")\r\n  " + c.fields), c.message)
+        << c.format << " " << c.fields;
     TearDown();
   }
 }
