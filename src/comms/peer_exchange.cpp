@@ -621,8 +621,7 @@ bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t
         LongsToFP2(&integer, at, 2);
       } else if (IsFloatWire(wire)) {
         // The FLOAT arrives most significant byte first here.
-        uint32_t bits = (static_cast<uint32_t>(source[0]) << 24) | (static_cast<uint32_t>(source[1]) << 16) |
-                        (static_cast<uint32_t>(source[2]) << 8) | source[3];
+        uint32_t bits = LoadBigEndian32(source);
         float x;
         std::memcpy(&x, &bits, 4);
         FloatsToFP2(&x, at, 2);
@@ -707,8 +706,7 @@ int32_t StoreTableFieldValues(LoggerAddr destination, PeerReply* reply, int16_t 
       std::memcpy(text, source, static_cast<size_t>(sourceBytes < kConversionText - 1 ? sourceBytes : kConversionText - 1));
       value = text[0] == 't' || text[0] == 'T' ? -1 : TextInteger(text);
     } else if (sourceBytes >= 4) {
-      value = static_cast<int32_t>((static_cast<uint32_t>(source[0]) << 24) | (static_cast<uint32_t>(source[1]) << 16) |
-                                   (static_cast<uint32_t>(source[2]) << 8) | source[3]);
+      value = static_cast<int32_t>(LoadBigEndian32(source));
     }
     StoreAt<int32_t>(HostPtr(at), value);
     if (value != 0) {
