@@ -436,9 +436,17 @@ void PeerReplyBytes(PeerReply* reply, const uint8_t* data, int32_t count) {
   reply->length += n;
 }
 
+void ClosePeerReply(PeerReply* reply) {
+  if (reply == nullptr || reply->bytes == nullptr || reply->length < 4) return;
+  int32_t length = reply->length - 4;
+  reply->bytes[3] = static_cast<uint8_t>(length);
+  reply->bytes[2] = static_cast<uint8_t>(length >> 8);
+  reply->bytes[1] = 0xF0;
+  PeerReplyByte(reply, 0xBD);
+}
+
 namespace {
 
-constexpr int32_t kPeerTaskPriority = 215;
 constexpr int32_t kNormalTaskPriority = 200;
 constexpr int32_t kStatusMessageLimit = 39;
 constexpr int32_t kConversionText = 64;
@@ -652,13 +660,7 @@ void AfterStore(LoggerAddr destination, const uint8_t* source) {
 
 // The 3-byte answer {21, 0, 0} of an apply-and-restart request, sent at once.
 void SendRestartReply(PeerReply* reply) {
-  if (reply != nullptr && reply->bytes != nullptr && reply->length >= 4) {
-    int32_t length = reply->length - 4;
-    reply->bytes[3] = static_cast<uint8_t>(length);
-    reply->bytes[2] = static_cast<uint8_t>(length >> 8);
-    reply->bytes[1] = 0xF0;
-    PeerReplyByte(reply, 0xBD);
-  }
+  ClosePeerReply(reply);
   const uint8_t restart[3] = {21, 0, 0};
   PeerReplyBytes(reply, restart, 3);
   OsNodixSendMessage();
