@@ -213,10 +213,14 @@ void OsNodixFreeMessage();
 void OsNodixMessageBuffer();
 void OsNodixMessageFlags();
 void OsNodixCloseLink();
-void OsNodixSendControl();
+// Sends one control byte on the link.
+void OsNodixSendControl(int32_t byte);
 void OsNodixSetBaudRate(int32_t port, int32_t baud);
 void OsNodixSetClockOffset();
 void OsNodixBeacon();
+// Whether the host lets a peer's clock-set request with security code `code` set the clock: 0 yes (the
+// host answers yes), anything else no.
+int32_t OsNodixClockSetPermission(int32_t code);
 void OsMsgAppendByte(int32_t byte);
 void OsMsgAppendBytes(const uint8_t* bytes, int32_t count);
 int32_t OsNodixPortReady(int32_t port, int32_t one);

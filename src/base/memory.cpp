@@ -180,6 +180,11 @@ void* MemAlloc(int32_t size) {
   return p;
 }
 
+void* MemTryAlloc(int32_t size) {
+  if (size <= 0 || size > kMaxAllocation) return nullptr;
+  return TryAlloc(static_cast<uint64_t>(size), static_cast<uint64_t>(size));
+}
+
 void* MemAllocSpan(int32_t size, int32_t capacity) {
   if (size < 0 || size > kMaxAllocation || capacity < size) OutOfMemory();
   void* p = TryAlloc(static_cast<uint64_t>(size), static_cast<uint64_t>(std::max(capacity, 1)));

@@ -46,6 +46,10 @@ void* StaticAlloc(uint32_t size);
 // Allocates `size` bytes, 8-aligned and zero-filled. Size 0 gives null. A negative size, one over
 // 128 MiB or an exhausted region reports "Out of memory." and ends the run as failed.
 void* MemAlloc(int32_t size);
+// As `MemAlloc`, but a request that cannot be met now answers null and reports nothing: for the run-time
+// side, which waits for memory to come free rather than end. Size 0, a negative size and one over
+// 128 MiB answer null too.
+void* MemTryAlloc(int32_t size);
 // Grows or shrinks a block; a null block allocates. Growth stays in place where the block's capacity
 // allows. On failure reports "Out of memory." and returns null; the run goes on.
 void* MemRealloc(void* block, int32_t size);

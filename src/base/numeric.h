@@ -37,6 +37,17 @@ uint32_t QrbFloatToFloat(uint32_t word);
 uint32_t FloatToQrbFloat(uint32_t bits);
 
 void ReverseBytes4(void* destination, const void* source);
+// A 32-bit word in four bytes, most significant first (the table-definition stream, the peer network's
+// and the transmitters' messages).
+inline uint32_t LoadBigEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+inline void StoreBigEndian32(uint8_t* bytes, uint32_t value) {
+  bytes[0] = static_cast<uint8_t>(value >> 24);
+  bytes[1] = static_cast<uint8_t>(value >> 16);
+  bytes[2] = static_cast<uint8_t>(value >> 8);
+  bytes[3] = static_cast<uint8_t>(value);
+}
 void SwapBytes2(void* destination, const void* source);
 // Mantissa in [0.5, 1) and binary exponent, in single precision.
 float FrexpFloat(float value, int32_t* exponent);

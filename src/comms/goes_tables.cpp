@@ -111,14 +111,23 @@ struct MessageContext {
   TableRecord* data;
   int32_t format;
   char separator;
+  // The record last fetched into the record buffer, and whether it was found.
+  int64_t fetched = -1;
+  bool fetchedFound = false;
 };
 
-// Locates the field's next value's record (current record number - 1 - step counter + record step) into
-// the record buffer; false when there is none. Its time goes to *time when asked.
+// The number of the record that holds the field's next value: current record number - 1 - step counter
+// + record step.
+int64_t GoesRecordNumber(const MessageContext& c, const GoesFieldRecord& f) {
+  return c.data != nullptr ? static_cast<int64_t>(c.data->ring.recordNumber) - 1 - f.stepCounter + f.stepNow : -1;
+}
+
+// Locates the field's next value's record into the record buffer; false when there is none. Its time goes
+// to *time when asked.
 bool LocateGoesRecord(MessageContext& c, const GoesFieldRecord& f, LoggerSeconds* time) {
   auto* image = HostPtr<uint8_t>(c.table->recordBuffer);
   if (f.stepCounter < 1 || image == nullptr || c.data == nullptr) return false;
-  int64_t number = static_cast<int64_t>(c.data->ring.recordNumber) - 1 - f.stepCounter + f.stepNow;
+  int64_t number = GoesRecordNumber(c, f);
   if (number < 0) return false;
   int32_t located[4] = {};
   LocateTableRecord(located, image, static_cast<uint32_t>(number), static_cast<uint32_t>(f.tableIndex), 0,
@@ -137,18 +146,28 @@ int32_t RecordAgeMinutes(MessageContext& c, const GoesFieldRecord& f) {
   return seconds > 0 ? ClampToInt(seconds / 60) : 0;
 }
 
-// One value of one field.
+// One value of one field: from a newly fetched record, or from the record in the buffer, which is the
+// one the field wants.
 void AppendGoesValue(MessageContext& c, MessageWriter& w, GoesFieldRecord& f, bool newRecord, bool endOfRow) {
   auto* image = HostPtr<uint8_t>(c.table->recordBuffer);
   bool present = f.stepCounter >= 1 && image != nullptr && c.data != nullptr;
-  if (present && newRecord) present = LocateGoesRecord(c, f, nullptr);
+  if (present && newRecord) {
+    c.fetched = GoesRecordNumber(c, f);
+    c.fetchedFound = present = LocateGoesRecord(c, f, nullptr);
+  } else if (present) {
+    present = c.fetchedFound;
+  }
   const auto* fields = c.data != nullptr ? HostPtr<const FieldRecord>(c.data->fields) : nullptr;
   if (fields == nullptr || f.dataField < 0 || f.dataField >= c.data->fieldCount) present = false;
   if (!present) {
     if (c.format > 1) w.Repeat('/', f.widthNow);
   } else {
     const FieldRecord& field = fields[f.dataField];
-    char* out = FormatTransmitRecord(ValueMode(c.format, f), &field, image + field.offset, w.At(), w.End(), 0);
+    char* at = w.At();
+    char* out = FormatTransmitRecord(ValueMode(c.format, f), &field, image + field.offset, at, w.End(), c.separator);
+    // The separator parts the field's values; the last one is followed by the field's separator or row
+    // end below instead.
+    if (c.separator != 0 && out > at && out[-1] == c.separator) --out;
     w.MoveTo(out);
   }
   if (c.format == 2 || c.format == 3 || c.format == 6) {
@@ -365,15 +384,16 @@ void AppendRows(MessageContext& c, MessageWriter& w, const GoesLayout& l, int32_
   bool rowBreaks = c.format == 2 || c.format == 3 || c.format == 6;
   for (int32_t k = rows; k >= 1 && !cut; --k) {
     if (c.format == 1) w.Put("\r\n");
-    int32_t previous = -1;
+    bool firstDone = false;
     for (int32_t i = 0; i < n && !cut; ++i) {
       GoesFieldRecord& f = *l.fields[i];
       if (f.countNow <= 0) continue;
       int32_t row = rows - k + 1;
       bool due = order == 0 ? f.stepCounter == k : f.stepCounter == row;
       if (due) {
-        AppendGoesValue(c, w, f, previous == -1 || f.stepCounter != previous, i == l.lastCounted);
-        previous = f.stepCounter;
+        // The first due field of the row fetches its record; a later one only when it wants another.
+        AppendGoesValue(c, w, f, !firstDone || GoesRecordNumber(c, f) != c.fetched, i == l.lastCounted);
+        firstDone = true;
         f.stepCounter += order == 0 ? -f.stepNow : f.stepNow;
       } else if (!l.uniform) {
         w.Repeat('/', f.widthNow);

@@ -1,8 +1,10 @@
 #include "comms/network_setup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comms/com_ports.h"
+#include "comms/peer_exchange.h"
 #include "comms/serial_instructions.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
@@ -13,6 +15,7 @@
 #include "expr/builtin_time.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "base/numeric.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"
 #include "program/program_services.h"
@@ -39,12 +42,29 @@ uint16_t gClockPeer = 0;
 uint8_t gComCModeRunning[4] = {};
 int32_t gNodixAddressRunning = 0;
 
+// The clock-set request answered last and its answer, given again to a repeat.
+constexpr int32_t kClockSetAnswerBytes = 9;
+struct ClockSetMemory {
+  bool held;
+  int32_t code;
+  uint8_t adjustment[kClockSetRequestBytes];
+  uint8_t answer[kClockSetAnswerBytes];
+  int32_t answerBytes;
+};
+ClockSetMemory gLastClockSet{};
+int32_t gServiceTasks[2] = {};
+uint8_t gNodixFlags[kNodixFlagCount] = {};
+const int16_t gNodixModuleWord = 0;
+
 void ResetNetworkSetup() {
   gNetworks = nullptr;
   gStaticRoutes = nullptr;
   std::memset(gGpsByPort, 0, sizeof gGpsByPort);
   gGpsCount = 0;
   gClockPeer = 0;
+  gLastClockSet = {};
+  std::memset(gServiceTasks, 0, sizeof gServiceTasks);
+  std::memset(gNodixFlags, 0, sizeof gNodixFlags);
 }
 CompileStateReset gNetworkSetupReset(&ResetNetworkSetup);
 
@@ -373,4 +393,121 @@ LoggerSeconds NodixTimeNow() {
   LoggerSeconds now = OsGetTime();
   now.subSecond = static_cast<uint32_t>(static_cast<uint64_t>(now.subSecond) * 1000u);
   return now;
+}
+
+// ---- run time: the peer network's services ----
+
+namespace {
+
+int32_t ReadBigEndian32(const uint8_t* p) { return static_cast<int32_t>(LoadBigEndian32(p)); }
+
+// Sets the clock to `before` (nanoseconds in its sub-second) + the request's adjustment; the
+// nanoseconds carry into the seconds either way, and the clock takes whole microseconds. True when the
+// host set it.
+bool ApplyClockAdjustment(LoggerSeconds before, const uint8_t* adjustment) {
+  constexpr int64_t kNanosecondsPerSecond = 1000000000;
+  int64_t nanoseconds = static_cast<int64_t>(before.subSecond) + ReadBigEndian32(adjustment + 4);
+  int64_t carry = nanoseconds / kNanosecondsPerSecond;
+  nanoseconds %= kNanosecondsPerSecond;
+  if (nanoseconds < 0) {
+    nanoseconds += kNanosecondsPerSecond;
+    --carry;
+  }
+  // The seconds count wraps as the logger's clock word does.
+  uint32_t seconds = before.seconds + static_cast<uint32_t>(ReadBigEndian32(adjustment)) + static_cast<uint32_t>(carry);
+  return OsSetTime({seconds, static_cast<uint32_t>(nanoseconds / 1000)}) == 0;
+}
+
+}  // namespace
+
+void HandleClockSetRequest(PeerReply* reply, int32_t code, const uint8_t* request, int32_t length) {
+  uint8_t refused[1] = {1};
+  const uint8_t* answer = refused;
+  int32_t answerBytes = 1;
+  if (request != nullptr && length >= kClockSetRequestBytes) {
+    ClockSetMemory& last = gLastClockSet;
+    bool repeat = last.held && last.code == code && std::memcmp(last.adjustment, request, kClockSetRequestBytes) == 0;
+    if (!repeat) {
+      last.held = true;
+      last.code = code;
+      std::memcpy(last.adjustment, request, kClockSetRequestBytes);
+      last.answer[0] = 1;
+      last.answerBytes = 1;
+      if (OsNodixClockSetPermission(code) == 0) {
+        LoggerSeconds before = NodixTimeNow();
+        if (ApplyClockAdjustment(before, request)) {
+          last.answer[0] = 0;
+          StoreBigEndian32(last.answer + 1, before.seconds);
+          StoreBigEndian32(last.answer + 5, before.subSecond);
+          last.answerBytes = kClockSetAnswerBytes;
+        }
+      }
+    }
+    answer = last.answer;
+    answerBytes = last.answerBytes;
+  }
+  PeerReplyBytes(reply, answer, answerBytes);
+  ClosePeerReply(reply);
+  OsNodixSendMessage();
+}
+
+void CloseNodixLink(int32_t argument) {
+  if (argument == 0) OsNodixSendControl(kLinkClosingControl);
+  OsNodixCloseLink();
+}
+
+void* NodixAlloc(int32_t size) {
+  if (size <= 0 || size > kMaxAllocation) return nullptr;
+  const uint32_t start = OsGetTicks();
+  for (;;) {
+    if (void* block = MemTryAlloc(size)) return block;
+    OsYield();
+    if (OsGetTicks() - start >= kNodixBeaconTicks) OsNodixBeacon();
+  }
+}
+
+void* NodixRealloc(void* block, int32_t size) {
+  void* fresh = NodixAlloc(size);
+  if (block != nullptr && fresh != nullptr) {
+    int32_t kept = MemBlockSize(block);
+    std::memcpy(fresh, block, static_cast<size_t>(kept < size ? kept : size));
+  }
+  NodixFree(block);
+  return fresh;
+}
+
+void NodixFree(void* block) {
+  if (block != nullptr) MemFree(block);
+}
+
+void RaiseNodixTaskPriorities() {
+  OsSetTaskPriority(OsCurrentTask(), kPeerTaskPriority);
+  for (int32_t task : gServiceTasks)
+    if (task != 0) OsSetTaskPriority(task, kPeerTaskPriority);
+  // Ports 1..7 share one task: each task is raised once.
+  int32_t raised[kComPortCount] = {};
+  int32_t count = 0;
+  for (int32_t port = 0; port < kComPortCount; ++port) {
+    int32_t task = PortTaskId(port);
+    if (task == 0 || std::find(raised, raised + count, task) != raised + count) continue;
+    raised[count++] = task;
+    OsSetTaskPriority(task, kPeerTaskPriority);
+  }
+}
+
+void SetNodixServiceTask(int32_t slot, int32_t taskId) {
+  if (slot >= 0 && slot < 2) gServiceTasks[slot] = taskId;
+}
+
+int32_t NodixModuleWord() { return gNodixModuleWord; }
+
+void MarkNodixFlag(int32_t index) {
+  if (index >= 0 && index < kNodixFlagCount) gNodixFlags[index] |= 1;
+}
+
+uint8_t NodixFlag(int32_t index) { return index >= 0 && index < kNodixFlagCount ? gNodixFlags[index] : 0; }
+
+int32_t ReindexSettingsTable() {
+  IndexSettingsTable();
+  return 0;
 }

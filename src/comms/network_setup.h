@@ -131,3 +131,49 @@ void SetNodixAddress(int32_t address);
 bool ComCModeDiffers(int32_t port, int32_t value);
 // Now as seconds and nanoseconds (microseconds x 1000).
 LoggerSeconds NodixTimeNow();
+
+// ---- run time: the peer network's services (the peer-network task, outside this program, calls them) ----
+struct PeerReply;
+
+// The adjustment of a clock-set request: seconds, then nanoseconds, each a signed 32-bit number most
+// significant byte first.
+constexpr int32_t kClockSetRequestBytes = 8;
+// Carries out a peer's clock-set request with security code `code`: with the host's permission the clock
+// becomes now + the adjustment, and the answer is the result byte 0 with the clock before the change
+// (seconds, then microseconds x 1000, each 4 bytes most significant first); a refused or short request
+// changes nothing and answers the single byte 1. A request equal to the one before (same code, same
+// adjustment) changes nothing and is answered as that one was: a peer that missed the answer asks again.
+// The answer is appended to `reply` and the reply closed and sent.
+void HandleClockSetRequest(PeerReply* reply, int32_t code, const uint8_t* request, int32_t length);
+
+// Closes the peer link; `argument` 0 (the logger ends the link itself) first tells the peer with the
+// control byte kLinkClosingControl.
+constexpr int32_t kLinkClosingControl = 0x0F;
+void CloseNodixLink(int32_t argument);
+
+// An allocation of the peer network: tries until the memory comes free, yielding between tries; once
+// kNodixBeaconTicks ticks have passed it signals the host before each further try. A size that can never
+// be met (0, negative, over 128 MiB) answers null at once instead of waiting for ever.
+constexpr uint32_t kNodixBeaconTicks = 180000;
+void* NodixAlloc(int32_t size);
+// A new block of `size` bytes (NodixAlloc) holding what of the old block fits, the old block released.
+void* NodixRealloc(void* block, int32_t size);
+// Releases a block of NodixAlloc; null is ignored.
+void NodixFree(void* block);
+
+// Raises the current task, the peer network's two service tasks and every port's communication task to
+// kPeerTaskPriority; a task that is not running (id 0) is left alone.
+void RaiseNodixTaskPriorities();
+// The id of service task 0 or 1, set by the peer network when it starts the task (0: none runs).
+void SetNodixServiceTask(int32_t slot, int32_t taskId);
+
+// The peer network's module word: nothing in this program writes it, so it reads 0.
+int32_t NodixModuleWord();
+
+// The 16 peer-network flags: marking sets bit 0 of flag `index` (0..15; any other index is ignored).
+constexpr int32_t kNodixFlagCount = 16;
+void MarkNodixFlag(int32_t index);
+uint8_t NodixFlag(int32_t index);
+
+// Indexes the settings table again (after the peer network has changed settings); returns 0.
+int32_t ReindexSettingsTable();

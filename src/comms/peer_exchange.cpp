@@ -436,9 +436,17 @@ void PeerReplyBytes(PeerReply* reply, const uint8_t* data, int32_t count) {
   reply->length += n;
 }
 
+void ClosePeerReply(PeerReply* reply) {
+  if (reply == nullptr || reply->bytes == nullptr || reply->length < 4) return;
+  int32_t length = reply->length - 4;
+  reply->bytes[3] = static_cast<uint8_t>(length);
+  reply->bytes[2] = static_cast<uint8_t>(length >> 8);
+  reply->bytes[1] = 0xF0;
+  PeerReplyByte(reply, 0xBD);
+}
+
 namespace {
 
-constexpr int32_t kPeerTaskPriority = 215;
 constexpr int32_t kNormalTaskPriority = 200;
 constexpr int32_t kStatusMessageLimit = 39;
 constexpr int32_t kConversionText = 64;
@@ -621,8 +629,7 @@ bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t
         LongsToFP2(&integer, at, 2);
       } else if (IsFloatWire(wire)) {
         // The FLOAT arrives most significant byte first here.
-        uint32_t bits = (static_cast<uint32_t>(source[0]) << 24) | (static_cast<uint32_t>(source[1]) << 16) |
-                        (static_cast<uint32_t>(source[2]) << 8) | source[3];
+        uint32_t bits = LoadBigEndian32(source);
         float x;
         std::memcpy(&x, &bits, 4);
         FloatsToFP2(&x, at, 2);
@@ -653,13 +660,7 @@ void AfterStore(LoggerAddr destination, const uint8_t* source) {
 
 // The 3-byte answer {21, 0, 0} of an apply-and-restart request, sent at once.
 void SendRestartReply(PeerReply* reply) {
-  if (reply != nullptr && reply->bytes != nullptr && reply->length >= 4) {
-    int32_t length = reply->length - 4;
-    reply->bytes[3] = static_cast<uint8_t>(length);
-    reply->bytes[2] = static_cast<uint8_t>(length >> 8);
-    reply->bytes[1] = 0xF0;
-    PeerReplyByte(reply, 0xBD);
-  }
+  ClosePeerReply(reply);
   const uint8_t restart[3] = {21, 0, 0};
   PeerReplyBytes(reply, restart, 3);
   OsNodixSendMessage();
@@ -707,8 +708,7 @@ int32_t StoreTableFieldValues(LoggerAddr destination, PeerReply* reply, int16_t 
       std::memcpy(text, source, static_cast<size_t>(sourceBytes < kConversionText - 1 ? sourceBytes : kConversionText - 1));
       value = text[0] == 't' || text[0] == 'T' ? -1 : TextInteger(text);
     } else if (sourceBytes >= 4) {
-      value = static_cast<int32_t>((static_cast<uint32_t>(source[0]) << 24) | (static_cast<uint32_t>(source[1]) << 16) |
-                                   (static_cast<uint32_t>(source[2]) << 8) | source[3]);
+      value = static_cast<int32_t>(LoadBigEndian32(source));
     }
     StoreAt<int32_t>(HostPtr(at), value);
     if (value != 0) {

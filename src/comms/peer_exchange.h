@@ -123,6 +123,8 @@ VwrRecord* LinkVwr40(VwrRecord* record);
 // ---- run time: a peer reads or sets values ----
 constexpr int32_t kPeerGet = 26;
 constexpr int32_t kPeerSet = 27;
+// The priority of a task while it serves a peer (and of the peer network's tasks when they are raised).
+constexpr int32_t kPeerTaskPriority = 215;
 
 // The reply of a get: bytes appended through the host's message operations, or into `bytes` when the
 // caller collects them (used where the reply must be looked at).
@@ -133,6 +135,10 @@ struct PeerReply {
 };
 void PeerReplyByte(PeerReply* reply, int32_t byte);
 void PeerReplyBytes(PeerReply* reply, const uint8_t* data, int32_t count);
+// Closes a reply whose buffer holds at least its 4-byte header: the count of the bytes after the header
+// goes to header bytes 2 (high) and 3 (low), 0xF0 to byte 1, and the end byte 0xBD is appended. A reply
+// that the host's message alone holds is left to the host.
+void ClosePeerReply(PeerReply* reply);
 
 // Reads (operation 26) or sets (27) `count` values of field `field` of table `table` (-1: a variable
 // that belongs to no table) from element `element` on; `source` holds the received values

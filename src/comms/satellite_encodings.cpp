@@ -288,6 +288,7 @@ char* FormatTransmitRecord(uint32_t mode, const FieldRecord* field, const uint8_
     if (field->type == kTypeString) {
       int32_t length = textLength > 0 ? textLength : static_cast<int32_t>(field->count);
       for (int32_t k = 0; k < length && cursor[k] != '\0'; ++k) e.Put(static_cast<char>(cursor[k]));
+      if (separator != 0) e.Put(separator);
       cursor += length;
       i += static_cast<uint32_t>(length);
       continue;
@@ -317,6 +318,7 @@ char* FormatTransmitRecord(uint32_t mode, const FieldRecord* field, const uint8_
       e.Binary(bits >> 12);
       e.Binary(bits >> 6);
       e.Binary(bits);
+      if (separator != 0) e.Put(separator);
     } else if (mode >= 4 && mode <= 8) {
       char text[16];
       FormatFixedWidth(value, text, mode, separator);

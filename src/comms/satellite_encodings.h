@@ -19,7 +19,9 @@ constexpr uint32_t kEncodeInteger18 = 2;
 
 // Renders every value of one table field read from `source` (a record image) into `output`; with an
 // output end nothing is written at or past it and characters are not translated, without one each
-// character passes through OddParityTable. `separator` 0 means none. Returns the new output position.
+// character passes through OddParityTable. A `separator` other than 0 follows every text, 18-bit,
+// fixed-width and decimal value (FP2 and pseudo-binary integers take none). Returns the new output
+// position.
 char* FormatTransmitRecord(uint32_t mode, const FieldRecord* field, const uint8_t* source, char* output,
                            const char* outputEnd, char separator);
 // One number as the decimal text of its FP2 word: sign, four digits with the point, and "," when asked.

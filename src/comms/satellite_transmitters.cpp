@@ -16,6 +16,7 @@
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
+#include "base/numeric.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"
 #include "tables/data_table.h"
@@ -80,13 +81,6 @@ void RunWorker(ServiceRequest* request) {
   uint32_t worker = request->worker;
   if (worker < kWorkerCount && gWorkers[worker] != nullptr) gWorkers[worker](request->argument);
   request->worker = kWorkerNone;
-}
-
-void PutBigEndian(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value >> 24);
-  at[1] = static_cast<uint8_t>(value >> 16);
-  at[2] = static_cast<uint8_t>(value >> 8);
-  at[3] = static_cast<uint8_t>(value);
 }
 
 int32_t FindTableNoConst(const char* name) {
@@ -529,9 +523,9 @@ LoggerAddr CompileArgosSetup(uint32_t* header) {
   }
   r->image[0] = 1;
   r->image[1] = static_cast<uint8_t>(selector);
-  PutBigEndian(r->image + 2, static_cast<uint32_t>(third));
-  PutBigEndian(r->image + 6, static_cast<uint32_t>(fourth));
-  PutBigEndian(r->image + 10, static_cast<uint32_t>(frequency));
+  StoreBigEndian32(r->image + 2, static_cast<uint32_t>(third));
+  StoreBigEndian32(r->image + 6, static_cast<uint32_t>(fourth));
+  StoreBigEndian32(r->image + 10, static_cast<uint32_t>(frequency));
   return AddrOf(r);
 }
 

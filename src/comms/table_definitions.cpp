@@ -6,6 +6,7 @@
 #include "comms/comms_services.h"
 #include "base/checksums.h"
 #include "base/host_platform.h"
+#include "base/numeric.h"
 #include "values/address_lookup.h"
 #include "tables/data_table.h"
 #include "values/data_types.h"
@@ -21,13 +22,6 @@ constexpr uint8_t kZeroByte = 0;
 // Flags that decide the size written: frames of 4096 bytes, and the card state bit set at run time.
 constexpr uint32_t kTableFrames4096 = 0x4000000;
 constexpr uint32_t kTableCardRunState = 0x800;
-
-void PutBigEndian(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value >> 24);
-  out[1] = static_cast<uint8_t>(value >> 16);
-  out[2] = static_cast<uint8_t>(value >> 8);
-  out[3] = static_cast<uint8_t>(value);
-}
 
 bool IsHidden(const TableRecord& t) { return (t.flags & kTableHidden) != 0; }
 
@@ -49,7 +43,7 @@ bool EmitText(TableDefWriter& w, uint8_t after, const char* text) {
 }
 
 bool EmitNumber(TableDefWriter& w, uint8_t after, uint32_t value) {
-  if (w.skipTo == kResumeStart) PutBigEndian(w.work, value);
+  if (w.skipTo == kResumeStart) StoreBigEndian32(w.work, value);
   return Emit(w, after, w.work, 4);
 }
 
@@ -61,8 +55,8 @@ bool EmitDimensions(TableDefWriter& w, const FieldRecord& f) {
   int32_t k = 3;
   while (k > 0 && dims[k - 1] == 1) --k;
   if (w.skipTo == kResumeStart) {
-    for (int32_t i = 0; i < k; ++i) PutBigEndian(w.work + 4 * i, dims[i]);
-    PutBigEndian(w.work + 4 * k, 0);
+    for (int32_t i = 0; i < k; ++i) StoreBigEndian32(w.work + 4 * i, dims[i]);
+    StoreBigEndian32(w.work + 4 * k, 0);
   }
   return Emit(w, kResumeAfterDimensions, w.work, 4 * k + 4);
 }

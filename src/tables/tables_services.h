@@ -65,4 +65,3 @@ void LocateTableRecord(int32_t result[4], uint8_t* destination, uint32_t number,
 void FlushTablesToCard(int32_t force);
 // A reset CardOut table starts its card file afresh (card files).
 void RestartCardFile(TableRecord* table);
-void IndexSettingsTableAtRunTime();

@@ -116,6 +116,23 @@ TEST(SatelliteEncodings, FixedWidth) {
   EXPECT_EQ(Render(5, 12.34f, ' '), "12.34 ");
 }
 
+// A separator follows each value of the 18-bit form and each text of a STRING field (two texts of 4).
+TEST(SatelliteEncodings, TextsAndEighteenBitValuesTakeTheSeparator) {
+  EXPECT_EQ(Render(kEncodeInteger18, 63.9f, ' '), "@@? ");
+  FieldRecord f{};
+  f.type = kTypeString;
+  f.count = 8;
+  f.d1 = 2;
+  f.d2 = 4;
+  f.d3 = 1;
+  const uint8_t texts[8] = {'a', 'b', 0, 0, 'c', 'd', 'e', 'f'};
+  char out[16] = {};
+  char* end = FormatTransmitRecord(kEncodeInteger18, &f, texts, out, out + sizeof out, ',');
+  EXPECT_EQ(std::string(out, end), "ab,cdef,");
+  end = FormatTransmitRecord(kEncodeInteger18, &f, texts, out, out + sizeof out, 0);
+  EXPECT_EQ(std::string(out, end), "abcdef");
+}
+
 TEST(SatelliteEncodings, StatusTexts) {
   EXPECT_STREQ(TransmitterStatusTextOf(-1), "No Output");
   EXPECT_STREQ(TransmitterStatusTextOf(0), "Success");
