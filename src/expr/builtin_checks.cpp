@@ -13,12 +13,14 @@
 #include "base/diagnostics.h"
 #include "base/checksums.h"
 #include "expr/emitter.h"
+#include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "expr/function_table.h"
 #include "expr/tokenizer.h"
 #include "base/host_platform.h"
 #include "expr/family_services.h"
 #include "expr/sequence_state.h"
+#include "expr/table_field_operand.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
 
@@ -139,6 +141,14 @@ LoggerAddr LiteralText(int32_t start) {
 }
 
 bool IsTextVariableLoad(uint32_t op) { return op == 164 || op == 174 || op == 179 || op == 181; }
+
+// The table-field record whose read ends the code just compiled; null when the code ends otherwise.
+uint32_t* FieldReadAtEnd() {
+  uint32_t top = TopOp();
+  if (top == kNoOperand || OpBase(top) != kOpFieldRead || gCodeOverflow || gCodePos < 2 + kFieldRecordWords)
+    return nullptr;
+  return &gCodeBuffer[gCodePos - kFieldRecordWords];
+}
 
 // The declared text length of the text variable whose load ends the code.
 int32_t TextVariableSize() {
@@ -695,6 +705,9 @@ int32_t CheckSprintfArgs(int32_t) {
   uint32_t destination = TopOp();
   uint32_t size = IsTextVariableLoad(destination) && !gCodeOverflow ? static_cast<uint32_t>(TextVariableSize())
                                                                      : static_cast<uint32_t>(-1);
+  // A text member is written where it lies, not into the copy that a read in an expression makes.
+  if (uint32_t* field = FieldReadAtEnd(); field != nullptr && OpIsText(destination))
+    field[kFieldBufferSize] |= kCopyInPlaceFlag;
   if (!OpIsText(destination)) convertArgument(gCodePos, kText);
   uint32_t sizeWords[2] = {38, size};
   if (InsertWords(start, sizeWords, 2)) AdjustStackDepth(1);

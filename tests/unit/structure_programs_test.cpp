@@ -343,4 +343,44 @@ TEST_F(StructureProgramsTest, StructureMembersPassedToSubsComeBack) {
     EXPECT_STREQ(reinterpret_cast<const char*>(Element("q", n) + 16), texts[n - 1]) << n;
 }
 
+// Sprintf writes into a text member of a structure, with constant and variable indices, as into a text
+// variable of the same length; a destination that is no text variable gives the warning while the
+// program runs, and 0.
+TEST_F(StructureProgramsTest, SprintfWritesIntoTextMembers) {
+  ASSERT_EQ(Compile("StructureType TX\r\n"
+                    "  N As Long\r\n"
+                    "  S As String * 8\r\n"
+                    "EndStructureType\r\n"
+                    "Public one As TX, m(3) As TX, k As Long, N(5) As Long, P As String * 8, F\r\n"
+                    "BeginProg\r\n"
+                    "  N(1) = Sprintf (one.S, \"%d-%d\", 1, 2)\r\n"
+                    "  k = 2\r\n"
+                    "  N(2) = Sprintf (m(k).S, \"%d-%d\", 3, 4)\r\n"
+                    "  N(3) = Sprintf (P, \"%d-%d-%d-%d\", 1111, 2222, 3, 4)\r\n"
+                    "  N(4) = Sprintf (m(3).S, \"%d-%d-%d-%d\", 1111, 2222, 3, 4)\r\n"
+                    "  N(5) = Sprintf (F, \"%d\", 5)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // "1-2" and "3-4" are 3 characters each. The four numbers fill a String * 8 up to its last byte:
+  // "1111" (4), "-2222" (9), "-3" (11); "-4" no longer fits.
+  EXPECT_EQ(Get<int32_t>("N", 0), 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("one", 1) + 4), "1-2");
+  EXPECT_EQ(Get<int32_t>("N", 1), 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("m", 2) + 4), "3-4");
+  EXPECT_EQ(Get<int32_t>("N", 2), 11);
+  EXPECT_EQ(Text("P", 0, 0), "1111-2222-3");
+  EXPECT_EQ(Get<int32_t>("N", 3), 11);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("m", 3) + 4), "1111-2222-3");
+  // m(1) and the N member of m(3) are untouched.
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("m", 1) + 4), "");
+  EXPECT_EQ(LoadAt<int32_t>(Element("m", 3)), 0);
+  // F is a FLOAT: Sprintf writes nothing and says why.
+  EXPECT_EQ(Get<int32_t>("N", 4), 0);
+  EXPECT_EQ(Get<float>("F"), 0.0f);
+  EXPECT_NE(std::string(gMessageBuffer).find("Sprintf destination must be a variable of type string"),
+            std::string::npos)
+      << gMessageBuffer;
+}
+
 }  // namespace
