@@ -150,6 +150,14 @@ uint32_t* FieldReadAtEnd() {
   return &gCodeBuffer[gCodePos - kFieldRecordWords];
 }
 
+// The field whose read ends the code just compiled (a table field, a structure member, a Public or
+// Settings field); null for anything else, a table-information word and a structure named whole among it.
+const FieldRecord* FieldAtEnd() {
+  const uint32_t* record = FieldReadAtEnd();
+  uint32_t word = record != nullptr ? record[kFieldField] : 0;
+  return word >= kFieldCodeLimit ? HostPtr<const FieldRecord>(word) : nullptr;
+}
+
 // The declared text length of the text variable whose load ends the code.
 int32_t TextVariableSize() {
   const uint32_t* record = &gCodeBuffer[gCodePos - 6];
@@ -675,9 +683,17 @@ int32_t CheckSignatureArgs(int32_t) {
 }
 
 int32_t CheckArrayLengthArgs(int32_t) {
-  // Table-field arguments carry their element count; a variable is measured at run time.
+  // Table-field arguments carry their element count (of texts for a text field); a variable is measured
+  // at run time.
   ReferenceArg(true);
-  Inline(static_cast<uint32_t>(-1));
+  int32_t count = -1;
+  if (const FieldRecord* f = FieldAtEnd()) {
+    int32_t textLength = f->type == kTypeString ? InnermostDimension(f) : 0;
+    count = f->type != kTypeString ? static_cast<int32_t>(f->count)
+            : textLength > 0      ? static_cast<int32_t>(f->bytes / static_cast<uint32_t>(textLength))
+                                  : 0;
+  }
+  Inline(static_cast<uint32_t>(count));
   return 86;
 }
 
@@ -795,7 +811,8 @@ int32_t CheckEmailRelayArgs(int32_t) {
 int32_t CheckTypeOfArgs(int32_t) {
   // A table-field argument carries its DataType; a variable is looked up at run time.
   ReferenceArg(true);
-  Inline(static_cast<uint32_t>(-1));
+  const FieldRecord* f = FieldAtEnd();
+  Inline(f != nullptr ? static_cast<uint32_t>(f->type) : static_cast<uint32_t>(-1));
   return 95;
 }
 

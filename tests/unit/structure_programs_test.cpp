@@ -383,4 +383,39 @@ TEST_F(StructureProgramsTest, SprintfWritesIntoTextMembers) {
       << gMessageBuffer;
 }
 
+// ArrayLength and TypeOf of structure members (constant and variable indices) and of a table field give
+// the member's or field's element count and type, as of a variable.
+TEST_F(StructureProgramsTest, ArrayLengthAndTypeOfMembersAndFields) {
+  ASSERT_EQ(Compile("StructureType AR\r\n"
+                    "  A(3) As Long\r\n"
+                    "  S(2) As String * 8\r\n"
+                    "  B\r\n"
+                    "EndStructureType\r\n"
+                    "Public s As AR, arr(4) As AR, k As Long, X(3), L(6) As Long, T(5) As Long\r\n"
+                    "DataTable (Tb, True, 10)\r\n"
+                    "  Sample (3, X(), IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  k = 3\r\n"
+                    "  L(1) = ArrayLength (s.A)\r\n"
+                    "  L(2) = ArrayLength (arr(2).A)\r\n"
+                    "  L(3) = ArrayLength (arr(k).A)\r\n"
+                    "  L(4) = ArrayLength (s.S)\r\n"
+                    "  L(5) = ArrayLength (Tb.X)\r\n"
+                    "  L(6) = ArrayLength (X)\r\n"
+                    "  T(1) = TypeOf (s.A)\r\n"
+                    "  T(2) = TypeOf (arr(k).B)\r\n"
+                    "  T(3) = TypeOf (s.S)\r\n"
+                    "  T(4) = TypeOf (Tb.X)\r\n"
+                    "  T(5) = TypeOf (X)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // A has 3 elements, S 2 texts of 8, Tb.X the 3 values of X(); LONG is 6, FLOAT 9, STRING 11.
+  const int32_t lengths[6] = {3, 3, 3, 2, 3, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Get<int32_t>("L", i), lengths[i]) << i + 1;
+  const int32_t types[5] = {6, 9, 11, 9, 9};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Get<int32_t>("T", i), types[i]) << i + 1;
+}
+
 }  // namespace
