@@ -13,12 +13,14 @@
 #include "base/diagnostics.h"
 #include "base/checksums.h"
 #include "expr/emitter.h"
+#include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
 #include "expr/function_table.h"
 #include "expr/tokenizer.h"
 #include "base/host_platform.h"
 #include "expr/family_services.h"
 #include "expr/sequence_state.h"
+#include "expr/table_field_operand.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
 
@@ -139,6 +141,22 @@ LoggerAddr LiteralText(int32_t start) {
 }
 
 bool IsTextVariableLoad(uint32_t op) { return op == 164 || op == 174 || op == 179 || op == 181; }
+
+// The table-field record whose read ends the code just compiled; null when the code ends otherwise.
+uint32_t* FieldReadAtEnd() {
+  uint32_t top = TopOp();
+  if (top == kNoOperand || OpBase(top) != kOpFieldRead || gCodeOverflow || gCodePos < 2 + kFieldRecordWords)
+    return nullptr;
+  return &gCodeBuffer[gCodePos - kFieldRecordWords];
+}
+
+// The field whose read ends the code just compiled (a table field, a structure member, a Public or
+// Settings field); null for anything else, a table-information word and a structure named whole among it.
+const FieldRecord* FieldAtEnd() {
+  const uint32_t* record = FieldReadAtEnd();
+  uint32_t word = record != nullptr ? record[kFieldField] : 0;
+  return word >= kFieldCodeLimit ? HostPtr<const FieldRecord>(word) : nullptr;
+}
 
 // The declared text length of the text variable whose load ends the code.
 int32_t TextVariableSize() {
@@ -665,9 +683,17 @@ int32_t CheckSignatureArgs(int32_t) {
 }
 
 int32_t CheckArrayLengthArgs(int32_t) {
-  // Table-field arguments carry their element count; a variable is measured at run time.
+  // Table-field arguments carry their element count (of texts for a text field); a variable is measured
+  // at run time.
   ReferenceArg(true);
-  Inline(static_cast<uint32_t>(-1));
+  int32_t count = -1;
+  if (const FieldRecord* f = FieldAtEnd()) {
+    int32_t textLength = f->type == kTypeString ? InnermostDimension(f) : 0;
+    count = f->type != kTypeString ? static_cast<int32_t>(f->count)
+            : textLength > 0      ? static_cast<int32_t>(f->bytes / static_cast<uint32_t>(textLength))
+                                  : 0;
+  }
+  Inline(static_cast<uint32_t>(count));
   return 86;
 }
 
@@ -695,6 +721,9 @@ int32_t CheckSprintfArgs(int32_t) {
   uint32_t destination = TopOp();
   uint32_t size = IsTextVariableLoad(destination) && !gCodeOverflow ? static_cast<uint32_t>(TextVariableSize())
                                                                      : static_cast<uint32_t>(-1);
+  // A text member is written where it lies, not into the copy that a read in an expression makes.
+  if (uint32_t* field = FieldReadAtEnd(); field != nullptr && OpIsText(destination))
+    field[kFieldBufferSize] |= kCopyInPlaceFlag;
   if (!OpIsText(destination)) convertArgument(gCodePos, kText);
   uint32_t sizeWords[2] = {38, size};
   if (InsertWords(start, sizeWords, 2)) AdjustStackDepth(1);
@@ -782,7 +811,8 @@ int32_t CheckEmailRelayArgs(int32_t) {
 int32_t CheckTypeOfArgs(int32_t) {
   // A table-field argument carries its DataType; a variable is looked up at run time.
   ReferenceArg(true);
-  Inline(static_cast<uint32_t>(-1));
+  const FieldRecord* f = FieldAtEnd();
+  Inline(f != nullptr ? static_cast<uint32_t>(f->type) : static_cast<uint32_t>(-1));
   return 95;
 }
 

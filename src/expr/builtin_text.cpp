@@ -441,7 +441,7 @@ uint32_t BuiltinSprintf(uint32_t*& stk) {
   char* destination = HostPtr<char>(destinationAddr);
   int32_t size = destination == nullptr ? -1 : SprintfDestinationSize(destinationAddr, declared);
   if (size < 0) {
-    if (gRunState == kRunStateCompiling) ReportWarning("Sprintf destination must be a variable of type string");
+    ReportWarning("Sprintf destination must be a variable of type string");
     return 0;
   }
   if (size == 0) return 0;

@@ -60,12 +60,13 @@ void ReadField(EvalState& s) {
     s.stk += 3;
   }
   // A structure element that the expression goes on computing with is wanted as a value on the stack;
-  // one that ends the expression is its result where it lies.
-  const bool endsHere = IsEndOp(OpOf(record[kFieldRecordWords]));
+  // one that ends the expression, or that a function writes into, is its result where it lies.
+  const bool inPlace =
+      IsEndOp(OpOf(record[kFieldRecordWords])) || (record[kFieldBufferSize] & kCopyInPlaceFlag) != 0;
   // A time-stamp destination takes the value from the record's value buffer, which a read compiled for
   // one repetition has not been given: it gets one now, or the time would never arrive.
   if (s.timeStampDestination != 0 && record[kFieldBuffer] == 0) EnsureFieldBuffer(record);
-  gFamilyServices.readTableFieldOperand(record, s.stk, !endsHere);
+  gFamilyServices.readTableFieldOperand(record, s.stk, !inPlace);
   s.pc = record + kFieldRecordWords;
   if (s.timeStampDestination != 0) {
     const uint32_t* pair = HostPtr<const uint32_t>(s.timeStampDestination);

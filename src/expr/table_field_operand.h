@@ -35,9 +35,12 @@ constexpr int32_t kNoElementIndex = static_cast<int32_t>(0x80000000u);
 // FindRecordParam's answer for a bare table name.
 constexpr int32_t kBareTableName = static_cast<int32_t>(0x80000000u);
 
-// What the copy word's bit 31 asks: an FP2 value decoded to a float, a time stamp as text.
+// What the copy word's bit 31 asks: an FP2 value decoded to a float, a time stamp as text. Bit 30: a
+// structure's element read in the middle of an expression is wanted where it lies (the destination that
+// a function writes into), as a read that ends the expression always is.
 constexpr uint32_t kCopyDecodeFlag = 0x80000000u;
-constexpr uint32_t kCopyBytesMask = 0x7FFFFFFFu;
+constexpr uint32_t kCopyInPlaceFlag = 0x40000000u;
+constexpr uint32_t kCopyBytesMask = 0x3FFFFFFFu;
 
 // The modes of FindRecordParam.
 constexpr int32_t kFindCheck = 0;      // found or not; no type wanted

@@ -128,10 +128,22 @@ void Unlink(PendingCallRecord* p) {
   if (p->next != 0) HostPtr<PendingCallRecord>(p->next)->previous = p->previous;
 }
 
-bool InDataArea(LoggerAddr address) {
+// Whether an argument found at `address` is a variable's value, which a Sub's change goes back into: in
+// a variable's data area, or a member of a structure variable (whose values live in its table). Constants
+// and expression results lie elsewhere.
+bool HoldsVariableValue(LoggerAddr address) {
   for (int a = 0; a < 2; ++a)
     if (address >= gDataAreaBase[a] && address < gDataAreaEnd[a]) return true;
-  return false;
+  return StructureTableHolding(address) != 0;
+}
+
+// Where an argument lies in the caller: on the way in its value's address, or what its code names now,
+// kept in the entry; on the way out the address kept, so that a Sub that changes the index naming its
+// argument still writes back into the element it was given.
+LoggerAddr CallerAddress(ArgumentEntry& a, TransferDirection direction) {
+  if (direction == TransferDirection::kIn)
+    a.callerAddress = a.value != 0 ? a.value : EvaluateExpression(a.code, 0, 0);
+  return a.callerAddress;
 }
 
 // Waits, yielding, until the routine is free and marks it with `mark`; false when it stays busy.
@@ -547,7 +559,7 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
     if (walk.StructureId(i) != 0) {
       ArgumentEntry* a = i < call->argumentCount ? &arguments[i] : nullptr;
       if (a == nullptr || a->code == 0 || (a->argumentType >> 16) == 0) continue;
-      LoggerAddr record = a->value != 0 ? a->value : EvaluateExpression(a->code, 0, 0);
+      LoggerAddr record = CallerAddress(*a, direction);
       if (record == 0) continue;
       if (direction == TransferDirection::kIn) {
         StructureInstanceId(AddrOf(sub), i + 1, record);
@@ -573,10 +585,10 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
     int32_t n = static_cast<int32_t>(d.bytes) / size;
     a->parameterType = d.type;
     a->parameterElementSize = static_cast<uint32_t>(size);
-    LoggerAddr source = a->value != 0 ? a->value : EvaluateExpression(a->code, 0, 0);
+    LoggerAddr source = CallerAddress(*a, direction);
     if (source == 0) continue;
     if (direction == TransferDirection::kIn) {
-      if (!InDataArea(source)) a->byReference = 0;
+      a->byReference = HoldsVariableValue(source) ? 1 : 0;
       v->pointerState[1] = a->callerDescriptor != 0 ? static_cast<int32_t>(a->callerDescriptor) : -1;
     } else if (a->byReference == 0) {
       continue;

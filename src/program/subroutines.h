@@ -44,10 +44,11 @@ struct ArgumentEntry {
   uint32_t argumentType;          // 11 STRING, 6 LONG, 18 DOUBLE, 9 FLOAT, 1 UINT1, or structure id << 16
   LoggerAddr callerDescriptor;    // the caller's variable (FieldRecord layout), 0 for an expression
   uint32_t elementSize;           // bytes of one argument element (the string length for a STRING)
-  uint32_t byReference;           // 1 until the run time finds the value outside every variable
+  uint32_t byReference;           // 1, and at run time 0 when the value lies in no variable or member
   LoggerAddr structureTable;      // TableRecord of a structure-instance argument
+  LoggerAddr callerAddress;       // run time: where the call found the argument, and where it goes back
 };
-static_assert(sizeof(ArgumentEntry) == 36);
+static_assert(sizeof(ArgumentEntry) == 40);
 
 // EndSub, EndFunction, ExitSub and ExitFunction.
 struct RoutineEndRecord {

@@ -35,21 +35,21 @@ int64_t StructureValuesStart(const uint32_t* t, LoggerAddr address) {
 
 }  // namespace
 
-LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, LoggerAddr* runEnd) {
-  *fieldEnd = 0;
-  *runEnd = 0;
-  LoggerAddr table = 0;
-  const uint32_t* t = nullptr;
+LoggerAddr StructureTableHolding(LoggerAddr address) {
   for (int32_t number = 1; number < gTableCount; ++number) {
     const uint32_t* w = TableWords(number);
     if (w == nullptr || (w[kTableFlagsWord] & kTableIsStructure) == 0) continue;
-    if (w[kTableRingStartWord] <= address && address < w[kTableRingEndWord]) {
-      table = gTables[number];
-      t = w;
-      break;
-    }
+    if (w[kTableRingStartWord] <= address && address < w[kTableRingEndWord]) return gTables[number];
   }
-  if (t == nullptr) return 0;
+  return 0;
+}
+
+LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, LoggerAddr* runEnd) {
+  *fieldEnd = 0;
+  *runEnd = 0;
+  LoggerAddr table = StructureTableHolding(address);
+  if (table == 0) return 0;
+  const uint32_t* t = HostPtr<const uint32_t>(table);
 
   int64_t values = StructureValuesStart(t, address);
   if (values < 0) return 0;

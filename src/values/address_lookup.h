@@ -33,6 +33,8 @@ void StampTableRecord(LoggerAddr table, LoggerAddr record);
 // What the lookups call to stamp a record: StampTableRecord, or a test's recorder.
 extern void (*gStampRecordService)(LoggerAddr table, LoggerAddr record);
 
+// The structure-variable table (a TableRecord) whose records hold `address`, or 0; nothing is stamped.
+LoggerAddr StructureTableHolding(LoggerAddr address);
 // The field of a structure-variable table that holds `address`, or 0. Field end: the end of that field;
 // run end: the end of the run of following fields of the same type. A hit stamps the record.
 LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, LoggerAddr* runEnd);

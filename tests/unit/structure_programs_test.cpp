@@ -237,4 +237,185 @@ TEST_F(StructureProgramsTest, MoveAndSplitStrReachTheElementNamed) {
   EXPECT_EQ(Get<int32_t>("W", 1), 3);
 }
 
+// An argument goes back where the call found it, even when the Sub changes the index that named it: a
+// structure element, a plain array element and a member named by a variable index; a constant index
+// stays put as before.
+TEST_F(StructureProgramsTest, ArgumentsGoBackWhereTheCallFoundThem) {
+  ASSERT_EQ(Compile(std::string(kSensorType) +
+                    "Public arr(3) As ST, k As Long, PP(3) As Long\r\n"
+                    "Sub Foo (p As ST)\r\n"
+                    "  k = 3\r\n"
+                    "  p.B = 55\r\n"
+                    "EndSub\r\n"
+                    "Sub Bar (x As Long)\r\n"
+                    "  k = 3\r\n"
+                    "  x = x + 66\r\n"
+                    "EndSub\r\n"
+                    "BeginProg\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    arr(k).A = k\r\n"
+                    "  Next k\r\n"
+                    "  k = 1\r\n"
+                    "  Call Foo (arr(k))\r\n"
+                    "  k = 1\r\n"
+                    "  Call Bar (PP(k))\r\n"
+                    "  k = 2\r\n"
+                    "  Call Bar (arr(k).A)\r\n"
+                    "  Call Bar (PP(2))\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // arr(1) comes back as {1, 55}; arr(2).A = 2 + 66; arr(3) keeps {3, 0}. PP(1) = 0 + 66, PP(2) likewise.
+  ExpectElements("arr", {1, 68, 3}, {55.0f, 0.0f, 0.0f});
+  EXPECT_EQ(Get<int32_t>("PP", 0), 66);
+  EXPECT_EQ(Get<int32_t>("PP", 1), 66);
+  EXPECT_EQ(Get<int32_t>("PP", 2), 0);
+  EXPECT_EQ(Get<int32_t>("k"), 3);
+}
+
+// A structure member passed to a Sub comes back into the member, with constant and variable indices:
+// LONG, FLOAT and text members, and an element of a member array, which takes no more elements than the
+// member holds from there on. A Function copies nothing back.
+TEST_F(StructureProgramsTest, StructureMembersPassedToSubsComeBack) {
+  ASSERT_EQ(Compile(std::string(kSensorType) +
+                    "StructureType QT\r\n"
+                    "  A(3) As Long\r\n"
+                    "  B As Long\r\n"
+                    "  S As String * 8\r\n"
+                    "EndStructureType\r\n"
+                    "Public arr(3) As ST, one As ST, q(3) As QT, k As Long, i As Long, R As Long\r\n"
+                    "Sub IncL (x As Long)\r\n"
+                    "  x = x + 100\r\n"
+                    "EndSub\r\n"
+                    "Sub IncF (x)\r\n"
+                    "  x = x + 0.5\r\n"
+                    "EndSub\r\n"
+                    "Sub Tri (X(3) As Long)\r\n"
+                    "  Dim j As Long\r\n"
+                    "  For j = 1 To 3\r\n"
+                    "    X(j) = X(j) * 3\r\n"
+                    "  Next j\r\n"
+                    "EndSub\r\n"
+                    "Sub Tail (t As String * 10)\r\n"
+                    "  t = t & \"z\"\r\n"
+                    "EndSub\r\n"
+                    "Function Bump (x As Long) As Long\r\n"
+                    "  x = x + 1\r\n"
+                    "  Return x\r\n"
+                    "EndFunction\r\n"
+                    "BeginProg\r\n"
+                    "  For k = 1 To 3\r\n"
+                    "    arr(k).A = k\r\n"
+                    "    For i = 1 To 3\r\n"
+                    "      q(k).A(i) = i\r\n"
+                    "    Next i\r\n"
+                    "    q(k).B = 40 + k\r\n"
+                    "    q(k).S = \"ab\"\r\n"
+                    "  Next k\r\n"
+                    "  one.B = 7\r\n"
+                    "  k = 2\r\n"
+                    "  Call IncL (arr(k).A)\r\n"
+                    "  Call IncL (arr(3).A)\r\n"
+                    "  Call IncF (one.B)\r\n"
+                    "  Call Tail (q(k).S)\r\n"
+                    "  Call Tail (q(1).S)\r\n"
+                    "  k = 3\r\n"
+                    "  Call Tri (q(k).A(1))\r\n"
+                    "  Call Tri (q(1).A(2))\r\n"
+                    "  R = Bump (arr(1).A)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // arr(2).A = 2 + 100, arr(3).A = 3 + 100; one.B = 7 + 0.5; arr(1).A stays 1 and Bump gives 1 + 1.
+  ExpectElements("arr", {1, 102, 103}, {0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(LoadAt<float>(Element("one", 1) + 4), 7.5f);
+  EXPECT_EQ(Get<int32_t>("R"), 2);
+  // q(3).A = 1, 2, 3 tripled. From q(1).A(2) only A(2) and A(3) go in and come back: 2 x 3, 3 x 3; B
+  // after them keeps 41.
+  const int32_t a[3][3] = {{1, 6, 9}, {1, 2, 3}, {3, 6, 9}};
+  for (int n = 1; n <= 3; ++n) {
+    for (int e = 0; e < 3; ++e) EXPECT_EQ(LoadAt<int32_t>(Element("q", n) + 4 * e), a[n - 1][e]) << n << e;
+    EXPECT_EQ(LoadAt<int32_t>(Element("q", n) + 12), 40 + n) << n;
+  }
+  // The texts of q(1) and q(2) come back with the z; q(3)'s is untouched.
+  const char* const texts[3] = {"abz", "abz", "ab"};
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_STREQ(reinterpret_cast<const char*>(Element("q", n) + 16), texts[n - 1]) << n;
+}
+
+// Sprintf writes into a text member of a structure, with constant and variable indices, as into a text
+// variable of the same length; a destination that is no text variable gives the warning while the
+// program runs, and 0.
+TEST_F(StructureProgramsTest, SprintfWritesIntoTextMembers) {
+  ASSERT_EQ(Compile("StructureType TX\r\n"
+                    "  N As Long\r\n"
+                    "  S As String * 8\r\n"
+                    "EndStructureType\r\n"
+                    "Public one As TX, m(3) As TX, k As Long, N(5) As Long, P As String * 8, F\r\n"
+                    "BeginProg\r\n"
+                    "  N(1) = Sprintf (one.S, \"%d-%d\", 1, 2)\r\n"
+                    "  k = 2\r\n"
+                    "  N(2) = Sprintf (m(k).S, \"%d-%d\", 3, 4)\r\n"
+                    "  N(3) = Sprintf (P, \"%d-%d-%d-%d\", 1111, 2222, 3, 4)\r\n"
+                    "  N(4) = Sprintf (m(3).S, \"%d-%d-%d-%d\", 1111, 2222, 3, 4)\r\n"
+                    "  N(5) = Sprintf (F, \"%d\", 5)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // "1-2" and "3-4" are 3 characters each. The four numbers fill a String * 8 up to its last byte:
+  // "1111" (4), "-2222" (9), "-3" (11); "-4" no longer fits.
+  EXPECT_EQ(Get<int32_t>("N", 0), 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("one", 1) + 4), "1-2");
+  EXPECT_EQ(Get<int32_t>("N", 1), 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("m", 2) + 4), "3-4");
+  EXPECT_EQ(Get<int32_t>("N", 2), 11);
+  EXPECT_EQ(Text("P", 0, 0), "1111-2222-3");
+  EXPECT_EQ(Get<int32_t>("N", 3), 11);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("m", 3) + 4), "1111-2222-3");
+  // m(1) and the N member of m(3) are untouched.
+  EXPECT_STREQ(reinterpret_cast<const char*>(Element("m", 1) + 4), "");
+  EXPECT_EQ(LoadAt<int32_t>(Element("m", 3)), 0);
+  // F is a FLOAT: Sprintf writes nothing and says why.
+  EXPECT_EQ(Get<int32_t>("N", 4), 0);
+  EXPECT_EQ(Get<float>("F"), 0.0f);
+  EXPECT_NE(std::string(gMessageBuffer).find("Sprintf destination must be a variable of type string"),
+            std::string::npos)
+      << gMessageBuffer;
+}
+
+// ArrayLength and TypeOf of structure members (constant and variable indices) and of a table field give
+// the member's or field's element count and type, as of a variable.
+TEST_F(StructureProgramsTest, ArrayLengthAndTypeOfMembersAndFields) {
+  ASSERT_EQ(Compile("StructureType AR\r\n"
+                    "  A(3) As Long\r\n"
+                    "  S(2) As String * 8\r\n"
+                    "  B\r\n"
+                    "EndStructureType\r\n"
+                    "Public s As AR, arr(4) As AR, k As Long, X(3), L(6) As Long, T(5) As Long\r\n"
+                    "DataTable (Tb, True, 10)\r\n"
+                    "  Sample (3, X(), IEEE4)\r\n"
+                    "EndTable\r\n"
+                    "BeginProg\r\n"
+                    "  k = 3\r\n"
+                    "  L(1) = ArrayLength (s.A)\r\n"
+                    "  L(2) = ArrayLength (arr(2).A)\r\n"
+                    "  L(3) = ArrayLength (arr(k).A)\r\n"
+                    "  L(4) = ArrayLength (s.S)\r\n"
+                    "  L(5) = ArrayLength (Tb.X)\r\n"
+                    "  L(6) = ArrayLength (X)\r\n"
+                    "  T(1) = TypeOf (s.A)\r\n"
+                    "  T(2) = TypeOf (arr(k).B)\r\n"
+                    "  T(3) = TypeOf (s.S)\r\n"
+                    "  T(4) = TypeOf (Tb.X)\r\n"
+                    "  T(5) = TypeOf (X)\r\n"
+                    "EndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // A has 3 elements, S 2 texts of 8, Tb.X the 3 values of X(); LONG is 6, FLOAT 9, STRING 11.
+  const int32_t lengths[6] = {3, 3, 3, 2, 3, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Get<int32_t>("L", i), lengths[i]) << i + 1;
+  const int32_t types[5] = {6, 9, 11, 9, 9};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Get<int32_t>("T", i), types[i]) << i + 1;
+}
+
 }  // namespace
