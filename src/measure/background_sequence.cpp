@@ -16,6 +16,7 @@
 #include "measure/analog_checks.h"
 #include "measure/analog_measurement.h"
 #include "measure/analog_ranges.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -249,7 +250,7 @@ LoggerAddr ExecBattery(LoggerAddr record) {
   float reading = RawReading(raw, r.integration, nullptr);
   auto volts = static_cast<float>((reading - c.offset) * c.gain * r.scale);
   // The background form reports into the status fields Battery and LithiumBattery, kept by the status table.
-  if (r.hasStatement != 0) StoreMeasuredValue(r.destination, r.destinationCode, 0, volts);
+  if (r.hasStatement != 0) StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, volts);
   return r.next;
 }
 
@@ -263,7 +264,7 @@ LoggerAddr ExecPanelTemp(LoggerAddr record) {
   auto q = static_cast<float>(RawReading(raw + step, r.integration, nullptr) - c.offset);
   float t = PanelTemperature(p, q);
   if (r.hasStatement != 0)
-    StoreMeasuredValue(r.destination, r.destinationCode, 0, t);
+    StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, t);
   else if (!std::isnan(t))
     gLastPanelTemperature = t;
   return r.next;
@@ -274,12 +275,13 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
   const uint32_t* raw = MeasuredRawResults(r.line, 0, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   CalibrationRangeRecord* ranges = CalibrationRanges();
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.valueCount);
   int32_t value = 0;
   for (int32_t range = 0; range < kCalibrationRangeCount; ++range) {
     CalibrationRangeRecord& c = ranges[range];
     if (c.flags == 0) {
-      StoreMeasuredValue(r.destination, r.destinationCode, value++, MissingValue());
-      StoreMeasuredValue(r.destination, r.destinationCode, value++, MissingValue());
+      StoreMeasuredValue(destination, value++, MissingValue());
+      StoreMeasuredValue(destination, value++, MissingValue());
       continue;
     }
     int32_t ticks = std::min<int32_t>(c.integrationTicks, kMaxCalibrationIntegration);
@@ -303,9 +305,9 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
       float reference = c.referenceBase + c.referenceSlope * gLastPanelTemperature + c.referenceOffset;
       c.gain = r.oldWeight * c.gain + r.newWeight * 2.0f * (reference / difference);
     }
-    StoreMeasuredValue(r.destination, r.destinationCode, value++,
-               hasOffset ? static_cast<float>(c.offset - kOffsetCentre) : MissingValue());
-    StoreMeasuredValue(r.destination, r.destinationCode, value++, c.gain);
+    float offsetCounts = hasOffset ? static_cast<float>(c.offset - kOffsetCentre) : MissingValue();
+    StoreMeasuredValue(destination, value++, offsetCounts);
+    StoreMeasuredValue(destination, value++, c.gain);
   }
   const ExcitationCalEntry* entries = ExcitationCalList();
   for (int32_t i = 0; i < gExcitationCalCount && entries != nullptr; ++i) {
@@ -326,7 +328,7 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
                           : CalibrationRanges()[e.rangeIndex % kCalibrationRangeCount].gain / v;
     if (gExcitationCalResults != 0)
       StoreAt<float>(HostPtr(gExcitationCalResults + static_cast<uint32_t>(i) * 4u), slotValue);
-    StoreMeasuredValue(r.destination, r.destinationCode, value++, v);
+    StoreMeasuredValue(destination, value++, v);
   }
   return r.next;
 }
