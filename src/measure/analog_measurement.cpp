@@ -392,13 +392,18 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
     if (channelsPerRep == 2) v1 = readValue(r.firstRange, r.autorangeOther != 0, &firstRange);
     int32_t range = r.range;
     float v = readValue(r.range, r.autorange != 0, &range);
+    // The factors of V and of the first value V1.
     float f = r.resultScale;
+    float f1 = r.resultScale;
     if (r.excitationResult == 0) {
       f *= ranges[range].gain;
       if (bridge46) f /= ranges[firstRange].gain;
     } else {
+      // Under autorange each reading converts with the gain of the range its own word names.
       f *= slot;
+      f1 *= slot;
       if (r.autorange != 0) f *= ranges[range].gain;
+      if (r.autorangeOther != 0) f1 *= ranges[firstRange].gain;
     }
     float m = scaling.multiplier.Value(rep);
     float o = scaling.offset.Value(rep);
@@ -406,7 +411,7 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
     if (bridge46) {
       value = v * f * m / v1 + o;
     } else if (r.threeWire != 0) {
-      float w = v1 * f * m;
+      float w = v1 * f1 * m;
       value = ((2.0f * v * f * m - w) / (m - w)) * m + o;
     } else if (tc != nullptr) {
       float junction = TcTempToMillivolts(tc->type, reference.Value(rep));
