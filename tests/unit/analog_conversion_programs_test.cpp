@@ -1,6 +1,7 @@
 // How local measurements and TCCalc turn their readings into values, in programs compiled whole and run
 // through the logger's loop: the three-wire half bridge under autorange, and the thermocouple reference
 // junction outside the span its conversion is trusted in.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,36 @@ TEST_F(AnalogConversionTest, ThreeWireHalfBridgeScalesEachReadingWithItsOwnRange
     RunCompiledProgram(gBeginProgRecord);
     EXPECT_NEAR(Get<float>("A"), c.expected, 2e-6f);
   }
+}
+
+// A reference temperature is converted only inside the span where the type's conversion keeps within
+// 0.1 C of the reference functions (type K -95..209 C, type T -219..434 C, type B -55..777 C, below 0 C
+// as it always was); outside it the repetition is not-a-number. With 0 mV over the junction the value is
+// the reference temperature itself, within the conversions' 0.1 C.
+TEST_F(AnalogConversionTest, ThermocoupleReferenceOutsideItsSpanIsNotANumber) {
+  ASSERT_EQ(Compile("Public TcK(4), MvK(4), RefK(4), TcT(2), MvT(2), RefT(2), TcB(2), MvB(2), RefB(2)\r\n"
+                    "BeginProg\r\n  Scan (1,Sec,0,1)\r\n"
+                    "    RefK(1) = 85 : RefK(2) = 300 : RefK(3) = -55 : RefK(4) = -100 : MvK(2) = -0.2\r\n"
+                    "    TCCalc (TcK(),4,MvK(),TypeK,RefK(),1,273.15)\r\n"
+                    "    RefT(1) = -200 : RefT(2) = 450\r\n"
+                    "    TCCalc (TcT(),2,MvT(),TypeT,RefT(),1,0)\r\n"
+                    "    RefB(1) = -40 : RefB(2) = -60 : MvB(1) = 1.2226 : MvB(2) = 1.2226\r\n"
+                    "    TCCalc (TcB(),2,MvB(),TypeB,RefB(),1,0)\r\n"
+                    "  NextScan\r\nEndProg\r\n"),
+            "");
+  RunCompiledProgram(gBeginProgRecord);
+  // In kelvin: 85 + 273.15, and -55 + 273.15; 300 C (where the conversion is 17.6 C off) and -100 C lie
+  // outside.
+  EXPECT_NEAR(Get<float>("TcK", 0), 358.15f, 0.1f);
+  EXPECT_TRUE(std::isnan(Get<float>("TcK", 1)));
+  EXPECT_NEAR(Get<float>("TcK", 2), 218.15f, 0.1f);
+  EXPECT_TRUE(std::isnan(Get<float>("TcK", 3)));
+  EXPECT_NEAR(Get<float>("TcT", 0), -200.0f, 0.1f);
+  EXPECT_TRUE(std::isnan(Get<float>("TcT", 1)));
+  // Type B at -40 C: -0.00024650818 x -40 + 5.9040421e-6 x 1600 - 1.3257931e-9 x -64000 + ... = 0.0194 mV;
+  // with 1.2226 mV over the junction, 1.2420 mV: 500 C (1.242 mV in the reference table, 5.5 uV a degree).
+  EXPECT_NEAR(Get<float>("TcB", 0), 500.0f, 0.2f);
+  EXPECT_TRUE(std::isnan(Get<float>("TcB", 1)));
 }
 
 }  // namespace
