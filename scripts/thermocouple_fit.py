@@ -10,6 +10,13 @@ segment held to the reference value at its ends, so that neighbouring segments m
 does. The coefficients are then rounded to single precision and the constant term is set so that the
 polynomial, evaluated in single precision as the logger does, gives the reference value at the join.
 
+A reference-junction temperature is converted only inside the span where the type's forward conversion,
+evaluated in single precision, stays within 0.1 C of the reference function: outside it the logger marks
+the value not-a-number. The span is found here by walking out from the fitted range in steps of 0.01 C and
+rounded inwards to whole degrees. It never reaches below the reference function's first temperature
+unless the logger's reference-junction range (-55 to 85 C) needs it: types R and S (from -50 C) and B
+(from 0 C, whose output below it is negligible and kept as the polynomial gives it) start at -55 C.
+
   python3 scripts/thermocouple_fit.py          # checks the reference functions, prints the tables
   python3 scripts/thermocouple_fit.py --write  # writes them into the source
   python3 scripts/thermocouple_fit.py --check  # prints the errors of the tables in the source
@@ -296,6 +303,32 @@ INVERSE = {
     "N": [-200.0, -100.0, 0.0, 300.0, 700.0, 1300.0],
 }
 TYPES = ["T", "E", "K", "J", "B", "R", "S", "N"]
+# The logger's reference-junction range, which every span covers; the largest error allowed in a span.
+JUNCTION_RANGE = (-55.0, 85.0)
+SPAN_TOLERANCE = 0.1
+
+
+def forward_error(tc, forward, t):
+    """The error of the forward conversion at t, in degrees: the voltage's miss over the Seebeck slope."""
+    return abs(forward_eval(forward, t) - reference_mv(tc, t)) / abs(seebeck(tc, t))
+
+
+def trusted_span(tc, forward):
+    """The whole degrees, around the fitted range, over which the forward conversion keeps within
+    SPAN_TOLERANCE of the reference function."""
+    lo, hi, _ = FORWARD[tc]
+    step = 0.01
+    floor = min(REFERENCE[tc][0], JUNCTION_RANGE[0])
+    low = lo
+    while low - step >= floor and forward_error(tc, forward, low - step) <= SPAN_TOLERANCE:
+        low -= step
+    high = hi
+    while high + step <= 2000.0 and forward_error(tc, forward, high + step) <= SPAN_TOLERANCE:
+        high += step
+    low, high = float(math.ceil(low - 1e-9)), float(math.floor(high + 1e-9))
+    if low > JUNCTION_RANGE[0] or high < JUNCTION_RANGE[1]:
+        sys.exit("type %s: the conversion is trusted only from %g to %g C" % (tc, low, high))
+    return low, high
 
 
 def fit_forward(tc):
@@ -331,6 +364,7 @@ def source_tables():
     forward, inverse = {}, {}
     for tc, block in zip(TYPES, re.split(r"// Type[A-Z]:", fwd_text)[1:]):
         v = numbers(block.split("\n", 1)[1])
+        v = v[2:]  # the trusted span
         split = None if "kNoSplit" in block else v.pop(0)
         forward[tc] = (split, v[:7], v[7:14] if split is not None else None)
     for tc, block in zip(TYPES, re.split(r"// Type[A-Z]:", inv_text)[1:]):
@@ -358,8 +392,7 @@ def inverse_eval(table, mv):
 def measure(tc, forward, inverse):
     lo, hi, _ = FORWARD[tc]
     temps = INVERSE[tc]
-    fwd = max(abs(forward_eval(forward, t) - reference_mv(tc, t)) / seebeck(tc, t)
-              for t in [lo + (hi - lo) * i / 2000 for i in range(2001)])
+    fwd = max(forward_error(tc, forward, t) for t in [lo + (hi - lo) * i / 2000 for i in range(2001)])
     inv = 0.0
     for i in range(4001):
         t = temps[0] + (temps[-1] - temps[0]) * i / 4000
@@ -404,13 +437,17 @@ def table_text():
     for tc in TYPES:
         lo, hi, split = FORWARD[tc]
         split, low, high = fit_forward(tc)
+        first, last = trusted_span(tc, (split, low, high))
+        span = "%s, %s" % (shortest(first), shortest(last))
         if split is None:
-            out.append("    // Type%s: %g to %g C." % (tc, lo, hi))
-            out.append("    {kNoSplit,\n%s,\n     {}}," % coefficient_list(low, 5))
+            out.append("    // Type%s: fitted from %g to %g C, trusted from %g to %g C." % (
+                tc, lo, hi, first, last))
+            out.append("    {%s, kNoSplit,\n%s,\n     {}}," % (span, coefficient_list(low, 5)))
         else:
-            out.append("    // Type%s: %g to %g C, split at %g C." % (tc, lo, hi, split))
-            out.append("    {%s,\n%s,\n%s}," % (shortest(f32(split)), coefficient_list(low, 5),
-                                              coefficient_list(high, 5)))
+            out.append("    // Type%s: fitted from %g to %g C, split at %g C, trusted from %g to %g C." % (
+                tc, lo, hi, split, first, last))
+            out.append("    {%s, %s,\n%s,\n%s}," % (span, shortest(f32(split)), coefficient_list(low, 5),
+                                                  coefficient_list(high, 5)))
     out.append("};\n\nconstexpr TcInverse kTcInverse[kTcTypes] = {")
     for tc in TYPES:
         bounds, segments = fit_inverse(tc)
@@ -437,8 +474,8 @@ def main():
         forward, inverse = source_tables()
         for tc in TYPES:
             fwd, inv, jumps = measure(tc, forward[tc], inverse[tc])
-            print("%s: forward %.4f C, inverse %.4f C, joins %s" % (
-                tc, fwd, inv, ", ".join("%s %.4f C" % j for j in jumps)))
+            print("%s: forward %.4f C, inverse %.4f C, joins %s; trusted from %g to %g C" % (
+                tc, fwd, inv, ", ".join("%s %.4f C" % j for j in jumps), *trusted_span(tc, forward[tc])))
     elif "--write" in sys.argv:
         write_tables()
     else:

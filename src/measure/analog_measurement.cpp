@@ -16,6 +16,7 @@
 #include "measure/analog_checks.h"
 #include "measure/analog_ranges.h"
 #include "measure/thermocouple_tables.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -294,17 +295,18 @@ constexpr uint32_t kSumMask = 0x3FFFFFFF;
 
 float MissingValue() { return BitsToFloat(kNanBits); }
 
-float OperandValue(LoggerAddr address, LoggerAddr code, bool perRep, int32_t rep, float fallback) {
-  if (address != 0) return LoadAt<float>(HostPtr(address + (perRep ? static_cast<uint32_t>(rep) * 4u : 0u)));
-  if (code == 0) return fallback;
-  LoggerAddr value = EvaluateExpression(code, perRep ? rep : 0, 0);
-  return value != 0 ? LoadAt<float>(HostPtr(value)) : MissingValue();
+MeasuredOperand PlaceOperand(LoggerAddr address, LoggerAddr code, bool perRep, int32_t reps, float fallback) {
+  LoggerAddr at = OperandAt(address, code, perRep ? reps : 0);
+  return {at, perRep, address == 0 && code != 0 ? MissingValue() : fallback};
 }
 
-void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value) {
-  LoggerAddr at = destination != 0 ? destination + static_cast<uint32_t>(index) * 4u
-                                   : (code != 0 ? EvaluateExpression(code, index, 0) : 0);
-  if (at != 0) StoreAt<float>(HostPtr(at), value);
+float MeasuredOperand::Value(int32_t rep) const {
+  if (at == 0) return unplaced;
+  return LoadAt<float>(HostPtr(at + (perRep ? static_cast<uint32_t>(rep) * 4u : 0u)));
+}
+
+void StoreMeasuredValue(LoggerAddr at, int32_t index, float value) {
+  if (at != 0) StoreAt<float>(HostPtr(at + static_cast<uint32_t>(index) * 4u), value);
 }
 
 const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
@@ -375,39 +377,49 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
 
   bool bridge46 = r.excitationMode == 2 && r.threeWire == 0;
   float slot = r.excitationResult != 0 ? LoadAt<float>(HostPtr(r.excitationResult)) : 0.0f;
-  for (int32_t rep = 0; rep < std::abs(r.reps); ++rep) {
+  const int32_t reps = std::abs(r.reps);
+  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, reps);
+  const MeasuredScaling scaling = PlaceScaling(r, reps);
+  const auto* tc = HostPtr<ThermocoupleBlock>(r.thermocouple);
+  MeasuredOperand reference{};
+  if (tc != nullptr)
+    reference = PlaceOperand(tc->referenceAddress, tc->referenceCode, tc->referencePerRepetition != 0, reps,
+                             MissingValue());
+  for (int32_t rep = 0; rep < reps; ++rep) {
     // A two-channel bridge reads its first channel on the first range, which autoranges on its own.
     float v1 = 0;
     int32_t firstRange = r.firstRange;
     if (channelsPerRep == 2) v1 = readValue(r.firstRange, r.autorangeOther != 0, &firstRange);
     int32_t range = r.range;
     float v = readValue(r.range, r.autorange != 0, &range);
+    // The factors of V and of the first value V1.
     float f = r.resultScale;
+    float f1 = r.resultScale;
     if (r.excitationResult == 0) {
       f *= ranges[range].gain;
       if (bridge46) f /= ranges[firstRange].gain;
     } else {
+      // Under autorange each reading converts with the gain of the range its own word names.
       f *= slot;
+      f1 *= slot;
       if (r.autorange != 0) f *= ranges[range].gain;
+      if (r.autorangeOther != 0) f1 *= ranges[firstRange].gain;
     }
-    float m = OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f);
-    float o = OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
+    float m = scaling.multiplier.Value(rep);
+    float o = scaling.offset.Value(rep);
     float value;
     if (bridge46) {
       value = v * f * m / v1 + o;
     } else if (r.threeWire != 0) {
-      float w = v1 * f * m;
+      float w = v1 * f1 * m;
       value = ((2.0f * v * f * m - w) / (m - w)) * m + o;
-    } else if (r.thermocouple != 0) {
-      const auto& tc = *HostPtr<ThermocoupleBlock>(r.thermocouple);
-      bool perRep = tc.referencePerRepetition != 0;
-      float reference = OperandValue(tc.referenceAddress, tc.referenceCode, perRep, rep, MissingValue());
-      float junction = TcTempToMillivolts(tc.type, reference);
-      value = TcMillivoltsToTemp(tc.type, v * f + junction) * m + o;
+    } else if (tc != nullptr) {
+      float junction = TcTempToMillivolts(tc->type, reference.Value(rep));
+      value = TcMillivoltsToTemp(tc->type, v * f + junction) * m + o;
     } else {
       value = v * f * m + o;
     }
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
+    StoreMeasuredValue(destination, rep, value);
   }
   return r.next;
 }

@@ -80,13 +80,38 @@ void RunOwnTaskProgram(LoggerAddr firstTaskWord, LoggerAddr resultPointer, int32
 // bench holds for the statement's source `line` (encoded for `integration` ticks a reading).
 const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
                                    LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence);
-// Stores value `index` of a destination: at its address when it was known at compile time, else where its
-// code points now.
-void StoreMeasuredValue(LoggerAddr destination, LoggerAddr code, int32_t index, float value);
+// A destination or operand pair is placed once for a run of its executor: the address known at compile
+// time, or its code evaluated for the number of consecutive values the run takes from there
+// (`OperandAt`, program/general_operands.h). Value i of the run lies i elements after that place, so a
+// destination written V(k) takes its repetitions in V(k), V(k + 1), ... as V() does in V(1), V(2), ...
+
+// Stores value `index` of a destination whose first value lies at `at` (nothing when `at` is 0).
+void StoreMeasuredValue(LoggerAddr at, int32_t index, float value);
 // The not-a-number of a value that could not be measured.
 float MissingValue();
-// The value of an operand pair for repetition `rep`: the address known at compile time (stepping with the
-// repetition when `perRep`), or the code evaluated now. `fallback` when there is neither.
-float OperandValue(LoggerAddr address, LoggerAddr code, bool perRep, int32_t rep, float fallback);
+// A multiplier, offset, source or reference temperature placed for a run: one value for every repetition,
+// or one per repetition stepping with the destination.
+struct MeasuredOperand {
+  LoggerAddr at;    // its first value; 0 when it has no place
+  bool perRep;
+  float unplaced;   // the value without a place: an omitted parameter's, or not-a-number for a code that
+                    // found none
+  float Value(int32_t rep) const;
+};
+// Places an operand pair for a run of `reps` repetitions; `fallback` stands for an omitted parameter.
+MeasuredOperand PlaceOperand(LoggerAddr address, LoggerAddr code, bool perRep, int32_t reps, float fallback);
+// The multiplier and offset parameters of a measurement, placed for a run.
+struct MeasuredScaling {
+  MeasuredOperand multiplier, offset;
+  // value x multiplier + offset of repetition `rep`.
+  float Apply(float value, int32_t rep) const { return value * multiplier.Value(rep) + offset.Value(rep); }
+};
+// Places the multiplier (1 when omitted) and offset (0) of a record with the fields multiplier,
+// multiplierCode, multiplierPerRep, offset, offsetCode and offsetPerRep, for a run of `reps` repetitions.
+template <typename Record>
+MeasuredScaling PlaceScaling(const Record& r, int32_t reps) {
+  return {PlaceOperand(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, reps, 1.0f),
+          PlaceOperand(r.offset, r.offsetCode, r.offsetPerRep != 0, reps, 0.0f)};
+}
 // The raw words per reading at an integration of `ticks`.
 inline int32_t WordsPerReading(int32_t ticks) { return ticks > 65 ? 2 : 1; }

@@ -16,6 +16,8 @@
 #include "measure/analog_checks.h"
 #include "measure/analog_measurement.h"
 #include "measure/analog_ranges.h"
+#include "measure/status_fields.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -248,8 +250,13 @@ LoggerAddr ExecBattery(LoggerAddr record) {
   const CalibrationRangeRecord& c = CalibrationRanges()[kRangeIndex5000];
   float reading = RawReading(raw, r.integration, nullptr);
   auto volts = static_cast<float>((reading - c.offset) * c.gain * r.scale);
-  // The background form reports into the status fields Battery and LithiumBattery, kept by the status table.
-  if (r.hasStatement != 0) StoreMeasuredValue(r.destination, r.destinationCode, 0, volts);
+  if (r.hasStatement != 0) {
+    StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, volts);
+  } else {
+    // The background form reports into the Status table, with the lithium cell's voltage beside it.
+    SetStatusValue("Battery", 0, volts);
+    SetStatusValue("LithiumBattery", 0, HwReadBatteryVoltage());
+  }
   return r.next;
 }
 
@@ -262,10 +269,13 @@ LoggerAddr ExecPanelTemp(LoggerAddr record) {
   auto p = static_cast<float>(RawReading(raw, r.integration, nullptr) - c.offset);
   auto q = static_cast<float>(RawReading(raw + step, r.integration, nullptr) - c.offset);
   float t = PanelTemperature(p, q);
-  if (r.hasStatement != 0)
-    StoreMeasuredValue(r.destination, r.destinationCode, 0, t);
-  else if (!std::isnan(t))
+  if (r.hasStatement != 0) {
+    StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, t);
+  } else if (!std::isnan(t)) {
+    // The background form keeps the last valid temperature, in the Status table and for the calibration.
     gLastPanelTemperature = t;
+    SetStatusValue("PanelTemp", 0, t);
+  }
   return r.next;
 }
 
@@ -274,12 +284,14 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
   const uint32_t* raw = MeasuredRawResults(r.line, 0, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   CalibrationRangeRecord* ranges = CalibrationRanges();
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.valueCount);
   int32_t value = 0;
+  int32_t invalidReadings = 0;
   for (int32_t range = 0; range < kCalibrationRangeCount; ++range) {
     CalibrationRangeRecord& c = ranges[range];
     if (c.flags == 0) {
-      StoreMeasuredValue(r.destination, r.destinationCode, value++, MissingValue());
-      StoreMeasuredValue(r.destination, r.destinationCode, value++, MissingValue());
+      StoreMeasuredValue(destination, value++, MissingValue());
+      StoreMeasuredValue(destination, value++, MissingValue());
       continue;
     }
     int32_t ticks = std::min<int32_t>(c.integrationTicks, kMaxCalibrationIntegration);
@@ -296,17 +308,23 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
       raw += step;
     }
     float difference = (g[0] - g[1]) - g[2] + g[3];
-    bool valid = !std::isnan(difference) && (!hasOffset || !std::isnan(offsetReading));
+    int32_t invalid = (hasOffset && std::isnan(offsetReading) ? 1 : 0) +
+                      static_cast<int32_t>(std::count_if(g, g + 4, [](float v) { return std::isnan(v); }));
     // Invalid readings count in the status field ErrorCalib; the range keeps its calibration.
-    if (valid) {
+    if (invalid == 0) {
       if (hasOffset) c.offset = r.newWeight * offsetReading + r.oldWeight * c.offset;
       float reference = c.referenceBase + c.referenceSlope * gLastPanelTemperature + c.referenceOffset;
       c.gain = r.oldWeight * c.gain + r.newWeight * 2.0f * (reference / difference);
+      SetStatusValue("CalOffset", range, static_cast<int32_t>(c.offset - kOffsetCentre));
+      SetStatusValue("CalGain", range, c.gain);
     }
-    StoreMeasuredValue(r.destination, r.destinationCode, value++,
-               hasOffset ? static_cast<float>(c.offset - kOffsetCentre) : MissingValue());
-    StoreMeasuredValue(r.destination, r.destinationCode, value++, c.gain);
+    invalidReadings += invalid;
+    float offsetCounts = hasOffset ? static_cast<float>(c.offset - kOffsetCentre) : MissingValue();
+    StoreMeasuredValue(destination, value++, offsetCounts);
+    StoreMeasuredValue(destination, value++, c.gain);
   }
+  if (LoggerAddr errors = StatusFieldAddress("ErrorCalib", 0, 4); errors != 0 && invalidReadings != 0)
+    StoreAt<int32_t>(HostPtr(errors), LoadAt<int32_t>(HostPtr(errors)) + invalidReadings);
   const ExcitationCalEntry* entries = ExcitationCalList();
   for (int32_t i = 0; i < gExcitationCalCount && entries != nullptr; ++i) {
     const ExcitationCalEntry& e = entries[i];
@@ -326,7 +344,7 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
                           : CalibrationRanges()[e.rangeIndex % kCalibrationRangeCount].gain / v;
     if (gExcitationCalResults != 0)
       StoreAt<float>(HostPtr(gExcitationCalResults + static_cast<uint32_t>(i) * 4u), slotValue);
-    StoreMeasuredValue(r.destination, r.destinationCode, value++, v);
+    StoreMeasuredValue(destination, value++, v);
   }
   return r.next;
 }

@@ -15,6 +15,7 @@
 #include "measure/analog_ranges.h"
 #include "measure/status_fields.h"
 #include "measure/thermocouple_tables.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -204,7 +205,10 @@ LoggerAddr ExecCurrentSe(LoggerAddr record) {
     measuredOffset = RawReading(raw, r.integration, nullptr);
     raw += step;
   }
-  for (int32_t rep = 0; rep < std::abs(r.reps); ++rep) {
+  const int32_t reps = std::abs(r.reps);
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, reps);
+  const MeasuredScaling scaling = PlaceScaling(r, reps);
+  for (int32_t rep = 0; rep < reps; ++rep) {
     int32_t range = r.range;
     float reading = RawReading(raw, r.integration, r.autorange != 0 ? &range : nullptr);
     raw += step;
@@ -215,10 +219,10 @@ LoggerAddr ExecCurrentSe(LoggerAddr record) {
     LoggerAddr at = r.calCurrent;
     if (at != 0 && r.sameChannel == 0) at = std::min(at + 4u * static_cast<uint32_t>(rep), lastCalCurrent);
     float factor = at != 0 ? LoadAt<float>(HostPtr(at)) : 1.0f;
-    float m = OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f);
-    float o = OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
+    float m = scaling.multiplier.Value(rep);
+    float o = scaling.offset.Value(rep);
     float value = static_cast<float>(reading - offset) * ranges[range].gain * m * factor + o;
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
+    StoreMeasuredValue(destination, rep, value);
   }
   return r.next;
 }
@@ -230,16 +234,16 @@ LoggerAddr ExecThermistor(LoggerAddr record) {
   int32_t step = WordsPerReading(r.integration);
   const CalibrationRangeRecord* ranges = CalibrationRanges();
   float slot = r.excitationResult != 0 ? LoadAt<float>(HostPtr(r.excitationResult)) : 0.0f;
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
+  const MeasuredScaling scaling = PlaceScaling(r, r.reps);
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     float first = RawReading(raw, r.integration, nullptr);
     float second = RawReading(raw + step, r.integration, nullptr);
     raw += 2 * step;
     float d = std::trunc(first - second);
     float x = (ranges[r.excitationRange % 3].gain / slot) / (d * ranges[r.range % 3].gain);
-    float m = OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f);
-    float o = OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
     float t = std::isnan(d) ? MissingValue() : ThermistorTemperature(r.probe, x);
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, std::isnan(t) ? t : t * m + o);
+    StoreMeasuredValue(destination, rep, std::isnan(t) ? t : scaling.Apply(t, rep));
   }
   return r.next;
 }
@@ -247,18 +251,18 @@ LoggerAddr ExecThermistor(LoggerAddr record) {
 LoggerAddr ExecTCCalc(LoggerAddr record) {
   auto& r = *HostPtr<TCCalcRecord>(record);
   const ThermocoupleBlock& tc = r.thermocouple;
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
+  const bool referencePerRep = tc.referencePerRepetition != 0;
+  const MeasuredOperand reference =
+      PlaceOperand(tc.referenceAddress, tc.referenceCode, referencePerRep, r.reps, MissingValue());
+  const MeasuredOperand source =
+      PlaceOperand(r.source, r.sourceCode, r.sourcePerRep != 0, r.reps, MissingValue());
+  const MeasuredScaling scaling = PlaceScaling(r, r.reps);
   float junction = 0;
   for (int32_t rep = 0; rep < r.reps; ++rep) {
-    if (rep == 0 || tc.referencePerRepetition != 0) {
-      float reference = OperandValue(tc.referenceAddress, tc.referenceCode, tc.referencePerRepetition != 0,
-                                     rep, MissingValue());
-      junction = TcTempToMillivolts(tc.type, reference);
-    }
-    float source = OperandValue(r.source, r.sourceCode, r.sourcePerRep != 0, rep, MissingValue());
-    float m = OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f);
-    float o = OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
-    StoreMeasuredValue(r.destination, r.destinationCode, rep,
-                       TcMillivoltsToTemp(tc.type, source + junction) * m + o);
+    if (rep == 0 || referencePerRep) junction = TcTempToMillivolts(tc.type, reference.Value(rep));
+    float degrees = TcMillivoltsToTemp(tc.type, source.Value(rep) + junction);
+    StoreMeasuredValue(destination, rep, scaling.Apply(degrees, rep));
   }
   return r.next;
 }

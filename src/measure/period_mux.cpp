@@ -16,6 +16,7 @@
 #include "measure/analog_ranges.h"
 #include "measure/terminal_usage.h"
 #include "measure/thermocouple_tables.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -370,6 +371,8 @@ LoggerAddr ExecPeriodAvg(LoggerAddr record) {
   auto& r = *HostPtr<PeriodAvgRecord>(record);
   const uint8_t* counts = PeriodCounts(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (counts == nullptr) return r.next;
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
+  const MeasuredScaling scaling = PlaceScaling(r, r.reps);
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     uint32_t c = LoadAt<uint32_t>(counts + 4 * rep);
     float value = MissingValue();
@@ -377,10 +380,9 @@ LoggerAddr ExecPeriodAvg(LoggerAddr record) {
     if (c != 0xFFFFFFFFu && 220.0 * c >= 24000.0 * cycles && c != 0) {
       float v = r.outputOption == 0 ? static_cast<float>(c / (24.0 * cycles))
                                     : static_cast<float>(2.4e7 * cycles / c);
-      value = v * OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f) +
-              OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
+      value = scaling.Apply(v, rep);
     }
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
+    StoreMeasuredValue(destination, rep, value);
   }
   return r.next;
 }
@@ -389,15 +391,13 @@ LoggerAddr ExecWR830(LoggerAddr record) {
   auto& r = *HostPtr<WR830Record>(record);
   const uint8_t* counts = PeriodCounts(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (counts == nullptr) return r.next;
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
+  const MeasuredScaling scaling = PlaceScaling(r, r.reps);
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     uint32_t c = LoadAt<uint32_t>(counts + 4 * rep);
     float value = MissingValue();
-    if (c != 0xFFFFFFFFu && 220.0 * c >= 240000.0) {
-      value = static_cast<float>(c / 240.0) *
-                  OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f) +
-              OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
-    }
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
+    if (c != 0xFFFFFFFFu && 220.0 * c >= 240000.0) value = scaling.Apply(static_cast<float>(c / 240.0), rep);
+    StoreMeasuredValue(destination, rep, value);
   }
   return r.next;
 }
@@ -437,19 +437,19 @@ LoggerAddr ExecMX32T(LoggerAddr record) {
       float ratio = (0.09706546f * vx - vb) * 10.025f / (0.902935f * vx + vb);
       temperature = MuxReferenceTemperature(ratio);
     }
-    StoreMeasuredValue(r.reference, r.referenceCode, 0, temperature);
+    StoreMeasuredValue(OperandAt(r.reference, r.referenceCode), 0, temperature);
   }
-  float reference = OperandValue(r.reference, r.referenceCode, false, 0, MissingValue());
+  float reference = PlaceOperand(r.reference, r.referenceCode, false, 0, MissingValue()).Value(0);
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
+  const MeasuredScaling scaling = PlaceScaling(r, r.reps);
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     int32_t range = r.range;
     float reading = read(r.autorange != 0 ? &range : nullptr);
     range %= 3;
     if (r.reverse == 0) reading = static_cast<float>(reading - ranges[range].offset);
     float v = reading * ranges[range].gain * r.resultScale;
-    float m = OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f);
-    float o = OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
     if (r.type >= 0) v = TcMillivoltsToTemp(r.type, v + TcTempToMillivolts(r.type, reference));
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, v * m + o);
+    StoreMeasuredValue(destination, rep, scaling.Apply(v, rep));
   }
   return r.next;
 }

@@ -18,6 +18,7 @@
 #include "measure/analog_measurement.h"
 #include "measure/param_values.h"
 #include "measure/terminal_usage.h"
+#include "program/general_operands.h"
 #include "program/end_of_program.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
@@ -349,6 +350,8 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
   position[r.reps] = stamp;
   if (gPulseCountResetFlag != 0) gPulseCountResetTaken = 1;
   bool restart = r.firstRun != 0 || gPulseCountResetFlag != 0;
+  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
+  const MeasuredScaling scaling = PlaceScaling(r, r.reps);
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     uint32_t count = LoadAt<uint32_t>(counts + r.firstSlot + rep);
     uint32_t difference = (count - last[rep]) & kCounterMask;
@@ -377,10 +380,9 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
         value =
             scans * elapsed != 0 ? static_cast<float>(sum[rep] * 1000.0 / (scans * elapsed)) : MissingValue();
       }
-      value = value * OperandValue(r.multiplier, r.multiplierCode, r.multiplierPerRep != 0, rep, 1.0f) +
-              OperandValue(r.offset, r.offsetCode, r.offsetPerRep != 0, rep, 0.0f);
+      value = scaling.Apply(value, rep);
     }
-    StoreMeasuredValue(r.destination, r.destinationCode, rep, value);
+    StoreMeasuredValue(destination, rep, value);
   }
   r.firstRun = 0;
   return r.next;

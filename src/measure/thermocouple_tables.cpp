@@ -11,8 +11,10 @@ constexpr int kTcMaxSegments = 4;
 // A type whose forward conversion has one set of coefficients.
 constexpr float kNoSplit = -1.0e30f;
 
-// Temperature to millivolts: below the split the first set, at or above it the second.
+// Temperature to millivolts: below the split the first set, at or above it the second. A temperature
+// outside [first, last] has no trusted voltage.
 struct TcForward {
+  float first, last;
   float split;
   float low[kTcCoefficients];
   float high[kTcCoefficients];
@@ -31,47 +33,50 @@ struct TcInverse {
 };
 
 // Near-minimax fits of degree 6 to the international reference functions of each type, written by
-// scripts/thermocouple_fit.py. The forward sets cover the temperatures a reference junction sees (the
-// split types below and above 0 C), within 0.02 C; the inverse segments cover the types' measuring
-// ranges, within 0.07 C (0.18 C for types R and S, where single precision limits the top segment). Each
-// range is held to the reference value at its ends, so that neighbouring ranges meet within 0.001 C (the
-// comments give the temperatures at which the segments meet).
+// scripts/thermocouple_fit.py. The forward sets are fitted on the temperatures a reference junction sees
+// (the split types below and above 0 C), within 0.02 C; each is trusted over the whole degrees around
+// its fitted range where it keeps within 0.1 C of the reference function (never less than the logger's
+// reference-junction range, -55 to 85 C; below 0 C type B keeps the polynomial's value, its reference
+// function starting there). The inverse segments cover the types' measuring ranges, within 0.07 C
+// (0.18 C for types R and S, where single precision limits the top segment). Each range is held to the
+// reference value at its ends, so that neighbouring ranges meet within 0.001 C (the comments give the
+// temperatures at which the segments meet).
 constexpr TcForward kTcForward[kTcTypes] = {
-    // TypeT: -200 to 400 C, split at 0 C.
-    {0.0f,
+    // TypeT: fitted from -200 to 400 C, split at 0 C, trusted from -219 to 434 C.
+    {-219.0f, 434.0f, 0.0f,
      {0.0f, 0.038782142f, 4.6787092e-05f, -1.35295215e-08f, 3.0352254e-10f, 1.4597437e-12f, 2.4248133e-15f},
      {0.0f, 0.038602095f, 4.259672e-05f, 8.443825e-09f, -2.1447279e-10f, 5.2923036e-13f, -4.528027e-16f}},
-    // TypeE: -200 to 600 C, split at 0 C.
-    {0.0f,
+    // TypeE: fitted from -200 to 600 C, split at 0 C, trusted from -220 to 620 C.
+    {-220.0f, 620.0f, 0.0f,
      {0.0f, 0.058726735f, 5.6368834e-05f, -5.4685863e-08f, 2.471177e-10f, 9.812911e-13f, 2.2984891e-15f},
      {0.0f, 0.058549363f, 4.9000624e-05f, -1.48438e-08f, -1.2043384e-10f, 2.1741386e-13f, -1.2366044e-16f}},
-    // TypeK: -60 to 200 C.
-    {kNoSplit,
+    // TypeK: fitted from -60 to 200 C, trusted from -95 to 209 C.
+    {-95.0f, 209.0f, kNoSplit,
      {-0.00041458395f, 0.039418727f, 2.6982767e-05f, -1.13454604e-07f, -4.8517947e-12f, -6.1027913e-13f,
       4.485672e-15f},
      {}},
-    // TypeJ: -100 to 400 C.
-    {kNoSplit,
+    // TypeJ: fitted from -100 to 400 C, trusted from -147 to 457 C.
+    {-147.0f, 457.0f, kNoSplit,
      {-9.1339454e-05f, 0.05038245f, 3.0530697e-05f, -8.610976e-08f, 1.2899865e-10f, -1.3239027e-13f,
       9.148168e-17f},
      {}},
-    // TypeB: 0 to 400 C.
-    {kNoSplit,
+    // TypeB: fitted from 0 to 400 C, trusted from -55 to 777 C.
+    {-55.0f, 777.0f, kNoSplit,
      {1.7210328e-10f, -0.0002465082f, 5.904042e-06f, -1.3257931e-09f, 1.5668291e-12f, -1.694453e-15f,
       6.229036e-19f},
      {}},
-    // TypeR: -50 to 400 C.
-    {kNoSplit,
+    // TypeR: fitted from -50 to 400 C, trusted from -55 to 471 C.
+    {-55.0f, 471.0f, kNoSplit,
      {-3.6300962e-06f, 0.005289332f, 1.3921589e-05f, -2.3793769e-08f, 3.3817157e-11f, -3.4754043e-14f,
       1.8915343e-17f},
      {}},
-    // TypeS: -50 to 400 C.
-    {kNoSplit,
+    // TypeS: fitted from -50 to 400 C, trusted from -55 to 491 C.
+    {-55.0f, 491.0f, kNoSplit,
      {-1.4894274e-06f, 0.0054029915f, 1.2595461e-05f, -2.3201398e-08f, 3.1351137e-11f, -2.8241459e-14f,
       1.3277865e-17f},
      {}},
-    // TypeN: -200 to 600 C, split at 0 C.
-    {0.0f,
+    // TypeN: fitted from -200 to 600 C, split at 0 C, trusted from -223 to 622 C.
+    {-223.0f, 622.0f, 0.0f,
      {0.0f, 0.02616333f, 1.1468124e-05f, -7.2844784e-08f, 3.6505662e-10f, 1.7025504e-12f, 2.5240061e-15f},
      {0.0f, 0.025875174f, 1.777228e-05f, 1.7641637e-08f, -9.555525e-11f, 1.3468603e-13f, -6.881192e-17f}},
 };
@@ -176,6 +181,8 @@ bool ValidType(int32_t type) { return type >= 0 && type < kTcTypes; }
 float TcTempToMillivolts(int32_t type, float degrees) {
   if (!ValidType(type)) return MissingValue();
   const TcForward& f = kTcForward[type];
+  // Beyond its span the polynomial drifts away from the reference function without a sign.
+  if (!(degrees >= f.first && degrees <= f.last)) return MissingValue();
   const float* c = f.split != kNoSplit && degrees >= f.split ? f.high : f.low;
   return EvalPolynomial(kTcDegree, c, degrees);
 }

@@ -7,7 +7,8 @@
 
 inline constexpr int32_t kTcTypes = 8;
 
-// Millivolts of a thermocouple of `type` at `degrees` C; not-a-number for a type outside 0..7.
+// Millivolts of a thermocouple of `type` at `degrees` C against 0 C; not-a-number for a type outside 0..7
+// or a temperature outside the span the type's conversion is trusted in (at least -55 to 85 C).
 float TcTempToMillivolts(int32_t type, float degrees);
 // Degrees C of a thermocouple voltage in millivolts; not-a-number for a type outside 0..7.
 float TcMillivoltsToTemp(int32_t type, float millivolts);

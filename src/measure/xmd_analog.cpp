@@ -12,6 +12,7 @@
 #include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
 #include "measure/thermocouple_tables.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -217,27 +218,27 @@ LoggerAddr ExecXmdAnalog(LoggerAddr record) {
   auto* receive = HostPtr<BusReceiveRecord>(command->receiveRecord);
   const int32_t reps = r->payload[kAcReps];
   const auto* tc = HostPtr<ThermocoupleBlock>(r->thermocouple);
-  float reference = 0.0f;
-  if (tc != nullptr && tc->referencePerRepetition == 0)
-    reference =
-        TcTempToMillivolts(tc->type, OperandValue(tc->referenceAddress, tc->referenceCode, false, 0, 0.0f));
   const int32_t values = reps + r->extraValue;
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, values);
+  const MeasuredScaling scaling = PlaceScaling(*r, values);
+  MeasuredOperand referenceTemperature{};
+  float reference = 0.0f;
+  const bool referencePerRep = tc != nullptr && tc->referencePerRepetition != 0;
+  if (tc != nullptr) {
+    referenceTemperature =
+        PlaceOperand(tc->referenceAddress, tc->referenceCode, referencePerRep, values, 0.0f);
+    reference = TcTempToMillivolts(tc->type, referenceTemperature.Value(0));
+  }
   for (int32_t i = 0; i < values; ++i) {
     uint32_t bits = 0;
     if (receive == nullptr || ReadBusValue(receive, r->readTimeout, &bits, false) == 0) break;
     float value = BitsToFloat(bits);
     if (tc != nullptr) {
-      if (tc->referencePerRepetition != 0)
-        reference = TcTempToMillivolts(tc->type,
-                                       OperandValue(tc->referenceAddress, tc->referenceCode, true, i, 0.0f));
+      if (referencePerRep) reference = TcTempToMillivolts(tc->type, referenceTemperature.Value(i));
       value = TcMillivoltsToTemp(tc->type, value + reference);
     }
-    if (r->scaled != 0) {
-      float m = OperandValue(r->multiplier, r->multiplierCode, r->multiplierPerRep != 0, i, 1.0f);
-      float o = OperandValue(r->offset, r->offsetCode, r->offsetPerRep != 0, i, 0.0f);
-      value = value * m + o;
-    }
-    StoreMeasuredValue(r->destination, r->destinationCode, i, value);
+    if (r->scaled != 0) value = scaling.Apply(value, i);
+    StoreMeasuredValue(destination, i, value);
   }
   return r->next;
 }

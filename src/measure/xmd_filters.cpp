@@ -16,6 +16,7 @@
 #include "measure/analog_measurement.h"
 #include "measure/xmd_power_tc.h"
 #include "measure/xmd_rules.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -84,15 +85,12 @@ uint32_t FilteredInputTimeout(BusModuleRecord* module) {
   return static_cast<uint32_t>(CheckSpectrumOutputRate(static_cast<int32_t>(units), gInSubScan == 0 ? 1 : 0));
 }
 
-// Value `index` of a destination of 4 or 8 bytes per value.
-void StoreSpectrumValue(LoggerAddr destination, LoggerAddr code, int32_t index, double value, bool wide) {
-  if (!wide) {
-    StoreMeasuredValue(destination, code, index, static_cast<float>(value));
-    return;
-  }
-  const LoggerAddr at = destination != 0 ? destination + static_cast<uint32_t>(index) * 8u
-                                         : (code != 0 ? EvaluateExpression(code, index, 0) : 0);
-  if (at != 0) StoreAt<double>(HostPtr(at), value);
+// Value `index` of a destination of 4 or 8 bytes per value whose first value lies at `at`.
+void StoreSpectrumValue(LoggerAddr at, int32_t index, double value, bool wide) {
+  if (!wide)
+    StoreMeasuredValue(at, index, static_cast<float>(value));
+  else if (at != 0)
+    StoreAt<double>(HostPtr(at + static_cast<uint32_t>(index) * 8u), value);
 }
 
 // One value from the module: false when the sequence is stopping.
@@ -231,12 +229,14 @@ LoggerAddr ExecXmdFilt(LoggerAddr record) {
   auto* r = HostPtr<XmdFiltRecord>(record);
   if (gSequentialMode != 0) StartBusScan(&r->command);
   const bool wide = r->wide != 0;
-  for (int32_t i = 0; i < r->payload[kFiReps]; ++i) {
+  const int32_t reps = r->payload[kFiReps];
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, reps);
+  const MeasuredScaling scaling = PlaceScaling(*r, reps);
+  for (int32_t i = 0; i < reps; ++i) {
     double value = 0.0;
     if (!ReadSpectrumValue(r->command, r->readTimeout, wide, &value)) break;
-    const float m = OperandValue(r->multiplier, r->multiplierCode, r->multiplierPerRep != 0, i, 1.0f);
-    const float o = OperandValue(r->offset, r->offsetCode, r->offsetPerRep != 0, i, 0.0f);
-    StoreSpectrumValue(r->destination, r->destinationCode, i, value * m + o, wide);
+    // A DOUBLE value keeps its precision through the scaling.
+    StoreSpectrumValue(destination, i, value * scaling.multiplier.Value(i) + scaling.offset.Value(i), wide);
   }
   return r->next;
 }
@@ -245,10 +245,12 @@ LoggerAddr ExecXmdFftFilt(LoggerAddr record) {
   auto* r = HostPtr<XmdFftRecord>(record);
   if (gSequentialMode != 0) StartBusScan(&r->command);
   const bool wide = r->wide != 0;
+  const auto count = static_cast<int32_t>(r->valueCount);
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, count);
   for (uint32_t i = 0; i < r->valueCount; ++i) {
     double value = 0.0;
     if (!ReadSpectrumValue(r->command, r->readTimeout, wide, &value)) break;
-    StoreSpectrumValue(r->destination, r->destinationCode, static_cast<int32_t>(i), value, wide);
+    StoreSpectrumValue(destination, static_cast<int32_t>(i), value, wide);
   }
   return r->next;
 }
@@ -256,11 +258,13 @@ LoggerAddr ExecXmdFftFilt(LoggerAddr record) {
 LoggerAddr ExecXmdCalRead(LoggerAddr record) {
   auto* r = HostPtr<XmdCalReadRecord>(record);
   const bool wide = r->wide != 0;
+  const auto count = static_cast<int32_t>(r->valueCount);
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, count);
   for (uint32_t i = 0; i < r->valueCount; ++i) {
     double value = 0.0;
     // The module sends its calibration values together: only the first waits.
     if (!ReadSpectrumValue(r->command, i == 0 ? r->readTimeout : 1u, wide, &value)) break;
-    StoreSpectrumValue(r->destination, r->destinationCode, static_cast<int32_t>(i), value, wide);
+    StoreSpectrumValue(destination, static_cast<int32_t>(i), value, wide);
   }
   return r->next;
 }

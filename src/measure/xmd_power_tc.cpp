@@ -12,6 +12,7 @@
 #include "values/statement_record.h"
 #include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
+#include "program/general_operands.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -219,17 +220,19 @@ LoggerAddr ExecXmdBattery(LoggerAddr record) {
   if (gSequentialMode != 0) StartBusScan(&r->command);
   float value = 0.0f;
   if (ReadValue(&r->command, r->readTimeout, &value))
-    StoreMeasuredValue(r->destination, r->destinationCode, 0, value);
+    StoreMeasuredValue(OperandAt(r->destination, r->destinationCode), 0, value);
   return r->next;
 }
 
 LoggerAddr ExecXmdTcComp(LoggerAddr record) {
   auto* r = HostPtr<XmdTcCompRecord>(record);
   if (gSequentialMode != 0) StartBusScan(&r->command);
-  for (int32_t i = 0; i < r->payload[kTcReps]; ++i) {
+  const int32_t reps = r->payload[kTcReps];
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, reps);
+  for (int32_t i = 0; i < reps; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    StoreMeasuredValue(r->destination, r->destinationCode, i, value);
+    StoreMeasuredValue(destination, i, value);
   }
   return r->next;
 }
@@ -237,12 +240,13 @@ LoggerAddr ExecXmdTcComp(LoggerAddr record) {
 LoggerAddr ExecXmdPeriodAvg(LoggerAddr record) {
   auto* r = HostPtr<XmdPeriodAvgRecord>(record);
   if (gSequentialMode != 0) StartBusScan(&r->command);
-  for (int32_t i = 0; i < r->payload[kPaReps]; ++i) {
+  const int32_t reps = r->payload[kPaReps];
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, reps);
+  const MeasuredScaling scaling = PlaceScaling(*r, reps);
+  for (int32_t i = 0; i < reps; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    const float m = OperandValue(r->multiplier, r->multiplierCode, r->multiplierPerRep != 0, i, 1.0f);
-    const float o = OperandValue(r->offset, r->offsetCode, r->offsetPerRep != 0, i, 0.0f);
-    StoreMeasuredValue(r->destination, r->destinationCode, i, value * m + o);
+    StoreMeasuredValue(destination, i, scaling.Apply(value, i));
   }
   return r->next;
 }
@@ -250,10 +254,11 @@ LoggerAddr ExecXmdPeriodAvg(LoggerAddr record) {
 LoggerAddr ExecXmdOffsetRd(LoggerAddr record) {
   auto* r = HostPtr<XmdOffsetRdRecord>(record);
   if (gSequentialMode != 0) StartBusScan(&r->command);
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, 2);
   for (int32_t i = 0; i < 2; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    StoreMeasuredValue(r->destination, r->destinationCode, i, value);
+    StoreMeasuredValue(destination, i, value);
   }
   return r->next;
 }
@@ -290,19 +295,22 @@ LoggerAddr ExecXmdAcPower(LoggerAddr record) {
   if (g < 1 || m < 1 || g > 32 || m > 32) return r->next;
   std::vector<int64_t> places;
   AcPowerPlaces(g, m, r->payload[kApConfiguration] != 1 ? 1 : 0, &places);
+  // The values go as far as the destination variable reaches.
+  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode);
+  const LoggerAddr end = r->destination != 0 ? r->destinationEnd : VariableEndAddress(destination);
   for (int64_t place : places) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) return r->next;
     if (place < 0) continue;
-    if (r->destination != 0 && r->destinationEnd != 0 &&
-        int64_t{r->destination} + place * 4 >= int64_t{r->destinationEnd})
-      continue;
-    StoreMeasuredValue(r->destination, r->destinationCode, static_cast<int32_t>(place), value);
+    if (destination != 0 && end != 0 && int64_t{destination} + place * 4 >= int64_t{end}) continue;
+    StoreMeasuredValue(destination, static_cast<int32_t>(place), value);
   }
+  const LoggerAddr harmonics =
+      OperandAt(r->harmonics, r->harmonicsCode, static_cast<int32_t>(r->harmonicsCount));
   for (uint32_t i = 0; i < r->harmonicsCount && r->harmonics + r->harmonicsCode != 0; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    StoreMeasuredValue(r->harmonics, r->harmonicsCode, static_cast<int32_t>(i), value);
+    StoreMeasuredValue(harmonics, static_cast<int32_t>(i), value);
   }
   return r->next;
 }
