@@ -570,6 +570,20 @@ void Gx520SetFrame(float value, uint8_t out[6]) {
   out[5] = static_cast<uint8_t>(check >> 8);
 }
 
+namespace {
+
+// The end of a configure transfer: the status at the write position, and the signal for a chained record.
+LoggerAddr FinishGx520Config(const Gx520ConfigRecord* r, uint16_t status) {
+  if (gQrbWritePointer != 0) {
+    StoreAt<uint16_t>(HostPtr(gQrbWritePointer), status);
+    gQrbWritePointer += 2;
+  }
+  if (r->chained != 0 && gSequentialMode == 0) OsSignalEvent(kQrbDeviceEvent + r->highPriority);
+  return r->chain.next;
+}
+
+}  // namespace
+
 uint16_t Gx520SetStatus(uint8_t reply) {
   return reply == kGx520Accepted ? 1 : (reply == kGx520Refused ? 0 : kGx520NoStatus);
 }
@@ -577,6 +591,9 @@ uint16_t Gx520SetStatus(uint8_t reply) {
 LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
   auto* r = HostPtr<Gx520ConfigRecord>(record);
   uint16_t status = kGx520NoStatus;
+  // A chained command is sent at the start of the run after its statement prepared it; the first run of
+  // the scan has nothing prepared and sends nothing, rather than a command to device 0.
+  if (r->chained != 0 && r->prepared == 0) return FinishGx520Config(r, status);
   BeginFrame();
   HwQrbWriteByte((r->address * 16 + kGx520ConfigNibble) & 0xFF);
   HwDelay(kGx520Delay, 0);
@@ -600,12 +617,7 @@ LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
     }
   }
   HwQrbEnd();
-  if (gQrbWritePointer != 0) {
-    StoreAt<uint16_t>(HostPtr(gQrbWritePointer), status);
-    gQrbWritePointer += 2;
-  }
-  if (r->chained != 0 && gSequentialMode == 0) OsSignalEvent(kQrbDeviceEvent + r->highPriority);
-  return r->chain.next;
+  return FinishGx520Config(r, status);
 }
 
 LoggerAddr ExecGx520Config(LoggerAddr record) {
@@ -620,6 +632,7 @@ LoggerAddr ExecGx520Config(LoggerAddr record) {
     command = (command + kGx520ChainShift) & 0xFF;
   }
   r->command = static_cast<uint8_t>(command);
+  r->prepared = 1;
   uint32_t result = kNone;
   if ((r->valueConstant == 0 || command < kGx520QueryCommand) && r->address < kQrbAddresses) {
     bool done = true;

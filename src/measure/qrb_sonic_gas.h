@@ -110,7 +110,7 @@ struct Gx520ConfigRecord {
   uint8_t chained;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad;
+  uint8_t prepared;  // run time: the executor has set address, command and value for the chain
 };
 static_assert(sizeof(Gx520ConfigRecord) == 88);
 static_assert(offsetof(Gx520ConfigRecord, chain) == 12);
