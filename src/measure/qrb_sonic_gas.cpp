@@ -531,17 +531,15 @@ LoggerAddr CompileGX520Configure(uint32_t* header) {
   LoggerAddr self = AddrOf(r);
   r->chain.fn = kExecutorGx520ConfigTransfer;
   r->result = GetParamType(&r->resultCode, header[1], &r->resultClass);
-  uint32_t addressClass = 0;
-  r->addressAt = GetParamType(&r->addressCode, header[2], &addressClass);
+  r->addressAt = GetParamType(&r->addressCode, header[2], &r->addressClass);
   int32_t address = 0;
   // An address known only at run time is checked as address 0 (it books the control port).
-  if (!ConstantIntValue(header[2], r->addressAt, addressClass, &address)) address = 0;
+  if (!ConstantIntValue(header[2], r->addressAt, r->addressClass, &address)) address = 0;
   CheckQrbAddress(address, CurrentName());
-  uint32_t commandClass = 0;
-  r->commandAt = GetParamType(&r->commandCode, header[3], &commandClass);
+  r->commandAt = GetParamType(&r->commandCode, header[3], &r->commandClass);
   r->direct = 1;
   int32_t command = 0;
-  if (ConstantIntValue(header[3], r->commandAt, commandClass, &command) &&
+  if (ConstantIntValue(header[3], r->commandAt, r->commandClass, &command) &&
       (command & 0xFF) >= kGx520ChainedCommand) {
     if (QrbChainsRecords()) {
       r->direct = 0;
@@ -622,8 +620,8 @@ LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
 
 LoggerAddr ExecGx520Config(LoggerAddr record) {
   auto* r = HostPtr<Gx520ConfigRecord>(record);
-  r->address = static_cast<uint8_t>(OperandIntValue(r->addressAt, r->addressCode, 0));
-  int32_t command = OperandIntValue(r->commandAt, r->commandCode, 0);
+  r->address = static_cast<uint8_t>(OperandIntValue(r->addressAt, r->addressCode, r->addressClass));
+  int32_t command = OperandIntValue(r->commandAt, r->commandCode, r->commandClass);
   r->value = Values(r->valueAt, r->valueCode, 1);
   r->budget = QrbTimeBudget();
   LoggerAddr area = AddrOf(&r->localStatus);

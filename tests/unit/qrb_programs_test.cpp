@@ -214,4 +214,32 @@ TEST_F(QrbProgramsTest, ChainedDevicesStoreEveryRunInBothModes) {
   }
 }
 
+// GX520Configure addresses the device its address names, whatever the address's type: 10 x 16 + 15 =
+// 0xAF, the command 5, the value 2.5 most significant byte first (40 20 00 00) and its signature (A6 13).
+// The device's 0xAA sets the status 1.
+TEST_F(QrbProgramsTest, Gx520ConfigureAddressesTheDeviceOfAnyAddressType) {
+  const char* addresses[] = {"10", "AddrL", "AddrF", "AddrL * 2 - 10", "AddrF / 2 + 5"};
+  for (const char* address : addresses) {
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Compile(std::string("Public R, V, AddrL As Long, AddrF\r\n"
+                                  "BeginProg\r\n"
+                                  "  V = 2.5\r\n"
+                                  "  AddrL = 10\r\n"
+                                  "  AddrF = 10\r\n"
+                                  "  Scan (1,Sec,3,1)\r\n"
+                                  "    GX520Configure (R,") +
+                      address +
+                      ",5,V)\r\n"
+                      "  NextScan\r\n"
+                      "EndProg\r\n"),
+              "")
+        << address;
+    Answer({0xAA});
+    RunCompiledProgram(gBeginProgRecord);
+    EXPECT_EQ(BenchTakeSent("qrb"), (Bytes{0xAF, 0x05, 0x40, 0x20, 0, 0, 0xA6, 0x13})) << address;
+    EXPECT_EQ(Get<float>("R"), 1.0f) << address;
+  }
+}
+
 }  // namespace
