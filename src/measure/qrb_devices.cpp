@@ -909,32 +909,20 @@ LoggerAddr CompileQRBPLX7(uint32_t* header) {
   return AddrOf(r);
 }
 
-bool Plx7Transfer(const QrbSerialIoRecord* r) {
+int32_t Plx7Transfer(const QrbSerialIoRecord* r) {
   // No bytes are exchanged: a device exchange would send the address byte plus count x 16 and use the
   // data format (mode >> 10) & 3. It fails only while the capture port is held by another user.
-  return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse;
+  return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse ? -1 : 0;
 }
 
-LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
-  const auto* r = HostPtr<QrbSerialIoRecord>(record);
-  auto reps = static_cast<int32_t>(r->values);
-  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
-  if (r->sendDirection != 0) {
-    if (data != 0 && r->buffer != 0)
-      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
-    Plx7Transfer(r);
-    return r->next;
-  }
-  bool failed = Plx7Transfer(r);
-  if (data == 0 || r->buffer == 0) return r->next;
-  if (failed) {
-    for (uint32_t i = 0; i < r->values; ++i) StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
-    return r->next;
-  }
-  LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
-  LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
+void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
+                       uint32_t received) {
   bool isLong = IsLongClass(r->dataClass);
   for (uint32_t i = 0; i < r->values; ++i) {
+    if (i >= received) {
+      StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
+      continue;
+    }
     LoggerAddr at = r->buffer + i * 4;
     float v = r->integerData != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr<int32_t>(at)))
                                   : LoadAt<float>(HostPtr<float>(at));
@@ -948,6 +936,30 @@ LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
     else
       StoreAt<float>(HostPtr<float>(data + i * 4), v);
   }
+}
+
+LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSerialIoRecord>(record);
+  auto reps = static_cast<int32_t>(r->values);
+  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
+  if (r->sendDirection != 0) {
+    if (data != 0 && r->buffer != 0)
+      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
+    Plx7Transfer(r);
+    return r->next;
+  }
+  int32_t received = Plx7Transfer(r);
+  if (data == 0 || r->buffer == 0) return r->next;
+  // A failed transfer and a transfer that received nothing leave no reading: the values are missing,
+  // never the offset alone of an empty buffer.
+  uint32_t values = received > 0 ? static_cast<uint32_t>(received) / 4 : 0;
+  LoggerAddr multiplier = 0;
+  LoggerAddr offset = 0;
+  if (values != 0) {
+    multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
+    offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
+  }
+  ConvertPlx7Buffer(r, data, multiplier, offset, values);
   return r->next;
 }
 

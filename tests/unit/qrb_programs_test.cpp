@@ -242,4 +242,28 @@ TEST_F(QrbProgramsTest, Gx520ConfigureAddressesTheDeviceOfAnyAddressType) {
   }
 }
 
+// QRBPLX7 exchanges no bytes with its device: a receive that got nothing stores what a failed one stores,
+// all-ones words (NaN in FLOAT data, -1 in LONG data), not 0 x 2 + 10 = 10 as a reading.
+TEST_F(QrbProgramsTest, SerialInterfaceReceiveOfNothingStoresNoValues) {
+  ASSERT_EQ(Compile("Public P(3), L(3) As Long, I As Long\r\n"
+                    "BeginProg\r\n"
+                    "  Scan (1,Sec,3,2)\r\n"
+                    "    For I = 1 To 3\r\n"
+                    "      P(I) = 7\r\n"
+                    "      L(I) = 7\r\n"
+                    "    Next I\r\n"
+                    "    QRBPLX7 (P(),1,5,1,0,0,0,3,2,10)\r\n"
+                    "    QRBPLX7 (L(),1,6,1,0,0,0,3,2,10)\r\n"
+                    "  NextScan\r\n"
+                    "EndProg\r\n"),
+            "");
+  Answer({});
+  RunCompiledProgram(gBeginProgRecord);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(std::isnan(Get<float>("P", i))) << i << ": " << Get<float>("P", i);
+    EXPECT_EQ(Get<int32_t>("L", i), -1) << i;
+  }
+  EXPECT_TRUE(BenchTakeSent("qrb").empty());
+}
+
 }  // namespace
