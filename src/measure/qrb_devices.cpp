@@ -420,6 +420,14 @@ uint32_t ElementsFrom(LoggerAddr address) {
   return end > address ? (end - address) / 4 : 0;
 }
 
+// The values the general I/O device can store from `data`: its elements, at most the device's 16; 16
+// when no variable holds it.
+uint32_t Gp24Room(LoggerAddr data) {
+  constexpr uint32_t kGp24MaxValues = 16;
+  uint32_t room = ElementsFrom(data);
+  return room == 0 || room > kGp24MaxValues ? kGp24MaxValues : room;
+}
+
 void LinkTimedControl(QrbControlOutRecord* r) {
   for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next) {
     auto* decl = HostPtr<TimedControlDecl>(d);
@@ -976,10 +984,13 @@ LoggerAddr CompileQRBGP24(uint32_t* header) {
   // An address outside the bus has no instance counter.
   if (CheckQrbAddress(Param(header, 3), CurrentName()) == 0)
     r->instance = static_cast<uint8_t>(++gQrbAddressWord[r->address]);
+  // A multiplier or offset given as an array steps along with the values the device sends, which may be
+  // as many as the data variable takes; a data variable found only at run time is checked then.
+  int32_t room = r->data != 0 ? static_cast<int32_t>(Gp24Room(r->data)) : 0;
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several, room);
   r->multiplierArray = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several, room);
   r->offsetArray = static_cast<uint8_t>(several);
   r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
                         : gCurrentScan != 0   ? QrbTimeBudget()
@@ -1084,8 +1095,7 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
   LoggerAddr data = Values(r->data, r->dataCode, std::max<int32_t>(r->valueCount, 1));
   LoggerAddr status = Values(r->status, r->statusCode, 1);
   // The device's layout may ask for more values than the data variable holds: those count as absent.
-  uint32_t room = ElementsFrom(data);
-  if (room == 0 || room > 16) room = 16;
+  uint32_t room = Gp24Room(data);
   if (r->configured == 0) Gp24Transfer(r);
   bool good = r->configured != 0;
   if (good && r->direction == 0) {
@@ -1119,11 +1129,17 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
     LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->valueCount : 1);
     LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->valueCount : 1);
     good = Gp24Transfer(r) == 0;
+    // Multipliers and offsets per value end where their arrays end (checked while compiling unless the
+    // data variable is found only at run time): the values past them count as absent.
+    uint32_t scaled = room;
+    if (r->multiplierArray != 0) scaled = std::min(scaled, ElementsFrom(multiplier));
+    if (r->offsetArray != 0) scaled = std::min(scaled, ElementsFrom(offset));
     for (uint32_t v = 0; good && data != 0; ++v) {
-      uint32_t count = (r->deviceStatus & 0x1F) == 7 ? 16 : r->valueCount;
-      if (v >= count || v >= room) break;
+      bool bits = (r->deviceStatus & 0x1F) == 7;
+      uint32_t count = bits ? 16 : r->valueCount;
+      if (v >= count || v >= room || (!bits && v >= scaled)) break;
       float value = 0;
-      if ((r->deviceStatus & 0x1F) == 7) {
+      if (bits) {
         uint16_t word = 0;
         std::memcpy(&word, r->dataArea, 2);
         value = (word >> v & 1) != 0 ? 1.0f : 0.0f;

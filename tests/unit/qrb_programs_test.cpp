@@ -266,4 +266,43 @@ TEST_F(QrbProgramsTest, SerialInterfaceReceiveOfNothingStoresNoValues) {
   EXPECT_TRUE(BenchTakeSent("qrb").empty());
 }
 
+// QRBGP24 steps a multiplier and an offset given as arrays along with the values the device sends. With
+// the data element found only at run time nothing could be checked while compiling: the values past the
+// end of M() and O() count as absent, as values past the data variable do, and M() and O() are not read
+// past their ends (into O and After). The device reports status 0x13 (four 4-byte values from the
+// device) and sends 10, 20, 30, 40: D(1) = 10 x 2 + 1 = 21, D(2) = 20 x 3 + 2 = 62, D(3) and D(4) keep -1.
+TEST_F(QrbProgramsTest, GeneralIoScalesOnlyAsFarAsItsMultipliersReach) {
+  ASSERT_EQ(Compile("Public D(4), S, M(2), O(2), After(2), K As Long, I As Long\r\n"
+                    "BeginProg\r\n"
+                    "  M(1) = 2\r\n"
+                    "  M(2) = 3\r\n"
+                    "  O(1) = 1\r\n"
+                    "  O(2) = 2\r\n"
+                    "  After(1) = 5\r\n"
+                    "  After(2) = 5\r\n"
+                    "  K = 1\r\n"
+                    "  Scan (1,Sec,3,1)\r\n"
+                    "    For I = 1 To 4\r\n"
+                    "      D(I) = -1\r\n"
+                    "    Next I\r\n"
+                    "    QRBGP24 (D(K),S,1,9,1,2,3,4,M(),O())\r\n"
+                    "  NextScan\r\n"
+                    "EndProg\r\n"),
+            "");
+  // The configuration frame's check covers command 9, instance 1, the mode words 1..4 and the status;
+  // the exchange's covers command 9 and the sixteen bytes received, and comes high byte first.
+  const Bytes configured = {9, 1, 0, 1, 0, 2, 0, 3, 0, 4, 0x13};
+  const uint16_t c1 = CalcSignature(kSignatureSeed, configured.data(), configured.data() + configured.size());
+  const Bytes values = {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0, 0, 0};
+  Bytes exchanged = Join({{9}, values});
+  const uint16_t c2 = CalcSignature(kSignatureSeed, exchanged.data(), exchanged.data() + exchanged.size());
+  Answer(Join({{0x13, static_cast<uint8_t>(c1), static_cast<uint8_t>(c1 >> 8)}, values,
+                              {static_cast<uint8_t>(c2 >> 8), static_cast<uint8_t>(c2)}}));
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_FALSE(BenchInputWaiting("qrb"));
+  EXPECT_EQ(Get<float>("S"), 0.0f);
+  const float expected[4] = {21, 62, -1, -1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Get<float>("D", i), expected[i]) << i;
+}
+
 }  // namespace
