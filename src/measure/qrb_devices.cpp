@@ -420,6 +420,14 @@ uint32_t ElementsFrom(LoggerAddr address) {
   return end > address ? (end - address) / 4 : 0;
 }
 
+// The values the general I/O device can store from `data`: its elements, at most the device's 16; 16
+// when no variable holds it.
+uint32_t Gp24Room(LoggerAddr data) {
+  constexpr uint32_t kGp24MaxValues = 16;
+  uint32_t room = ElementsFrom(data);
+  return room == 0 || room > kGp24MaxValues ? kGp24MaxValues : room;
+}
+
 void LinkTimedControl(QrbControlOutRecord* r) {
   for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next) {
     auto* decl = HostPtr<TimedControlDecl>(d);
@@ -909,32 +917,20 @@ LoggerAddr CompileQRBPLX7(uint32_t* header) {
   return AddrOf(r);
 }
 
-bool Plx7Transfer(const QrbSerialIoRecord* r) {
+int32_t Plx7Transfer(const QrbSerialIoRecord* r) {
   // No bytes are exchanged: a device exchange would send the address byte plus count x 16 and use the
   // data format (mode >> 10) & 3. It fails only while the capture port is held by another user.
-  return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse;
+  return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse ? -1 : 0;
 }
 
-LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
-  const auto* r = HostPtr<QrbSerialIoRecord>(record);
-  auto reps = static_cast<int32_t>(r->values);
-  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
-  if (r->sendDirection != 0) {
-    if (data != 0 && r->buffer != 0)
-      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
-    Plx7Transfer(r);
-    return r->next;
-  }
-  bool failed = Plx7Transfer(r);
-  if (data == 0 || r->buffer == 0) return r->next;
-  if (failed) {
-    for (uint32_t i = 0; i < r->values; ++i) StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
-    return r->next;
-  }
-  LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
-  LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
+void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
+                       uint32_t received) {
   bool isLong = IsLongClass(r->dataClass);
   for (uint32_t i = 0; i < r->values; ++i) {
+    if (i >= received) {
+      StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
+      continue;
+    }
     LoggerAddr at = r->buffer + i * 4;
     float v = r->integerData != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr<int32_t>(at)))
                                   : LoadAt<float>(HostPtr<float>(at));
@@ -948,6 +944,30 @@ LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
     else
       StoreAt<float>(HostPtr<float>(data + i * 4), v);
   }
+}
+
+LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
+  const auto* r = HostPtr<QrbSerialIoRecord>(record);
+  auto reps = static_cast<int32_t>(r->values);
+  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
+  if (r->sendDirection != 0) {
+    if (data != 0 && r->buffer != 0)
+      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
+    Plx7Transfer(r);
+    return r->next;
+  }
+  int32_t received = Plx7Transfer(r);
+  if (data == 0 || r->buffer == 0) return r->next;
+  // A failed transfer and a transfer that received nothing leave no reading: the values are missing,
+  // never the offset alone of an empty buffer.
+  uint32_t values = received > 0 ? static_cast<uint32_t>(received) / 4 : 0;
+  LoggerAddr multiplier = 0;
+  LoggerAddr offset = 0;
+  if (values != 0) {
+    multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
+    offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
+  }
+  ConvertPlx7Buffer(r, data, multiplier, offset, values);
   return r->next;
 }
 
@@ -964,10 +984,13 @@ LoggerAddr CompileQRBGP24(uint32_t* header) {
   // An address outside the bus has no instance counter.
   if (CheckQrbAddress(Param(header, 3), CurrentName()) == 0)
     r->instance = static_cast<uint8_t>(++gQrbAddressWord[r->address]);
+  // A multiplier or offset given as an array steps along with the values the device sends, which may be
+  // as many as the data variable takes; a data variable found only at run time is checked then.
+  int32_t room = r->data != 0 ? static_cast<int32_t>(Gp24Room(r->data)) : 0;
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several, room);
   r->multiplierArray = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several, room);
   r->offsetArray = static_cast<uint8_t>(several);
   r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
                         : gCurrentScan != 0   ? QrbTimeBudget()
@@ -1072,8 +1095,7 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
   LoggerAddr data = Values(r->data, r->dataCode, std::max<int32_t>(r->valueCount, 1));
   LoggerAddr status = Values(r->status, r->statusCode, 1);
   // The device's layout may ask for more values than the data variable holds: those count as absent.
-  uint32_t room = ElementsFrom(data);
-  if (room == 0 || room > 16) room = 16;
+  uint32_t room = Gp24Room(data);
   if (r->configured == 0) Gp24Transfer(r);
   bool good = r->configured != 0;
   if (good && r->direction == 0) {
@@ -1107,11 +1129,17 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
     LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->valueCount : 1);
     LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->valueCount : 1);
     good = Gp24Transfer(r) == 0;
+    // Multipliers and offsets per value end where their arrays end (checked while compiling unless the
+    // data variable is found only at run time): the values past them count as absent.
+    uint32_t scaled = room;
+    if (r->multiplierArray != 0) scaled = std::min(scaled, ElementsFrom(multiplier));
+    if (r->offsetArray != 0) scaled = std::min(scaled, ElementsFrom(offset));
     for (uint32_t v = 0; good && data != 0; ++v) {
-      uint32_t count = (r->deviceStatus & 0x1F) == 7 ? 16 : r->valueCount;
-      if (v >= count || v >= room) break;
+      bool bits = (r->deviceStatus & 0x1F) == 7;
+      uint32_t count = bits ? 16 : r->valueCount;
+      if (v >= count || v >= room || (!bits && v >= scaled)) break;
       float value = 0;
-      if ((r->deviceStatus & 0x1F) == 7) {
+      if (bits) {
         uint16_t word = 0;
         std::memcpy(&word, r->dataArea, 2);
         value = (word >> v & 1) != 0 ? 1.0f : 0.0f;

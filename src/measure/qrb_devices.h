@@ -276,8 +276,14 @@ LoggerAddr QrbSwitchTransfer(LoggerAddr record);
 void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination);
 LoggerAddr ExecQrbRaw(LoggerAddr record);
 LoggerAddr QrbRawTransfer(LoggerAddr record);
-// The serial interface device's transfer: true when it failed. No bytes are exchanged with the device.
-bool Plx7Transfer(const QrbSerialIoRecord* r);
+// The serial interface device's transfer: the bytes received into the record's buffer, or -1 when it
+// failed. No bytes are exchanged with the device, so a receive gets none.
+int32_t Plx7Transfer(const QrbSerialIoRecord* r);
+// Stores the first `received` values of the record's buffer into `data` (scaled, as LONG or FLOAT by the
+// data's class); the values not received become all-ones words (NaN for FLOAT, -1 for LONG), as after a
+// failed transfer.
+void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
+                       uint32_t received);
 LoggerAddr ExecQrbSerialIo(LoggerAddr record);
 // The general I/O device's data layout for a status byte: value count, bytes per value, direction.
 struct Gp24Layout {

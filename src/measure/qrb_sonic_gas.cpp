@@ -531,17 +531,15 @@ LoggerAddr CompileGX520Configure(uint32_t* header) {
   LoggerAddr self = AddrOf(r);
   r->chain.fn = kExecutorGx520ConfigTransfer;
   r->result = GetParamType(&r->resultCode, header[1], &r->resultClass);
-  uint32_t addressClass = 0;
-  r->addressAt = GetParamType(&r->addressCode, header[2], &addressClass);
+  r->addressAt = GetParamType(&r->addressCode, header[2], &r->addressClass);
   int32_t address = 0;
   // An address known only at run time is checked as address 0 (it books the control port).
-  if (!ConstantIntValue(header[2], r->addressAt, addressClass, &address)) address = 0;
+  if (!ConstantIntValue(header[2], r->addressAt, r->addressClass, &address)) address = 0;
   CheckQrbAddress(address, CurrentName());
-  uint32_t commandClass = 0;
-  r->commandAt = GetParamType(&r->commandCode, header[3], &commandClass);
+  r->commandAt = GetParamType(&r->commandCode, header[3], &r->commandClass);
   r->direct = 1;
   int32_t command = 0;
-  if (ConstantIntValue(header[3], r->commandAt, commandClass, &command) &&
+  if (ConstantIntValue(header[3], r->commandAt, r->commandClass, &command) &&
       (command & 0xFF) >= kGx520ChainedCommand) {
     if (QrbChainsRecords()) {
       r->direct = 0;
@@ -570,6 +568,20 @@ void Gx520SetFrame(float value, uint8_t out[6]) {
   out[5] = static_cast<uint8_t>(check >> 8);
 }
 
+namespace {
+
+// The end of a configure transfer: the status at the write position, and the signal for a chained record.
+LoggerAddr FinishGx520Config(const Gx520ConfigRecord* r, uint16_t status) {
+  if (gQrbWritePointer != 0) {
+    StoreAt<uint16_t>(HostPtr(gQrbWritePointer), status);
+    gQrbWritePointer += 2;
+  }
+  if (r->chained != 0 && gSequentialMode == 0) OsSignalEvent(kQrbDeviceEvent + r->highPriority);
+  return r->chain.next;
+}
+
+}  // namespace
+
 uint16_t Gx520SetStatus(uint8_t reply) {
   return reply == kGx520Accepted ? 1 : (reply == kGx520Refused ? 0 : kGx520NoStatus);
 }
@@ -577,6 +589,9 @@ uint16_t Gx520SetStatus(uint8_t reply) {
 LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
   auto* r = HostPtr<Gx520ConfigRecord>(record);
   uint16_t status = kGx520NoStatus;
+  // A chained command is sent at the start of the run after its statement prepared it; the first run of
+  // the scan has nothing prepared and sends nothing, rather than a command to device 0.
+  if (r->chained != 0 && r->prepared == 0) return FinishGx520Config(r, status);
   BeginFrame();
   HwQrbWriteByte((r->address * 16 + kGx520ConfigNibble) & 0xFF);
   HwDelay(kGx520Delay, 0);
@@ -600,18 +615,13 @@ LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
     }
   }
   HwQrbEnd();
-  if (gQrbWritePointer != 0) {
-    StoreAt<uint16_t>(HostPtr(gQrbWritePointer), status);
-    gQrbWritePointer += 2;
-  }
-  if (r->chained != 0 && gSequentialMode == 0) OsSignalEvent(kQrbDeviceEvent + r->highPriority);
-  return r->chain.next;
+  return FinishGx520Config(r, status);
 }
 
 LoggerAddr ExecGx520Config(LoggerAddr record) {
   auto* r = HostPtr<Gx520ConfigRecord>(record);
-  r->address = static_cast<uint8_t>(OperandIntValue(r->addressAt, r->addressCode, 0));
-  int32_t command = OperandIntValue(r->commandAt, r->commandCode, 0);
+  r->address = static_cast<uint8_t>(OperandIntValue(r->addressAt, r->addressCode, r->addressClass));
+  int32_t command = OperandIntValue(r->commandAt, r->commandCode, r->commandClass);
   r->value = Values(r->valueAt, r->valueCode, 1);
   r->budget = QrbTimeBudget();
   LoggerAddr area = AddrOf(&r->localStatus);
@@ -620,6 +630,7 @@ LoggerAddr ExecGx520Config(LoggerAddr record) {
     command = (command + kGx520ChainShift) & 0xFF;
   }
   r->command = static_cast<uint8_t>(command);
+  r->prepared = 1;
   uint32_t result = kNone;
   if ((r->valueConstant == 0 || command < kGx520QueryCommand) && r->address < kQrbAddresses) {
     bool done = true;

@@ -94,8 +94,10 @@ struct Gx520ConfigRecord {
   uint32_t resultClass;
   LoggerAddr addressAt;
   LoggerAddr addressCode;
+  uint32_t addressClass;  // the type class the address and the command are read as at run time
   LoggerAddr commandAt;
   LoggerAddr commandCode;
+  uint32_t commandClass;
   LoggerAddr valueAt;
   LoggerAddr valueCode;
   LoggerAddr basePointer;
@@ -110,9 +112,9 @@ struct Gx520ConfigRecord {
   uint8_t chained;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad;
+  uint8_t prepared;  // run time: the executor has set address, command and value for the chain
 };
-static_assert(sizeof(Gx520ConfigRecord) == 88);
+static_assert(sizeof(Gx520ConfigRecord) == 96);
 static_assert(offsetof(Gx520ConfigRecord, chain) == 12);
 
 // What a GX520 option parameter of this value selects: option 4, all 36 values.

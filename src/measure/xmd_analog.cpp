@@ -1,5 +1,6 @@
 #include "measure/xmd_analog.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/diagnostics.h"
@@ -64,6 +65,17 @@ int32_t KindOf(int index) {
 // Statement words of the rebuilt forms: the header and the first four parameters, then the rest.
 constexpr int kRebuiltWords = 16;
 
+// The resistance forms' optional last parameter: 1 reads one more value, into the element after the
+// repetitions' last.
+int32_t ExtraValueFlag(int index, const uint32_t* header) {
+  constexpr int kResistanceExtraAt = 16;
+  constexpr int kResistance3WExtraAt = 15;
+  int at = 0;
+  if (index == kIndexResistance) at = kResistanceExtraAt;
+  if (index == kIndexResistance3W) at = kResistance3WExtraAt;
+  return at != 0 && header[at] != kOmitted && header[at] == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, int32_t singleEnded,
@@ -82,7 +94,11 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   r->moduleType = type;
   const auto reps = static_cast<int32_t>(header[4]);
   b[kAcReps] = reps;
-  r->destination = GetParamReps(&r->destinationCode, header[3], reps);
+  // The destination, and multipliers and offsets given per repetition, are stepped over every value read,
+  // the extra one included.
+  r->extraValue = static_cast<uint8_t>(ExtraValueFlag(index, header));
+  const int32_t values = r->extraValue != 0 && reps < INT32_MAX ? reps + 1 : reps;
+  r->destination = GetParamReps(&r->destinationCode, header[3], values);
   r->scaled = scaled != 0 ? 1 : 0;
 
   const bool offsetType = type >= 225 && type <= 231;
@@ -125,14 +141,12 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   b[kAcNotch] = static_cast<int32_t>(header[p++]);
   if (scaled != 0) {
     int32_t several = 0;
-    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[p++], &several, reps);
+    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[p++], &several, values);
     r->multiplierPerRep = static_cast<uint8_t>(several);
     several = 0;
-    r->offset = GetParamCheckReps(&r->offsetCode, header[p++], &several, reps);
+    r->offset = GetParamCheckReps(&r->offsetCode, header[p++], &several, values);
     r->offsetPerRep = static_cast<uint8_t>(several);
   }
-  if (index == kIndexResistance || index == kIndexResistance3W)
-    r->extraValue = header[p] != kOmitted && header[p] == 1 ? 1 : 0;
 
   int32_t flags = 0;
   if (reverseOrOffset != 0) flags |= kAcFlagReverseOrOffset;

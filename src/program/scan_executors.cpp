@@ -291,6 +291,15 @@ void PointCurrentBuffers(const ScanRecord& s) {
   if (s.pulseBytes != 0) b.pulse.current = b.pulse.base + s.bufferIndex * s.pulseBytes;
 }
 
+// Each run of a main scan starts with the transfers of its serial devices. The chain functions write
+// one after another from the write pointer, and each executor reads its record's offset in the scan's
+// current serial result area: the chain starts at the beginning of that area.
+void RunSerialDeviceChain(const ScanRecord& s) {
+  if (s.serialChain == kEmptySerialChain) return;
+  gQrbWritePointer = ResultBufferState().serial.current;
+  RunQrbChain(s.serialChain);
+}
+
 void PostToSerialDevices(const ScanRecord& s) {
   if (s.serialChain != kEmptySerialChain) OsPostMessage(kSerialDeviceQueue, s.serialChain, 0);
 }
@@ -375,6 +384,7 @@ LoggerAddr NextMainScanPipeLine(NextScanRecord& r) {
     ResyncScanClock();
   }
   StampStart(0);
+  RunSerialDeviceChain(s);
   return Follow(s.loopLink);
 }
 
@@ -425,6 +435,7 @@ LoggerAddr NextMainScanSequential(NextScanRecord& r) {
   HwAnalogPower(1, 0);
   OsSetTaskPriority(0, kScanPriority);
   StampStart(0);
+  RunSerialDeviceChain(s);
   return Follow(s.loopLink);
 }
 
@@ -476,7 +487,7 @@ void SelectMainScan(uint32_t scan, int32_t) {
   ScanRecord* s = MainScanRecord(scan);
   if (s == nullptr) return;
   gCurrentScan = AddrOf(s);
-  if (s->serialChain != kEmptySerialChain) RunQrbChain(s->serialChain);
+  RunSerialDeviceChain(*s);
   gMainScanStarted = 1;
   gMainScanRunning = 1;
 }

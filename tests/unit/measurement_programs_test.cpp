@@ -1,10 +1,12 @@
 // Measurement instructions in programs written as field programs are: compiled from program text and run
 // through the logger's run loop, with the raw results the measurement hardware would leave in the scan's
 // result buffers.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "measure/analog_measurement.h"
+#include "measure/xmd_analog.h"
 #include "program/scan_timing.h"
 #include "program_run_fixture.h"
 
@@ -101,6 +103,48 @@ TEST_F(MeasurementProgramsTest, PulseCountResetRestartsEveryPulseCount) {
         EXPECT_EQ(Get<float>("Seen", pass * 3 + i), c.expected[pass])
             << c.mode << (c.before ? "before" : "after") << ": pass " << pass + 1 << ", count " << i + 1;
   }
+}
+
+// XMD_Resistance with the extra value reads one value more than its repetitions, into the element after
+// the last; the destination and the multipliers and offsets per repetition must hold it. A destination of
+// only the repetitions is refused; a run stores the three values, (100 x 2 + 1, 200 x 3 + 2, 300 x 4 + 3),
+// and nothing past the arrays.
+TEST_F(MeasurementProgramsTest, ResistanceExtraValueStaysInsideItsArrays) {
+  const auto program = [](const char* size) {
+    return std::string("Public Rz(") + size +
+           "), Guard1, Mz(3), Guard2, Oz(3), Guard3, I As Long\r\n"
+           "BeginProg\r\n"
+           "  Guard1 = -1\r\n"
+           "  Guard2 = -2\r\n"
+           "  Guard3 = -3\r\n"
+           "  For I = 1 To 3\r\n"
+           "    Mz(I) = I + 1\r\n"
+           "    Oz(I) = I\r\n"
+           "  Next I\r\n"
+           "  Scan (1,Sec,3,1)\r\n"
+           "    XMD_Resistance (XMD_AV5,5,Rz(),2,mv5000,1,1,2,2500,0,0,0,60,Mz(),Oz(),1)\r\n"
+           "  NextScan\r\n"
+           "EndProg\r\n";
+  };
+  EXPECT_EQ(Compile(program("2")), "line 11: Variable Rz out of bounds.\r\n");
+  TearDown();
+  SetUp();
+  ASSERT_EQ(Compile(program("3")), "");
+  std::vector<LoggerAddr> records = Records(kExecutorXmdAnalog);
+  ASSERT_EQ(records.size(), 1u);
+  auto* receive = HostPtr<BusReceiveRecord>(HostPtr<AnalogMeasurementRecord>(records[0])->command.receiveRecord);
+  ASSERT_NE(receive, nullptr);
+  ASSERT_GE(receive->ringEnd - receive->ringStart, 12u);
+  const float readings[3] = {100, 200, 300};
+  std::memcpy(HostPtr(receive->writePosition), readings, sizeof readings);
+  receive->writePosition += sizeof readings;
+  RunCompiledProgram(gBeginProgRecord);
+  EXPECT_EQ(Get<float>("Rz", 0), 201.0f);
+  EXPECT_EQ(Get<float>("Rz", 1), 602.0f);
+  EXPECT_EQ(Get<float>("Rz", 2), 1203.0f);
+  EXPECT_EQ(Get<float>("Guard1"), -1.0f);
+  EXPECT_EQ(Get<float>("Guard2"), -2.0f);
+  EXPECT_EQ(Get<float>("Guard3"), -3.0f);
 }
 
 }  // namespace

@@ -304,7 +304,8 @@ TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
   EXPECT_EQ(r->sendDirection, 1);
   EXPECT_EQ(r->options, 0x00070009u);
   EXPECT_EQ(r->semaphoreTimeout, 200u);
-  // Receive: integer buffer values scaled; a held capture port fails and leaves all-ones words.
+  // Receive: the values received (integers here) are scaled, 5 x 2 + 1 = 11; those not received are
+  // all-ones words.
   r->sendDirection = 0;
   auto* data = static_cast<float*>(MemAlloc(6 * 4));
   r->data = AddrOf(data);
@@ -313,12 +314,17 @@ TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
   auto* m = static_cast<float*>(MemAlloc(8));
   m[0] = 2;
   m[1] = 1;
-  r->multiplier = AddrOf(m);
-  r->offset = AddrOf(m + 1);
-  ExecQrbSerialIo(a);
+  ConvertPlx7Buffer(r, AddrOf(data), AddrOf(m), AddrOf(m + 1), 1);
   EXPECT_EQ(data[0], 11.0f);
-  EXPECT_EQ(data[1], 1.0f);
+  EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(data + 1)), 0xFFFFFFFFu);
+  // The transfer receives nothing, and fails while the capture port is held: all-ones words either way.
+  data[0] = 0;
+  EXPECT_EQ(Plx7Transfer(r), 0);
+  ExecQrbSerialIo(a);
+  EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(data)), 0xFFFFFFFFu);
   gReservedCapturePort = 14;
+  data[0] = 0;
+  EXPECT_EQ(Plx7Transfer(r), -1);
   ExecQrbSerialIo(a);
   EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(data)), 0xFFFFFFFFu);
   gReservedCapturePort = kNoReservedPort;
