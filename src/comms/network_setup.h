@@ -140,10 +140,11 @@ struct PeerReply;
 constexpr int32_t kClockSetRequestBytes = 8;
 // Carries out a peer's clock-set request with security code `code`: with the host's permission the clock
 // becomes now + the adjustment, and the answer is the result byte 0 with the clock before the change
-// (seconds, then microseconds x 1000, each 4 bytes most significant first); a refused or short request
-// changes nothing and answers the single byte 1. A request equal to the one before (same code, same
-// adjustment) changes nothing and is answered as that one was: a peer that missed the answer asks again.
-// The answer is appended to `reply` and the reply closed and sent.
+// (seconds, then microseconds x 1000, each 4 bytes most significant first). A refused request, one whose
+// clock the host does not set and one shorter than its adjustment answer the single byte 1. A request
+// equal to the one before (same code, same adjustment) changes nothing and is answered as that one was:
+// a peer that missed the answer asks again. The answer is appended to `reply`, and the reply is closed
+// and sent.
 void HandleClockSetRequest(PeerReply* reply, int32_t code, const uint8_t* request, int32_t length);
 
 // Closes the peer link; `argument` 0 (the logger ends the link itself) first tells the peer with the
