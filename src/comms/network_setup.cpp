@@ -282,11 +282,12 @@ LoggerAddr CompileGPS(uint32_t* header) {
 
   r->result = Fetch(header[1], kGpsValues);
   uint32_t resultType = ParamTypeFlags;
-  auto* structure = HostPtr<TableRecord>(gParamTable);
-  if (structure != nullptr && r->result.value != 0) {
+  // An element that a variable index names is found only at run time, but it is of the structure all
+  // the same: its fields are checked and typed alike.
+  auto* structure = HostPtr<TableRecord>(ParamStructureTable());
+  if (structure != nullptr) {
     auto* fields = HostPtr<const FieldRecord>(structure->fields);
     auto* named = HostPtr<const FieldRecord>(gParamField);
-    LoggerAddr base = r->result.value - (named != nullptr ? named->offset : 0);
     for (int32_t i = 0; fields != nullptr && i < structure->fieldCount && i < kGpsValues; ++i)
       if (fields[i].type != kTypeFloat && fields[i].type != kTypeDouble)
         ReportError("Data type of %s must be float or double", FieldName(&fields[i]));
@@ -294,8 +295,15 @@ LoggerAddr CompileGPS(uint32_t* header) {
       const FieldRecord& text = fields[kGpsValues];
       if (InnermostDimension(&text) < kNmeaTextBytes)
         ReportError("Size of %s is too small, must be at least %d", FieldName(&text), kNmeaTextBytes);
-      r->nmea = base + text.offset;
-      r->nmeaLimit = r->nmea + text.bytes;
+      // The member takes the place of an optional text array. Its place is known with the element's:
+      // for an element found at run time the record names none.
+      r->nmea = 0;
+      r->nmeaLimit = 0;
+      if (r->result.value != 0) {
+        LoggerAddr base = r->result.value - (named != nullptr ? named->offset : 0);
+        r->nmea = base + text.offset;
+        r->nmeaLimit = r->nmea + text.bytes;
+      }
     }
     r->valueType = static_cast<uint8_t>(fields != nullptr && fields[0].type == kTypeDouble ? kTypeDouble : kTypeFloat);
   } else {

@@ -591,18 +591,16 @@ void ParseSnmpVariable(const char* text) {
     ReadNumber(tokens[at++], &dimension);
   }
   std::vector<uint16_t> oid;
-  if (at >= tokens.size() || tokens[at].find('.') == std::string::npos) {
-    ReportError("Illegal object id.");
-    return;
-  }
-  // An identifier refused for its parts (more than 18, or one above 65535) leaves the record out of the
-  // table, but the statement is read through, so that its variable is declared and checked all the same.
-  const bool readable = ReadOid(tokens[at], &oid);
+  // An identifier missing, without a ".", or refused for its parts (more than 18, or one above 65535)
+  // leaves the record out of the table, but the statement is read through, so that its variable is
+  // declared and checked all the same.
+  const bool present = at < tokens.size() && tokens[at].find('.') != std::string::npos;
+  const bool readable = present && ReadOid(tokens[at], &oid);
   if (!readable) {
     ReportError("Illegal object id.");
     oid.clear();
   }
-  ++at;
+  if (at < tokens.size()) ++at;
   if (index >= 0 && dimension > static_cast<int32_t>(declared))
     ReportError("Dimension %d is > than already declared %d", dimension, static_cast<int>(declared));
   oid.push_back(dimension < 2 ? 0 : 255);

@@ -1,5 +1,6 @@
 #include "comms/satellite_transmitters.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -194,9 +195,9 @@ void PackArgosRecord(ArgosPacker& packer, const TableRecord& table, const char* 
       if (format != nullptr) {
         if (check) CheckDataFormatType(f.type, kTypeLong, "LONG");
         width = NextWidth(cursor);
-        // A width outside one word cannot be packed.
-        if (check) CheckParamRange(width, 1, kArgosMaxBits);
-        width = width < 1 ? 1 : (width > kArgosMaxBits ? kArgosMaxBits : width);
+        // A width of 0 leaves the value out of the message; one above a word cannot be packed.
+        if (check) CheckParamRange(width, 0, kArgosMaxBits);
+        width = std::clamp(width, 0, kArgosMaxBits);
         if (image != nullptr) value = LoadAt<uint32_t>(image + f.offset + k * 4);
       } else {
         if (check) CheckDataFormatType(f.type, kTypeFp2, "FP2");

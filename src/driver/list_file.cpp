@@ -34,10 +34,14 @@ void WriteField(std::FILE* f, const FieldRecord& field) {
   int64_t count = field.count;
   int64_t d1 = field.d1, d2 = field.d2, d3 = field.d3;
   if (field.type == kTypeString) {
-    // A string's characters are its innermost dimension: the elements are the strings.
+    // A string's characters are its innermost dimension: the elements are the strings. A text array of
+    // two dimensions keeps its length in the third, which is dropped; any other text has its length in
+    // the first or second dimension, and its dimensions move one place to the front.
     count /= std::max(1, InnermostDimension(&field));
-    d1 = d2;
-    d2 = d3;
+    if (d3 <= 1) {
+      d1 = d2;
+      d2 = d3;
+    }
     d3 = 1;
   }
   // A dimension of 0 would divide by zero; it counts as 1.

@@ -161,19 +161,22 @@ LoggerAddr CompileSDI12Recorder(uint32_t* header) {
 
   uint32_t typeClass = 0;
   r->destination = GetParamType(&r->destinationCode, header[1], &typeClass);
-  r->structureTable = gParamTable;
-  r->destinationClass = DestinationClass(typeClass, gParamTable);
+  // An element that a variable index names is found only at run time: its variable (or structure array)
+  // is known now, and the shape and room are taken from its first element, the variable whole.
+  r->structureTable = ParamStructureTable();
+  r->destinationClass = DestinationClass(typeClass, r->structureTable);
+  LoggerAddr shaped = r->destination != 0 ? r->destination : FirstElementAddress(r->destinationCode);
   if ((r->destinationClass & kParamString) != 0) {
-    const auto* d = HostPtr<const FieldRecord>(FindVariableByAddress(r->destination));
+    const auto* d = HostPtr<const FieldRecord>(FindVariableByAddress(shaped));
     int32_t size = d != nullptr ? InnermostDimension(d) : 0;
     r->elementKind = size;
-    r->room = Room(r->destination, size);
+    r->room = Room(shaped, size);
     r->stringForm = d != nullptr && size > 0 && d->bytes > static_cast<uint32_t>(size) ? kSdi12StringArray
                                                                                        : kSdi12OneString;
   } else {
     bool isDouble = (r->destinationClass & kParamDouble) != 0;
     r->elementKind = isDouble ? kSdi12DoubleValues : kSdi12Values;
-    r->room = Room(r->destination, isDouble ? 8 : 4);
+    r->room = Room(shaped, isDouble ? 8 : 4);
   }
 
   r->multiplier = GetParamCheckReps(&r->multiplierCode, header[5], &r->multiplierSeveral);

@@ -268,6 +268,42 @@ LoggerAddr TextElementAddress(LoggerAddr code) {
   return EvaluateExpression(code, 0, 0);
 }
 
+LoggerAddr FirstElementAddress(LoggerAddr code) {
+  if (code == 0) return 0;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  // A compiled block is its result slot and its code; the element's operand ends the code. A structure
+  // element is a table-field record and the end operation; a variable's element is its short form,
+  // which has no end operation after it (its record's count is the product of its dimensions).
+  int32_t words = MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords;
+  const uint32_t* end = ops + words;
+  int32_t indices = 0;
+  int32_t recordWords = 0;
+  if (words > kFieldRecordWords && BaseOp(end[-1]) == kOpEnd &&
+      BaseOp(end[-1 - kFieldRecordWords]) == kOpFieldRead) {
+    indices = 2;
+    recordWords = kFieldRecordWords + 1;
+  } else if (words > kVarRecordWords) {
+    const uint32_t* record = end - kVarRecordWords;
+    uint64_t elements = static_cast<uint64_t>(record[kVarD1]) * record[kVarD2] * record[kVarD3];
+    for (int32_t n = 1; n <= 3 && elements == record[kVarCount]; ++n)
+      if (BaseOp(record[kVarOp]) == kElementShortOps[n]) indices = n;
+    recordWords = kVarRecordWords;
+  }
+  if (indices == 0) return 0;
+  // The same operand with every index 1, evaluated in a block of its own.
+  int32_t total = kBlockHeaderWords + 2 * indices + recordWords;
+  auto* block = static_cast<uint32_t*>(MemAlloc(total * 4));
+  uint32_t* at = block + kBlockHeaderWords;
+  for (int32_t i = 0; i < indices; ++i) {
+    *at++ = kOpPushConstant | kOpLong;
+    *at++ = 1;
+  }
+  std::memcpy(at, end - recordWords, static_cast<size_t>(recordWords) * sizeof(uint32_t));
+  LoggerAddr address = EvaluateExpression(AddrOf(block + kBlockHeaderWords), 0, 0);
+  MemFree(block);
+  return address;
+}
+
 int IsConstParam(const uint32_t* word) {
   if (gErrorCount != 0) return 0;
   uint32_t w = *word;

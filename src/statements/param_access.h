@@ -52,6 +52,10 @@ LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several, 
 // evaluated now; 0 for any other code. GetParam leaves texts to run time; this serves the handler that
 // must know which element was written.
 LoggerAddr TextElementAddress(LoggerAddr code);
+// The first element of the variable, or structure array, whose element a code names with indices known
+// only at run time (GetParam gives 0 for it): the same operand with every index 1, evaluated now; 0 for
+// any other code.
+LoggerAddr FirstElementAddress(LoggerAddr code);
 // 1 when the parameter's code is a constant; 0 otherwise and always once an error has been counted.
 int IsConstParam(const uint32_t* word);
 

@@ -263,9 +263,11 @@ class EarlierRanges {
   std::map<int64_t, int64_t> covered_;  // disjoint [start, end) ranges
 };
 
-// Two fields of one name report a duplicate when their index ranges overlap: each field once, at the
-// first earlier field it meets, in field order. Fields are grouped by name first, so that a table of
-// many fields costs no comparison of every field with every other.
+// Two fields of one name report a duplicate once for every earlier field whose index range overlaps
+// theirs, in field order. Fields are grouped by name first, and a field's earlier fields are walked only
+// when the union of their ranges says that it meets one, so that a table of many fields of one name
+// sampled in parts costs no comparison of every field with every other; each walk gives at least one
+// message, and the walks end once the message buffer is full.
 void CheckDuplicateFields(const TableRecord& t) {
   auto* fields = HostPtr<FieldRecord>(t.fields);
   if (fields == nullptr || t.fieldCount < 2) return;
@@ -273,6 +275,10 @@ void CheckDuplicateFields(const TableRecord& t) {
     if (f.type != kTypeString) return f.count;
     int32_t length = std::max(1, InnermostDimension(&f));
     return f.count / length;
+  };
+  auto overlap = [&](const FieldRecord& f, const FieldRecord& g) {
+    int64_t a = f.firstIndex, b = g.firstIndex;
+    return (a >= b && a < b + elements(g)) || (b >= a && b < a + elements(f));
   };
   std::vector<NamePart> names(static_cast<size_t>(t.fieldCount));
   std::vector<int32_t> order;
@@ -287,7 +293,10 @@ void CheckDuplicateFields(const TableRecord& t) {
     if (NamePartBefore(name(b), name(a))) return false;
     return a < b;
   });
-  std::vector<bool> duplicate(static_cast<size_t>(t.fieldCount), false);
+  // For a field that meets an earlier one: where its group starts in `order`, and its own place there.
+  constexpr size_t kNone = std::numeric_limits<size_t>::max();
+  std::vector<size_t> groupStart(static_cast<size_t>(t.fieldCount), kNone);
+  std::vector<size_t> place(static_cast<size_t>(t.fieldCount), kNone);
   for (size_t run = 0; run < order.size();) {
     size_t end = run + 1;
     while (end < order.size() && !NamePartBefore(name(order[run]), name(order[end]))) ++end;
@@ -297,16 +306,25 @@ void CheckDuplicateFields(const TableRecord& t) {
         const FieldRecord& f = fields[order[k]];
         int64_t first = f.firstIndex;
         // An empty name equals nothing.
-        if (name(order[k]).text[0] != '\0' && earlier.Meets(first, elements(f)))
-          duplicate[static_cast<size_t>(order[k])] = true;
+        if (name(order[k]).text[0] != '\0' && earlier.Meets(first, elements(f))) {
+          groupStart[static_cast<size_t>(order[k])] = run;
+          place[static_cast<size_t>(order[k])] = k;
+        }
         if (name(order[k]).clean) earlier.Add(first, elements(f));
       }
     }
     run = end;
   }
-  for (int32_t i = 0; i < t.fieldCount; ++i)
-    if (duplicate[static_cast<size_t>(i)])
+  for (int32_t i = 0; i < t.fieldCount; ++i) {
+    size_t start = groupStart[static_cast<size_t>(i)];
+    if (start == kNone) continue;
+    // The earlier fields of the name stand before the field in its group, in field order.
+    for (size_t k = start; k < place[static_cast<size_t>(i)]; ++k) {
+      if (!name(order[k]).clean || !overlap(fields[i], fields[order[k]])) continue;
       ReportError("Duplicate field name %s in DataTable %s.", FieldName(&fields[i]), t.name);
+      if (gMessagesFull != 0) return;
+    }
+  }
 }
 
 void ResetSizingState() {

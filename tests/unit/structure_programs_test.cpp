@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "comms/network_setup.h"
 #include "program_run_fixture.h"
 #include "tables/data_table.h"
 #include "tables/qualified_names.h"
@@ -416,6 +417,37 @@ TEST_F(StructureProgramsTest, ArrayLengthAndTypeOfMembersAndFields) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Get<int32_t>("L", i), lengths[i]) << i + 1;
   const int32_t types[5] = {6, 9, 11, 9, 9};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Get<int32_t>("T", i), types[i]) << i + 1;
+}
+
+// GPS fills an element of an array of structures of 15 DOUBLE fields and an NMEA text: its values are
+// DOUBLE whether a constant or a loop index names the element. The NMEA text is the element's own 16th
+// field, 15 x 8 = 120 bytes into Fixes(2); for an element found only at run time the record names no
+// place for it.
+TEST_F(StructureProgramsTest, GpsTakesTheStructureOfTheElementWhateverItsIndex) {
+  std::string type = "StructureType Fix\r\n";
+  for (int i = 1; i <= 15; ++i) type += "  V" + std::to_string(i) + " As Double\r\n";
+  type += "  Nmea As String * 100\r\nEndStructureType\r\n";
+  for (bool constant : {true, false}) {
+    SetUp();
+    std::string element = constant ? "Fixes(2)" : "Fixes(k)";
+    ASSERT_EQ(Compile(type +
+                      "Public Fixes(3) As Fix, k As Long\r\n"
+                      "BeginProg\r\n"
+                      "  Scan (1,Sec,3,1)\r\n"
+                      "    k = 2\r\n"
+                      "    GPS (" + element + ",ComC1,0,100)\r\n"
+                      "  NextScan\r\n"
+                      "EndProg\r\n"),
+              "")
+        << element;
+    std::vector<LoggerAddr> gps = Records(kExecutorGPS);
+    ASSERT_EQ(gps.size(), 1u) << element;
+    const auto& r = *HostPtr<GpsRecord>(gps[0]);
+    EXPECT_EQ(r.valueType, kTypeDouble) << element;
+    LoggerAddr nmea = constant ? AddrOf(Element("Fixes", 2)) + 120 : 0;
+    EXPECT_EQ(r.nmea, nmea) << element;
+    TearDown();
+  }
 }
 
 }  // namespace

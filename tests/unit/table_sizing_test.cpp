@@ -143,7 +143,7 @@ TEST_F(TableSizingTest, DuplicateFieldNamesOnlyWhenIndexesOverlap) {
 
 TEST_F(TableSizingTest, DuplicateFieldsAcrossManyFieldsInFieldOrder) {
   // {name, first index, count}: names compare without case and up to a blank; a name that goes on after
-  // its blank equals no later field, and each field reports once, at the first earlier field it meets.
+  // its blank equals no later field, and each field reports once for every earlier field it meets.
   struct Field {
     const char* name;
     uint32_t first, count;
@@ -152,8 +152,8 @@ TEST_F(TableSizingTest, DuplicateFieldsAcrossManyFieldsInFieldOrder) {
       {"b", 1, 1},     // [1,2)
       {"B", 5, 1},     // [5,6): meets no earlier B
       {"a", 4, 1},     // [4,5): meets no earlier A
-      {"B", 0, 9},     // [0,9): the earlier b starts inside it: duplicate
-      {"A", 2, 3},     // [2,5): starts inside the first A, not beside it: duplicate
+      {"B", 0, 9},     // [0,9): b and B start inside it: two duplicates
+      {"A", 2, 3},     // [2,5): starts inside the first A, and a starts inside it: two duplicates
       {"C x", 1, 1},   // a name that goes on after a blank
       {"c", 1, 1},     // equals C, but C x is no earlier field of its name
       {"C", 1, 1},     // meets c: duplicate
@@ -176,6 +176,8 @@ TEST_F(TableSizingTest, DuplicateFieldsAcrossManyFieldsInFieldOrder) {
   FinishDataTables();
   EXPECT_EQ(Messages(),
             "Duplicate field name B in DataTable Many.\r\n"
+            "Duplicate field name B in DataTable Many.\r\n"
+            "Duplicate field name A in DataTable Many.\r\n"
             "Duplicate field name A in DataTable Many.\r\n"
             "Duplicate field name C in DataTable Many.\r\n");
 }
