@@ -28,10 +28,11 @@ constexpr uint64_t kDoubleMissing = 0xFFFFFFFFFFFFFFFFull;
 
 bool QuotesMatter(int32_t option) { return option >= 100 && option <= 199; }
 
-// The element size of a destination class: a text's length, 8 for DOUBLE, 4 for the rest.
+// The element size of a destination class: a text's length, 8 for DOUBLE, 1 for a byte, 4 for the rest.
 int32_t ElementSizeOf(uint32_t typeClass, LoggerAddr descriptor) {
   if ((typeClass & kParamString) != 0)
     return descriptor != 0 ? InnermostDimension(HostPtr<const FieldRecord>(descriptor)) : 0;
+  if ((typeClass & kParamByteElement) != 0) return 1;
   return (typeClass & kParamDouble) != 0 ? 8 : 4;
 }
 
@@ -80,6 +81,12 @@ void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool
       v = 0;
     }
     StoreAt<int32_t>(at, v);
+    return;
+  }
+  if ((typeClass & kParamByteElement) != 0) {
+    // A byte keeps the low byte of the piece's LONG value; a piece with no number gives 0.
+    int32_t v = 0;
+    *at = ReadLong(piece, hex, &v) ? static_cast<uint8_t>(v) : 0;
     return;
   }
   if ((typeClass & kParamLong) != 0) {
@@ -136,8 +143,10 @@ void MakeEmpty(uint8_t* at, uint32_t typeClass, int32_t size) {
 
 // Moves the filled elements of the first j to the end of them.
 void Justify(uint8_t* first, int32_t j, int32_t size, uint32_t typeClass) {
+  // A byte has no empty value: byte elements are never justified.
   bool fourByte = (typeClass & kParamString) != 0 ||
-                  ((typeClass & kParamDouble) == 0 && (typeClass & kParamBoolean) != kParamBoolean);
+                  ((typeClass & (kParamDouble | kParamByteElement)) == 0 &&
+                   (typeClass & kParamBoolean) != kParamBoolean);
   if (!fourByte || j <= 0 || size <= 0) return;
   int32_t k = 0;
   while (k < j && IsEmptyElement(first + static_cast<size_t>(j - 1 - k) * size, typeClass)) ++k;
@@ -178,6 +187,10 @@ struct StructureCursor {
       case kTypeBoolean:
         *typeClass = kParamLong | kParamBoolean;
         *size = 4;
+        break;
+      case kTypeUint1:
+        *typeClass = kParamLong | kParamByteElement;
+        *size = 1;
         break;
       default:
         *typeClass = 0;
