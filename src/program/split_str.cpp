@@ -1,5 +1,6 @@
 #include "program/split_str.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -161,12 +162,16 @@ struct StructureCursor {
   int32_t fieldCount = 0;
   int32_t field = 0;
   int64_t left = 0;
+  int64_t elements = 0;  // of the current field
 
-  bool Next(uint32_t* typeClass, int32_t* size) {
+  // The class and size of the next piece, and the bytes after it that are no element: the storage a
+  // byte field rounds up to whole words, passed over after its last element.
+  bool Next(uint32_t* typeClass, int32_t* size, int64_t* gap) {
     while (field < fieldCount && left == 0) {
       const FieldRecord& f = fields[field];
       left = f.type == kTypeString ? (InnermostDimension(&f) > 0 ? f.count / InnermostDimension(&f) : 0)
                                    : f.count;
+      elements = left;
       if (left == 0) ++field;
     }
     if (field >= fieldCount) return false;
@@ -197,7 +202,11 @@ struct StructureCursor {
         *size = 4;
         break;
     }
-    if (--left == 0) ++field;
+    *gap = 0;
+    if (--left == 0) {
+      *gap = std::max<int64_t>(0, int64_t{f.bytes} - elements * *size);
+      ++field;
+    }
     return true;
   }
 };
@@ -314,13 +323,14 @@ LoggerAddr ExecSplitStr(LoggerAddr record) {
   for (int64_t i = 0; i < n; ++i) {
     uint32_t typeClass = r.destinationClass;
     int32_t size = r.elementSize;
-    if (r.structure != 0 && !fields.Next(&typeClass, &size)) break;
+    int64_t gap = 0;
+    if (r.structure != 0 && !fields.Next(&typeClass, &size, &gap)) break;
     if (static_cast<int64_t>(at) + size > end) break;
     SplitPiece piece = FindSplitPiece(p, filter, r.option, i == 0);
     std::string part(piece.start, static_cast<size_t>(piece.end - piece.start));
     Convert(part.c_str(), typeClass, size, mode == kModeHex, quotes, HostPtr<uint8_t>(at));
     p = piece.next;
-    at += static_cast<uint32_t>(size);
+    at += static_cast<uint32_t>(size + gap);
   }
   if (justify > 0 && r.structure == 0)
     Justify(HostPtr<uint8_t>(start), justify, r.elementSize, r.destinationClass);
