@@ -10,8 +10,6 @@
 
 #include "driver/list_file.h"
 #include "program_run_fixture.h"
-#include "tables/data_table.h"
-#include "tables/tables_services.h"
 
 namespace {
 
@@ -26,25 +24,17 @@ class ByteVariablesTest : public ProgramRunTest {
     for (int i = 0; i < n; ++i) values.push_back(Get<int32_t>(name, i));
     return values;
   }
-  // Table `name`'s newest record.
-  static std::vector<uint8_t> NewestRecord(const char* name) {
-    int32_t n = FindTableByName(name);
-    EXPECT_GT(n, 0) << name;
-    if (n <= 0) return {};
-    const TableRecord* t = TableAt(n);
-    EXPECT_GT(t->ring.recordNumber, 0u) << name;
-    std::vector<uint8_t> values(static_cast<size_t>(t->recordBytes));
-    int32_t found[4] = {};
-    LocateTableRecord(found, values.data(), t->ring.recordNumber - 1, static_cast<uint32_t>(n), 0,
-                      t->recordBytes, 0);
-    EXPECT_EQ(found[3], 1) << name;
-    return values;
-  }
-  template <typename T>
-  static T At(const std::vector<uint8_t>& record, size_t offset) {
-    T v{};
-    if (offset + sizeof v <= record.size()) std::memcpy(&v, record.data() + offset, sizeof v);
-    return v;
+  struct MessageCase {
+    const char* body;
+    const char* messages;
+  };
+  // Each body compiled on its own after the declarations, with the messages it must give.
+  void ExpectMessages(const char* declarations, std::initializer_list<MessageCase> cases) {
+    for (const MessageCase& c : cases) {
+      ResetVariables();
+      ResetCompileState();
+      EXPECT_EQ(CompileBody(declarations, c.body), c.messages) << c.body;
+    }
   }
 };
 
@@ -52,24 +42,11 @@ class ByteVariablesTest : public ProgramRunTest {
 // error of the compile, on either side. U(4) holds 4 elements: from U(1) a count of 4 fits, from U(2)
 // one of 3 fits and one of 4 (elements 2..5) does not.
 TEST_F(ByteVariablesTest, MovePastAByteArrayIsRefusedAtCompileTime) {
-  struct Case {
-    const char* body;
-    const char* messages;
-  } cases[] = {
-      {"Move (U(1), 40, Y(1), 3)", "line 3: Variable U out of bounds.\r\n"},
-      {"Move (D(1), 40, U(1), 40)", "line 3: Variable U out of bounds.\r\n"},
-      {"Move (U(2), 4, Y(1), 3)", "line 3: Variable U out of bounds.\r\n"},
-      {"Move (U(1), 4, Y(1), 3)\r\nMove (U(2), 3, D(1), 3)\r\nMove (D(1), 4, U(1), 4)", ""},
-  };
-  for (const Case& c : cases) {
-    ResetVariables();
-    ResetCompileState();
-    std::string messages = CompileBody("Public Y(3) As Long, U(4) As UINT1, D(40) As Long", c.body);
-    EXPECT_EQ(messages.substr(0, messages.find("\r\n") + 2), c.messages) << c.body;
-    if (c.messages[0] == 0) {
-      EXPECT_EQ(messages, "") << c.body;
-    }
-  }
+  ExpectMessages("Public Y(3) As Long, U(4) As UINT1, D(40) As Long",
+                 {{"Move (U(1), 40, Y(1), 3)", "line 3: Variable U out of bounds.\r\n"},
+                  {"Move (D(1), 40, U(1), 40)", "line 3: Variable U out of bounds.\r\n"},
+                  {"Move (U(2), 4, Y(1), 3)", "line 3: Variable U out of bounds.\r\n"},
+                  {"Move (U(1), 4, Y(1), 3)\r\nMove (U(2), 3, D(1), 3)\r\nMove (D(1), 4, U(1), 4)", ""}});
 }
 
 // With the count in a variable the bounds are checked at run time: a count past the byte array warns
@@ -335,25 +312,11 @@ TEST_F(ByteVariablesTest, SpatialStatisticsReadOneByteAnElement) {
 // An alias reaches on to its target's end and no further, a word alias as a byte alias: Third = A(3)
 // has A(3) and A(4) left, ULast = U2(3,5) only itself.
 TEST_F(ByteVariablesTest, AnAliasReachesNoFurtherThanItsTarget) {
-  const char* declarations =
-      "Public A(4), B(4), U2(3,5) As UINT1, X(4) As UINT1\r\nAlias A(3) = Third\r\nAlias U2(3,5) = ULast";
-  struct Case {
-    const char* body;
-    const char* messages;
-  } cases[] = {
-      {"Move (Third, 2, B(1), 2)\r\nMove (ULast, 1, X(1), 1)", ""},
-      {"Move (Third, 3, B(1), 3)", "line 5: Variable Third out of bounds.\r\n"},
-      {"Move (X(1), 2, ULast, 2)", "line 5: Variable ULast out of bounds.\r\n"},
-  };
-  for (const Case& c : cases) {
-    ResetVariables();
-    ResetCompileState();
-    std::string messages = CompileBody(declarations, c.body);
-    EXPECT_EQ(messages.substr(0, messages.find("\r\n") + 2), c.messages) << c.body;
-    if (c.messages[0] == 0) {
-      EXPECT_EQ(messages, "") << c.body;
-    }
-  }
+  ExpectMessages("Public A(4), B(4), U2(3,5) As UINT1, X(4) As UINT1\r\nAlias A(3) = Third\r\n"
+                 "Alias U2(3,5) = ULast",
+                 {{"Move (Third, 2, B(1), 2)\r\nMove (ULast, 1, X(1), 1)", ""},
+                  {"Move (Third, 3, B(1), 3)", "line 5: Variable Third out of bounds.\r\n"},
+                  {"Move (X(1), 2, ULast, 2)", "line 5: Variable ULast out of bounds.\r\n"}});
 }
 
 // Every other instruction that takes an array, once with byte arrays, the LONG after each array set
