@@ -36,15 +36,16 @@ int IndexCount(uint32_t base) {
   }
 }
 
-// Element 0 of the record's variable. The areas exist only once pass 1 has ended: before that, or for
-// an area number that names no area, the evaluation ends with null.
+// Element 0 of the record's variable (an alias of a byte element starts inside its word). The areas
+// exist only once pass 1 has ended: before that, or for an area number that names no area, the
+// evaluation ends with null.
 bool RecordBase(EvalState& s, const uint32_t* rec, LoggerAddr* base) {
   int32_t area = RecordArea(rec[kVarOp]);
   if (area < 0 || area > 1 || gDataAreaBase[area] == 0 || gDataAreaEnd[area] == kAreaOpenEnd) {
     End(s, 0);
     return false;
   }
-  *base = gDataAreaBase[area] + 4 * rec[kVarOffset];
+  *base = gDataAreaBase[area] + 4 * rec[kVarOffset] + RecordByteInWord(rec[kVarOp]);
   return true;
 }
 
@@ -454,8 +455,13 @@ void RunByteAccessOp(EvalState& s) {
     s.f = address;
     return End(s, address);
   }
-  if (b == kOpShort0 || b == kOpShort1 || b == kOpShort2 || b == kOpShort3) return End(s, address);
-  if ((NextOp(s) & kOpBaseMask) == kOpEnd) return End(s, address);
+  // An element handed out by its address is bounded as the word forms are: the repetitions from it must
+  // stay inside the variable, so that no instruction reads or writes past its bytes.
+  bool shortForm = b == kOpShort0 || b == kOpShort1 || b == kOpShort2 || b == kOpShort3;
+  if (shortForm || (NextOp(s) & kOpBaseMask) == kOpEnd) {
+    if (!CheckRepetitions(s, rec, offset)) return;
+    return End(s, address);
+  }
   if (n == 0)
     *++s.stk = *p;
   else

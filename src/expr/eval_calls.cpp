@@ -122,7 +122,7 @@ void RunFindSpa(EvalState& s) {
   if (rec == nullptr || lowAddress == 0 || highAddress == 0) return;
   int32_t area = RecordArea(rec[kVarOp]);
   if (area < 0 || area > 1) return;
-  uint64_t base = gDataAreaBase[area] + 4ull * rec[kVarOffset];
+  uint64_t base = gDataAreaBase[area] + 4ull * rec[kVarOffset] + RecordByteInWord(rec[kVarOp]);
   bool text = s.op == kOpFindSpa + 2;
   uint64_t size = text ? static_cast<uint64_t>(std::max(LastDimension(static_cast<int32_t>(rec[kVarD1]),
                                                                       static_cast<int32_t>(rec[kVarD2]),

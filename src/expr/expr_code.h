@@ -62,7 +62,8 @@ inline LoggerAddr BlockResultSlot(LoggerAddr entry) { return entry - 4 * kBlockH
 
 // ---------------------------------------------------------------------------------------------------
 // Operation words. The evaluator reads only the low 16 bits of an operation word; bits 16-31 are zero
-// except in the first word of a variable record, where they hold the signed data-area number.
+// except in the first word of a variable record, where bits 16-23 hold the signed data-area number and
+// bits 24-25, for an alias of a byte element, the byte within its first word.
 
 constexpr uint32_t kOpMask = 0xFFFF;
 constexpr uint32_t kOpBaseMask = 0x7F;
@@ -225,7 +226,8 @@ inline uint32_t OpOf(uint32_t word) { return word & kOpMask; }
 inline uint32_t RecordWord0(uint32_t op, int32_t area) {
   return (op & kOpMask) | (static_cast<uint32_t>(static_cast<uint16_t>(area)) << 16);
 }
-inline int32_t RecordArea(uint32_t word0) { return static_cast<int16_t>(word0 >> 16); }
+inline int32_t RecordArea(uint32_t word0) { return static_cast<int8_t>(word0 >> 16); }
+inline uint32_t RecordByteInWord(uint32_t word0) { return (word0 >> 24) & 3; }
 
 // ---------------------------------------------------------------------------------------------------
 // Operand records. A record's first word is its operation word, and the word counts include it.

@@ -307,6 +307,9 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   if ((mode & (kModeLongAccepted | kModeLongRequired)) != 0 && OpIsLong(top)) {
     result[0] |= kParamLong;
     if ((top & kOpBooleanMark) != 0) result[0] |= kParamBoolean;
+    // A byte element is a LONG value held in one byte: handlers that step through its elements or
+    // write them must know both, as they do for a byte field of a table.
+    if ((top & kOpByte) != 0) result[0] |= kParamByteElement;
     gExprTextSize = gTextSizeHistory[0];
   } else if ((mode & kModeTextAllowed) != 0 && OpIsText(top)) {
     result[0] |= kParamString;

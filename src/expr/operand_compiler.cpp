@@ -819,11 +819,14 @@ uint32_t CompilePointerVariable(bool closed) {
   return load;
 }
 
-// The first variable that lives at the record's word offset in its area.
+// The first variable that lives at the record's word offset (and byte within it) in its area.
 int32_t VariableAt(const uint32_t* record) {
   int32_t area = RecordArea(record[0]);
-  for (int32_t i = 0; i < gVariableCount; ++i)
-    if (gVariables[i].wordOffset == record[1] && gVariables[i].area == area) return i;
+  uint32_t byte = RecordByteInWord(record[0]);
+  for (int32_t i = 0; i < gVariableCount; ++i) {
+    const VariableRecord& v = gVariables[i];
+    if (v.wordOffset == record[1] && v.area == area && v.byteInWord == byte) return i;
+  }
   return -1;
 }
 

@@ -258,6 +258,12 @@ struct Converter {
   }
 };
 
+// The bytes of one numeric source value: a byte element is one byte, read no further.
+size_t SourceValueBytes(uint32_t sourceClass) {
+  if ((sourceClass & kClassDouble) != 0) return 8;
+  return (sourceClass & kClassByte) != 0 ? 1 : 4;
+}
+
 // The bytes of one evaluated source value kept for the per-element form: texts up to their terminator
 // (at most this or the destination element size), numbers 8 bytes.
 constexpr int32_t kKeptTextBytes = 256;
@@ -299,7 +305,7 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
           CopyStringBounded(reinterpret_cast<char*>(latest.data()), reinterpret_cast<const char*>(src),
                             static_cast<int32_t>(keep - 1));
         else
-          std::memcpy(latest.data(), src, (r->sourceClass & kClassDouble) != 0 ? 8 : 4);
+          std::memcpy(latest.data(), src, SourceValueBytes(r->sourceClass));
         --n;
       }
       convert(d, dst.size, latest.data(), static_cast<int32_t>(keep - 1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
@@ -12,13 +13,17 @@
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "values/address_lookup.h"
+#include "values/data_types.h"
 
 namespace {
 
 constexpr uint32_t kClassLong = 0x8000000;
 constexpr uint32_t kClassBoolean = 0x2000000;
+constexpr uint32_t kClassByte = 0x400000;
 
-bool IsLongClass(uint32_t typeClass) { return (typeClass & ~kClassBoolean) == kClassLong; }
+// A LONG, BOOLEAN or byte class: integer values, a byte's zero-extended.
+bool IsLongClass(uint32_t typeClass) { return (typeClass & ~(kClassBoolean | kClassByte)) == kClassLong; }
+bool IsByteClass(uint32_t typeClass) { return IsLongClass(typeClass) && (typeClass & kClassByte) != 0; }
 
 int32_t IntAt(LoggerAddr address) { return LoadAt<int32_t>(HostPtr<void>(address)); }
 float FloatAt(const uint8_t* p, int32_t i) { return LoadAt<float>(p + 4 * static_cast<int64_t>(i)); }
@@ -32,11 +37,11 @@ LoggerAddr Evaluated(LoggerAddr fixed, LoggerAddr code, int32_t reps) {
   return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
 }
 
-// True when n 4-byte values from `address` lie inside one variable or field. A source whose code converts
-// its values gives a single result value, never a run to read.
-bool HoldsValues(LoggerAddr address, int64_t n) {
+// True when n values of `size` bytes from `address` lie inside one variable or field. A source whose code
+// converts its values gives a single result value, never a run to read.
+bool HoldsValues(LoggerAddr address, int64_t n, int64_t size = 4) {
   int64_t end = VariableEndAddress(address);
-  return end != 0 && int64_t{address} + 4 * n <= end;
+  return end != 0 && int64_t{address} + size * n <= end;
 }
 
 // The swath and the source of a run; false when nothing is to be done.
@@ -47,9 +52,20 @@ bool SwathAndSource(const SpatialStatRecord& r, int32_t* n, uint8_t** source) {
   if (*n < 1) return false;
   LoggerAddr s = r.swathDynamic != 0 ? EvaluateExpression(r.sourceCode, *n, 0)
                                       : Evaluated(r.source, r.sourceCode, *n);
-  if (s == 0 || !HoldsValues(s, *n)) return false;
+  if (s == 0 || !HoldsValues(s, *n, r.byteSource != 0 ? 1 : 4)) return false;
   *source = HostPtr<uint8_t>(s);
   return true;
+}
+
+// Sorts rows of byte elements by their key byte as the LONG sort sorts LONGs: widened, sorted and
+// narrowed back, so that equal keys fall in the same order.
+void SortBytes(uint8_t* values, int32_t rows, int32_t rowLength, int32_t key) {
+  std::vector<int32_t> longs(values, values + static_cast<int64_t>(rows) * rowLength);
+  if (rowLength == 1)
+    HeapSortInts(rows, longs.data());
+  else
+    HeapSortRowsByInt(rows, longs.data(), rowLength, key);
+  for (size_t i = 0; i < longs.size(); ++i) values[i] = static_cast<uint8_t>(longs[i]);
 }
 
 }  // namespace
@@ -66,6 +82,7 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
     else
       r->source = GetParamType(&r->sourceCode, header[3], &sourceClass);
     r->head.executor = IsLongClass(sourceClass) ? kExecutorSpatialStatLong : kExecutorSpatialStatFloat;
+    r->byteSource = IsByteClass(sourceClass) ? 1 : 0;
   } else {
     r->resultCount = static_cast<int32_t>(header[2]);
     r->swath = GetParam(&r->swathCode, header[3]);
@@ -91,6 +108,7 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
   uint32_t destinationClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->resultCount, &destinationClass);
   r->longDestination = IsLongClass(destinationClass) ? 1 : 0;
+  r->byteDestination = IsByteClass(destinationClass) ? 1 : 0;
   if (r->longDestination != 0 && !IsLongClass(sourceClass)) ReportError("Dest type must be Float.");
   r->option = static_cast<uint8_t>(option);
   return AddrOf(r);
@@ -238,27 +256,37 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
   if (d == 0) return r->head.next;
   uint8_t* dst = HostPtr<uint8_t>(d);
   bool toLong = r->longDestination != 0;
+  // A byte destination takes the low byte of each integer result, one byte a result.
+  auto putLong = [&](int32_t i, int32_t v) {
+    if (r->byteDestination != 0)
+      dst[i] = static_cast<uint8_t>(v);
+    else
+      PutLong(dst, i, v);
+  };
   auto put = [&](int32_t i, double v) {
     if (toLong)
-      PutLong(dst, i, static_cast<int32_t>(std::trunc(v)));
+      putLong(i, static_cast<int32_t>(std::trunc(v)));
     else
       PutFloat(dst, i, static_cast<float>(v));
   };
+  // A byte source is read one zero-extended byte an element.
+  bool bytes = r->byteSource != 0;
+  auto value = [&](int32_t i) { return bytes ? int32_t{src[i]} : LongAt(src, i); };
   switch (r->option) {
     case kSpatialMax:
     case kSpatialMin: {
-      int32_t best = LongAt(src, 0);
+      int32_t best = value(0);
       int32_t position = 0;
       for (int32_t i = 1; i < n; ++i) {
-        int32_t v = LongAt(src, i);
+        int32_t v = value(i);
         if (r->option == kSpatialMax ? v > best : v < best) {
           best = v;
           position = i;
         }
       }
       if (toLong) {
-        PutLong(dst, 0, best);
-        PutLong(dst, 1, position + 1);
+        putLong(0, best);
+        putLong(1, position + 1);
       } else {
         PutFloat(dst, 0, static_cast<float>(best));
         PutFloat(dst, 1, static_cast<float>(position + 1));
@@ -267,19 +295,19 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
     }
     case kSpatialAvg: {
       int64_t sum = 0;
-      for (int32_t i = 0; i < n; ++i) sum += LongAt(src, i);
+      for (int32_t i = 0; i < n; ++i) sum += value(i);
       if (toLong)
-        PutLong(dst, 0, static_cast<int32_t>(sum / n));
+        putLong(0, static_cast<int32_t>(sum / n));
       else
         PutFloat(dst, 0, static_cast<float>(static_cast<double>(sum)) / static_cast<float>(n));
       break;
     }
     case kSpatialStdDev: {
       // The logger's 64-bit sums wrap; unsigned arithmetic keeps that defined.
-      int32_t shift = LongAt(src, 0);
+      int32_t shift = value(0);
       uint64_t s1 = 0, s2 = 0;
       for (int32_t i = 0; i < n; ++i) {
-        uint64_t dv = static_cast<uint64_t>(int64_t{LongAt(src, i)} - shift);
+        uint64_t dv = static_cast<uint64_t>(int64_t{value(i)} - shift);
         s1 += dv;
         s2 += dv * dv;
       }
@@ -292,7 +320,7 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
     case kSpatialRms: {
       uint64_t sum = 0;
       for (int32_t i = 0; i < n; ++i) {
-        int64_t v = LongAt(src, i);
+        int64_t v = value(i);
         sum += static_cast<uint64_t>(v * v);
       }
       auto result = static_cast<float>(std::sqrt(static_cast<double>(static_cast<int64_t>(sum)) / n));
@@ -363,14 +391,16 @@ int32_t CheckSortShape(const SortSpaRecord* record, int32_t* rowLength, int32_t*
     rows = std::min(rows, dim(d->d1));
   }
   if (length < 1) return kSortShapeFailed;
+  // Elements are words, or single bytes for a byte (UINT1) array.
+  int64_t unit = s->type == kTypeUint1 ? 1 : 4;
   int64_t sourceEnd = VariableEndAddress(*source);
-  int64_t sourceStart = (sourceEnd - s->bytes) / 4 * 4;
-  int64_t index = (int64_t{*source} - sourceStart) / 4;
+  int64_t sourceStart = (sourceEnd - s->bytes) / unit * unit;
+  int64_t index = (int64_t{*source} - sourceStart) / unit;
   int64_t key = index % length;
-  int64_t rowStart = sourceStart + (index - key) * 4;
-  rows = std::min(rows, (sourceEnd - rowStart) / (length * 4));
+  int64_t rowStart = sourceStart + (index - key) * unit;
+  rows = std::min(rows, (sourceEnd - rowStart) / (length * unit));
   int64_t destinationEnd = VariableEndAddress(destination);
-  rows = std::min(rows, (destinationEnd - int64_t{destination}) / (length * 4));
+  rows = std::min(rows, (destinationEnd - int64_t{destination}) / (length * unit));
   if (rows < 1) return kSortShapeFailed;
   *rowLength = static_cast<int32_t>(length);
   *keyColumn = static_cast<int32_t>(key);
@@ -384,6 +414,7 @@ LoggerAddr ExecSortSpa(LoggerAddr record) {
   LoggerAddr destination = Evaluated(r->destination, r->destinationCode, 0);
   if (source == 0 || destination == 0) return r->head.next;
   bool longs = (r->destinationClass & kClassLong) != 0;
+  int64_t unit = (r->destinationClass & kClassByte) != 0 ? 1 : 4;
   if (r->dimension != 0) {
     int32_t rows = r->count;
     int32_t length = r->rowLength;
@@ -402,10 +433,12 @@ LoggerAddr ExecSortSpa(LoggerAddr record) {
         r->source = source;
       }
     }
-    int64_t bytes = int64_t{rows} * length * 4;
+    int64_t bytes = int64_t{rows} * length * unit;
     if (source != destination)
       std::memmove(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(source), static_cast<size_t>(bytes));
-    if (longs)
+    if (unit == 1)
+      SortBytes(HostPtr<uint8_t>(destination), rows, length, key);
+    else if (longs)
       HeapSortRowsByInt(rows, HostPtr<int32_t>(destination), length, key);
     else
       HeapSortRowsByFloat(rows, HostPtr<float>(destination), length, key);
@@ -415,12 +448,14 @@ LoggerAddr ExecSortSpa(LoggerAddr record) {
   int64_t sourceEnd = VariableEndAddress(source);
   int64_t destinationEnd = VariableEndAddress(destination);
   int64_t n = r->count;
-  n = std::min(n, (sourceEnd - int64_t{source}) / 4);
-  n = std::min(n, (destinationEnd - int64_t{destination}) / 4);
+  n = std::min(n, (sourceEnd - int64_t{source}) / unit);
+  n = std::min(n, (destinationEnd - int64_t{destination}) / unit);
   if (sourceEnd == 0 || destinationEnd == 0 || n < 1) return r->head.next;
   if (source != destination)
-    std::memmove(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(source), static_cast<size_t>(n * 4));
-  if (longs)
+    std::memmove(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(source), static_cast<size_t>(n * unit));
+  if (unit == 1)
+    SortBytes(HostPtr<uint8_t>(destination), static_cast<int32_t>(n), 1, 0);
+  else if (longs)
     HeapSortInts(static_cast<int32_t>(n), HostPtr<int32_t>(destination));
   else
     HeapSortFloats(static_cast<int32_t>(n), HostPtr<float>(destination));

@@ -29,8 +29,9 @@ struct SpatialStatRecord {
   uint32_t swathDynamic;  // the source is evaluated again on every run and the reciprocals formed then
   int32_t resultCount;    // values written per destination
   uint8_t option;         // SpatialOption
-  uint8_t longDestination;
-  uint8_t pad[2];
+  uint8_t longDestination;  // a LONG or byte destination: integer results
+  uint8_t byteSource;       // the source's elements are bytes (UINT1)
+  uint8_t byteDestination;  // the destination's elements are bytes: each result's low byte
 };
 static_assert(sizeof(SpatialStatRecord) == 64);
 static_assert(offsetof(SpatialStatRecord, reciprocal) == 36);

@@ -1,5 +1,6 @@
 #include "program/split_str.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,11 @@ constexpr uint64_t kDoubleMissing = 0xFFFFFFFFFFFFFFFFull;
 
 bool QuotesMatter(int32_t option) { return option >= 100 && option <= 199; }
 
-// The element size of a destination class: a text's length, 8 for DOUBLE, 4 for the rest.
+// The element size of a destination class: a text's length, 8 for DOUBLE, 1 for a byte, 4 for the rest.
 int32_t ElementSizeOf(uint32_t typeClass, LoggerAddr descriptor) {
   if ((typeClass & kParamString) != 0)
     return descriptor != 0 ? InnermostDimension(HostPtr<const FieldRecord>(descriptor)) : 0;
+  if ((typeClass & kParamByteElement) != 0) return 1;
   return (typeClass & kParamDouble) != 0 ? 8 : 4;
 }
 
@@ -80,6 +82,12 @@ void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool
       v = 0;
     }
     StoreAt<int32_t>(at, v);
+    return;
+  }
+  if ((typeClass & kParamByteElement) != 0) {
+    // A byte keeps the low byte of the piece's LONG value; a piece with no number gives 0.
+    int32_t v = 0;
+    *at = ReadLong(piece, hex, &v) ? static_cast<uint8_t>(v) : 0;
     return;
   }
   if ((typeClass & kParamLong) != 0) {
@@ -136,8 +144,10 @@ void MakeEmpty(uint8_t* at, uint32_t typeClass, int32_t size) {
 
 // Moves the filled elements of the first j to the end of them.
 void Justify(uint8_t* first, int32_t j, int32_t size, uint32_t typeClass) {
+  // A byte has no empty value: byte elements are never justified.
   bool fourByte = (typeClass & kParamString) != 0 ||
-                  ((typeClass & kParamDouble) == 0 && (typeClass & kParamBoolean) != kParamBoolean);
+                  ((typeClass & (kParamDouble | kParamByteElement)) == 0 &&
+                   (typeClass & kParamBoolean) != kParamBoolean);
   if (!fourByte || j <= 0 || size <= 0) return;
   int32_t k = 0;
   while (k < j && IsEmptyElement(first + static_cast<size_t>(j - 1 - k) * size, typeClass)) ++k;
@@ -152,12 +162,16 @@ struct StructureCursor {
   int32_t fieldCount = 0;
   int32_t field = 0;
   int64_t left = 0;
+  int64_t elements = 0;  // of the current field
 
-  bool Next(uint32_t* typeClass, int32_t* size) {
+  // The class and size of the next piece, and the bytes after it that are no element: the storage a
+  // byte field rounds up to whole words, passed over after its last element.
+  bool Next(uint32_t* typeClass, int32_t* size, int64_t* gap) {
     while (field < fieldCount && left == 0) {
       const FieldRecord& f = fields[field];
       left = f.type == kTypeString ? (InnermostDimension(&f) > 0 ? f.count / InnermostDimension(&f) : 0)
                                    : f.count;
+      elements = left;
       if (left == 0) ++field;
     }
     if (field >= fieldCount) return false;
@@ -179,12 +193,20 @@ struct StructureCursor {
         *typeClass = kParamLong | kParamBoolean;
         *size = 4;
         break;
+      case kTypeUint1:
+        *typeClass = kParamLong | kParamByteElement;
+        *size = 1;
+        break;
       default:
         *typeClass = 0;
         *size = 4;
         break;
     }
-    if (--left == 0) ++field;
+    *gap = 0;
+    if (--left == 0) {
+      *gap = std::max<int64_t>(0, int64_t{f.bytes} - elements * *size);
+      ++field;
+    }
     return true;
   }
 };
@@ -301,13 +323,14 @@ LoggerAddr ExecSplitStr(LoggerAddr record) {
   for (int64_t i = 0; i < n; ++i) {
     uint32_t typeClass = r.destinationClass;
     int32_t size = r.elementSize;
-    if (r.structure != 0 && !fields.Next(&typeClass, &size)) break;
+    int64_t gap = 0;
+    if (r.structure != 0 && !fields.Next(&typeClass, &size, &gap)) break;
     if (static_cast<int64_t>(at) + size > end) break;
     SplitPiece piece = FindSplitPiece(p, filter, r.option, i == 0);
     std::string part(piece.start, static_cast<size_t>(piece.end - piece.start));
     Convert(part.c_str(), typeClass, size, mode == kModeHex, quotes, HostPtr<uint8_t>(at));
     p = piece.next;
-    at += static_cast<uint32_t>(size);
+    at += static_cast<uint32_t>(size + gap);
   }
   if (justify > 0 && r.structure == 0)
     Justify(HostPtr<uint8_t>(start), justify, r.elementSize, r.destinationClass);

@@ -582,7 +582,8 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
     }
     int32_t size = ElementSize(&d);
     if (size <= 0) continue;
-    int32_t n = static_cast<int32_t>(d.bytes) / size;
+    // The elements, not the bytes: a byte variable's storage is rounded up to whole words.
+    int32_t n = static_cast<int32_t>(d.type == kTypeString ? d.count / static_cast<uint32_t>(size) : d.count);
     a->parameterType = d.type;
     a->parameterElementSize = static_cast<uint32_t>(size);
     LoggerAddr source = CallerAddress(*a, direction);
@@ -678,7 +679,8 @@ LoggerAddr RunUserFunction(uint32_t* argumentsEnd, const uint32_t* stackFloor, L
       } else if (d.type == kTypeDouble) {
         std::memcpy(variable, slot, 8);
       } else {
-        std::memcpy(variable, slot, std::min<size_t>(4, d.bytes));
+        // A byte parameter keeps the low byte of its LONG argument.
+        std::memcpy(variable, slot, d.type == kTypeUint1 ? 1 : std::min<size_t>(4, d.bytes));
       }
     }
   }

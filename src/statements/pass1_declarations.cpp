@@ -540,9 +540,11 @@ void DeclareAlias(char* text) {
       !ReadAliasNames(right, targetName, names))
     return;
 
-  // Each alias names `count` elements (one without a count) from where the one before it ended.
+  // Each alias names `count` elements (one without a count) from where the one before it ended. A byte
+  // array's elements are single bytes: its alias keeps the byte within the word as well.
   const VariableRecord& t = target.t;
-  uint32_t size = target.isText ? target.textSize : t.descriptor.type == kTypeDouble ? 8 : 4;
+  bool bytes = t.descriptor.type == kTypeUint1;
+  uint32_t size = target.isText ? target.textSize : t.descriptor.type == kTypeDouble ? 8 : bytes ? 1 : 4;
   for (const AliasName& a : names) {
     if (element < 0 || element >= target.total) {
       ReportError("Illegally dimensioned aliased name");
@@ -554,11 +556,12 @@ void DeclareAlias(char* text) {
       return;
     }
     if (!AliasNameRefused(a.name, t.kind)) {
-      auto offset = static_cast<uint32_t>(t.wordOffset + element * static_cast<int64_t>(size) / 4);
+      int64_t at = element * static_cast<int64_t>(size);
+      auto offset = static_cast<uint32_t>(t.wordOffset + at / 4);
       uint32_t dims[3] = {static_cast<uint32_t>(count), 1, 1};
       uint32_t dimCount = a.count > 0 ? 1 : 0;
       FieldRecord* d = CreateVariable(dims, a.name.c_str(), nullptr, (dimCount << 24) | t.kind, size, offset,
-                                      t.descriptor.type, target.index, 0);
+                                      t.descriptor.type, target.index, 0, static_cast<uint32_t>(at % 4));
       if (d == nullptr) return;
       if (t.kind == kKindLocal && gCurrentSub != nullptr) ++gCurrentSub->localCount;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/diagnostics.h"
@@ -312,6 +313,12 @@ LoggerAddr RunSampleConvert(LoggerAddr record) {
       case kTypeDouble:
         StoreDoublesAsType(source, Destination(c), out);
         break;
+      case kTypeUint1: {
+        // A byte stores its value as a LONG would: each byte zero-extended.
+        std::vector<int32_t> values(source, source + std::max(c.reps, 0));
+        StoreLongsAsType(values.data(), Destination(c), out);
+        break;
+      }
       default:
         break;  // no store for this source type: the record keeps what it held
     }

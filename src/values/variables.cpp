@@ -130,13 +130,17 @@ NameIndex gFirstGlobalOfName;
 std::vector<int32_t> gAreaVariables[2];
 std::vector<int32_t> gAliasVariables;
 
-// Links alias `index` into the chain of its target, which is sorted by word offset.
+// The byte position of a variable's value in its data area.
+uint64_t BytePosition(const VariableRecord& v) { return uint64_t{v.wordOffset} * 4 + v.byteInWord; }
+
+// Links alias `index` into the chain of its target, which is sorted by position (word offset, and byte
+// within the word for the aliases of a byte array).
 void LinkAlias(int32_t index, int32_t target) {
   VariableRecord& alias = gVariables[index];
   int32_t previous = -1;
   int32_t next = gVariables[target].descriptor.aliasLink < 0 ? -gVariables[target].descriptor.aliasLink : 0;
-  while (next != 0 && gVariables[next].wordOffset <= alias.wordOffset) {
-    if (gVariables[next].wordOffset == alias.wordOffset) {
+  while (next != 0 && BytePosition(gVariables[next]) <= BytePosition(alias)) {
+    if (BytePosition(gVariables[next]) == BytePosition(alias)) {
       ReportError("Duplicate Alias");
       return;
     }
@@ -194,7 +198,7 @@ void AllocateDataAreas() {
 
 FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, uint32_t kindWord,
                             uint32_t size, uint32_t wordOffset, DataType type, int32_t aliasOf,
-                            uint32_t option) {
+                            uint32_t option, uint32_t byteInWord) {
   while (*name == ' ' || *name == '\t') ++name;
   // The name is measured only as far as messages show it, so that its whole message fits the work area.
   char shown[kMessageWorkSize / 2];
@@ -247,13 +251,14 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
   d.type = type;
   d.word15 = area;
   v->wordOffset = wordOffset;
-  v->area = area;
+  v->area = static_cast<uint8_t>(area);
+  v->byteInWord = isAlias ? static_cast<uint8_t>(byteInWord & 3) : 0;
   v->count = d.count = static_cast<uint32_t>(sizes.count);
   d.bytes = static_cast<uint32_t>(sizes.bytes);
   v->d1 = d.d1 = dims[0];
   v->d2 = d.d2 = dims[1];
   v->d3 = d.d3 = dims[2];
-  d.offset = wordOffset * 4;
+  d.offset = wordOffset * 4 + v->byteInWord;
   v->pointerState[1] = -1;
   if (option > 1) v->option = option;
   if (kind != 0) {
@@ -305,8 +310,12 @@ FieldRecord* FindVariable(const char* name, uint32_t* head, int32_t* index) {
   std::memcpy(head, &v, kOperandHeadWords * 4);
   if (index != nullptr) *index = found;
   if (v.aliasOf >= 0 && v.aliasOf < gVariableCount) {
+    // An alias reaches on to its target's end, and no further: its count is what the target holds from
+    // the alias's first element on (texts count bytes).
     VariableRecord& target = gVariables[v.aliasOf];
-    head[2] = target.count;
+    uint64_t unit = target.descriptor.type == kTypeString ? 1 : std::max(TypeSize(target.descriptor.type), 1);
+    uint64_t before = BytePosition(v) > BytePosition(target) ? (BytePosition(v) - BytePosition(target)) / unit : 0;
+    head[2] = before < target.count ? static_cast<uint32_t>(target.count - before) : 0;
     target.flags &= static_cast<uint16_t>(~kVariableNotReferenced);
   }
   gFoundDimCount = static_cast<uint8_t>(v.dimCount + (v.descriptor.type == kTypeString ? 1 : 0));

@@ -55,7 +55,8 @@ struct VariableRecord {
   // The first six words are the operand head that FindVariable copies out and that the expression code
   // carries for a variable operand.
   uint16_t flags;
-  uint16_t area;          // 1 for Public, 0 for everything else
+  uint8_t area;           // 1 for Public, 0 for everything else
+  uint8_t byteInWord;     // an alias of a byte (UINT1) element: its byte within the word at wordOffset
   uint32_t wordOffset;    // position of the value in its data area, in 4-byte words
   uint32_t count;         // element count (STRING: total bytes)
   uint32_t d1, d2, d3;
@@ -133,9 +134,10 @@ inline uint32_t* OutsideTable() { return reinterpret_cast<uint32_t*>(~uintptr_t{
 //   size: element size, or the stored length of a STRING
 //   wordOffset: used only for an alias; otherwise the area's counter decides
 //   aliasOf: index of the aliased variable, or a negative number
+//   byteInWord: an alias of a byte array's element: the element's byte within the word at wordOffset
 FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, uint32_t kindWord,
                             uint32_t size, uint32_t wordOffset, DataType type, int32_t aliasOf,
-                            uint32_t option);
+                            uint32_t option, uint32_t byteInWord = 0);
 
 // Finds a variable by name (the current routine's locals first); null when none. With `head`, copies the
 // operand head there, writes the record's index to `index` (when given) and sets gFoundDimCount and
@@ -159,9 +161,10 @@ inline const VariableRecord* VariableRecordOf(const FieldRecord* descriptor) {
 }
 inline const char* FieldName(const FieldRecord* field) { return HostPtr<const char>(field->name); }
 
-// Where the variable's value lives: base of its area + word offset x 4.
+// Where the variable's value lives: base of its area + word offset x 4, and for an alias of a byte
+// element its byte within that word.
 inline LoggerAddr VariableValueAddress(const VariableRecord& v) {
-  return gDataAreaBase[v.area & 1] + v.wordOffset * 4;
+  return gDataAreaBase[v.area & 1] + v.wordOffset * 4 + v.byteInWord;
 }
 
 

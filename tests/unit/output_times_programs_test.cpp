@@ -22,27 +22,6 @@ class OutputTimesTest : public ProgramRunTest {
     for (ScanClock& c : gScanClocks) c = ScanClock{};
     ProgramRunTest::TearDown();
   }
-  // Table `name`'s newest record; its time goes to *time.
-  static std::vector<uint8_t> NewestRecord(const char* name, LoggerSeconds* time) {
-    int32_t n = FindTableByName(name);
-    EXPECT_GT(n, 0) << name;
-    if (n <= 0) return {};
-    const TableRecord* t = TableAt(n);
-    EXPECT_GT(t->ring.recordNumber, 0u) << name;
-    std::vector<uint8_t> values(static_cast<size_t>(t->recordBytes));
-    int32_t found[4] = {};
-    LocateTableRecord(found, values.data(), t->ring.recordNumber - 1, static_cast<uint32_t>(n), 0, t->recordBytes,
-                      0);
-    EXPECT_EQ(found[3], 1) << name;
-    *time = {static_cast<uint32_t>(found[0]), static_cast<uint32_t>(found[1])};
-    return values;
-  }
-  template <typename T>
-  static T At(const std::vector<uint8_t>& record, size_t offset) {
-    T v{};
-    if (offset + sizeof v <= record.size()) std::memcpy(&v, record.data() + offset, sizeof v);
-    return v;
-  }
   // The {seconds, nanoseconds} pair at `offset`.
   static std::pair<uint32_t, uint32_t> Time(const std::vector<uint8_t>& record, size_t offset) {
     return {At<uint32_t>(record, offset), At<uint32_t>(record, offset + 4)};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/compile_state.h"
 #include "driver/compile_driver.h"
 #include "values/constants.h"
@@ -22,6 +23,8 @@
 #include "driver/entry.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "tables/data_table.h"
+#include "tables/tables_services.h"
 #include "values/variables.h"
 
 // Each process compiles in a directory of its own: the same test may run alone and in the all-in-one run
@@ -89,6 +92,28 @@ class ProgramRunTest : public ::testing::Test {
   }
   static std::string Text(const char* name, int index, int size) {
     return std::string(reinterpret_cast<const char*>(ValueOf(name) + index * size));
+  }
+  // Table `name`'s newest record; its time goes to *time when asked for.
+  static std::vector<uint8_t> NewestRecord(const char* name, LoggerSeconds* time = nullptr) {
+    int32_t n = FindTableByName(name);
+    EXPECT_GT(n, 0) << name;
+    if (n <= 0) return {};
+    const TableRecord* t = TableAt(n);
+    EXPECT_GT(t->ring.recordNumber, 0u) << name;
+    std::vector<uint8_t> values(static_cast<size_t>(t->recordBytes));
+    int32_t found[4] = {};
+    LocateTableRecord(found, values.data(), t->ring.recordNumber - 1, static_cast<uint32_t>(n), 0, t->recordBytes,
+                      0);
+    EXPECT_EQ(found[3], 1) << name;
+    if (time != nullptr) *time = {static_cast<uint32_t>(found[0]), static_cast<uint32_t>(found[1])};
+    return values;
+  }
+  // The value of type T at `offset` of a record; 0 past its end.
+  template <typename T>
+  static T At(const std::vector<uint8_t>& record, size_t offset) {
+    T v{};
+    if (offset + sizeof v <= record.size()) std::memcpy(&v, record.data() + offset, sizeof v);
+    return v;
   }
 
   std::filesystem::path dir_;

@@ -220,12 +220,22 @@ TEST_F(SampleRunTest, CopyConvertAndTheTypesWithoutAStore) {
   EXPECT_EQ(std::vector<uint8_t>(out + 8, out + 12), (std::vector<uint8_t>{0x04, 0xD2, 0xF3, 0x88}));
   EXPECT_EQ(table->outputPosition, AddrOf(out) + 12);
 
-  // A UINT1 source has no store: the record keeps its bytes, the position still moves on.
-  Source<uint8_t>(kTypeUint1, {7, 8, 9, 10});
+  // A UINT1 source stores its bytes' values, zero-extended: 200 stays 200.
+  Source<uint8_t>(kTypeUint1, {7, 200, 9, 10});
   Output(4, kTypeFloat, 16);
   Run(kExecutorSampleConvert);
-  EXPECT_EQ(std::vector<uint8_t>(out + 12, out + 28), std::vector<uint8_t>(16, 0xEE));
+  EXPECT_EQ(LoadAt<float>(out + 12), 7.0f);
+  EXPECT_EQ(LoadAt<float>(out + 16), 200.0f);
+  EXPECT_EQ(LoadAt<float>(out + 20), 9.0f);
+  EXPECT_EQ(LoadAt<float>(out + 24), 10.0f);
   EXPECT_EQ(table->outputPosition, AddrOf(out) + 28);
+
+  // A source type with no store (UINT2 goes to its own executor) leaves the record as it was.
+  Source<uint8_t>(kTypeBool8, {1, 2, 3, 4});
+  Output(4, kTypeFloat, 16);
+  Run(kExecutorSampleConvert);
+  EXPECT_EQ(std::vector<uint8_t>(out + 28, out + 44), std::vector<uint8_t>(16, 0xEE));
+  EXPECT_EQ(table->outputPosition, AddrOf(out) + 44);
 }
 
 TEST_F(SampleRunTest, TimeArraysBecomeNsecValues) {

@@ -312,10 +312,11 @@ TEST_F(VariablesTest, TheNotYetReferencedMark) {
   FieldRecord* u = Make("u", kKindDim, 1, 1, 1, 0, 4, kTypeFloat, -1, 0, &where, 1);
   for (FieldRecord* d : {t, a, u}) EXPECT_NE(VariableRecordOf(d)->flags & kVariableNotReferenced, 0);
 
-  // Found through the alias: both lose the mark and the head carries the target's count.
+  // Found through the alias: both lose the mark and the head carries what the target holds from the
+  // alias on, so that no repetition reaches past the target: word 2 of 4 words leaves 2.
   uint32_t head[6];
   EXPECT_EQ(FindVariable("A", head, nullptr), a);
-  EXPECT_EQ(head[2], 4u);
+  EXPECT_EQ(head[2], 2u);
   EXPECT_EQ(head[0] & kVariableNotReferenced, 0u);
   EXPECT_EQ(VariableRecordOf(t)->flags & kVariableNotReferenced, 0);
   EXPECT_EQ(VariableRecordOf(a)->flags & kVariableNotReferenced, 0);
