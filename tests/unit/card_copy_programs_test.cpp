@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "card_directory_test_support.h"
 #include "driver/run_test_hooks.h"
 #include "program_run_fixture.h"
 #include "tables/data_table.h"
@@ -20,17 +21,8 @@
 
 namespace {
 
-// The card's files live in a directory of the test; a logger path becomes one file name there.
-std::string gCardDirectory;
-std::string HostPathOf(const char* path) {
-  std::string name = path;
-  for (char& c : name)
-    if (c == ':' || c == '\\' || c == '/') c = '_';
-  return gCardDirectory + "/" + name;
-}
-std::FILE* OpenOnCard(const char* path, const char* mode) {
-  return std::fopen(HostPathOf(path).c_str(), mode);
-}
+using card_test::gCardDirectory;
+using card_test::HostPathOf;
 
 // The card task finds the card when the program starts and makes the card files.
 int32_t gStartUp = -1;
@@ -53,7 +45,7 @@ class CardCopyTest : public ProgramRunTest {
   void SetUp() override {
     ProgramRunTest::SetUp();
     gCardDirectory = (dir_ / "card").string();
-    SetCardStreamOpener(&OpenOnCard);
+    SetCardStreamOpener(&card_test::OpenInDirectory);
     SetRunStartHookForTests(&StartCard);
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "card_directory_test_support.h"
 #include "comms/table_definitions.h"
 #include "data_file_test_support.h"
 #include "statements/executors.h"
@@ -21,18 +22,9 @@
 
 namespace {
 
-// Card files of the tests live in a directory of their own; a logger path becomes one file name there.
-std::string gCardDirectory;
-
-std::string HostPathOf(const char* path) {
-  std::string name = path;
-  for (char& c : name)
-    if (c == ':' || c == '\\' || c == '/') c = '_';
-  return gCardDirectory + "/" + name;
-}
-std::FILE* OpenInDirectory(const char* path, const char* mode) {
-  return std::fopen(HostPathOf(path).c_str(), mode);
-}
+using card_test::gCardDirectory;
+using card_test::HostPathOf;
+using card_test::OpenInDirectory;
 
 class Lyn6CardTest : public data_file_test::DataFileTest {
  protected:
