@@ -16,6 +16,9 @@
 #   unchanged: NAME            the file still holds <case>.ORL's bytes
 # TEXT takes the escapes \r \n \t \\ and \xHH. Anywhere, {prog} is <case>.ORL and {repeat:C:N} is the
 # text C (a character or more, at most one repeat per line) written N times.
+# A <case>.run beside the program makes it a run case too: orlc_run_case compiles it in-process, runs it
+# through the logger's loop with the inputs the script gives and checks what it expects (the form is
+# described at the top of tests/run/run_case.cpp).
 set -uo pipefail
 orlc=$1
 expect=$2

@@ -179,7 +179,6 @@ bool IsReal(DataType t) {
   return t == kTypeFloat || t == kTypeIeee4L || t == kTypeDouble || t == kTypeIeee8L || t == kTypeFp2;
 }
 bool IsText(DataType t) { return t == kTypeString || t == kTypeAsciiz; }
-bool IsTimeStamp(DataType t) { return t == kTypeNsec || t == kTypeSecNano; }
 
 // One stored element read as a value (an NSEC element gives two).
 std::vector<Value> ReadElement(const uint8_t* p, DataType type, int32_t bytes) {
@@ -221,7 +220,8 @@ std::vector<Value> ReadElement(const uint8_t* p, DataType type, int32_t bytes) {
     case kTypeString:
     case kTypeAsciiz:
       v.text = true;
-      v.chars.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), static_cast<size_t>(bytes)));
+      v.chars.assign(reinterpret_cast<const char*>(p),
+                     strnlen(reinterpret_cast<const char*>(p), static_cast<size_t>(bytes)));
       break;
     case kTypeNsec:
     case kTypeSecNano: {
@@ -293,7 +293,7 @@ void StoreValues(const Directive& d, const Place& place) {
            v.text ? Quote(v.chars) : v.chars);
       return;
     }
-    if (!IsReal(place.type) && !v.text && !IsTimeStamp(place.type) && !v.integer && !std::isnan(v.number)) {
+    if (!IsReal(place.type) && !v.text && !v.integer) {
       Fail(d, "a whole number for " + d.name, v.chars);
       return;
     }
@@ -335,7 +335,8 @@ void StoreValues(const Directive& d, const Place& place) {
       default: *p = static_cast<uint8_t>(v.integerValue); break;
     }
   }
-  if (k < d.values.size()) Fail(d, d.name + " holding " + std::to_string(d.values.size()) + " values", "room for " + std::to_string(k));
+  if (k < d.values.size())
+    Fail(d, d.name + " holding " + std::to_string(d.values.size()) + " values", "room for " + std::to_string(k));
 }
 
 // ---- places ----
@@ -570,7 +571,9 @@ void StopCard() {
 // from its end, each minor frame's footer giving its size (header, records and footer).
 void FrameRecords(const std::vector<uint8_t>& frame, int32_t recordBytes, int32_t recordsPerFrame, uint32_t stamp,
                   std::vector<uint32_t>* numbers) {
-  auto word = [&](int64_t at) { return at >= 0 && at + 4 <= static_cast<int64_t>(frame.size()) ? LoadAt<uint32_t>(frame.data() + at) : 0u; };
+  auto word = [&](int64_t at) {
+    return at >= 0 && at + 4 <= static_cast<int64_t>(frame.size()) ? LoadAt<uint32_t>(frame.data() + at) : 0u;
+  };
   auto validStamp = [&](uint32_t footer) { return (footer >> 16) == stamp || (footer >> 16) == (~stamp & 0xFFFFu); };
   auto take = [&](int64_t header, int64_t records) {
     for (int64_t k = 0; k < records; ++k) numbers->push_back(word(header + 8) + static_cast<uint32_t>(k));
@@ -641,7 +644,8 @@ void CheckCard(const Directive& d) {
   for (const Value& v : d.values) want.push_back(static_cast<uint32_t>(v.integerValue));
   if (d.kind == Kind::kExpectCardNext) {
     if (t->cardRing.recordNumber != want[0])
-      Fail(d, "table " + d.name + " next card record " + std::to_string(want[0]), std::to_string(t->cardRing.recordNumber));
+      Fail(d, "table " + d.name + " next card record " + std::to_string(want[0]),
+           std::to_string(t->cardRing.recordNumber));
     return;
   }
   std::vector<uint32_t> got;

@@ -227,11 +227,14 @@ void ReadExpectedValues(const std::vector<Token>& tokens, size_t from, Directive
   size_t end = tokens.size();
   if (end > from && !tokens[end - 1].text && !tokens[end - 1].chars.empty() && tokens[end - 1].chars[0] == '~') {
     Value tol = NumberOf({tokens[end - 1].chars.substr(1), false});
-    if (!(tol.number >= 0) || !std::isfinite(tol.number)) throw LineError{"a tolerance ~<number> -- got " + tokens[end - 1].chars};
+    if (!(tol.number >= 0) || !std::isfinite(tol.number))
+      throw LineError{"a tolerance ~<number> -- got " + tokens[end - 1].chars};
     d->tolerance = tol.number;
     --end;
   }
-  d->values = ValuesOf(std::vector<Token>(tokens.begin() + static_cast<ptrdiff_t>(from), tokens.begin() + static_cast<ptrdiff_t>(end)), 0);
+  d->values = ValuesOf(std::vector<Token>(tokens.begin() + static_cast<ptrdiff_t>(from),
+                                          tokens.begin() + static_cast<ptrdiff_t>(end)),
+                       0);
   if (d->values.empty()) throw LineError{"at least one value after \"=\""};
 }
 
@@ -279,7 +282,9 @@ void ParseClock(const std::vector<Token>& t, Directive* d) {
 
 void ParseExpect(const std::vector<Token>& t, Directive* d) {
   Expect(t.size() >= 2, "expect <what>");
-  const std::string what = t[1].text ? "" : t[1].chars;
+  // A variable may bear the name of a kind of check: "expect record = 1" names the variable.
+  const bool variable = t.size() > 2 && !t[2].text && t[2].chars == "=";
+  const std::string what = t[1].text || variable ? "" : t[1].chars;
   if (what == "record") {
     d->kind = Kind::kExpectRecord;
     Expect(t.size() >= 6, "expect record <table> <number> <field> = <values>");
@@ -363,7 +368,8 @@ Directive ParseLine(const std::vector<Token>& t) {
     Expect(t.size() >= 3 && !t[1].text, "pulses <channel> <counts>");
     d.name = t[1].chars;
     for (char& c : d.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (size_t k = 2; k < t.size(); ++k) d.values.push_back({false, t[k].chars, 0, true, IntegerOf(t[k], 0, UINT32_MAX)});
+    for (size_t k = 2; k < t.size(); ++k)
+      d.values.push_back({false, t[k].chars, 0, true, IntegerOf(t[k], 0, UINT32_MAX)});
   } else if (word == "run") {
     d.kind = Kind::kRun;
     Expect(t.size() == 2, "run <passes>");
