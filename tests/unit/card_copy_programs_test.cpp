@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "driver/run_test_hooks.h"
+#include "base/host_bench.h"
 #include "program_run_fixture.h"
 #include "tables/data_table.h"
 #include "tables/lyn6_card.h"
@@ -54,10 +54,11 @@ class CardCopyTest : public ProgramRunTest {
     ProgramRunTest::SetUp();
     gCardDirectory = (dir_ / "card").string();
     SetCardStreamOpener(&OpenOnCard);
-    SetRunStartHookForTests(&StartCard);
+    BenchBegin();
+    BenchSetStartHook(&StartCard);
   }
   void TearDown() override {
-    SetRunStartHookForTests(nullptr);
+    BenchEnd();
     SetCardStreamOpener(nullptr);
     for (ScanClock& c : gScanClocks) c = ScanClock{};
     ProgramRunTest::TearDown();
