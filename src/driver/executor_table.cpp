@@ -19,7 +19,6 @@
 #include "program/log_ring_instructions.h"
 #include "base/host_platform.h"
 #include "driver/entry.h"
-#include "driver/run_test_hooks.h"
 #include "program/control_structures.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
@@ -459,15 +458,8 @@ LoggerAddr RunRecordChain(LoggerAddr first) {
   return 0;
 }
 
-namespace {
-void (*gRunStartHook)() = nullptr;
-}  // namespace
-
-void SetRunStartHookForTests(void (*hook)()) { gRunStartHook = hook; }
-
 LoggerAddr RunCompiledProgram(LoggerAddr first) {
   FinishDataTables();
-  if (gRunStartHook != nullptr) gRunStartHook();
   gRunState = 1;
   BenchNoteRunStart();
   LoggerAddr result = 0;

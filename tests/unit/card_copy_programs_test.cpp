@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/host_bench.h"
 #include "card_directory_test_support.h"
-#include "driver/run_test_hooks.h"
 #include "program_run_fixture.h"
 #include "tables/data_table.h"
 #include "tables/lyn6_card.h"
@@ -46,10 +46,11 @@ class CardCopyTest : public ProgramRunTest {
     ProgramRunTest::SetUp();
     gCardDirectory = (dir_ / "card").string();
     SetCardStreamOpener(&card_test::OpenInDirectory);
-    SetRunStartHookForTests(&StartCard);
+    BenchBegin();
+    BenchSetStartHook(&StartCard);
   }
   void TearDown() override {
-    SetRunStartHookForTests(nullptr);
+    BenchEnd();
     SetCardStreamOpener(nullptr);
     for (ScanClock& c : gScanClocks) c = ScanClock{};
     ProgramRunTest::TearDown();

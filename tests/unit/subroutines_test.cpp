@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +116,41 @@ TEST_F(RoutineTest, CallCopiesArgumentsInAndByReferenceBack) {
   RunCall(calls[1]);
   EXPECT_EQ(LoadAt<float>(Value("X")), 8.0f);
   EXPECT_EQ(HostPtr<SubRecord>(HostPtr<CallRecord>(calls[1])->sub)->busy, 0u);
+}
+
+// The record of a Sub's declaration stands before its body and is linked into no sequence: a call goes
+// straight to the body's first record (through the declaration's next link), so no running program
+// reaches the declaration's executor. Run on the record itself, it only goes on with that first body
+// record and changes nothing.
+TEST_F(RoutineTest, DeclarationRecordGoesOnWithTheBody) {
+  ASSERT_EQ(Compile("Dim X, N As Long\n"
+                    "Sub Twice(a)\n"
+                    "  a = a * 2\n"
+                    "  N = N + 1\n"
+                    "EndSub\n"
+                    "BeginProg\n"
+                    "  X = 3\n"
+                    "  Call Twice(X)\n"
+                    "EndProg\n"),
+            "");
+  EXPECT_TRUE(Records(kExecutorRoutine).empty());
+  SubRecord* sub = FindSub("Twice");
+  ASSERT_NE(sub, nullptr);
+  ASSERT_NE(sub->bodyStart, 0u);
+  LoggerAddr declaration = sub->bodyStart - offsetof(RecordHead, next);
+  ASSERT_EQ(HostPtr<RecordHead>(declaration)->executor, static_cast<uint32_t>(kExecutorRoutine));
+  LoggerAddr body = HostPtr<RecordHead>(declaration)->next;
+  ASSERT_NE(body, 0u);
+  StoreAt<float>(Value("X"), 3.0f);
+  gRunState = kRunStateRunning;
+  EXPECT_EQ(RunExecutor(declaration), body);
+  EXPECT_EQ(LoadAt<float>(Value("X")), 3.0f);
+  EXPECT_EQ(LoadAt<int32_t>(Value("N")), 0);
+  EXPECT_EQ(sub->busy, 0u);
+  // The call runs the same body: X = 3 x 2 = 6, N = 0 + 1.
+  RunCall(Records(kExecutorCall).at(0));
+  EXPECT_EQ(LoadAt<float>(Value("X")), 6.0f);
+  EXPECT_EQ(LoadAt<int32_t>(Value("N")), 1);
 }
 
 TEST_F(RoutineTest, StructureArgumentsCopyInAndBackAndLaterParametersCount) {
