@@ -6,8 +6,11 @@
 
 #include "base/checksums.h"
 #include "base/diagnostics.h"
+#include "base/host_bench.h"
 #include "statements/executors.h"
 #include "statements/handlers/qrb_devices.h"
+#include "measure/qrb_can.h"
+#include "measure/qrb_control.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 
@@ -362,6 +365,38 @@ TEST_F(QrbDevicesTest, GeneralIoCountsInstancesAndFailures) {
   ExecQrbGeneralIo(a);
   EXPECT_EQ(*status, 2.0f);
   EXPECT_EQ(ra->configured, 0);
+}
+
+// Routines no program reaches: nothing calls the stop-time reset list, the trigger's record is kept
+// only on the chain, and a CAN block member's pass-on entry is never on a chain that runs. Each is run
+// on a made record with the test bench's bus.
+TEST_F(QrbDevicesTest, StopTimeResetsTriggerAndCanPassOnRecords) {
+  OpenScan(10000);
+  BenchBegin();
+  // QRBHB5N at address 11, two bytes, command 0; QRBDQ6R at address 2, channel 1, one value, option 0.
+  Compile(kQrbHb5n, CompileQRBHB5N, {0, 11, 2, 0});
+  Compile(kQrbDq6r, CompileQRBDQ6R, {0, 0, 2, 1, 1, 0});
+  EXPECT_EQ(TakeMessages(), "");
+  BenchQueueInput("qrb", {0x06});
+  BenchTakeSent("qrb");
+  RunQrbResetList();
+  // Newest first. QRBDQ6R: 2 x 16 + 3 = 23 hex, option 0 with channel mask 01, the code of 0 mV
+  // (bipolar mid-scale 8000 hex, low byte first), then the signature of 01 00 80 (seed 5A3C), E31A,
+  // low byte first. QRBHB5N: 11 x 16 + 0 + 1 = B1 hex and two zero bytes.
+  EXPECT_EQ(BenchTakeSent("qrb"), (std::vector<uint8_t>{0x23, 0x01, 0x00, 0x80, 0x1A, 0xE3, 0xB1, 0x00, 0x00}));
+  EXPECT_FALSE(BenchInputWaiting("qrb"));
+  // The trigger outside PipeLine main sends its frame, the byte FF, itself.
+  gSequentialMode = -1;
+  auto* trigger = static_cast<QrbTriggerRecord*>(MemAlloc(sizeof(QrbTriggerRecord)));
+  trigger->next = 0x4444;
+  EXPECT_EQ(ExecQrbTrigger(AddrOf(trigger)), 0x4444u);
+  EXPECT_EQ(BenchTakeSent("qrb"), std::vector<uint8_t>{0xFF});
+  // The pass-on entry sends nothing and goes on along the chain.
+  auto* can = static_cast<QrbCanRecord*>(MemAlloc(sizeof(QrbCanRecord)));
+  can->chain.next = 0x5554;
+  EXPECT_EQ(QrbCanPass(AddrOf(can)), 0x5554u);
+  EXPECT_TRUE(BenchTakeSent("qrb").empty());
+  BenchEnd();
 }
 
 }  // namespace
