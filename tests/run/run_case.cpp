@@ -28,6 +28,9 @@
 //                                   R XOR 3 in bits 30-31); a plain number is the word as it is
 //   calibration <range> <offset> <gain>   the calibration record of range index 0-2 (offset in counts,
 //                                   gain in mV a count)
+//   excitation <slot> <value>       the excitation calibration result slot <slot> (from 1, in the order
+//                                   the program's excited measurements took them): the excitation range's
+//                                   gain over the measured excitation, as the background calibration leaves it
 //   battery <volts>                 what the hardware's battery-voltage reading gives (Battery itself
 //                                   converts its raw word: give it with `raw`)
 //   input <channel> <bytes>         bytes a device answers, queued in order (each line appends): `qrb`
@@ -493,6 +496,15 @@ void ApplyInput(const Directive& d) {
       c.gain = static_cast<float>(d.values[1].number);
       break;
     }
+    case Kind::kExcitation:
+      // The slot holds what the background calibration leaves there: the excitation range's gain over the
+      // measured excitation in mV.
+      if (gExcitationCalResults != 0 && d.number <= gExcitationCalCount)
+        StoreAt<float>(HostPtr(gExcitationCalResults + 4u * static_cast<uint32_t>(d.number - 1)),
+                       static_cast<float>(d.values[0].number));
+      else
+        Fail(d, "an excitation calibration slot " + std::to_string(d.number), "none");
+      break;
     case Kind::kBattery:
       BenchSetBattery(static_cast<float>(d.values[0].number));
       break;

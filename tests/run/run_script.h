@@ -30,6 +30,7 @@ enum class Kind {
   kSet,
   kRaw,
   kCalibration,
+  kExcitation,
   kBattery,
   kInput,
   kPulses,
