@@ -32,6 +32,9 @@
 //   excitation <slot> <value>       the excitation calibration result slot <slot> (from 1, in the order
 //                                   the program's excited measurements took them): the excitation range's
 //                                   gain over the measured excitation, as the background calibration leaves it
+//   ports <levels>                  the levels of the terminals as digital ports (bit 0 C1 .. bit 7 C8, 1
+//                                   high) that PortGet and ReadIO read; a WriteIO changes the levels it
+//                                   drives and shows as `sent ports` bytes {mask, levels AND mask}
 //   battery <volts>                 what the hardware's battery-voltage reading gives (Battery itself
 //                                   converts its raw word: give it with `raw`)
 //   input <channel> <bytes>         bytes a device answers, queued in order (each line appends): `qrb`
@@ -505,6 +508,9 @@ void ApplyInput(const Directive& d) {
                        static_cast<float>(d.values[0].number));
       else
         Fail(d, "an excitation calibration slot " + std::to_string(d.number), "none");
+      break;
+    case Kind::kPorts:
+      BenchSetPortLevels(static_cast<uint32_t>(d.number));
       break;
     case Kind::kBattery:
       BenchSetBattery(static_cast<float>(d.values[0].number));

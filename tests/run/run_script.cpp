@@ -353,6 +353,10 @@ Directive ParseLine(const std::vector<Token>& t) {
     Expect(t.size() == 3, "excitation <slot> <value>");
     d.number = IntegerOf(t[1], 1, INT32_MAX);
     d.values = {NumberOf(t[2])};
+  } else if (word == "ports") {
+    d.kind = Kind::kPorts;
+    Expect(t.size() == 2, "ports <levels>");
+    d.number = IntegerOf(t[1], 0, 0xFFFF);
   } else if (word == "battery") {
     d.kind = Kind::kBattery;
     Expect(t.size() == 2, "battery <volts>");
@@ -376,7 +380,7 @@ Directive ParseLine(const std::vector<Token>& t) {
   } else if (word == "expect") {
     ParseExpect(t, &d);
   } else {
-    throw LineError{"a directive (clock, set, raw, calibration, excitation, battery, input, pulses, file, run, expect) -- got " +
+    throw LineError{"a directive (clock, set, raw, calibration, excitation, ports, battery, input, pulses, file, run, expect) -- got " +
                     word};
   }
   return d;

@@ -31,6 +31,7 @@ enum class Kind {
   kRaw,
   kCalibration,
   kExcitation,
+  kPorts,
   kBattery,
   kInput,
   kPulses,
