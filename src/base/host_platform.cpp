@@ -199,6 +199,7 @@ void HwKxbSetBitRate(int32_t, int32_t) {}
 void HwKxbSetValue(int32_t) {}
 int32_t HwKxbReadValue(int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t HwKxbGetBitRate(int32_t) { return gKxbBitRate; }
+int32_t HwKxbSendFile(int32_t, int32_t, int32_t, LoggerAddr) { return 0; }
 int32_t HwKxbMinScanBuffers(int32_t, int32_t) { return 1; }
 
 // ---- serial ports, card, files and table storage ----
