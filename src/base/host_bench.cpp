@@ -28,6 +28,8 @@ struct Bench {
   bool active = false;
   bool battery = false;
   float batteryVolts = 0;
+  bool ports = false;
+  uint32_t portLevels = 0;
   std::map<uint32_t, RawLists> raw;
   std::vector<uint32_t> rawWords;
   std::map<std::string, std::deque<uint8_t>> input;
@@ -164,6 +166,26 @@ bool BenchHasPulseCounts() { return TheBench().active && !TheBench().pulses.empt
 void BenchSetBattery(float volts) {
   TheBench().battery = true;
   TheBench().batteryVolts = volts;
+}
+
+void BenchSetPortLevels(uint32_t levels) {
+  TheBench().ports = true;
+  TheBench().portLevels = levels;
+}
+
+bool BenchPortLevels(uint32_t* levels) {
+  if (!TheBench().active || !TheBench().ports) return false;
+  *levels = TheBench().portLevels;
+  return true;
+}
+
+void BenchDrivePorts(uint32_t mask, uint32_t levels) {
+  Bench& b = TheBench();
+  if (!b.active) return;
+  // A driven terminal reads back the level it drives.
+  if (b.ports) b.portLevels = (b.portLevels & ~mask) | (levels & mask);
+  const uint8_t bytes[2] = {static_cast<uint8_t>(mask), static_cast<uint8_t>(levels & mask)};
+  BenchRecordSent("ports", bytes, 2);
 }
 
 float BenchBatteryVoltage() {

@@ -9,6 +9,7 @@
 // - byte channels: what a device answers (`qrb`, `com<N>`), and what the logger sent on them;
 // - pulse counts by channel, one count per run of the counting statement;
 // - the battery voltage of the hardware reading;
+// - the levels of the terminals C1..C8 as digital ports, and the writes to them (channel `ports`);
 // - hooks called when the run starts and each time the main scan waits for its next pass, so a test can
 //   feed and look at the state before the first record and between passes, or stop the run (by throwing).
 // The in-memory drive of base/logger_file_test_hooks.h holds the files a test puts on a drive.
@@ -77,6 +78,16 @@ bool BenchHasPulseCounts();
 void BenchSetBattery(float volts);
 // The volts the hardware reading gives: the bench's value, else 0.
 float BenchBatteryVoltage();
+
+// ---- the terminals C1..C8 as digital ports ----
+// Sets the levels the terminals show (bit t: terminal t, C1 = bit 0; 1 high); from now on the port reads
+// of the hardware (HwPortIsHigh, HwReadPorts) answer them.
+void BenchSetPortLevels(uint32_t levels);
+// The terminals' levels; false when the bench was given none.
+bool BenchPortLevels(uint32_t* levels);
+// Records a write of the terminals (HwWritePorts) as the two bytes {mask, levels AND mask} on the channel
+// `ports`, and makes the written terminals read back their new levels.
+void BenchDrivePorts(uint32_t mask, uint32_t levels);
 
 // ---- the run and the main scan's passes ----
 // Called once when the logger's run loop starts, after the tables and the variables' initial values are

@@ -150,9 +150,15 @@ void HwSetPortTriggerMode(int32_t, int32_t) {}
 int32_t HwPortTriggerArmed(int32_t) { return 0; }
 void HwInitScanTrigger() {}
 void HwRearmScanTrigger() {}
-int32_t HwPortIsHigh(int32_t) { return 0; }
-uint32_t HwReadPorts(uint32_t) { return 0; }
-void HwWritePorts(uint32_t, uint32_t) {}
+int32_t HwPortIsHigh(int32_t n) {
+  uint32_t levels = 0;
+  return n >= 0 && n < 32 && BenchPortLevels(&levels) ? static_cast<int32_t>((levels >> n) & 1u) : 0;
+}
+uint32_t HwReadPorts(uint32_t mask) {
+  uint32_t levels = 0;
+  return BenchPortLevels(&levels) ? levels & mask : 0;
+}
+void HwWritePorts(uint32_t mask, uint32_t value) { BenchDrivePorts(mask, value); }
 void HwConfigurePin(int32_t, int32_t) {}
 void HwReleasePin(int32_t) {}
 int32_t HwPulsePortChannel() { return -1; }
@@ -193,6 +199,7 @@ void HwKxbSetBitRate(int32_t, int32_t) {}
 void HwKxbSetValue(int32_t) {}
 int32_t HwKxbReadValue(int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t HwKxbGetBitRate(int32_t) { return gKxbBitRate; }
+int32_t HwKxbSendFile(int32_t, int32_t, int32_t, LoggerAddr) { return 0; }
 int32_t HwKxbMinScanBuffers(int32_t, int32_t) { return 1; }
 
 // ---- serial ports, card, files and table storage ----

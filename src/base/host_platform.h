@@ -137,6 +137,8 @@ void HwKxbSetBitRate(int32_t port, int32_t code);
 void HwKxbSetValue(int32_t value);
 int32_t HwKxbReadValue(int32_t a, int32_t b, int32_t c, int32_t d);
 int32_t HwKxbGetBitRate(int32_t port);
+// Sends an open file to the module at the bus address; the module bus driver's result code (0 here).
+int32_t HwKxbSendFile(int32_t address, int32_t option, int32_t file, LoggerAddr variable);
 // 1: any scan with at least one buffer can read the module bus.
 int32_t HwKxbMinScanBuffers(int32_t intervalUnits, int32_t buffers);
 

@@ -167,14 +167,26 @@ LoggerAddr ExecKxbSpeed(LoggerAddr record) {
   return r->next;
 }
 
-// The module transfer needs the logger's drives and bus driver; this host has neither, so the file is
-// never opened and the warning says so once.
+// The file named by the fifth parameter goes to the module at the bus address of the third, the fourth
+// parameter's low byte the option; the first parameter receives the transfer's result. A file that does not
+// open is warned about once.
 LoggerAddr ExecKxbFileSend(LoggerAddr record) {
   auto* r = HostPtr<KxbFileSendRecord>(record);
   const char* name = TextOf(r->address5, r->code5);
-  if (r->warned == 0) {
-    r->warned = 1;
-    ReportWarning("Unable to open file %s.", name);
+  int32_t file = OsFileOpen(name, "rb");
+  if (file == 0) {
+    if (r->warned == 0) {
+      r->warned = 1;
+      ReportWarning("Unable to open file %s.", name);
+    }
+    return r->next;
   }
+  int32_t address = OperandIntValue(r->address3, r->code3, 0);
+  int32_t option = OperandIntValue(r->address4, r->code4, 0) & 0xFF;
+  LoggerAddr variable = r->address2 != 0 ? r->address2 : (r->code2 != 0 ? EvaluateExpression(r->code2, 0, 0) : 0);
+  int32_t result = HwKxbSendFile(address, option, file, variable);
+  LoggerAddr at = r->address1 != 0 ? r->address1 : (r->code1 != 0 ? EvaluateExpression(r->code1, 0, 0) : 0);
+  if (at != 0) StoreAt<float>(HostPtr(at), static_cast<float>(result));
+  OsFileClose(file);
   return r->next;
 }

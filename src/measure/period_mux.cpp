@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/diagnostics.h"
+#include "base/host_bench.h"
 #include "statements/executors.h"
 #include "statements/handlers/period_mux.h"
 #include "statements/instruction_table.h"
@@ -63,9 +64,11 @@ void ChargePeriodTime(int64_t scanTime, int64_t slotMicroseconds) {
 }
 
 // The 32-bit counts of the period hardware of a record: two 2-byte results per repetition.
-const uint8_t* PeriodCounts(LoggerAddr firstTaskWord, LoggerAddr resultPointer, uint32_t resultOffset,
-                            int32_t sequence) {
+const uint8_t* PeriodCounts(uint32_t line, LoggerAddr firstTaskWord, LoggerAddr resultPointer,
+                            uint32_t resultOffset, int32_t sequence) {
   if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
+  // A test bench stands in for the period counter with the counts it holds for the statement's line.
+  if (const uint32_t* bench = BenchRawResults(line, 0)) return reinterpret_cast<const uint8_t*>(bench);
   LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
   return base != 0 ? HostPtr<uint8_t>(base + resultOffset * 2u) : nullptr;
 }
@@ -369,7 +372,7 @@ LoggerAddr CompileMX32T(uint32_t* header) {
 
 LoggerAddr ExecPeriodAvg(LoggerAddr record) {
   auto& r = *HostPtr<PeriodAvgRecord>(record);
-  const uint8_t* counts = PeriodCounts(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint8_t* counts = PeriodCounts(r.line, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (counts == nullptr) return r.next;
   const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
   const MeasuredScaling scaling = PlaceScaling(r, r.reps);
@@ -389,7 +392,7 @@ LoggerAddr ExecPeriodAvg(LoggerAddr record) {
 
 LoggerAddr ExecWR830(LoggerAddr record) {
   auto& r = *HostPtr<WR830Record>(record);
-  const uint8_t* counts = PeriodCounts(r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const uint8_t* counts = PeriodCounts(r.line, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (counts == nullptr) return r.next;
   const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
   const MeasuredScaling scaling = PlaceScaling(r, r.reps);

@@ -18,15 +18,23 @@
 //   clock 2026-12-15 10:00:00[.5]   the logger clock when the program starts (default 1990-01-01
 //                                   00:00:00); the main scan clock moves on by the scan interval each
 //                                   pass, and the time services read it
-//   set <var> = v1 v2 ...           values into the variable from the named element on (texts "abc")
+//   set <var> = v1 v2 ...           values into the variable from the named element on (texts "abc");
+//                                   `Status.<field>(n)` names a field of the Status table (CalCurrent)
 //   raw <line> w1 w2 ...            the raw result words that the measurement on program line <line>
 //                                   finds at its next run (a second `raw` of that line is used on its
 //                                   second run, and so on; the last repeats); N@R is a reading of average
 //                                   N counts on range index R, encoded for the statement's integration
 //                                   (the sum in bits 0-29, a second word past 65 ticks, the range code
-//                                   R XOR 3 in bits 30-31); a plain number is the word as it is
+//                                   R XOR 3 in bits 30-31); a plain number is the word as it is (the
+//                                   period counts of PeriodAvg and WR830: one 24 MHz count word a rep)
 //   calibration <range> <offset> <gain>   the calibration record of range index 0-2 (offset in counts,
 //                                   gain in mV a count)
+//   excitation <slot> <value>       the excitation calibration result slot <slot> (from 1, in the order
+//                                   the program's excited measurements took them): the excitation range's
+//                                   gain over the measured excitation, as the background calibration leaves it
+//   ports <levels>                  the levels of the terminals as digital ports (bit 0 C1 .. bit 7 C8, 1
+//                                   high) that PortGet and ReadIO read; a WriteIO changes the levels it
+//                                   drives and shows as `sent ports` bytes {mask, levels AND mask}
 //   battery <volts>                 what the hardware's battery-voltage reading gives (Battery itself
 //                                   converts its raw word: give it with `raw`)
 //   input <channel> <bytes>         bytes a device answers, queued in order (each line appends): `qrb`
@@ -65,6 +73,7 @@
 //   expect compile-warning "text"   the compile gave a warning holding the text
 // An unknown directive, a variable or field that does not exist and a malformed number are failures with
 // their line.
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +103,7 @@
 #include "tables/card_files.h"
 #include "tables/data_table.h"
 #include "tables/lyn6_card.h"
+#include "tables/qualified_names.h"
 #include "tables/record_lookup.h"
 #include "tables/tables_services.h"
 #include "values/address_lookup.h"
@@ -350,7 +360,40 @@ std::string TakeMessages() {
 
 // A variable named as in the program: compiled as a destination by the program's own expression
 // compiler (so every form the program may write names it), then evaluated for its address.
+// A field of the Status table named `Status.<field>[(<element>)]`: the logger's own values (a calibration
+// factor, a port state) that a program reads but a test gives, as the logger's calibration would.
+bool FindStatusPlace(const std::string& name, Place* place) {
+  const std::string prefix = "STATUS.";
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.compare(0, prefix.size(), prefix) != 0) return false;
+  std::string field = name.substr(prefix.size());
+  int32_t element = 1;
+  size_t open = field.find('(');
+  if (open != std::string::npos) {
+    element = std::atoi(field.c_str() + open + 1);
+    field.resize(open);
+  }
+  const FieldRecord* fields = StatusFields();
+  for (int32_t i = 0; i < kStatusFieldCount; ++i) {
+    const FieldRecord& f = fields[i];
+    if (f.name == 0 || f.count <= 0 || strcasecmp(HostPtr<const char>(f.name), field.c_str()) != 0) continue;
+    const int32_t bytes = std::max<int32_t>(ElementSize(&f), 1);
+    const int64_t count = f.bytes / bytes;
+    uint32_t time[2];
+    const LoggerAddr values = TableRecordValues(StatusTable(), 1, time);
+    if (values == 0 || element < 1 || element > count) return false;
+    place->at = HostPtr<uint8_t>(values + f.offset + static_cast<uint32_t>((element - 1) * bytes));
+    place->type = f.type;
+    place->bytes = bytes;
+    place->count = count - (element - 1);
+    return true;
+  }
+  return false;
+}
+
 bool FindPlace(const Directive& d, Place* place) {
+  if (FindStatusPlace(d.name, place)) return true;
   gRunner.pendingMessages += TakeMessages();
   uint32_t errors = gErrorCount;
   uint32_t warnings = gWarningCount;
@@ -458,6 +501,18 @@ void ApplyInput(const Directive& d) {
       c.gain = static_cast<float>(d.values[1].number);
       break;
     }
+    case Kind::kExcitation:
+      // The slot holds what the background calibration leaves there: the excitation range's gain over the
+      // measured excitation in mV.
+      if (gExcitationCalResults != 0 && d.number <= gExcitationCalCount)
+        StoreAt<float>(HostPtr(gExcitationCalResults + 4u * static_cast<uint32_t>(d.number - 1)),
+                       static_cast<float>(d.values[0].number));
+      else
+        Fail(d, "an excitation calibration slot " + std::to_string(d.number), "none");
+      break;
+    case Kind::kPorts:
+      BenchSetPortLevels(static_cast<uint32_t>(d.number));
+      break;
     case Kind::kBattery:
       BenchSetBattery(static_cast<float>(d.values[0].number));
       break;

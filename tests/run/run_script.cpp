@@ -353,6 +353,15 @@ Directive ParseLine(const std::vector<Token>& t) {
     Expect(t.size() == 4, "calibration <range> <offset> <gain>");
     d.number = IntegerOf(t[1], 0, 2);
     d.values = {NumberOf(t[2]), NumberOf(t[3])};
+  } else if (word == "excitation") {
+    d.kind = Kind::kExcitation;
+    Expect(t.size() == 3, "excitation <slot> <value>");
+    d.number = IntegerOf(t[1], 1, INT32_MAX);
+    d.values = {NumberOf(t[2])};
+  } else if (word == "ports") {
+    d.kind = Kind::kPorts;
+    Expect(t.size() == 2, "ports <levels>");
+    d.number = IntegerOf(t[1], 0, 0xFFFF);
   } else if (word == "battery") {
     d.kind = Kind::kBattery;
     Expect(t.size() == 2, "battery <volts>");
@@ -377,7 +386,7 @@ Directive ParseLine(const std::vector<Token>& t) {
   } else if (word == "expect") {
     ParseExpect(t, &d);
   } else {
-    throw LineError{"a directive (clock, set, raw, calibration, battery, input, pulses, file, run, expect) -- got " +
+    throw LineError{"a directive (clock, set, raw, calibration, excitation, ports, battery, input, pulses, file, run, expect) -- got " +
                     word};
   }
   return d;

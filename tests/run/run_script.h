@@ -30,6 +30,8 @@ enum class Kind {
   kSet,
   kRaw,
   kCalibration,
+  kExcitation,
+  kPorts,
   kBattery,
   kInput,
   kPulses,
