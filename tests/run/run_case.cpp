@@ -646,7 +646,9 @@ void FrameRecords(const std::vector<uint8_t>& frame, int32_t recordBytes, int32_
     uint32_t f = word(at);
     int64_t size = f & 0xFFFu;
     if ((f & 0x4000u) != 0) {  // the empty rest of the frame (or a minor frame without a record)
-      at -= size + 4;
+      // Its size runs from the end of the footer before it to the end of this one.
+      if (size == 0) break;
+      at -= size;
       continue;
     }
     int64_t header = at + 4 - size;
