@@ -572,6 +572,18 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
   } else if (!structure && (table->flags & kTableSystem) != 0) {
     back = 1;
   }
+  auto storeInfo = [&](int32_t value) {
+    if (uint8_t* raw = HostPtr<uint8_t>(operand[kFieldBuffer])) {
+      StoreAt<int32_t>(raw, value);
+      return;
+    }
+    StoreIntResult(operand, destination, value);
+  };
+  // Whether the table output on its last call, its size, its events: words of the table itself, which
+  // need no stored record. Before the first record Output reads 0, not a missing value that a program's
+  // "If T.Output(1,1)" would take for true.
+  if (field == nullptr && fieldWord != 0 && fieldWord != kInfoRecord && fieldWord != kInfoTimeStamp)
+    return storeInfo(InfoValue(*table, fieldWord, 0));
   uint32_t time[2];
   LoggerAddr values = TableRecordValues(table, back, time);
   if (values == 0) return StoreMissingResult(operand, destination);
@@ -598,13 +610,7 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
       int64_t magnitude = index < 0 ? -static_cast<int64_t>(index) : index;
       return StoreTimeForm(operand, destination, time, static_cast<int32_t>(std::min<int64_t>(magnitude, 8)));
     }
-    int64_t number = static_cast<int64_t>(table->ring.recordNumber) - back;
-    int32_t value = InfoValue(*table, fieldWord, number);
-    if (uint8_t* raw = HostPtr<uint8_t>(operand[kFieldBuffer])) {
-      StoreAt<int32_t>(raw, value);
-      return;
-    }
-    return StoreIntResult(operand, destination, value);
+    return storeInfo(InfoValue(*table, fieldWord, static_cast<int64_t>(table->ring.recordNumber) - back));
   }
   // A structure's element is read where it lies: its address is the result.
   ReadElement(operand, destination, *field, values + field->offset, end, index, structure && !structureValue);
