@@ -3,7 +3,7 @@
 // A run case is tests/programs/<area>/<case>.ORL with <case>.run beside it (a <case>.expect beside them
 // keeps its own meaning: the command-line compile output). CTest registers `run/<area>/<case>` for every
 // .run file. The runner compiles <case>.ORL in this process with the project's library (the compile must
-// give no error; its warnings are kept), feeds the host-platform stand-ins from the script through the
+// give no error, nor must the finishing of the tables as the run starts; the warnings of both are kept), feeds the host-platform stand-ins from the script through the
 // test bench (base/host_bench.h), runs the compiled program through the logger's loop
 // (RunCompiledProgram), checks the expectations and prints every difference as
 //   <case>.run:<line>: <what was expected> -- got <what was found>
@@ -807,6 +807,13 @@ void ProcessSegment(bool inputs, bool expectations) {
 // ---- the run ----
 
 void OnRunStart() {
+  // The run starts once the tables are finished, which has its own messages: they belong to the compile,
+  // and an error among them (a duplicate field name) means the program does not compile.
+  gRunner.compileMessages += TakeMessages();
+  if (gErrorCount != 0) {
+    gRunner.failures.push_back(gRunner.fileName + ":0: the program compiles -- got " + Shown(gRunner.compileMessages));
+    throw RunStop{};
+  }
   StartCard();
   // Without `run` the inputs apply now and the expectations wait for the end.
   if (!gRunner.script.hasRun) {
