@@ -437,7 +437,13 @@ TableRecord* FindTable(const Directive& d, int32_t* number) {
   return TableAt(*number);
 }
 
-// Field element `name` of the table (its element name as a record listing shows it, or the field's
+// The name of element `e` (from 0) of a field as the data file's header shows it: a field cut out of an
+// array (after an alias, or from a later element on) counts its subscripts from its first index.
+void ElementNameOf(char* text, int32_t size, const FieldRecord* f, int32_t e) {
+  FieldElementName(text, size, f, std::max<int32_t>(static_cast<int32_t>(f->firstIndex), 1) - 1 + e);
+}
+
+// Field element `name` of the table (its element name as the data file's header shows it, or the field's
 // bare name for its first element): its field, and the element's index in it; false when none.
 bool FindFieldElement(const TableRecord& t, const std::string& name, const FieldRecord** field, int32_t* element) {
   const std::string wanted = UpperNoBlanks(name);
@@ -453,7 +459,7 @@ bool FindFieldElement(const TableRecord& t, const std::string& name, const Field
     int32_t elements = f->type == kTypeString ? static_cast<int32_t>(f->count) / bytes : static_cast<int32_t>(f->count);
     for (int32_t e = 0; e < std::max(elements, 1); ++e) {
       char text[160];
-      FieldElementName(text, sizeof text, f, e);
+      ElementNameOf(text, sizeof text, f, e);
       if (UpperNoBlanks(text) == wanted) {
         *field = f;
         *element = e;
@@ -470,7 +476,7 @@ std::string FieldNames(const TableRecord& t) {
   const auto* fields = HostPtr<const FieldRecord>(t.fields);
   for (int32_t i = 0; fields != nullptr && i < t.fieldCount; ++i) {
     char text[160];
-    FieldElementName(text, sizeof text, &fields[i], 0);
+    ElementNameOf(text, sizeof text, &fields[i], 0);
     if (!out.empty()) out += ' ';
     out += text;
   }
