@@ -125,11 +125,13 @@ int32_t BenchTakeInput(const std::string& channel, uint8_t* buffer, int32_t coun
   return n;
 }
 
-bool BenchInputWaiting(const std::string& channel) {
+int32_t BenchInputCount(const std::string& channel) {
   const Bench& b = TheBench();
   auto found = b.input.find(channel);
-  return b.active && found != b.input.end() && !found->second.empty();
+  return b.active && found != b.input.end() ? static_cast<int32_t>(found->second.size()) : 0;
 }
+
+bool BenchInputWaiting(const std::string& channel) { return BenchInputCount(channel) > 0; }
 
 void BenchRecordSent(const std::string& channel, const uint8_t* bytes, int32_t count) {
   Bench& b = TheBench();

@@ -7,6 +7,12 @@
 // - the clock: the main scan clock starts at the bench's time and the time services follow it;
 // - raw measurement results by the source line of the measuring statement, taken one list per run;
 // - byte channels: what a device answers (`qrb`, `com<N>`), and what the logger sent on them;
+// - the module bus (channel `xmd`): the modules' results, taken by the readers of a module's receive ring
+//   one value (4 or 8 bytes, as they lie in the ring) at a time in the order the program reads them, and
+//   the frames the logger sends: "S" index word, result bytes (a module's scan started, sequential mode),
+//   "C" index word, state index, value (a variable output), "R" index word (a request), each word most
+//   significant byte first. A module whose results wait on the channel when the logger first waits for
+//   its synchronisation counts as synchronised; without them it stays unsynchronised as with no driver;
 // - pulse counts by channel, one count per run of the counting statement;
 // - the battery voltage of the hardware reading;
 // - the levels of the terminals C1..C8 as digital ports, and the writes to them (channel `ports`);
@@ -61,6 +67,8 @@ void BenchQueueInput(const std::string& channel, const std::vector<uint8_t>& byt
 int32_t BenchTakeInput(const std::string& channel, uint8_t* buffer, int32_t count);
 // Whether the channel has answered bytes waiting.
 bool BenchInputWaiting(const std::string& channel);
+// How many answered bytes of the channel wait.
+int32_t BenchInputCount(const std::string& channel);
 // Records bytes that the logger sent on the channel (only on a begun bench).
 void BenchRecordSent(const std::string& channel, const uint8_t* bytes, int32_t count);
 // The bytes sent on the channel since the last call for it.

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/host_bench.h"
 #include "base/logger_file_test_hooks.h"
@@ -188,9 +190,22 @@ void HwSetQrbPort(int32_t port) { gQrbPort = port; }
 int32_t HwGetQrbPort() { return gQrbPort; }
 void HwKxbStart() {}
 void HwKxbStop() {}
-void HwKxbStartScan(LoggerAddr, uint32_t, int32_t) {}
-void HwKxbSendCommand(int32_t, int32_t, int32_t) {}
-void HwKxbSendRequest(LoggerAddr, uint32_t) {}
+namespace {
+// A module-bus frame on the bench's channel `xmd`: its letter, then its words most significant byte first.
+void RecordKxbFrame(char letter, std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> bytes{static_cast<uint8_t>(letter)};
+  for (uint32_t w : words)
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
+  BenchRecordSent("xmd", bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+}  // namespace
+void HwKxbStartScan(LoggerAddr, uint32_t indexWord, int32_t resultBytes) {
+  RecordKxbFrame('S', {indexWord, static_cast<uint32_t>(resultBytes)});
+}
+void HwKxbSendCommand(int32_t a, int32_t b, int32_t value) {
+  RecordKxbFrame('C', {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(value)});
+}
+void HwKxbSendRequest(LoggerAddr, uint32_t indexWord) { RecordKxbFrame('R', {indexWord}); }
 int32_t HwKxbTransfer(uint32_t, int32_t, const uint8_t*, int32_t) { return 0; }
 void HwKxbReadBlock(LoggerAddr, int32_t, int32_t, int32_t) {}
 void HwKxbFlushRx(int32_t) {}

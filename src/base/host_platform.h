@@ -126,6 +126,7 @@ void HwSetQrbPort(int32_t port);
 int32_t HwGetQrbPort();
 void HwKxbStart();
 void HwKxbStop();
+// The frames to the modules; on a test bench they show on its channel `xmd` (base/host_bench.h).
 void HwKxbStartScan(LoggerAddr receiveRecord, uint32_t indexWord, int32_t resultBytes);
 void HwKxbSendCommand(int32_t a, int32_t b, int32_t value);
 void HwKxbSendRequest(LoggerAddr receiveRecord, uint32_t indexWord);

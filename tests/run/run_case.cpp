@@ -42,6 +42,11 @@
 //                                   buffer as it was) and com<N>, serial port N as the program numbers
 //                                   it (ComRS232 1, ComC1 9): the bytes arrive in the port's receive
 //                                   buffer when a SerialInRecord reads it
+//                                   and `xmd`, the module bus: the modules' results as they lie in a
+//                                   receive ring (a float least significant byte first, 8 bytes for a
+//                                   DOUBLE destination), handed one value at a time to the XMD
+//                                   instructions in the order they read; a module is synchronised when
+//                                   results wait at its first synchronisation (else no scan of it starts)
 //   pulses <channel> n1 n2 ...      the counts the counter of P1, P2, C1..C8 shows at successive runs of
 //                                   its PulseCount (the last repeats); the pulse timestamp is then the
 //                                   main scan clock in milliseconds
@@ -66,7 +71,11 @@
 //                                   starts, in a directory of this process)
 //   expect card-next <table> = <n>  the number of the next record the card file takes
 //   expect sent <channel> = <bytes> the bytes written to the channel since the last `expect sent` of it
-//                                   (`qrb`; no routine of this build writes bytes to a serial port)
+//                                   (`qrb`; `xmd`: "S" index word, result bytes for a module scan
+//                                   started in sequential mode, "C" index word, state index, value for
+//                                   an output with a variable value, "R" index word for a request,
+//                                   words most significant byte first; no routine of this build writes
+//                                   bytes to a serial port)
 //   expect warning "text"           a run-time message holding the text was given since the last check
 //                                   point (the start or the previous `run`)
 //   expect no-warnings              no run-time message was given since then
