@@ -243,9 +243,10 @@ struct BenchTasks {
   SequenceIds savedIds{};
 };
 
+// Never destroyed: a process that ends without BenchEnd leaves its waiting tasks to the end of the process.
 BenchTasks& TheTasks() {
-  static BenchTasks tasks;
-  return tasks;
+  static auto* tasks = new BenchTasks;
+  return *tasks;
 }
 
 // The task this thread runs (null in the main sequence).
@@ -349,6 +350,9 @@ void BenchRunTasksToEnd() {
   if (!BenchHasTasks()) return;
   b.tasksToEnd = true;
   while (BenchTask* next = NextDueTask(INT64_MAX)) {
+    // The main scan no longer moves the logger's time: it moves on to the task's start.
+    if (next->due > UnitsOf(gScanClocks[0].second))
+      BenchStartClock({static_cast<uint32_t>(next->due / 10000), static_cast<uint32_t>(next->due % 10000) * 100});
     uint32_t before = b.slowPasses[next->sequence];
     RunTask(*next);
     if (b.slowPasses[next->sequence] == before) continue;

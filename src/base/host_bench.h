@@ -123,8 +123,9 @@ using BenchTaskBody = void (*)(int32_t argument);
 void BenchStartTask(int32_t sequence, BenchTaskBody body, int32_t argument);
 // Whether tasks were started (and the calling code runs on a begun bench).
 bool BenchHasTasks();
-// The main sequence has nothing left to run: runs the tasks, earliest due first, until each has ended.
-// Each pass that a task completes counts as a pass for the pass hook from now on.
+// The main sequence has nothing left to run: runs the tasks, earliest due first, until each has ended;
+// the main scan clock (the logger's time) moves on to each task's start, and each pass that a task
+// completes counts as a pass for the pass hook from now on.
 void BenchRunTasksToEnd();
 // The passes that the scan of `sequence` (0 the main scan) has completed on the bench.
 uint32_t BenchSequencePasses(int32_t sequence);
