@@ -210,6 +210,8 @@ float BenchBatteryVoltage() {
 void BenchSetStartHook(BenchStartHook hook) { TheBench().startHook = hook; }
 
 void BenchNoteRunStart() {
+  // A new run on the same bench: the tasks of the run before end first.
+  StopBenchTasks();
   const Bench& b = TheBench();
   if (b.active && b.startHook != nullptr) b.startHook();
 }

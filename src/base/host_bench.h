@@ -97,7 +97,7 @@ void BenchDrivePorts(uint32_t mask, uint32_t levels);
 
 // ---- the run and the main scan's passes ----
 // Called once when the logger's run loop starts, after the tables and the variables' initial values are
-// laid out and before the first record runs.
+// laid out and before the first record runs (the tasks of a run before on the same bench end first).
 using BenchStartHook = void (*)();
 void BenchSetStartHook(BenchStartHook hook);
 void BenchNoteRunStart();

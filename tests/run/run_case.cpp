@@ -54,6 +54,10 @@
 //                                   nothing), then checks what follows up to the next `run`. A script
 //                                   without `run` runs the program until it ends by itself: its inputs
 //                                   apply before the run and its expectations after it.
+//                                   The slow sequences (the background one included) run as tasks
+//                                   beside the main scan from the start: a slow pass runs after the main
+//                                   pass of the same time, before the pass ends for `run`. Once the main
+//                                   scan has ended by its count, each slow pass counts as a pass.
 // Expectations (checked where they stand; before the first `run`, after the tables and the initial values
 // are laid out and before the first record runs):
 //   expect <var> = v1 v2 ... [~tol] the values from the named element on: FLOAT, DOUBLE and FP2 within
