@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "base/logger_file_test_hooks.h"
 
@@ -38,6 +44,9 @@ struct Bench {
   BenchStartHook startHook = nullptr;
   BenchPassHook passHook = nullptr;
   uint32_t passes = 0;
+  uint32_t slowPasses[6] = {};
+  bool tasksToEnd = false;
+  BenchHostHooks hooks;
 };
 
 Bench& TheBench() {
@@ -60,7 +69,10 @@ void BenchBegin() {
   TheBench().active = true;
 }
 
+void StopBenchTasks();
+
 void BenchEnd() {
+  StopBenchTasks();
   TheBench() = Bench{};
   ClearMemoryDrive();
   SetLoggerFileOpsForTests(nullptr);
@@ -200,17 +212,204 @@ float BenchBatteryVoltage() {
 void BenchSetStartHook(BenchStartHook hook) { TheBench().startHook = hook; }
 
 void BenchNoteRunStart() {
+  // A new run on the same bench: the tasks of the run before end first.
+  StopBenchTasks();
   const Bench& b = TheBench();
   if (b.active && b.startHook != nullptr) b.startHook();
 }
 
 void BenchSetPassHook(BenchPassHook hook) { TheBench().passHook = hook; }
 
+// ---- the slow sequences as tasks ----
+
+namespace {
+
+// Thrown inside a task that the bench stops: it unwinds the task's chain.
+struct BenchTaskStop {};
+
+struct BenchTask {
+  int32_t sequence = 0;
+  BenchTaskBody body = nullptr;
+  int32_t argument = 0;
+  int64_t due = 0;  // when it runs again: 100-us units since 1990
+  bool ended = false;
+  bool stopping = false;
+  std::exception_ptr error;  // what ended the task, thrown again in the main sequence
+  std::thread thread;
+};
+
+// Only the holder runs: 0 the main sequence (the thread of the logger's loop), else a task's sequence.
+struct BenchTasks {
+  std::mutex mutex;
+  std::condition_variable turn;
+  int32_t holder = 0;
+  std::vector<std::unique_ptr<BenchTask>> list;
+  SequenceIds savedIds{};
+};
+
+// Never destroyed: a process that ends without BenchEnd leaves its waiting tasks to the end of the process.
+BenchTasks& TheTasks() {
+  static auto* tasks = new BenchTasks;
+  return *tasks;
+}
+
+// The task this thread runs (null in the main sequence).
+thread_local BenchTask* tTask = nullptr;
+
+int64_t UnitsOf(const LoggerSeconds& clock) { return int64_t{clock.seconds} * 10000 + clock.subSecond; }
+
+// From the main sequence: the task runs until it waits; what ended it is thrown here.
+void RunTask(BenchTask& task) {
+  BenchTasks& t = TheTasks();
+  {
+    std::unique_lock lock(t.mutex);
+    t.holder = task.sequence;
+    gSequenceIds.current = gSequenceIds.slots[task.sequence - 1];
+    t.turn.notify_all();
+    t.turn.wait(lock, [&] { return t.holder == 0; });
+    gSequenceIds.current = gSequenceIds.main;
+  }
+  if (task.error != nullptr) std::rethrow_exception(std::exchange(task.error, nullptr));
+}
+
+// From a task: the main sequence goes on until it gives the task its turn again.
+void YieldTask(BenchTask& task) {
+  BenchTasks& t = TheTasks();
+  std::unique_lock lock(t.mutex);
+  t.holder = 0;
+  t.turn.notify_all();
+  t.turn.wait(lock, [&] { return t.holder == task.sequence; });
+  if (task.stopping) throw BenchTaskStop{};
+}
+
+void TaskMain(BenchTask* task) {
+  BenchTasks& t = TheTasks();
+  tTask = task;
+  {
+    std::unique_lock lock(t.mutex);
+    t.turn.wait(lock, [&] { return t.holder == task->sequence; });
+  }
+  try {
+    if (!task->stopping) task->body(task->argument);
+  } catch (const BenchTaskStop&) {
+  } catch (...) {
+    task->error = std::current_exception();
+  }
+  std::lock_guard lock(t.mutex);
+  task->ended = true;
+  t.holder = 0;
+  t.turn.notify_all();
+}
+
+// The task that runs next: the earliest due (the lower sequence first at the same time) of those due
+// before `limit`.
+BenchTask* NextDueTask(int64_t limit) {
+  BenchTask* next = nullptr;
+  for (const auto& task : TheTasks().list)
+    if (!task->ended && task->due < limit && (next == nullptr || task->due < next->due)) next = task.get();
+  return next;
+}
+
+}  // namespace
+
+void StopBenchTasks() {
+  BenchTasks& t = TheTasks();
+  for (const auto& task : t.list) {
+    if (task->ended) continue;
+    task->stopping = true;
+    RunTask(*task);
+  }
+  for (const auto& task : t.list) task->thread.join();
+  if (!t.list.empty()) gSequenceIds = t.savedIds;
+  t.list.clear();
+}
+
+void BenchStartTask(int32_t sequence, BenchTaskBody body, int32_t argument) {
+  BenchTasks& t = TheTasks();
+  if (!BenchActive() || sequence < 1 || sequence > 5) return;
+  if (t.list.empty()) {
+    // Each sequence gets an identity of its own, so that CurrentSequence() tells them apart.
+    t.savedIds = gSequenceIds;
+    gSequenceIds.main = gSequenceIds.current = 1;
+    for (uint32_t i = 0; i < 5; ++i) gSequenceIds.slots[i] = i + 2;
+  }
+  // The task's scan clock starts at the logger's time.
+  ScanClock& clock = gScanClocks[sequence];
+  clock.second = gScanClocks[0].second;
+  clock.hours = gScanClocks[0].hours;
+  clock.withinHour = gScanClocks[0].withinHour;
+  auto task = std::make_unique<BenchTask>();
+  task->sequence = sequence;
+  task->body = body;
+  task->argument = argument;
+  task->thread = std::thread(TaskMain, task.get());
+  t.list.push_back(std::move(task));
+  RunTask(*t.list.back());
+}
+
+bool BenchHasTasks() { return BenchActive() && !TheTasks().list.empty(); }
+
+void BenchRunTasksToEnd() {
+  Bench& b = TheBench();
+  if (!BenchHasTasks()) return;
+  b.tasksToEnd = true;
+  while (BenchTask* next = NextDueTask(INT64_MAX)) {
+    // The main scan no longer moves the logger's time: it moves on to the task's start.
+    if (next->due > UnitsOf(gScanClocks[0].second))
+      BenchStartClock({static_cast<uint32_t>(next->due / 10000), static_cast<uint32_t>(next->due % 10000) * 100});
+    uint32_t before = b.slowPasses[next->sequence];
+    RunTask(*next);
+    if (b.slowPasses[next->sequence] == before) continue;
+    ++b.passes;
+    if (b.passHook != nullptr) b.passHook(b.passes);
+  }
+}
+
+uint32_t BenchSequencePasses(int32_t sequence) {
+  const Bench& b = TheBench();
+  if (sequence == 0) return b.passes;
+  return sequence > 0 && sequence < 6 ? b.slowPasses[sequence] : 0;
+}
+
+void BenchNoteSleep(int32_t milliseconds) {
+  BenchTask* task = tTask;
+  if (!BenchActive() || task == nullptr) return;
+  task->due = UnitsOf(gScanClocks[0].second) + int64_t{std::max(milliseconds, 0)} * 10;
+  YieldTask(*task);
+}
+
 void BenchNoteEventWait(int32_t eventId) {
   Bench& b = TheBench();
-  if (!b.active || eventId != kMainScanEvent) return;
+  if (!b.active) return;
+  int32_t sequence = eventId - kMainScanEvent;
+  if (BenchTask* task = tTask) {
+    // A task waits for its next pass: its scan clock already shows when that starts. A wait less than a
+    // millisecond after the time the task runs at (the first wait for the measurements, right after
+    // the aligned start) is no new pass: the task goes on.
+    if (eventId != kMainScanEvent + task->sequence && eventId != kScanMeasurementEvent + task->sequence) return;
+    int64_t due = UnitsOf(gScanClocks[task->sequence].second);
+    if (due < task->due + 10) return;
+    ++b.slowPasses[task->sequence];
+    task->due = due;
+    YieldTask(*task);
+    return;
+  }
+  if (sequence > 0 && sequence < 6) ++b.slowPasses[sequence];
+  if (sequence != 0) return;
   ++b.passes;
+  // The main scan clock shows the start of the next pass: the tasks due before it run first.
+  if (!b.tasksToEnd)
+    while (BenchTask* next = NextDueTask(UnitsOf(gScanClocks[0].second))) RunTask(*next);
   if (b.passHook != nullptr) b.passHook(b.passes);
+}
+
+// ---- stand-ins for host services with fixed answers ----
+
+void BenchSetHostHooks(const BenchHostHooks& hooks) { TheBench().hooks = hooks; }
+
+const BenchHostHooks& BenchHooks() {
+  static const BenchHostHooks kNone;
+  return TheBench().active ? TheBench().hooks : kNone;
 }
 
 // ---- the drive kept in memory ----

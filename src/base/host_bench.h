@@ -17,7 +17,10 @@
 // - the battery voltage of the hardware reading;
 // - the levels of the terminals C1..C8 as digital ports, and the writes to them (channel `ports`);
 // - hooks called when the run starts and each time the main scan waits for its next pass, so a test can
-//   feed and look at the state before the first record and between passes, or stop the run (by throwing).
+//   feed and look at the state before the first record and between passes, or stop the run (by throwing);
+// - the slow sequences as tasks beside the main sequence, one running at a time (below);
+// - stand-ins for the host services that answer fixed values (the clock set, the permission of a
+//   clock-set request, ticks, yields, the beacon, the link close and control, task priorities).
 // The in-memory drive of base/logger_file_test_hooks.h holds the files a test puts on a drive.
 #pragma once
 
@@ -30,6 +33,9 @@
 // The event the main scan waits on between its passes (the scan tasks' events are this plus the
 // sequence).
 constexpr int32_t kMainScanEvent = 40;
+// The event a scan with measurements waits on for them (plus the sequence): a slow scan with
+// measurements waits on it for its next pass.
+constexpr int32_t kScanMeasurementEvent = 50;
 
 // Starts the bench (empty) and puts everything back at the end of a test.
 void BenchBegin();
@@ -99,7 +105,7 @@ void BenchDrivePorts(uint32_t mask, uint32_t levels);
 
 // ---- the run and the main scan's passes ----
 // Called once when the logger's run loop starts, after the tables and the variables' initial values are
-// laid out and before the first record runs.
+// laid out and before the first record runs (the tasks of a run before on the same bench end first).
 using BenchStartHook = void (*)();
 void BenchSetStartHook(BenchStartHook hook);
 void BenchNoteRunStart();
@@ -107,5 +113,48 @@ void BenchNoteRunStart();
 // passes completed).
 using BenchPassHook = void (*)(uint32_t passes);
 void BenchSetPassHook(BenchPassHook hook);
-// Called by the host's event wait: a wait on the main scan's event ends a pass.
+// Called by the host's event waits: a wait on the main scan's event ends a pass; in a task, a wait on
+// its scan's event or measurement event that lies ahead of the task's time ends the task's pass.
 void BenchNoteEventWait(int32_t eventId);
+
+// ---- the slow sequences as tasks ----
+// On a begun bench the logger's loop runs each slow sequence as a task of its own beside the main
+// sequence, as the logger does; only one of them runs at a time. A task runs until it waits for its next
+// pass (on its scan event, kMainScanEvent + sequence, or its measurement event) or sleeps; it is due
+// again at the start of its next pass (its scan clock) or at the end of the sleep (on the main scan
+// clock). Each time the main scan waits for its next pass, every task due before the main scan's next
+// start runs first, earliest first (the main sequence goes first at the same instant), and then the pass
+// hook is called. The tasks read CurrentSequence() as their own sequence. BenchEnd stops the tasks left.
+using BenchTaskBody = void (*)(int32_t argument);
+// Starts a task for `sequence` (1..5: slot + 1) that runs body(argument); its scan clock starts at the
+// main scan clock; it runs at once until its first wait.
+void BenchStartTask(int32_t sequence, BenchTaskBody body, int32_t argument);
+// Whether tasks were started (and the calling code runs on a begun bench).
+bool BenchHasTasks();
+// The main sequence has nothing left to run: runs the tasks, earliest due first, until each has ended;
+// the main scan clock (the logger's time) moves on to each task's start, and each pass that a task
+// completes counts as a pass for the pass hook from now on.
+void BenchRunTasksToEnd();
+// The passes that the scan of `sequence` (0 the main scan) has completed on the bench.
+uint32_t BenchSequencePasses(int32_t sequence);
+// Called by the host's sleep: a task sleeps until the main scan clock passes the time.
+void BenchNoteSleep(int32_t milliseconds);
+
+// ---- stand-ins for host services with fixed answers ----
+// A null member keeps the host's fixed answer (on an empty bench, all are null).
+struct BenchHostHooks {
+  LoggerSeconds (*getTime)() = nullptr;
+  int32_t (*setTime)(LoggerSeconds time) = nullptr;
+  int32_t (*clockSetPermission)(int32_t code) = nullptr;
+  uint32_t (*getTicks)() = nullptr;
+  void (*yield)() = nullptr;
+  void (*beacon)() = nullptr;
+  void (*closeLink)() = nullptr;
+  void (*sendControl)(int32_t byte) = nullptr;
+  int32_t (*setTaskPriority)(int32_t taskId, int32_t priority) = nullptr;
+};
+// From now on OsGetTime (before the bench's clock), OsSetTime, OsNodixClockSetPermission, OsGetTicks,
+// OsYield, OsNodixBeacon, OsNodixCloseLink, OsNodixSendControl and OsSetTaskPriority call the members of
+// `hooks` that are set (only on a begun bench).
+void BenchSetHostHooks(const BenchHostHooks& hooks);
+const BenchHostHooks& BenchHooks();

@@ -11,7 +11,6 @@
 
 #include "base/host_bench.h"
 #include "base/logger_file_test_hooks.h"
-#include "base/peer_host_test_hooks.h"
 #include "base/text_util.h"
 
 namespace {
@@ -51,25 +50,19 @@ double DoubleDiv(double a, double b) { return a / b; }
 int32_t MaxInt(int32_t a, int32_t b) { return a > b ? a : b; }
 int32_t MinInt(int32_t a, int32_t b) { return a < b ? a : b; }
 
-namespace {
-// Stand-ins that a test puts in; none in a compile or a run of the compiler.
-const PeerHostOps* gPeerOps = nullptr;
-}  // namespace
-void SetPeerHostOpsForTests(const PeerHostOps* ops) { gPeerOps = ops; }
-
 // ---- clock and scan timing: every clock reads 1990-01-01 00:00:00 (on a test bench, the main scan
 // clock) ----
 LoggerSeconds OsGetTime() {
-  if (gPeerOps != nullptr && gPeerOps->getTime != nullptr) return gPeerOps->getTime();
+  if (BenchHooks().getTime != nullptr) return BenchHooks().getTime();
   if (!BenchActive()) return {0, 0};
   return {gScanClocks[0].second.seconds, gScanClocks[0].second.subSecond * 100};
 }
 LoggerSeconds OsGetRecordTime() { return BenchActive() ? gScanClocks[0].second : LoggerSeconds{0, 0}; }
 LoggerSeconds OsGetSequenceTime(int32_t) { return {0, 0}; }
 int32_t OsSetTime(LoggerSeconds time) {
-  return gPeerOps != nullptr && gPeerOps->setTime != nullptr ? gPeerOps->setTime(time) : 0;
+  return BenchHooks().setTime != nullptr ? BenchHooks().setTime(time) : 0;
 }
-uint32_t OsGetTicks() { return gPeerOps != nullptr && gPeerOps->getTicks != nullptr ? gPeerOps->getTicks() : 0; }
+uint32_t OsGetTicks() { return BenchHooks().getTicks != nullptr ? BenchHooks().getTicks() : 0; }
 void OsStartTimer(TimerCallback, uint32_t, int32_t, uint32_t) {}
 int32_t OsSetTimerPeriod(int32_t, int32_t) { return 0; }
 void OsArmScanTimer() {}
@@ -103,17 +96,23 @@ int32_t OsStartTask(int32_t) { return 0; }
 int32_t OsStopTask(int32_t) { return 0; }
 void OsStopScheduling() {}
 int32_t OsSetTaskPriority(int32_t taskId, int32_t priority) {
-  return gPeerOps != nullptr && gPeerOps->setTaskPriority != nullptr ? gPeerOps->setTaskPriority(taskId, priority) : 0;
+  return BenchHooks().setTaskPriority != nullptr ? BenchHooks().setTaskPriority(taskId, priority) : 0;
 }
-int32_t OsSleep(int32_t, int32_t, int32_t) { return 0; }
+int32_t OsSleep(int32_t, int32_t, int32_t milliseconds) {
+  BenchNoteSleep(milliseconds);
+  return 0;
+}
 void OsYield() {
-  if (gPeerOps != nullptr && gPeerOps->yield != nullptr) gPeerOps->yield();
+  if (BenchHooks().yield != nullptr) BenchHooks().yield();
 }
 int32_t OsWaitEvent(int32_t eventId, int32_t) {
   BenchNoteEventWait(eventId);
   return 0;
 }
-int32_t OsWaitEventBlocking(int32_t) { return 0; }
+int32_t OsWaitEventBlocking(int32_t eventId) {
+  BenchNoteEventWait(eventId);
+  return 0;
+}
 int32_t OsClearEvent(int32_t) { return 0; }
 int32_t OsSignalEvent(int32_t) { return 0; }
 int32_t OsConsumeEvent(int32_t) { return 0; }
@@ -319,18 +318,18 @@ void OsNodixFreeMessage() {}
 void OsNodixMessageBuffer() {}
 void OsNodixMessageFlags() {}
 void OsNodixCloseLink() {
-  if (gPeerOps != nullptr && gPeerOps->closeLink != nullptr) gPeerOps->closeLink();
+  if (BenchHooks().closeLink != nullptr) BenchHooks().closeLink();
 }
 void OsNodixSendControl(int32_t byte) {
-  if (gPeerOps != nullptr && gPeerOps->sendControl != nullptr) gPeerOps->sendControl(byte);
+  if (BenchHooks().sendControl != nullptr) BenchHooks().sendControl(byte);
 }
 void OsNodixSetBaudRate(int32_t, int32_t) {}
 void OsNodixSetClockOffset() {}
 void OsNodixBeacon() {
-  if (gPeerOps != nullptr && gPeerOps->beacon != nullptr) gPeerOps->beacon();
+  if (BenchHooks().beacon != nullptr) BenchHooks().beacon();
 }
 int32_t OsNodixClockSetPermission(int32_t code) {
-  return gPeerOps != nullptr && gPeerOps->clockSetPermission != nullptr ? gPeerOps->clockSetPermission(code) : 0;
+  return BenchHooks().clockSetPermission != nullptr ? BenchHooks().clockSetPermission(code) : 0;
 }
 void OsMsgAppendByte(int32_t) {}
 void OsMsgAppendBytes(const uint8_t*, int32_t) {}

@@ -17,6 +17,7 @@
 #include "comms/web_pages.h"
 #include "comms/satellite_transmitters.h"
 #include "program/log_ring_instructions.h"
+#include "program/program_services.h"
 #include "base/host_platform.h"
 #include "driver/entry.h"
 #include "program/control_structures.h"
@@ -462,6 +463,7 @@ LoggerAddr RunCompiledProgram(LoggerAddr first) {
   FinishDataTables();
   gRunState = 1;
   BenchNoteRunStart();
+  StartSlowSequenceTasks();
   LoggerAddr result = 0;
   for (LoggerAddr r = first; r != 0; r = result) result = RunExecutor(r);
   return result;

@@ -29,7 +29,7 @@ namespace {
 // The logger's event, timer, queue and semaphore numbers of the scan tasks, by sequence (0 main,
 // slot + 1).
 constexpr int32_t ScanEvent(int sequence) { return kMainScanEvent + sequence; }
-constexpr int32_t MeasurementEvent(int sequence) { return 50 + sequence; }
+constexpr int32_t MeasurementEvent(int sequence) { return kScanMeasurementEvent + sequence; }
 constexpr int32_t ScanTimer(int sequence) { return 1 + sequence; }
 constexpr int32_t kSerialDeviceQueue = 31;
 constexpr int32_t kMeasurementSemaphore = 24;
@@ -511,12 +511,24 @@ void RunTaskLoop(int32_t queue) {
 
 LoggerAddr ExecBeginProg(LoggerAddr record) { return RecordAt<RecordHead>(record).next; }
 
+void StartSlowSequenceTasks() {
+  if (!BenchActive()) return;
+  int slots = std::min<int>(gPass1ScanCounts.sequenceCount, kSlowSlots);
+  for (int slot = 0; slot < slots; ++slot)
+    if (gSequenceFirstRecord[slot + 1] != 0) BenchStartTask(slot + 1, [](int32_t s) { RunRecordList(s); }, slot);
+}
+
 LoggerAddr ExecSequence(LoggerAddr record) {
   auto& r = RecordAt<SequenceRecord>(record);
   gResultWordCount = gShortResultWordCount = gSerialResultWordCount = 0;
   if (r.sequence == 0) return 0;
   int slots = std::min<int>(gPass1ScanCounts.sequenceCount, kSlowSlots);
-  for (int slot = 0; slot < slots; ++slot) RunRecordList(slot);
+  if (BenchHasTasks()) {
+    // The slow sequences run as tasks since the run started: the main sequence lets them run on.
+    BenchRunTasksToEnd();
+  } else {
+    for (int slot = 0; slot < slots; ++slot) RunRecordList(slot);
+  }
   return r.head.next;
 }
 

@@ -26,7 +26,9 @@
 //                                   N counts on range index R, encoded for the statement's integration
 //                                   (the sum in bits 0-29, a second word past 65 ticks, the range code
 //                                   R XOR 3 in bits 30-31); a plain number is the word as it is (the
-//                                   period counts of PeriodAvg and WR830: one 24 MHz count word a rep)
+//                                   period counts of PeriodAvg and WR830: one 24 MHz count word a rep);
+//                                   line 0 feeds the background sequence's Battery, PanelTemp and
+//                                   Calibrate, in that order each minute (they stand on no program line)
 //   calibration <range> <offset> <gain>   the calibration record of range index 0-2 (offset in counts,
 //                                   gain in mV a count)
 //   excitation <slot> <value>       the excitation calibration result slot <slot> (from 1, in the order
@@ -57,6 +59,10 @@
 //                                   nothing), then checks what follows up to the next `run`. A script
 //                                   without `run` runs the program until it ends by itself: its inputs
 //                                   apply before the run and its expectations after it.
+//                                   The slow sequences (the background one included) run as tasks
+//                                   beside the main scan from the start: a slow pass runs after the main
+//                                   pass of the same time, before the pass ends for `run`. Once the main
+//                                   scan has ended by its count, each slow pass counts as a pass.
 // Expectations (checked where they stand; before the first `run`, after the tables and the initial values
 // are laid out and before the first record runs):
 //   expect <var> = v1 v2 ... [~tol] the values from the named element on: FLOAT, DOUBLE and FP2 within

@@ -346,7 +346,8 @@ Directive ParseLine(const std::vector<Token>& t) {
   } else if (word == "raw") {
     d.kind = Kind::kRaw;
     Expect(t.size() >= 3, "raw <line> <words>");
-    d.number = IntegerOf(t[1], 1, INT32_MAX);
+    // Line 0: the background sequence's measurements, which stand on no line of the program.
+    d.number = IntegerOf(t[1], 0, INT32_MAX);
     for (size_t k = 2; k < t.size(); ++k) d.raw.push_back(RawTokenOf(t[k]));
   } else if (word == "calibration") {
     d.kind = Kind::kCalibration;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/compile_state.h"
+#include "base/host_bench.h"
 #include "base/memory.h"
 #include "base/memory_test_hooks.h"
-#include "base/peer_host_test_hooks.h"
 #include "comms/com_ports.h"
 #include "comms/network_setup.h"
 #include "comms/peer_exchange.h"
@@ -36,48 +36,51 @@ struct HostState {
 };
 HostState gHost;
 
-const PeerHostOps kStandIns = {
-    [] { return gHost.clock; },
-    [](LoggerSeconds time) {
-      ++gHost.sets;
-      gHost.clock = time;
-      return 0;
-    },
-    [](int32_t code) {
-      gHost.permissionCodes.push_back(code);
-      return gHost.permissionAnswer;
-    },
-    [] {
-      uint32_t now = gHost.ticks;
-      gHost.ticks += gHost.tickStep;
-      return now;
-    },
-    // Another task holds the memory for `heldTries` more tries.
-    [] {
-      ++gHost.yields;
-      if (gHost.heldTries > 0) {
-        --gHost.heldTries;
-        MemFailAllocationForTests(1);
-      }
-    },
-    [] { ++gHost.beacons; },
-    [] { gHost.link += "close;"; },
-    [](int32_t byte) { gHost.link += "control " + std::to_string(byte) + ";"; },
-    [](int32_t task, int32_t priority) {
-      gHost.priorities.emplace_back(task, priority);
-      return 0;
-    },
-};
+BenchHostHooks StandIns() {
+  BenchHostHooks hooks;
+  hooks.getTime = [] { return gHost.clock; };
+  hooks.setTime = [](LoggerSeconds time) {
+    ++gHost.sets;
+    gHost.clock = time;
+    return 0;
+  };
+  hooks.clockSetPermission = [](int32_t code) {
+    gHost.permissionCodes.push_back(code);
+    return gHost.permissionAnswer;
+  };
+  hooks.getTicks = [] {
+    uint32_t now = gHost.ticks;
+    gHost.ticks += gHost.tickStep;
+    return now;
+  };
+  // Another task holds the memory for `heldTries` more tries.
+  hooks.yield = [] {
+    ++gHost.yields;
+    if (gHost.heldTries > 0) {
+      --gHost.heldTries;
+      MemFailAllocationForTests(1);
+    }
+  };
+  hooks.beacon = [] { ++gHost.beacons; };
+  hooks.closeLink = [] { gHost.link += "close;"; };
+  hooks.sendControl = [](int32_t byte) { gHost.link += "control " + std::to_string(byte) + ";"; };
+  hooks.setTaskPriority = [](int32_t task, int32_t priority) {
+    gHost.priorities.emplace_back(task, priority);
+    return 0;
+  };
+  return hooks;
+}
 
 class PeerNetworkServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetCompileState();
     gHost = HostState{};
-    SetPeerHostOpsForTests(&kStandIns);
+    BenchBegin();
+    BenchSetHostHooks(StandIns());
   }
   void TearDown() override {
-    SetPeerHostOpsForTests(nullptr);
+    BenchEnd();
     MemFailAllocationForTests(0);
     ResetCompileState();
   }
