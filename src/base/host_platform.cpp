@@ -362,7 +362,10 @@ int32_t OsStringFunction3(int32_t, int32_t, int32_t) { return 0; }
 void OsCopyHostText(char* destination) {
   if (destination != nullptr) destination[0] = 0;
 }
-LoggerAddr RunGPS(LoggerAddr) { return 0; }
+// The GPS receiver is served by the logger's own GPS task, which the host does not have: the statement
+// passes control on to the record that follows it (word 1 of every record), as the logger's program goes
+// on past it.
+LoggerAddr RunGPS(LoggerAddr record) { return record != 0 ? HostPtr<const uint32_t>(record)[1] : 0; }
 
 // ---- the memory trace of -m ----
 void AppendMemTrace(const char* text) {

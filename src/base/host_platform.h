@@ -249,7 +249,7 @@ void OsJsonParseSetup(int32_t a, int32_t b, int32_t c);
 int32_t OsStringFunction3(int32_t a, int32_t b, int32_t c);
 // Copies the host text (always empty) into `destination`.
 void OsCopyHostText(char* destination);
-// Executor of the GPS record.
+// Executor of the GPS record: stores no fix and passes on to the next record.
 LoggerAddr RunGPS(LoggerAddr record);
 
 // ---- the memory trace of -m ----

@@ -13,6 +13,7 @@
 #include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/terminal_usage.h"
+#include "measure/xmd_factory_cal.h"
 #include "program/pipeline_analysis.h"
 #include "program/program_services.h"
 #include "program/scan.h"
@@ -21,11 +22,6 @@
 namespace {
 
 constexpr int32_t kQrbSecondGroup = 4;  // C5
-// The access codes that a FactCal statement must give to write or to erase the factory calibration. They
-// keep a program from changing the calibration by accident; they are no protection of the logger, whose
-// own firmware decides whether a calibration may be written.
-constexpr int32_t kFactCalWriteCode = 0x2F6B1C47;
-constexpr int32_t kFactCalEraseCode = 0x5D0E93A1;
 
 
 }  // namespace
@@ -65,7 +61,8 @@ LoggerAddr CompileFactCal(uint32_t* header) {
   r->value = GetParamType(&r->valueCode, header[3], &r->valueType);
   if (gCurrentSequence != 0) ReportError("FactCal not allowed in slow sequence");
   r->mode = static_cast<uint8_t>(Param(header, 2));
-  int32_t code = Param(header, 4);
+  // The logger's factory-calibration access codes, the same for its own calibration as for a module's.
+  auto code = static_cast<uint32_t>(Param(header, 4));
   if (r->mode == kFactCalErase) {
     if (code == kFactCalEraseCode)
       ReportWarning("This program will erase factory stored Calibration values.");

@@ -14,7 +14,8 @@
 
 #include "base/memory.h"
 
-// The two access codes a security code is compared with.
+// The two access codes a security code is compared with: settings of the logger, which FactCal (the
+// logger's own factory calibration) checks as well.
 constexpr uint32_t kFactCalWriteCode = 2718281;
 constexpr uint32_t kFactCalEraseCode = 3141592;
 // The frame guard of the module protocol.

@@ -149,18 +149,19 @@ bool WriteRingBytes(TableRecord& t, const TableRing& mem, LoggerAddr from, int64
 // A step that ends on a block of the card may end inside a frame: the card ring's current frame then
 // stays where its last whole frame ends, and its next record number is the first record of the frame
 // not yet whole on the card, so that readers of the card never take a half-written frame for a record.
+// That holds too when the copy has caught up with the frame being filled: the records already in that
+// frame (or in a minor frame a lapse or a file mark started inside it) are not on the card. Only a frame
+// that no record has begun has no header yet: the next record is then the one memory stores next.
 void NoteCardFrameEnd(TableRecord& t, const TableRing& mem, LoggerAddr copy) {
   TableRing& card = t.cardRing;
-  uint32_t into = 0;
   // A position at the ring's end is the start of the frame that follows: the ring's first.
   const LoggerAddr at = copy == mem.end ? mem.start : copy;
   const LoggerAddr current = mem.frameStart == mem.end ? mem.start : mem.frameStart;
-  if (at == current) {
+  const uint32_t into = (at - mem.start) % static_cast<uint32_t>(t.frameBytes);
+  if (at == current && into == 0 && mem.write == mem.frameStart)
     card.recordNumber = mem.recordNumber;
-  } else {
-    into = (at - mem.start) % static_cast<uint32_t>(t.frameBytes);
+  else
     card.recordNumber = LoadAt<uint32_t>(HostPtr<uint8_t>(at - into) + 8);
-  }
   card.frameStart = card.frameEnd = card.write >= into ? card.write - into : card.start;
 }
 
@@ -946,7 +947,13 @@ void FlushTablesToCard(int32_t force) {
       if (due > 0) t.flags &= ~kTablePartialFrameWritten;
       if (partial && static_cast<int64_t>(t.cardRing.write) + t.frameBytes <= card.bytes) {
         ok = WritePartialFrame(t, mem, s, &stage, &bytes);
-        if (ok) t.flags |= kTablePartialFrameWritten;
+        if (ok) {
+          // The copy had reached the frame being filled, which is on the card now as well: the card
+          // holds every record memory does, and that frame is its current one.
+          t.flags |= kTablePartialFrameWritten;
+          t.cardRing.recordNumber = mem.recordNumber;
+          t.cardRing.frameStart = t.cardRing.frameEnd = t.cardRing.write;
+        }
       }
       std::fflush(s);
     }

@@ -130,6 +130,28 @@ TEST(FactCalTest, FrameLayoutAndSignature) {
 
 class FactCalRunTest : public ProgramRunTest {};
 
+// The logger's own calibration (FactCal) and a module's (XMD_FactCal) are guarded by the same two access
+// codes of the logger: the write code for any mode, the erase code for mode 255.
+TEST_F(FactCalRunTest, LoggerAndModuleCalibrationShareTheAccessCodes) {
+  struct Case {
+    const char* statement;
+    const char* messages;
+  } cases[] = {
+      {"FactCal (T,1,T,2718281)", ""},
+      {"XMD_FactCal (XMD_AV5,5,R,12,V(),2718281)", ""},
+      {"FactCal (T,255,T,3141592)",
+       "line 4: Warning: This program will erase factory stored Calibration values.\r\n"},
+      {"XMD_FactCal (XMD_AV5,5,R,255,V(),3141592)",
+       "line 4: Warning: This program will erase factory stored Calibration values from the module at KXB "
+       "address 5\r\n"},
+      {"FactCal (T,1,T,3141592)", "line 4: FactCal Incorrect Security Code\r\n"},
+      {"FactCal (T,255,T,2718281)", "line 4: FactCal Incorrect Security Code\r\n"},
+  };
+  const std::string head = "Public T, R, V(3)\r\nBeginProg\r\n  Scan (1,Sec,3,0)\r\n    ";
+  for (const Case& c : cases)
+    EXPECT_EQ(Compile(head + c.statement + "\r\n  NextScan\r\nEndProg\r\n"), c.messages) << c.statement;
+}
+
 TEST_F(FactCalRunTest, ExecutorRepliesMinusOneWithoutAModule) {
   EXPECT_EQ(Compile("Public R, V(3)\r\nBeginProg\r\n  Scan (1,Sec,3,0)\r\n"
                     "    XMD_FactCal (XMD_AV5,5,R,12,V(),2718281)\r\n  NextScan\r\nEndProg\r\n"),
