@@ -41,15 +41,17 @@ uint32_t OsNewFieldCal(uint32_t*& stk) { return HostSlot(stk, 0, 0); }
 uint32_t OsIPTrace(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
 uint32_t OsTCPOpen(uint32_t*& stk) { return HostSlot(stk, 5, 1); }
 uint32_t OsTCPClose(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
-uint32_t OsFTPClient(uint32_t*& stk) { return HostSlot(stk, 8, 0); }
+// The file transfer and the web requests end in inline words of their own: the timeout and the zeros
+// after it. (A host group given in the call adds four words that these counts do not cover.)
+uint32_t OsFTPClient(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 uint32_t OsNetworkTimeProtocol(uint32_t*& stk) { return HostSlot(stk, 4, 1); }
 uint32_t OsPPPClose(uint32_t*& stk) { return HostSlot(stk, 0, 0); }
 uint32_t OsUDPDataGram(uint32_t*& stk) { return HostSlot(stk, 7, 1); }
 uint32_t OsUDPOpen(uint32_t*& stk) { return HostSlot(stk, 5, 1); }
 uint32_t OsPingIP(uint32_t*& stk) { return HostSlot(stk, 3, 0); }
-uint32_t OsHTTPGet(uint32_t*& stk) { return HostSlot(stk, 4, 0); }
-uint32_t OsHTTPPost(uint32_t*& stk) { return HostSlot(stk, 5, 0); }
-uint32_t OsHTTPPut(uint32_t*& stk) { return HostSlot(stk, 5, 0); }
+uint32_t OsHTTPGet(uint32_t*& stk) { return HostSlot(stk, 5, 0); }
+uint32_t OsHTTPPost(uint32_t*& stk) { return HostSlot(stk, 6, 0); }
+uint32_t OsHTTPPut(uint32_t*& stk) { return HostSlot(stk, 6, 0); }
 uint32_t OsEmailRelay(uint32_t*& stk) { return HostSlot(stk, 5, 0); }
 uint32_t OsMQTTPublish(uint32_t*& stk) { return HostSlot(stk, 4, 0); }
 uint32_t OsMQTTSubscribe(uint32_t*& stk) { return HostSlot(stk, 3, 0); }
