@@ -106,13 +106,6 @@ void RunIif(EvalState& s) {
   TextEnd(s);
 }
 
-// True when the address lies in a byte (UINT1) variable or field: its element is that one byte, and the
-// bytes after it are the next elements.
-bool IsByteElementAt(LoggerAddr address) {
-  LoggerAddr descriptor = FindVariableByAddress(address);
-  return descriptor != 0 && HostPtr<const FieldRecord>(descriptor)->type == kTypeUint1;
-}
-
 // The sought value of the LONG search: a byte's zero-extended value, else the word.
 int32_t SoughtLong(LoggerAddr address, bool byte) {
   const auto* p = HostPtr<const uint8_t>(address);
@@ -138,7 +131,7 @@ void RunFindSpa(EvalState& s) {
   uint64_t base = gDataAreaBase[area] + 4ull * rec[kVarOffset] + RecordByteInWord(rec[kVarOp]);
   bool text = s.op == kOpFindSpa + 2;
   bool longs = s.op == kOpFindSpa + 1;
-  bool bytes = longs && IsByteElementAt(first);
+  bool bytes = longs && IsByteElementAddress(first);
   uint64_t size = text ? static_cast<uint64_t>(std::max(LastDimension(static_cast<int32_t>(rec[kVarD1]),
                                                                       static_cast<int32_t>(rec[kVarD2]),
                                                                       static_cast<int32_t>(rec[kVarD3])),
@@ -154,8 +147,8 @@ void RunFindSpa(EvalState& s) {
     low = TextAt(lowAddress);
     high = TextAt(highAddress);
   } else if (longs) {
-    lowLong = SoughtLong(lowAddress, IsByteElementAt(lowAddress));
-    highLong = SoughtLong(highAddress, IsByteElementAt(highAddress));
+    lowLong = SoughtLong(lowAddress, IsByteElementAddress(lowAddress));
+    highLong = SoughtLong(highAddress, IsByteElementAddress(highAddress));
   } else {
     lowFloat = LoadAt<float>(HostPtr<const uint8_t>(lowAddress));
     highFloat = LoadAt<float>(HostPtr<const uint8_t>(highAddress));
