@@ -1,6 +1,7 @@
 #include "program/clock_instructions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "program/scan_timing.h"
 #include "program/task_code.h"
 #include "program/task_memory.h"
+#include "values/address_lookup.h"
 
 namespace {
 
@@ -290,7 +292,16 @@ LoggerAddr ExecRead(LoggerAddr record) {
   ReadRecord& r = RecordOf<ReadRecord>(record);
   if (gDataValues == nullptr || gDataPosition < 0 || gDataPosition >= gDataValueCount) return r.head.next;
   LoggerAddr at = OperandAt(r.variable, r.variableCode);
-  if (at != 0) StoreAt<uint32_t>(HostPtr(at), gDataValues[gDataPosition]);
+  uint32_t bits = gDataValues[gDataPosition];
+  if (at != 0 && IsByteElementAddress(at)) {
+    // A byte element takes the low byte of the value (a FLOAT value truncated): the bytes after it are
+    // the next elements.
+    int32_t v = gDataValueIsLong[gDataPosition] != 0 ? static_cast<int32_t>(bits)
+                                                     : FloatToInt(std::bit_cast<float>(bits));
+    *HostPtr<uint8_t>(at) = static_cast<uint8_t>(v);
+  } else if (at != 0) {
+    StoreAt<uint32_t>(HostPtr(at), bits);
+  }
   gDataPosition += 1;
   return r.head.next;
 }
