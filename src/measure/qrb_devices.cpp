@@ -414,10 +414,11 @@ bool IsLongClass(uint32_t typeClass) {
   return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
 }
 
-// The 4-byte elements from `address` to the end of its variable; 0 when no variable holds it.
-uint32_t ElementsFrom(LoggerAddr address) {
+// The elements of `step` bytes (4, or 1 for a byte array) from `address` to the end of its variable; 0
+// when no variable holds it.
+uint32_t ElementsFrom(LoggerAddr address, uint32_t step = 4) {
   LoggerAddr end = address != 0 ? VariableEndAddress(address) : 0;
-  return end > address ? (end - address) / 4 : 0;
+  return end > address ? (end - address) / step : 0;
 }
 
 // The values the general I/O device can store from `data`: its elements, at most the device's 16; 16
@@ -454,7 +455,10 @@ void LinkTimedControl(QrbControlOutRecord* r) {
 void RefreshMask(QrbControlOutRecord* r) {
   if (r->hasMask == 0) return;
   LoggerAddr at = Values(r->mask, r->maskCode, 1);
-  if (at != 0) r->maskValue = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(at)));
+  if (at != 0 && IsByteElementAddress(at))
+    r->maskValue = *HostPtr<uint8_t>(at);
+  else if (at != 0)
+    r->maskValue = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(at)));
 }
 
 }  // namespace
@@ -481,9 +485,10 @@ LoggerAddr CompileQRBHB22VT(uint32_t* header) {
   int32_t wanted = r->reps * static_cast<int32_t>(kHb22Channels);
   if (r->source == 0) {
     r->form = -1;
-  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) == 0) {
+  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) == 0) {
     ReportError("Invalid Source.");
-  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) < static_cast<uint32_t>(wanted)) {
+  } else if (IsLongClass(r->sourceClass) &&
+             ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) < static_cast<uint32_t>(wanted)) {
     r->form = 1;
   } else {
     r->form = 0;
@@ -535,7 +540,8 @@ LoggerAddr ExecQrbControlOut(LoggerAddr record) {
   if (r->form < 0) {
     // An address known only now: the form follows from what the variable holds.
     values = Values(r->source, r->sourceCode, static_cast<int32_t>(wanted));
-    r->form = IsLongClass(r->sourceClass) && ElementsFrom(values) < wanted ? 1 : 0;
+    uint32_t held = ElementsFrom(values, WordOrByteStep(r->sourceClass));
+    r->form = IsLongClass(r->sourceClass) && held < wanted ? 1 : 0;
   }
   RefreshMask(r);
   uint32_t count = r->form == 0 ? wanted : r->reps;
@@ -543,16 +549,22 @@ LoggerAddr ExecQrbControlOut(LoggerAddr record) {
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
   // Values past the end of a source variable count as 0 rather than reading beyond it.
-  uint32_t available = ElementsFrom(values);
+  // A byte array gives one byte an element.
+  uint32_t step = WordOrByteStep(r->sourceClass);
+  auto element = [&](uint32_t i) {
+    return step == 1 ? uint32_t{*HostPtr<uint8_t>(values + i)}
+                     : LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4));
+  };
+  uint32_t available = ElementsFrom(values, step);
   if (available == 0 || available > count) available = count;
   auto* words = HostPtr<uint16_t>(r->words);
   for (uint32_t i = 0; i < r->reps; ++i) {
     uint16_t w = 0;
     if (values != 0 && r->form == 0) {
       for (uint32_t k = 0; k < kHb22Channels && i * kHb22Channels + k < available; ++k)
-        if (LoadAt<uint32_t>(HostPtr<uint32_t>(values + (i * kHb22Channels + k) * 4)) != 0) w |= 1u << k;
+        if (element(i * kHb22Channels + k) != 0) w |= 1u << k;
     } else if (values != 0 && i < available) {
-      w = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4)));
+      w = static_cast<uint16_t>(element(i));
     }
     StoreAt<uint16_t>(words + i, w);
   }
