@@ -364,7 +364,7 @@ LoggerAddr ExecSerialInRecord(LoggerAddr record) {
       std::memcpy(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(area + 2), static_cast<size_t>(n));
     if (IsText(r->destinationClass) && destination != 0) *HostPtr<char>(destination + n) = 0;
   }
-  if (count != 0) StoreNumber(count, IsLong(r->countClass) ? kFieldClassLong : 0, n);
+  if (count != 0) StoreNumber(count, IntegerClass(r->countClass), n);
   return r->next;
 }
 

@@ -106,9 +106,15 @@ void RunIif(EvalState& s) {
   TextEnd(s);
 }
 
+// The sought value of the LONG search: a byte's zero-extended value, else the word.
+int32_t SoughtLong(LoggerAddr address, bool byte) {
+  const auto* p = HostPtr<const uint8_t>(address);
+  return byte ? int32_t{*p} : LoadAt<int32_t>(p);
+}
+
 // FINDSPA (280 FLOAT, 281 LONG, 282 text): from the deepest slot the addresses of the sought low and high
 // values, the step and the address of the first element; the search ends with the variable whose access
-// pushed that address.
+// pushed that address. The LONG search over a byte variable steps one byte an element.
 void RunFindSpa(EvalState& s) {
   uint32_t* slots = s.stk - 3;
   s.stk = slots;
@@ -124,36 +130,42 @@ void RunFindSpa(EvalState& s) {
   if (area < 0 || area > 1) return;
   uint64_t base = gDataAreaBase[area] + 4ull * rec[kVarOffset] + RecordByteInWord(rec[kVarOp]);
   bool text = s.op == kOpFindSpa + 2;
+  bool longs = s.op == kOpFindSpa + 1;
+  bool bytes = longs && IsByteElementAddress(first);
   uint64_t size = text ? static_cast<uint64_t>(std::max(LastDimension(static_cast<int32_t>(rec[kVarD1]),
                                                                       static_cast<int32_t>(rec[kVarD2]),
                                                                       static_cast<int32_t>(rec[kVarD3])),
                                                         1))
-                       : 4;
-  uint64_t end = base + (text ? rec[kVarCount] : 4ull * rec[kVarCount]);
+                       : bytes ? 1 : 4;
+  uint64_t end = base + (text || bytes ? rec[kVarCount] : 4ull * rec[kVarCount]);
   if (end > gDataAreaEnd[area]) end = gDataAreaEnd[area];
   uint64_t stride = size * static_cast<uint64_t>(step);
+  std::string low, high;
+  int32_t lowLong = 0, highLong = 0;
+  float lowFloat = 0, highFloat = 0;
+  if (text) {
+    low = TextAt(lowAddress);
+    high = TextAt(highAddress);
+  } else if (longs) {
+    lowLong = SoughtLong(lowAddress, IsByteElementAddress(lowAddress));
+    highLong = SoughtLong(highAddress, IsByteElementAddress(highAddress));
+  } else {
+    lowFloat = LoadAt<float>(HostPtr<const uint8_t>(lowAddress));
+    highFloat = LoadAt<float>(HostPtr<const uint8_t>(highAddress));
+  }
   for (uint64_t at = first; at >= base && at + size <= end; at += stride) {
     const auto* element = HostPtr<const uint8_t>(static_cast<LoggerAddr>(at));
     bool match;
     if (text) {
-      auto textOf = [size](const uint8_t* p) {
-        const char* c = reinterpret_cast<const char*>(p);
-        return std::string(c, strnlen(c, size));
-      };
-      std::string e = textOf(element);
-      std::string low = TextAt(lowAddress);
-      std::string high = TextAt(highAddress);
+      const char* c = reinterpret_cast<const char*>(element);
+      std::string e(c, strnlen(c, size));
       match = e == low || (low != high && e >= low && e <= high);
-    } else if (s.op == kOpFindSpa + 1) {
-      auto e = LoadAt<int32_t>(element);
-      auto low = LoadAt<int32_t>(HostPtr<const uint8_t>(lowAddress));
-      auto high = LoadAt<int32_t>(HostPtr<const uint8_t>(highAddress));
-      match = low == high ? e == low : low <= e && e <= high;
+    } else if (longs) {
+      int32_t e = bytes ? int32_t{*element} : LoadAt<int32_t>(element);
+      match = lowLong == highLong ? e == lowLong : lowLong <= e && e <= highLong;
     } else {
       auto e = LoadAt<float>(element);
-      auto low = LoadAt<float>(HostPtr<const uint8_t>(lowAddress));
-      auto high = LoadAt<float>(HostPtr<const uint8_t>(highAddress));
-      match = low == high ? e == low : low <= e && e <= high;
+      match = lowFloat == highFloat ? e == lowFloat : lowFloat <= e && e <= highFloat;
     }
     if (match) {
       *slots = static_cast<uint32_t>((at - base) / stride + 1);

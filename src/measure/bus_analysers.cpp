@@ -19,6 +19,7 @@
 #include "measure/measure_services.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "values/address_lookup.h"
 
 namespace {
 
@@ -309,6 +310,18 @@ void FillNaN(LoggerAddr destination, uint32_t bytes) {
   if (destination != 0 && bytes != 0) std::memset(HostPtr(destination), 0xFF, bytes);
 }
 
+// A byte (UINT1) destination takes one byte a value: the low byte of each FLOAT value truncated (of the
+// value itself for the positions `integers` marks), all ones for a NaN as for a missing record.
+void StoreRecordBytes(LoggerAddr destination, const uint8_t* record, uint32_t values, uint32_t integers) {
+  for (uint32_t i = 0; i < values; ++i) {
+    uint8_t word[4];
+    SwapBytes32(word, record + i * 4, 4);
+    float f = LoadAt<float>(word);
+    int32_t v = (integers >> i & 1) != 0 ? LoadAt<int32_t>(word) : std::isnan(f) ? -1 : FloatToInt(f);
+    HostPtr<uint8_t>(destination)[i] = static_cast<uint8_t>(v);
+  }
+}
+
 void IntegerToFloat(LoggerAddr destination, uint32_t index) {
   auto* at = HostPtr<uint8_t>(destination + index * 4);
   int32_t v = LoadAt<int32_t>(at);
@@ -331,21 +344,31 @@ void RequestMonitorRecord(BusReceiveRecord* receive, uint32_t frameWord) {
   HwKxbFlushRx(static_cast<int32_t>(frameWord));
 }
 
+// Where a missing record leaves all ones: a destination and the bytes it takes.
+struct FillArea {
+  LoggerAddr at = 0;
+  uint32_t bytes = 0;
+};
+
 // The next record of the ring (release it after converting), or 0 when none came; the destination
-// (`bytes` bytes, and `extraBytes` at `extra`) then holds NaN unless the sequence is stopping.
+// (`bytes` bytes, and `extraBytes` at `extra`) then holds NaN unless the sequence is stopping. A byte
+// destination holds one byte a value: `fill` and `extraFill` give what is filled when they are given.
 LoggerAddr NextRecord(BusReceiveRecord* receive, uint32_t timeout, LoggerAddr destination, uint32_t bytes,
-                      LoggerAddr extra = 0, uint32_t extraBytes = 0) {
-  bool fill = false;
-  LoggerAddr at = WaitBusBlock(receive, timeout, &fill);
+                      LoggerAddr extra = 0, uint32_t extraBytes = 0, FillArea fill = {},
+                      FillArea extraFill = {}) {
+  if (fill.at == 0) fill = {destination, bytes};
+  if (extraFill.at == 0) extraFill = {extra, extraBytes};
+  bool missing = false;
+  LoggerAddr at = WaitBusBlock(receive, timeout, &missing);
   // A ring shared with a shorter record of the same stream cannot hold this one: it counts as missing.
   if (at != 0 && uint64_t{at} + bytes + extraBytes > receive->ringEnd) {
     ReleaseBusBlock(receive, receive->blockBytes);
     at = 0;
-    fill = true;
+    missing = true;
   }
-  if (at == 0 && fill) {
-    FillNaN(destination, bytes);
-    FillNaN(extra, extraBytes);
+  if (at == 0 && missing) {
+    FillNaN(fill.at, fill.bytes);
+    FillNaN(extraFill.at, extraFill.bytes);
   }
   return at;
 }
@@ -363,10 +386,20 @@ LoggerAddr ExecGxa900(LoggerAddr record) {
     HwKxbReadBlock(r->receive, 1, static_cast<int32_t>(r->groupOption), static_cast<int32_t>(r->values * 4));
   }
   const uint32_t valueBytes = r->values * 4;
-  LoggerAddr at = NextRecord(receive, r->timeout, destination, valueBytes, extra, kExtraBytes);
+  bool bytes = destination != 0 && IsByteElementAddress(destination);
+  bool extraBytes = extra != 0 && IsByteElementAddress(extra);
+  LoggerAddr at = NextRecord(receive, r->timeout, destination, valueBytes, extra, kExtraBytes,
+                             {destination, bytes ? r->values : valueBytes},
+                             {extra, extraBytes ? kExtraBytes / 4 : kExtraBytes});
   if (at == 0) return r->next;
-  if (destination != 0) SwapBytes32(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(at), valueBytes);
-  if (extra != 0) SwapBytes32(HostPtr<uint8_t>(extra), HostPtr<uint8_t>(at + valueBytes), kExtraBytes);
+  if (bytes)
+    StoreRecordBytes(destination, HostPtr<uint8_t>(at), r->values, 0);
+  else if (destination != 0)
+    SwapBytes32(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(at), valueBytes);
+  if (extraBytes)
+    StoreRecordBytes(extra, HostPtr<uint8_t>(at + valueBytes), kExtraBytes / 4, 0);
+  else if (extra != 0)
+    SwapBytes32(HostPtr<uint8_t>(extra), HostPtr<uint8_t>(at + valueBytes), kExtraBytes);
   ReleaseBusBlock(receive, receive->blockBytes);
   return r->next;
 }
@@ -377,12 +410,17 @@ LoggerAddr ExecVelox2(LoggerAddr record) {
   auto* receive = HostPtr<BusReceiveRecord>(r->receive);
   if (receive == nullptr) return r->next;
   if (r->monitor != 0) RequestMonitorRecord(receive, r->frameWord);
-  LoggerAddr at = NextRecord(receive, r->timeout, destination, r->recordBytes);
+  bool bytes = destination != 0 && IsByteElementAddress(destination);
+  LoggerAddr at = NextRecord(receive, r->timeout, destination, r->recordBytes, 0, 0,
+                             {destination, bytes ? r->values : r->recordBytes});
   if (at == 0) return r->next;
-  if (destination != 0) {
+  // Values 4 and 7 come as integers; a record without them (an unknown mode) has nothing to convert.
+  bool integers = r->monitor == 0 && r->values > 7;
+  if (bytes) {
+    StoreRecordBytes(destination, HostPtr<uint8_t>(at), r->values, integers ? (1u << 4 | 1u << 7) : 0);
+  } else if (destination != 0) {
     SwapBytes32(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(at), r->recordBytes);
-    // Values 4 and 7 come as integers; a record without them (an unknown mode) has nothing to convert.
-    if (r->monitor == 0 && r->values > 7) {
+    if (integers) {
       IntegerToFloat(destination, 4);
       IntegerToFloat(destination, 7);
     }

@@ -1,5 +1,6 @@
 #include "measure/param_values.h"
 
+#include "base/host_platform.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
 #include "values/statement_record.h"
@@ -8,10 +9,9 @@
 namespace {
 
 int32_t IntAt(LoggerAddr address, uint32_t typeClass) {
-  if ((typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 &&
-      (typeClass & 0x400000u) == 0)
+  if (IsByteElementClass(typeClass)) return LoadAt<uint8_t>(HostPtr(address));
+  if ((typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0)
     return LoadAt<int32_t>(HostPtr(address));
-  if ((typeClass & kFieldClassByte) == 0x400000u) return LoadAt<uint8_t>(HostPtr(address));
   if ((typeClass & kFieldClassDouble) != 0) {
     double d = LoadAt<double>(HostPtr(address));
     return FloatToLongSaturated(static_cast<float>(d));
@@ -32,9 +32,18 @@ int32_t OperandIntValue(LoggerAddr address, LoggerAddr code, uint32_t typeClass)
   return at != 0 ? IntAt(at, typeClass) : 0;
 }
 
+uint32_t IntegerClass(uint32_t typeClass) {
+  if ((typeClass & kFieldClassLong) == 0 || (typeClass & kFieldClassText) != 0) return 0;
+  return typeClass & kFieldClassByte;
+}
+
 void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value) {
   if (destination == 0) return;
-  if ((typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0)
+  // A byte element takes the low byte of the value truncated toward zero; the bytes after it are the
+  // next elements.
+  if (IsByteElementClass(typeClass))
+    *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(DoubleToInt(value));
+  else if ((typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0)
     StoreAt<int32_t>(HostPtr(destination), static_cast<int32_t>(value));
   else if ((typeClass & kFieldClassDouble) != 0)
     StoreAt<double>(HostPtr(destination), value);

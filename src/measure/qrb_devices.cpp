@@ -397,7 +397,7 @@ LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record) {
   }
   if (area == 0 || result == 0) return r->next;
   for (uint32_t g = 0; g < r->groups; ++g)
-    StoreNumber(result + g * 4, r->resultClass & ~kFieldClassDouble,
+    StoreNumber(result + g * WordOrByteStep(r->resultClass), r->resultClass & ~kFieldClassDouble,
                 LoadAt<uint16_t>(HostPtr<uint16_t>(area + g * 2)));
   return r->next;
 }
@@ -414,10 +414,11 @@ bool IsLongClass(uint32_t typeClass) {
   return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
 }
 
-// The 4-byte elements from `address` to the end of its variable; 0 when no variable holds it.
-uint32_t ElementsFrom(LoggerAddr address) {
+// The elements of `step` bytes (4, or 1 for a byte array) from `address` to the end of its variable; 0
+// when no variable holds it.
+uint32_t ElementsFrom(LoggerAddr address, uint32_t step = 4) {
   LoggerAddr end = address != 0 ? VariableEndAddress(address) : 0;
-  return end > address ? (end - address) / 4 : 0;
+  return end > address ? (end - address) / step : 0;
 }
 
 // The values the general I/O device can store from `data`: its elements, at most the device's 16; 16
@@ -454,7 +455,10 @@ void LinkTimedControl(QrbControlOutRecord* r) {
 void RefreshMask(QrbControlOutRecord* r) {
   if (r->hasMask == 0) return;
   LoggerAddr at = Values(r->mask, r->maskCode, 1);
-  if (at != 0) r->maskValue = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(at)));
+  if (at != 0 && IsByteElementAddress(at))
+    r->maskValue = *HostPtr<uint8_t>(at);
+  else if (at != 0)
+    r->maskValue = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(at)));
 }
 
 }  // namespace
@@ -481,9 +485,10 @@ LoggerAddr CompileQRBHB22VT(uint32_t* header) {
   int32_t wanted = r->reps * static_cast<int32_t>(kHb22Channels);
   if (r->source == 0) {
     r->form = -1;
-  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) == 0) {
+  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) == 0) {
     ReportError("Invalid Source.");
-  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source) < static_cast<uint32_t>(wanted)) {
+  } else if (IsLongClass(r->sourceClass) &&
+             ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) < static_cast<uint32_t>(wanted)) {
     r->form = 1;
   } else {
     r->form = 0;
@@ -535,7 +540,8 @@ LoggerAddr ExecQrbControlOut(LoggerAddr record) {
   if (r->form < 0) {
     // An address known only now: the form follows from what the variable holds.
     values = Values(r->source, r->sourceCode, static_cast<int32_t>(wanted));
-    r->form = IsLongClass(r->sourceClass) && ElementsFrom(values) < wanted ? 1 : 0;
+    uint32_t held = ElementsFrom(values, WordOrByteStep(r->sourceClass));
+    r->form = IsLongClass(r->sourceClass) && held < wanted ? 1 : 0;
   }
   RefreshMask(r);
   uint32_t count = r->form == 0 ? wanted : r->reps;
@@ -543,16 +549,22 @@ LoggerAddr ExecQrbControlOut(LoggerAddr record) {
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
   // Values past the end of a source variable count as 0 rather than reading beyond it.
-  uint32_t available = ElementsFrom(values);
+  // A byte array gives one byte an element.
+  uint32_t step = WordOrByteStep(r->sourceClass);
+  auto element = [&](uint32_t i) {
+    return step == 1 ? uint32_t{*HostPtr<uint8_t>(values + i)}
+                     : LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4));
+  };
+  uint32_t available = ElementsFrom(values, step);
   if (available == 0 || available > count) available = count;
   auto* words = HostPtr<uint16_t>(r->words);
   for (uint32_t i = 0; i < r->reps; ++i) {
     uint16_t w = 0;
     if (values != 0 && r->form == 0) {
       for (uint32_t k = 0; k < kHb22Channels && i * kHb22Channels + k < available; ++k)
-        if (LoadAt<uint32_t>(HostPtr<uint32_t>(values + (i * kHb22Channels + k) * 4)) != 0) w |= 1u << k;
+        if (element(i * kHb22Channels + k) != 0) w |= 1u << k;
     } else if (values != 0 && i < available) {
-      w = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4)));
+      w = static_cast<uint16_t>(element(i));
     }
     StoreAt<uint16_t>(words + i, w);
   }
@@ -568,7 +580,7 @@ LoggerAddr ExecQrbTimedControlOut(LoggerAddr record) {
     if (decl->perScanBuffer != 0 && scan->bufferIndex < scan->buffers) {
       int32_t entry = LoadAt<int32_t>(HostPtr<int32_t>(decl->perScanBuffer + scan->bufferIndex * 4));
       LoggerAddr second = Values(decl->second, decl->secondCode, 1);
-      StoreNumber(second, IsLongClass(decl->secondClass) ? kFieldClassLong : 0, entry + 1.0);
+      StoreNumber(second, IntegerClass(decl->secondClass), entry + 1.0);
     }
   }
   RefreshMask(r);
@@ -808,11 +820,14 @@ LoggerAddr QrbRawTransfer(LoggerAddr record) {
     }
   } else if (r->source != 0) {
     bool isLong = IsLongClass(r->sourceClass);
+    bool bytes = IsByteElementClass(r->sourceClass);
     for (uint32_t i = 0; i < static_cast<uint32_t>(r->sendCount); ++i) {
-      LoggerAddr at = r->source + i * 4;
-      uint32_t bits = LoadAt<uint32_t>(HostPtr<uint32_t>(at));
-      uint32_t integer =
-          isLong ? bits : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at))));
+      LoggerAddr at = r->source + i * WordOrByteStep(r->sourceClass);
+      // A byte source element is its one byte, zero-extended.
+      uint32_t bits = bytes ? *HostPtr<uint8_t>(at) : LoadAt<uint32_t>(HostPtr<uint32_t>(at));
+      uint32_t integer = isLong || bytes
+                             ? bits
+                             : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at))));
       if (width == 2) {
         auto u = static_cast<uint16_t>(integer);
         if (r->swap != 0) u = static_cast<uint16_t>(u << 8 | u >> 8);
@@ -866,7 +881,11 @@ void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destinatio
     } else {
       std::memcpy(&value, in, 4);
     }
-    StoreAt<int32_t>(HostPtr<int32_t>(destination + i * 4), value);
+    // A byte destination takes each value's low byte, one byte an element.
+    if (IsByteElementClass(r->destinationClass))
+      *HostPtr<uint8_t>(destination + i) = static_cast<uint8_t>(value);
+    else
+      StoreAt<int32_t>(HostPtr<int32_t>(destination + i * 4), value);
   }
 }
 
@@ -926,7 +945,13 @@ int32_t Plx7Transfer(const QrbSerialIoRecord* r) {
 void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
                        uint32_t received) {
   bool isLong = IsLongClass(r->dataClass);
+  // A byte destination takes the low byte of each value (all ones for a value not received).
+  bool bytes = IsByteElementClass(r->dataClass);
   for (uint32_t i = 0; i < r->values; ++i) {
+    if (bytes && i >= received) {
+      *HostPtr<uint8_t>(data + i) = 0xFF;
+      continue;
+    }
     if (i >= received) {
       StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
       continue;
@@ -939,7 +964,9 @@ void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr m
     float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
     float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
     v = v * m + o;
-    if (isLong)
+    if (bytes)
+      *HostPtr<uint8_t>(data + i) = static_cast<uint8_t>(FloatToLongSaturated(v));
+    else if (isLong)
       StoreAt<int32_t>(HostPtr<int32_t>(data + i * 4), FloatToLongSaturated(v));
     else
       StoreAt<float>(HostPtr<float>(data + i * 4), v);
@@ -951,8 +978,18 @@ LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
   auto reps = static_cast<int32_t>(r->values);
   LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
   if (r->sendDirection != 0) {
-    if (data != 0 && r->buffer != 0)
+    if (data != 0 && r->buffer != 0 && IsByteElementClass(r->dataClass)) {
+      // A byte source fills the word buffer one widened byte an element.
+      for (uint32_t i = 0; i < r->values; ++i) {
+        uint8_t b = *HostPtr<uint8_t>(data + i);
+        if (r->integerData != 0)
+          StoreAt<int32_t>(HostPtr<int32_t>(r->buffer + i * 4), b);
+        else
+          StoreAt<float>(HostPtr<float>(r->buffer + i * 4), b);
+      }
+    } else if (data != 0 && r->buffer != 0) {
       std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
+    }
     Plx7Transfer(r);
     return r->next;
   }
@@ -1167,12 +1204,12 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
     }
   }
   if (good && r->configured != 0) {
-    if (status != 0) StoreNumber(status, IsLongClass(r->statusClass) ? kFieldClassLong : 0, 0);
+    if (status != 0) StoreNumber(status, IntegerClass(r->statusClass), 0);
   } else {
     if (status != 0) {
       double previous = IsLongClass(r->statusClass) ? LoadAt<int32_t>(HostPtr<int32_t>(status))
                                                     : LoadAt<float>(HostPtr<float>(status));
-      StoreNumber(status, IsLongClass(r->statusClass) ? kFieldClassLong : 0, previous + 1);
+      StoreNumber(status, IntegerClass(r->statusClass), previous + 1);
     }
     for (uint32_t v = 0; r->direction == 1 && data != 0 && v < r->valueCount && v < room; ++v)
       StoreAt<uint32_t>(HostPtr<uint32_t>(data + v * 4), isLong ? kQrbLongNaN : kQrbFloatNaN);

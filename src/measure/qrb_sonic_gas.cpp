@@ -646,7 +646,9 @@ LoggerAddr ExecGx520Config(LoggerAddr record) {
   LoggerAddr destination = Values(r->result, r->resultCode, 1);
   if (destination == 0) return r->next;
   bool isLong = (r->resultClass & kFieldClassLong) != 0 && (r->resultClass & kFieldClassText) == 0;
-  if (isLong)
+  if (IsByteElementClass(r->resultClass))
+    *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(result);
+  else if (isLong)
     StoreAt<uint32_t>(HostPtr(destination), result);
   else
     StoreAt<float>(HostPtr(destination),

@@ -1,6 +1,7 @@
 #include "program/clock_instructions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "program/scan_timing.h"
 #include "program/task_code.h"
 #include "program/task_memory.h"
+#include "values/address_lookup.h"
 
 namespace {
 
@@ -173,9 +175,13 @@ LoggerAddr ExecRealTime(LoggerAddr record) {
   const int32_t values[kTimeValues] = {
       t.year,      t.month,    t.day, t.hour, t.minute, t.second, static_cast<int32_t>(t.subSecond),
       t.dayOfWeek, t.dayOfYear};
+  // A byte array takes the low byte of each value, one byte an element.
+  uint32_t step = WordOrByteStep(r.destinationClass);
   for (int i = 0; i < kTimeValues; ++i) {
-    void* at = HostPtr(destination + i * 4u);
-    if ((r.destinationClass & kParamLong) != 0) {
+    void* at = HostPtr(destination + i * step);
+    if (step == 1) {
+      *static_cast<uint8_t*>(at) = static_cast<uint8_t>(values[i]);
+    } else if ((r.destinationClass & kParamLong) != 0) {
       StoreAt<int32_t>(at, values[i]);
     } else {
       StoreAt<float>(at, static_cast<float>(values[i]));
@@ -250,9 +256,13 @@ LoggerAddr ExecClockSet(LoggerAddr record) {
     t = ParseClockSetText(HostPtr<const char>(source));
   } else {
     int32_t v[kClockSetValues];
+    // A byte array gives one byte an element.
+    uint32_t step = WordOrByteStep(r.sourceClass);
     for (int i = 0; i < kClockSetValues; ++i) {
-      const void* at = HostPtr(source + i * 4u);
-      v[i] = (r.sourceClass & kParamLong) != 0 ? LoadAt<int32_t>(at) : FloatToInt(LoadAt<float>(at));
+      const void* at = HostPtr(source + i * step);
+      v[i] = step == 1                            ? int32_t{*static_cast<const uint8_t*>(at)}
+             : (r.sourceClass & kParamLong) != 0 ? LoadAt<int32_t>(at)
+                                                  : FloatToInt(LoadAt<float>(at));
     }
     t.time.year = static_cast<int16_t>(v[0]);
     t.time.month = static_cast<int16_t>(v[1]);
@@ -282,7 +292,16 @@ LoggerAddr ExecRead(LoggerAddr record) {
   ReadRecord& r = RecordOf<ReadRecord>(record);
   if (gDataValues == nullptr || gDataPosition < 0 || gDataPosition >= gDataValueCount) return r.head.next;
   LoggerAddr at = OperandAt(r.variable, r.variableCode);
-  if (at != 0) StoreAt<uint32_t>(HostPtr(at), gDataValues[gDataPosition]);
+  uint32_t bits = gDataValues[gDataPosition];
+  if (at != 0 && IsByteElementAddress(at)) {
+    // A byte element takes the low byte of the value (a FLOAT value truncated): the bytes after it are
+    // the next elements.
+    int32_t v = gDataValueIsLong[gDataPosition] != 0 ? static_cast<int32_t>(bits)
+                                                     : FloatToInt(std::bit_cast<float>(bits));
+    *HostPtr<uint8_t>(at) = static_cast<uint8_t>(v);
+  } else if (at != 0) {
+    StoreAt<uint32_t>(HostPtr(at), bits);
+  }
   gDataPosition += 1;
   return r.head.next;
 }

@@ -27,6 +27,15 @@ constexpr uint32_t kFieldClassText = 0x4000000;
 constexpr uint32_t kFieldClassDouble = 0x800000;
 constexpr uint32_t kFieldClassBoolean = 0xA000000;
 
+// A byte (UINT1) element, with or without the LONG class that a LONG-accepting parameter adds: one byte
+// an element, holding an integer 0..255.
+inline bool IsByteElementClass(uint32_t typeClass) {
+  return (typeClass & 0x400000u) != 0 && (typeClass & (kFieldClassText | kFieldClassDouble)) == 0;
+}
+// The bytes from one element to the next for a destination or source of a LONG or FLOAT class: 1 for a
+// byte element, 4 for the word-sized types.
+inline uint32_t WordOrByteStep(uint32_t typeClass) { return IsByteElementClass(typeClass) ? 1u : 4u; }
+
 // The address of the parameter's value when it can be known now, else 0. `code` receives the entry of
 // the parameter's code (0 for the word 0). `reps` consecutive values are wanted from the address.
 LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps);

@@ -25,6 +25,7 @@
 LoggerAddr gConstTableDescriptor = 0;
 uint8_t gConstTableDepth = 0;
 uint32_t* gDataValues = nullptr;
+uint8_t* gDataValueIsLong = nullptr;
 int32_t gDataValueCount = 0;
 int32_t gDataPosition = 0;
 UnitsRecord* gUnitsList = nullptr;
@@ -116,6 +117,7 @@ void ResetPass1Declarations() {
   gConstTableDepth = 0;
   gConstTableTail = 0;
   gDataValues = nullptr;
+  gDataValueIsLong = nullptr;
   gDataValueCount = gDataPosition = gDataCapacity = 0;
   gUnitsList = nullptr;
   gUnitsCount = gUnitsCapacity = 0;
@@ -367,7 +369,9 @@ void DeclareData(char* text, bool isLong) {
     if (gDataValueCount == gDataCapacity) {
       gDataCapacity += kDataValuesStep;
       gDataValues = static_cast<uint32_t*>(MemGrow(gDataValues, gDataCapacity * 4));
+      gDataValueIsLong = static_cast<uint8_t*>(MemGrow(gDataValueIsLong, gDataCapacity));
     }
+    gDataValueIsLong[gDataValueCount] = isLong ? 1 : 0;
     gDataValues[gDataValueCount++] = bits;
   }
 }

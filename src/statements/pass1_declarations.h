@@ -49,6 +49,8 @@ void AddConstTableEntry(const ConstRecord& constant, int32_t type);
 
 // The values in statement order: FLOAT for Data, LONG for DataLong.
 extern uint32_t* gDataValues;
+// Beside each value: 1 for a DataLong value, 0 for a Data (FLOAT) value.
+extern uint8_t* gDataValueIsLong;
 extern int32_t gDataValueCount;
 // Where Read takes its next value; pass 1 leaves it at the start.
 extern int32_t gDataPosition;

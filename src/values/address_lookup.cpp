@@ -154,6 +154,11 @@ LoggerAddr FindVariableByAddress(LoggerAddr address) {
   return descriptor;
 }
 
+bool IsByteElementAddress(LoggerAddr address) {
+  LoggerAddr descriptor = FindVariableByAddress(address);
+  return descriptor != 0 && HostPtr<const FieldRecord>(descriptor)->type == kTypeUint1;
+}
+
 LoggerAddr ArrayEndAddress(LoggerAddr address) {
   LoggerAddr runEnd, descriptor;
   LoggerAddr end = VariableBoundsByAddress(address, &runEnd, &descriptor);

@@ -43,6 +43,9 @@ LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, Log
 LoggerAddr StructureRecordEnd(LoggerAddr table, LoggerAddr address);
 // The field (as above) or the variable descriptor that holds the address; 0 for 0 or when none does.
 LoggerAddr FindVariableByAddress(LoggerAddr address);
+// True when the address lies in a byte (UINT1) variable or field: its element is that one byte, and the
+// bytes after it are the next elements.
+bool IsByteElementAddress(LoggerAddr address);
 // The end of the field or variable that holds the address, 0 when none; its descriptor; the run end of a
 // field (0 for variables).
 LoggerAddr VariableBoundsByAddress(LoggerAddr address, LoggerAddr* runEnd, LoggerAddr* descriptor);
