@@ -309,7 +309,10 @@ void RunFileCall(EvalState& s) {
 
 void RunBuiltinCallOp(EvalState& s) {
   if (s.op == kOpFileCall) return RunFileCall(s);
-  auto slot = static_cast<int32_t>(*s.pc++);
+  uint32_t word = *s.pc++;
+  auto slot = static_cast<int32_t>(word & kCallSlotMask);
+  // The words of optional arguments the routine does not take are on top: dropped first.
+  s.stk -= word >> kCallExtraShift;
   const uint32_t* before = s.stk;
   switch (s.op) {
     case kOpCall:
