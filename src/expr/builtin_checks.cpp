@@ -180,24 +180,26 @@ void RememberHost(HostText* host, int32_t start, bool emptyOtherwise) {
 
 // The optional host group: nothing when ) follows; a , and three more commas (an empty group); or
 // four LONG arguments with a host record linked at the head of gHostList. Skipped once the expression
-// has an error code.
-void CompileOptionalHostGroup(const HostText& host) {
-  if (gExprError != 0 || gToken != kTokComma) return;
+// has an error code. Answers the words it compiled (0 or 4).
+constexpr int32_t kHostGroupWords = 4;
+
+int32_t CompileOptionalHostGroup(const HostText& host) {
+  if (gExprError != 0 || gToken != kTokComma) return 0;
   NextExpressionToken();
   if (gToken == kTokComma) {
     for (int i = 0; i < 3; ++i) {
       if (gToken != kTokComma) {
         SetExprError(kExprExpectsComma);
-        return;
+        return 0;
       }
       NextExpressionToken();
     }
-    return;
+    return 0;
   }
-  if (!ArgsComma("LLL") || !ArgThenOptional(kLong)) return;
+  if (!ArgsComma("LLL") || !ArgThenOptional(kLong)) return 0;
   if (!host.given) {
     SetExprError(kExprInvalid);
-    return;
+    return 0;
   }
   auto* record = static_cast<uint32_t*>(Area(kHostRecordBytes));
   const char* name = HostPtr<const char>(host.text);
@@ -209,6 +211,7 @@ void CompileOptionalHostGroup(const HostText& host) {
   }
   record[kHostNext] = gHostList;
   gHostList = AddrOf(record);
+  return kHostGroupWords;
 }
 
 // The optional timeout: , and a constant (the timeout is ten times its value), else 75000; handed on
@@ -270,6 +273,7 @@ int32_t SerialOpenArgument(int32_t step, Follows follows) {
 
 int32_t HttpCheck(int32_t slot, bool withBody) {
   HostText host;
+  int32_t extra = 0;
   if (!withBody) {
     if (!ArgsComma("SS") || !ArgThenOptional(kText)) return slot;
   } else {
@@ -278,11 +282,11 @@ int32_t HttpCheck(int32_t slot, bool withBody) {
     if (!ArgComma(kText)) return slot;
     RememberHost(&host, start, true);
     if (!ArgComma(kText) || !ArgThenOptional(kText)) return slot;
-    CompileOptionalHostGroup(host);
+    extra = CompileOptionalHostGroup(host);
   }
   CompileOptionalTimeout();
   Inline(0);
-  return slot;
+  return CallWord(slot, extra);
 }
 
 }  // namespace
@@ -575,11 +579,11 @@ int32_t CheckFTPClientArgs(int32_t) {
   if (!ArgComma(kText)) return 67;
   RememberHost(&host, start, true);
   if (!ArgComma(kText) || !ArgThenOptional(kLong)) return 67;
-  CompileOptionalHostGroup(host);
+  int32_t extra = CompileOptionalHostGroup(host);
   CompileOptionalTimeout();
   Inline(0);
   Inline(0);
-  return 67;
+  return CallWord(67, extra);
 }
 
 int32_t CheckNTPArgs(int32_t) {
@@ -598,8 +602,10 @@ int32_t CompileEmailArguments(int32_t pattern) {
   if (!ArgsComma("SS")) return slot;
   ParseExpressionLevel(Level0());
   if (!IsTextVariableLoad(TopOp())) expressionError("A string variable destination is required");
+  // The further destinations of EMAILRECV, or EMAILSEND's host group.
+  int32_t extra = 0;
   if (pattern == kEmailRecvPattern) {
-    for (int i = 0; i < 3 && gToken == kTokComma; ++i) {
+    for (; extra < 3 && gToken == kTokComma; ++extra) {
       NextExpressionToken();
       ParseExpressionLevel(Level0());
       if (!IsTextVariableLoad(TopOp())) expressionError("A string variable destination is required");
@@ -609,10 +615,10 @@ int32_t CompileEmailArguments(int32_t pattern) {
       return slot;
     }
   } else {
-    CompileOptionalHostGroup(host);
+    extra = CompileOptionalHostGroup(host);
   }
   CompileOptionalTimeout();
-  return slot;
+  return CallWord(slot, extra);
 }
 
 int32_t CheckEmailSendArgs(int32_t) { return CompileEmailArguments(kEmailSendPattern); }
@@ -802,10 +808,11 @@ int32_t CheckEmailRelayArgs(int32_t) {
   int32_t start = gCodePos;
   if (!ArgThenOptional(kText)) return 94;
   RememberHost(&host, start, false);
-  CompileOptionalHostGroup(host);
+  int32_t extra = CompileOptionalHostGroup(host);
   CompileOptionalTimeout();
   Inline(0);
-  return 94;
+  // Beyond the four-argument form: the fifth argument and the timeout, and the host group.
+  return CallWord(94, 2 + extra);
 }
 
 int32_t CheckTypeOfArgs(int32_t) {

@@ -39,16 +39,21 @@ uint32_t OsRoute(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
 uint32_t OsLoadFieldCal(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
 uint32_t OsNewFieldCal(uint32_t*& stk) { return HostSlot(stk, 0, 0); }
 uint32_t OsIPTrace(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
-uint32_t OsTCPOpen(uint32_t*& stk) { return HostSlot(stk, 5, 1); }
+// TCPOPEN: address, port, then the inline timeout, connection count and client; a connection count
+// (never 0 when given) comes with the LONG variable that receives the connection, one word more.
+uint32_t OsTCPOpen(uint32_t*& stk) { return HostSlot(stk, stk[-1] != 0 ? 6 : 5, 1); }
 uint32_t OsTCPClose(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
-// The file transfer and the web requests end in inline words of their own: the timeout and the zeros
-// after it. (A host group given in the call adds four words that these counts do not cover.)
+// FTPCLIENT: six arguments, the timeout and two inline words (without the optional host group).
 uint32_t OsFTPClient(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 uint32_t OsNetworkTimeProtocol(uint32_t*& stk) { return HostSlot(stk, 4, 1); }
 uint32_t OsPPPClose(uint32_t*& stk) { return HostSlot(stk, 0, 0); }
-uint32_t OsUDPDataGram(uint32_t*& stk) { return HostSlot(stk, 7, 1); }
+// UDPDATAGRAM: six arguments and the client, which is 0 unless the seventh argument (the LONG variable)
+// was given.
+uint32_t OsUDPDataGram(uint32_t*& stk) { return HostSlot(stk, stk[0] != 0 ? 8 : 7, 1); }
 uint32_t OsUDPOpen(uint32_t*& stk) { return HostSlot(stk, 5, 1); }
 uint32_t OsPingIP(uint32_t*& stk) { return HostSlot(stk, 3, 0); }
+// The HTTP calls: their texts (three for HTTPGET, four for HTTPPOST and HTTPPUT), the timeout and an
+// inline 0 (without the optional host group).
 uint32_t OsHTTPGet(uint32_t*& stk) { return HostSlot(stk, 5, 0); }
 uint32_t OsHTTPPost(uint32_t*& stk) { return HostSlot(stk, 6, 0); }
 uint32_t OsHTTPPut(uint32_t*& stk) { return HostSlot(stk, 6, 0); }
@@ -76,8 +81,9 @@ uint32_t BuiltinArrayIndex(uint32_t*& stk) {
 uint32_t BuiltinSerialOpen(uint32_t*& stk) { return gFamilyServices.runSerialOpen(stk); }
 uint32_t BuiltinComPortIsActive(uint32_t*& stk) { return gFamilyServices.runComPortIsActive(stk); }
 uint32_t BuiltinXmlParse(uint32_t*& stk) { return gFamilyServices.runXmlParse(stk); }
-// EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts and the destination.
-uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
+// EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts, the destination and
+// the timeout (without EMAILSEND's host group or EMAILRECV's further destinations).
+uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 10, 0); }
 
 }  // namespace
 
@@ -303,7 +309,10 @@ void RunFileCall(EvalState& s) {
 
 void RunBuiltinCallOp(EvalState& s) {
   if (s.op == kOpFileCall) return RunFileCall(s);
-  auto slot = static_cast<int32_t>(*s.pc++);
+  uint32_t word = *s.pc++;
+  auto slot = static_cast<int32_t>(word & kCallSlotMask);
+  // The words of optional arguments the routine does not take are on top: dropped first.
+  s.stk -= word >> kCallExtraShift;
   const uint32_t* before = s.stk;
   switch (s.op) {
     case kOpCall:

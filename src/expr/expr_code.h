@@ -78,7 +78,7 @@ constexpr uint32_t kOpTypeFlags = kOpText | kOpLong | kOpDouble | kOpByte;
 // where the form exists).
 enum ExprOpcode : uint32_t {
   kOpNop = 0,
-  kOpCall = 3,  // call built-in, FLOAT result; one word: the run-time slot
+  kOpCall = 3,  // call built-in, FLOAT result; one word: the run-time slot (see kCallExtraShift)
   kOpAdd = 5,
   kOpSubtract = 6,
   kOpMultiply = 7,
@@ -206,6 +206,13 @@ constexpr uint32_t kOpCallLong = kOpCall | kOpLong;
 constexpr uint32_t kOpCallDouble = kOpCall | kOpDouble;
 constexpr uint32_t kOpTextIif = kOpIif | kOpText;  // 216
 static_assert(kOpCallLong == 259 && kOpCallDouble == 515 && kOpTextIif == 216);
+// The inline word of a built-in call: the slot in the low half and, for the calls whose optional
+// arguments compile words their routine cannot tell from the value stack (a host group, further
+// destinations), the count of those words in the high half. They are the last pushed; the call drops
+// them before the routine runs.
+constexpr int kCallExtraShift = 16;
+constexpr uint32_t kCallSlotMask = 0xFFFFu;
+constexpr int32_t CallWord(int32_t slot, int32_t extraWords) { return slot | (extraWords << kCallExtraShift); }
 constexpr uint32_t kOpLoadFloatAsDouble0 = 583;  // 583 to 586
 constexpr uint32_t kOpCallFloatAsDouble = 594;
 constexpr uint32_t kOpLoadLongAsDouble0 = 595;  // 595 to 598

@@ -168,6 +168,15 @@ TEST_F(BuiltinChecksTest, CallShapes) {
       {"HTTPGET(\"u\", S, S, 5)", {166, kAny, 164, 164, 38, 50, 38, 0, 259, 75, 295}},
       {"ENCRYPTION(S, S, 1, \"key\", S, 2, 3)", {164, 164, 291, 1, 164, 291, 2, 291, 3, 259, 87, 295}},
       {"EMAILRELAY(\"a\", \"b\", \"c\", X)", {166, kAny, 166, kAny, 166, kAny, 36, 38, 0, 259, 94, 295}},
+      // Optional words the routine does not take (relay host and timeout, a host group, a further
+      // destination) are counted in the high half of the slot word.
+      {"EMAILRELAY(\"a\", \"b\", \"c\", X, \"h\")",
+       {166, kAny, 166, kAny, 166, kAny, 36, 166, kAny, 38, 75000, 38, 0, 259, 94 | (2u << 16), 295}},
+      {"HTTPPOST(\"u\", S, S, S, 1, 2, 3, L, 4)",
+       {166, kAny, 164, 164, 164, 291, 1, 291, 2, 291, 3, 292, 38, 40, 38, 0, 259, 76 | (4u << 16), 295}},
+      {"EMAILRECV(\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", S, S)",
+       {166, kAny, 166, kAny, 166, kAny, 166, kAny, 166, kAny, 166, kAny, 166, kAny, 166, kAny, 164, 164, 38,
+        75000, 259, 69 | (1u << 16), 295}},
       {"CTYPE(X, 6)", {36, 324, 295}},
       {"CTYPE(L, 18)", {292, 606, 551}},
       {"CTYPE(X, 11)", {36, 231, 39}},

@@ -105,8 +105,7 @@ TEST_F(BuiltinFileTest, FileAndNetworkBuiltInsCreateNoFile) {
       CallSlot(82, {Text(name)});
       CallSlot(50, {Text(name), L(4), L(0), L(-1)});  // CHECKSUM of a file
       CallSlot(65, {Text(name), L(80), L(0), L(0), L(0)});        // TCPOPEN
-      // FTPCLIENT and HTTPGET as their checks lay them out: the arguments, the timeout (75000 by
-      // default) and the closing zeros.
+      // FTPCLIENT and HTTPGET as their checks lay them out: the arguments, the timeout, the inline 0s.
       CallSlot(67, {Text(name), Text(name), Text(name), Text(name), Text(name), L(0), L(75000), L(0), L(0)});
       CallSlot(75, {Text(name), Text(name), Text(name), L(75000), L(0)});
       CallSlot(98, {Text(name), Text("x"), L(0), L(0)});          // MQTTPUBLISH

@@ -159,6 +159,36 @@ TEST(BuiltinDoubleTableTest, OnlyNumbersBelow31HaveDoubleRoutines) {
   for (int32_t n : {0, 10, 14, 18, 31, 32, 88, -1}) EXPECT_EQ(GetDoubleFunctionSlot(n), nullptr) << n;
 }
 
+// Routines that no compiled call reaches: IIF runs as the evaluator's own operation, TANH calls slot 88,
+// AVE's check narrows its value to FLOAT, RND takes no argument that could be a DOUBLE, and CEILING and
+// ROUND have no double slot for the compiler. Each still answers and takes exactly its own words.
+TEST_F(BuiltinMathTest, RoutinesNoCallReachesKeepTheCallContract) {
+  auto* pair = static_cast<uint32_t*>(MemAlloc(4 * 4));
+  pair[0] = F(2.5f);
+  pair[1] = F(-4.0f);
+  EXPECT_EQ(AsF(CallSlot(30, {F(1.0f), AddrOf(&pair[0]), AddrOf(&pair[1])})), 2.5f);
+  EXPECT_EQ(AsF(CallSlot(30, {F(0.0f), AddrOf(&pair[0]), AddrOf(&pair[1])})), -4.0f);
+  StoreAt<double>(&pair[0], 0.125);
+  StoreAt<double>(&pair[2], -8.5);
+  EXPECT_EQ(CallDoubleSlot(30, {3.0}, {AddrOf(&pair[0]), AddrOf(&pair[2])}), 0.125);
+  EXPECT_EQ(CallDoubleSlot(30, {0.0}, {AddrOf(&pair[0]), AddrOf(&pair[2])}), -8.5);
+  EXPECT_FLOAT_EQ(AsF(CallSlot(28, {F(0.5f)})), 0.46211716f);  // tanh 0.5
+  EXPECT_DOUBLE_EQ(CallDoubleSlot(28, {0.5}), 0.46211715726000974);
+  // AVE(x, 2) over 1, 2, 4: 1, 1.5, then 4 replaces the 1: 3.
+  auto* area = static_cast<uint32_t*>(MemAlloc(2 * 4 + 8));
+  double averages[] = {1.0, 1.5, 3.0};
+  double values[] = {1.0, 2.0, 4.0};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CallDoubleSlot(5, {values[i]}, {L(2), AddrOf(area)}), averages[i]) << i;
+  // From seed 1 the generator's first number is 41: 41 / 32768.
+  SeedRandom(1);
+  EXPECT_EQ(CallDoubleSlot(19, {}), 41.0 / 32768.0);
+  EXPECT_EQ(CallDoubleSlot(31, {2.125}), 3.0);
+  EXPECT_EQ(CallDoubleSlot(31, {-2.125}), -2.0);
+  EXPECT_EQ(CallDoubleSlot(32, {-2.5}, {L(0)}), -3.0);
+  EXPECT_EQ(CallDoubleSlot(32, {1234.5}, {L(-2)}), 1200.0);
+  EXPECT_EQ(CallDoubleSlot(32, {0.125}, {L(2)}), 0.13);
+}
+
 // ---- through the evaluator's call operations ----
 
 using evaltest::Code;
