@@ -152,9 +152,11 @@ struct BenchHostHooks {
   void (*closeLink)() = nullptr;
   void (*sendControl)(int32_t byte) = nullptr;
   int32_t (*setTaskPriority)(int32_t taskId, int32_t priority) = nullptr;
+  // Serves a message posted to a task's mailbox at once (the task that reads it runs no loop here).
+  int32_t (*postMessage)(int32_t queueId, uint32_t message, int32_t code) = nullptr;
 };
 // From now on OsGetTime (before the bench's clock), OsSetTime, OsNodixClockSetPermission, OsGetTicks,
-// OsYield, OsNodixBeacon, OsNodixCloseLink, OsNodixSendControl and OsSetTaskPriority call the members of
+// OsYield, OsNodixBeacon, OsNodixCloseLink, OsNodixSendControl, OsSetTaskPriority and OsPostMessage call the members of
 // `hooks` that are set (only on a begun bench).
 void BenchSetHostHooks(const BenchHostHooks& hooks);
 const BenchHostHooks& BenchHooks();

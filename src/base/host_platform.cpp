@@ -117,7 +117,9 @@ int32_t OsClearEvent(int32_t) { return 0; }
 int32_t OsSignalEvent(int32_t) { return 0; }
 int32_t OsConsumeEvent(int32_t) { return 0; }
 int32_t OsPendingEvents(int32_t) { return 0; }
-int32_t OsPostMessage(int32_t, uint32_t, int32_t) { return 0; }
+int32_t OsPostMessage(int32_t queueId, uint32_t message, int32_t code) {
+  return BenchHooks().postMessage != nullptr ? BenchHooks().postMessage(queueId, message, code) : 0;
+}
 uint32_t OsReceiveMessage(int32_t, int32_t) { return 0; }
 int32_t OsMessageDelivered(uint32_t) { return 0; }
 int32_t OsTakeSemaphore(int32_t, int32_t) { return 0; }

@@ -223,6 +223,7 @@ LoggerAddr CompileCardFlush(uint32_t*) { return AddrOf(NewRecord<RecordHead>(kEx
 
 LoggerAddr ExecCardFlush(LoggerAddr record) {
   bool cardInUse = gCardOutCount != 0;
+  FlushTableFileDrives();
   if (cardInUse) FlushTablesToCard(1);
   OsFlushFiles();
   if (cardInUse) OsClearStatusBits(kCardStatusWord, kCardPendingBits);

@@ -322,6 +322,12 @@ void PostDriveRequest(uint32_t drive, int32_t wait, int32_t flagged) {
     OsClearStatusBits(kFileStatusWord, kFlushPosted);
 }
 
+void FlushTableFileDrives() {
+  if (gTableFileList == 0) return;
+  PostDriveRequest(kDriveUsb, 1, 0);
+  PostDriveRequest(kDriveCard, 1, 0);
+}
+
 namespace {
 
 // The written mark of an output that writes only when flushed: every record the table still holds is

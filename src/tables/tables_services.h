@@ -63,5 +63,9 @@ int32_t LastDimension(int32_t d1, int32_t d2, int32_t d3);
 void LocateTableRecord(int32_t result[4], uint8_t* destination, uint32_t number, uint32_t tableArgument,
                        int32_t startOffset, int32_t bytes, int32_t systemFlag);
 void FlushTablesToCard(int32_t force);
+// CardFlush's part for the TableFile outputs: when the program has any, the file task writes what waits
+// for a flush on the USB stick and then on the card (the outputs that write only when flushed too), and
+// the call returns when each drive is done.
+void FlushTableFileDrives();
 // A reset CardOut table starts its card file afresh (card files).
 void RestartCardFile(TableRecord* table);

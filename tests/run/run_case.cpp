@@ -82,6 +82,10 @@
 //                                   an output with a variable value, "R" index word for a request,
 //                                   words most significant byte first; no routine of this build writes
 //                                   bytes to a serial port)
+//   expect file <drive:name> = <bytes>   the whole content of a file on a logger drive: the files that
+//                                   TableFile writes (CRD:, USR:, USB:, each a directory of this process;
+//                                   the file task serves each request at once) or the drive in memory
+//   expect no-file <drive:name>     no such file on the drive (TableFile removed it, or never wrote it)
 //   expect warning "text"           a run-time message holding the text was given since the last check
 //                                   point (the start or the previous `run`)
 //   expect no-warnings              no run-time message was given since then
@@ -120,6 +124,7 @@
 #include "tables/lyn6_card.h"
 #include "tables/qualified_names.h"
 #include "tables/record_lookup.h"
+#include "tables/table_file_task.h"
 #include "tables/tables_services.h"
 #include "values/address_lookup.h"
 #include "values/constants.h"
@@ -735,6 +740,60 @@ void CheckCard(const Directive& d) {
   if (got != want) Fail(d, "table " + d.name + " on the card: " + Numbers(want), Numbers(got));
 }
 
+// ---- the drives of TableFile ----
+
+// The card, user and USB drives of the bench: one directory of this process each.
+std::string gDriveDirectory;
+constexpr uint32_t kFileDrives[] = {kDriveCard, kDriveUser, kDriveUsb};
+
+// The file task reads its mailbox at once: each write or flush request is served as it is posted.
+int32_t ServeFileTask(int32_t queueId, uint32_t message, int32_t) {
+  if (queueId == kFileTaskMailbox) ServeTableFileMessage(message);
+  return 0;
+}
+
+void StartDrives() {
+  gDriveDirectory =
+      (std::filesystem::temp_directory_path() / ("orlc_run_drives_" + std::to_string(getpid()))).string();
+  std::filesystem::remove_all(gDriveDirectory);
+  for (uint32_t drive : kFileDrives) {
+    std::string directory = gDriveDirectory + "/" + std::to_string(drive);
+    std::filesystem::create_directories(directory);
+    SetDriveDirectory(drive, directory.c_str());
+  }
+  BenchHostHooks hooks = BenchHooks();
+  hooks.postMessage = ServeFileTask;
+  BenchSetHostHooks(hooks);
+}
+
+void StopDrives() {
+  if (gDriveDirectory.empty()) return;
+  for (uint32_t drive : kFileDrives) SetDriveDirectory(drive, nullptr);
+  std::filesystem::remove_all(gDriveDirectory);
+  gDriveDirectory.clear();
+}
+
+void CheckFile(const Directive& d) {
+  std::string path;
+  std::vector<uint8_t> bytes;
+  bool found = false;
+  if (DriveFilePath(d.name.c_str(), &path)) {
+    std::ifstream in(path, std::ios::binary);
+    found = static_cast<bool>(in);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else if (auto file = MemoryDriveFiles().find(d.name); file != MemoryDriveFiles().end()) {
+    found = true;
+    bytes = file->second;
+  }
+  std::string want(d.bytes.begin(), d.bytes.end());
+  if (d.kind == Kind::kExpectNoFile) {
+    if (found) Fail(d, "no file " + d.name, "a file holding " + Quote(std::string(bytes.begin(), bytes.end())));
+  } else if (!found)
+    Fail(d, "file " + d.name + " holding " + Quote(want), "no such file");
+  else if (bytes != d.bytes)
+    Fail(d, "file " + d.name + " holding " + Quote(want), Quote(std::string(bytes.begin(), bytes.end())));
+}
+
 void CheckSent(const Directive& d) {
   std::vector<uint8_t> sent = BenchTakeSent(d.name);
   if (sent != d.bytes) Fail(d, "sent on " + d.name + ": " + Bytes(d.bytes), Bytes(sent));
@@ -774,6 +833,10 @@ void CheckExpectation(const Directive& d) {
       break;
     case Kind::kExpectSent:
       CheckSent(d);
+      break;
+    case Kind::kExpectFile:
+    case Kind::kExpectNoFile:
+      CheckFile(d);
       break;
     case Kind::kExpectWarning:
       if (gRunner.windowMessages.find(d.name) == std::string::npos)
@@ -918,6 +981,7 @@ void RunProgram() {
   SetLoggerFileOpsForTests(MemoryDriveOps());
   BenchSetStartHook(OnRunStart);
   BenchSetPassHook(OnPass);
+  StartDrives();
   try {
     RunCompiledProgram(gRunner.beginProg);
     gRunner.ended = true;
@@ -931,6 +995,7 @@ void RunProgram() {
   }
   BenchEnd();
   StopCard();
+  StopDrives();
 }
 
 }  // namespace

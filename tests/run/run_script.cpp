@@ -315,6 +315,15 @@ void ParseExpect(const std::vector<Token>& t, Directive* d) {
     ExpectNameAndEquals(t, 2, "a channel");
     d->name = Lower(t[2].chars);
     d->bytes = BytesOf(t, 4);
+  } else if (what == "file") {
+    d->kind = Kind::kExpectFile;
+    ExpectNameAndEquals(t, 2, "a file name");
+    d->name = t[2].chars;
+    d->bytes = BytesOf(t, 4);
+  } else if (what == "no-file") {
+    d->kind = Kind::kExpectNoFile;
+    Expect(t.size() == 3 && !t[2].text, "expect no-file <drive:name>");
+    d->name = t[2].chars;
   } else if (what == "warning" || what == "compile-warning") {
     d->kind = what == "warning" ? Kind::kExpectWarning : Kind::kExpectCompileWarning;
     Expect(t.size() == 3 && t[2].text, "expect " + what + " \"<text>\"");

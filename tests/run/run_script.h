@@ -43,6 +43,8 @@ enum class Kind {
   kExpectCard,
   kExpectCardNext,
   kExpectSent,
+  kExpectFile,
+  kExpectNoFile,
   kExpectWarning,
   kExpectNoWarnings,
   kExpectCompileWarning,
