@@ -116,6 +116,9 @@ LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t 
       case kTypeString: ParamTypeFlags = kParamString; unit = std::max(1, InnermostDimension(f)); break;
       case kTypeDouble: ParamTypeFlags = kParamDouble; unit = 8; break;
       case kTypeBoolean: ParamTypeFlags = kParamLong | kParamBoolean; break;
+      // Two-byte members are packed in the record: a run of them holds one value every 2 bytes.
+      case kTypeUint2:
+      case kTypeFp2: ParamTypeFlags = 0; unit = 2; break;
       default: ParamTypeFlags = 0; break;
     }
     int64_t available = runEnd > address ? (static_cast<int64_t>(runEnd) - address) / unit : 0;
