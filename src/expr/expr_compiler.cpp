@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 
 #include "base/checksums.h"
 #include "base/compile_state.h"
@@ -96,7 +97,18 @@ void ResetExpressionSettings() {
   gExprDeferred = false;
 }
 CompileStateReset gExpressionSettingsReset(&ResetExpressionSettings);
+
+// The table-field record that ends each registered code that ends in one, by the code's index: what a
+// parameter names is known from it long after its compile.
+std::unordered_map<int32_t, LoggerAddr> endingFieldRecords;
+void ResetEndingFieldRecords() { endingFieldRecords.clear(); }
+CompileStateReset gEndingFieldRecordsReset(&ResetEndingFieldRecords);
 }  // namespace
+
+LoggerAddr EndingFieldRecord(int32_t index) {
+  auto found = endingFieldRecords.find(index);
+  return found != endingFieldRecords.end() ? found->second : 0;
+}
 
 void ClearExprError() { gExprError = 0; }
 
@@ -301,6 +313,7 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   gCodeSignature = CalcSignature(static_cast<uint16_t>(gCodeSignature), block + 2, block + gCodePos);
   if (fieldRecordAt >= 0) gExprFieldRecord = AddrOf(block + fieldRecordAt);
   uint32_t index = static_cast<uint32_t>(RegisterCodeBlock(AddrOf(block + 2)));
+  if (fieldRecordAt >= 0) endingFieldRecords[static_cast<int32_t>(index)] = gExprFieldRecord;
   result[0] = index;
   // 13. Out flags and type bits.
   if (outFlags != nullptr) *outFlags = gExprOutFlags;

@@ -47,6 +47,9 @@ LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size);
 // GetParamType).
 LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass);
 LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass);
+// GetParamRepsType for a caller that reads a table field by the field's own type (the source of output
+// processing): it alone takes a UINT2 or FP2 structure member, which no type class describes.
+LoggerAddr GetParamSourceReps(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass);
 // The structure-backed table of the structure variable or element that the last parameter named whole:
 // gParamTable when its index is constant, and also when the element is found only at run time by a
 // variable index; 0 for any other parameter.
