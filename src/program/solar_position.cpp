@@ -93,6 +93,7 @@ LoggerAddr CompileSolarPosition(uint32_t* header) {
   auto* r = NewRecord<SolarPositionRecord>(kExecutorSolarPosition);
   r->destination = GetParamReps(&r->destinationCode, header[1], kOutputs);
   r->time = GetParamReps(&r->timeCode, header[2], kTimeValues);
+  r->timeClass = ParamTypeFlags;
   r->utcOffset = GetParam(&r->utcOffsetCode, header[3]);
   r->latitude = GetParam(&r->latitudeCode, header[4]);
   r->longitude = GetParam(&r->longitudeCode, header[5]);
@@ -107,6 +108,14 @@ LoggerAddr CompileSolarPosition(uint32_t* header) {
   }
   return AddrOf(r);
 }
+
+namespace {
+double TimeValue(LoggerAddr array, uint32_t typeClass, int index) {
+  if ((typeClass & kParamByteElement) != 0) return *HostPtr<uint8_t>(array + static_cast<uint32_t>(index));
+  uint32_t size = (typeClass & kParamDouble) != 0 ? 8u : 4u;
+  return NumberAt(array + static_cast<uint32_t>(index) * size, typeClass);
+}
+}  // namespace
 
 LoggerAddr ExecSolarPosition(LoggerAddr record) {
   SolarPositionRecord& r = RecordOf<SolarPositionRecord>(record);
@@ -126,7 +135,10 @@ LoggerAddr ExecSolarPosition(LoggerAddr record) {
     ExecRealTime(r.clock);
     for (int i = 0; i < kTimeValues; ++i) time[i] = clock.values[i];
   } else if (LoggerAddr at = OperandAt(r.time, r.timeCode, kTimeValues); at != 0) {
-    for (int i = 0; i < kTimeValues; ++i) time[i] = LoadAt<float>(HostPtr(at + i * 4u));
+    // A time array filled by RealTime may be of any numeric type: each value is read as its type gives
+    // it, one element after the other, so a LONG array gives its numbers and a byte array is not read
+    // past its end.
+    for (int i = 0; i < kTimeValues; ++i) time[i] = static_cast<float>(TimeValue(at, r.timeClass, i));
   }
   if (destination == 0) return r.head.next;
   float out[kOutputs];

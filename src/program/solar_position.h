@@ -18,8 +18,9 @@ struct SolarPositionRecord {
   LoggerAddr clock;  // SolarClock, when the time is the logger's clock
   uint8_t useClock;
   uint8_t pad[3];
+  uint32_t timeClass;  // the time array's type class (kParamLong, kParamDouble, kParamByteElement; 0 FLOAT)
 };
-static_assert(sizeof(SolarPositionRecord) == 84);
+static_assert(sizeof(SolarPositionRecord) == 88);
 
 // A RealTime record pointed at its own nine FLOAT values.
 struct SolarClock {
