@@ -156,7 +156,7 @@ struct BenchHostHooks {
   int32_t (*postMessage)(int32_t queueId, uint32_t message, int32_t code) = nullptr;
 };
 // From now on OsGetTime (before the bench's clock), OsSetTime, OsNodixClockSetPermission, OsGetTicks,
-// OsYield, OsNodixBeacon, OsNodixCloseLink, OsNodixSendControl, OsSetTaskPriority and OsPostMessage call the members of
-// `hooks` that are set (only on a begun bench).
+// OsYield, OsNodixBeacon, OsNodixCloseLink, OsNodixSendControl, OsSetTaskPriority and OsPostMessage call
+// the members of `hooks` that are set (only on a begun bench).
 void BenchSetHostHooks(const BenchHostHooks& hooks);
 const BenchHostHooks& BenchHooks();

@@ -92,8 +92,7 @@ void SunPosition(float* out, const float* time, float extra, float utcOffset, fl
 LoggerAddr CompileSolarPosition(uint32_t* header) {
   auto* r = NewRecord<SolarPositionRecord>(kExecutorSolarPosition);
   r->destination = GetParamReps(&r->destinationCode, header[1], kOutputs);
-  r->time = GetParamReps(&r->timeCode, header[2], kTimeValues);
-  r->timeClass = ParamTypeFlags;
+  r->time = GetParamRepsType(&r->timeCode, header[2], kTimeValues, &r->timeClass);
   r->utcOffset = GetParam(&r->utcOffsetCode, header[3]);
   r->latitude = GetParam(&r->latitudeCode, header[4]);
   r->longitude = GetParam(&r->longitudeCode, header[5]);
