@@ -1,0 +1,59 @@
+// The values an executor reads or writes through a parameter at run time, bounded by what holds them.
+//
+// At run time a parameter's address is an element of a variable, a structure member, a constant's value
+// slot or an expression's result words. An executor that steps several values from it, or that stores
+// into it, must never reach outside the variable it was given: the values lie in the declared type of the
+// variable or field (a LONG, UINT1, UINT2, FP2, BOOLEAN or DOUBLE array is not a run of floats), and the
+// variable ends where its declaration ends. `ValueRun` describes that once; `ReadRunValue` and
+// `StoreRunValue` read and store one value by the declared type, converting as the store from FLOAT does.
+//
+//   ValueRun v = ParamValueRun(at, typeClass, &r.warned);
+//   for (int32_t i = 0; i < reps; ++i) out[i] = ReadRunValue(v, i);   // NaN for a value it does not hold
+//   StoreRunValue(v, i, result);                                       // dropped with the once-only warning
+//
+// What lies beyond the variable is never read (NaN instead) nor written (dropped, and "Variable %s out of
+// bounds." once through WarnOutOfBounds). A constant's slot or an expression's result is not a variable:
+// it holds the one value the class gives it, and it takes no store at all.
+#pragma once
+
+#include <cstdint>
+
+#include "base/memory.h"
+#include "values/data_types.h"
+
+struct ValueRun {
+  LoggerAddr at = 0;          // the first value; 0 when the parameter gave none
+  DataType type = kTypeFloat; // the element type the values are held in
+  int32_t size = 4;           // bytes from one value to the next
+  int32_t count = 0;          // values held from `at` to the end of what holds it
+  bool variable = false;      // false for a constant's slot or an expression's result: no store lands
+  LoggerAddr descriptor = 0;  // the FieldRecord of the variable or field, 0 when not a variable
+  uint8_t* warned = nullptr;  // the executor's once-only flag for the bounds warning (may be null)
+};
+
+// The run of values from `at`: inside a variable or a structure-variable field, its declared type and the
+// values to its end (a run of same-type fields counts as one, as the repetitions are counted while
+// compiling); elsewhere, one value of the type the class names (DOUBLE, LONG, a byte or FLOAT).
+ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned);
+
+// The run for the element type given outright (a destination whose words were sized by the caller).
+ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned);
+
+// True when value `index` lies inside the run.
+inline bool RunHolds(const ValueRun& run, int32_t index) {
+  return run.at != 0 && index >= 0 && index < run.count;
+}
+
+// Value `index` of the run as a number by its declared type (a LONG's "no value" and text give NaN, a
+// BOOLEAN its -1 or 0); NaN for a value the run does not hold.
+double ReadRunValue(const ValueRun& run, int32_t index);
+
+// Stores `value` as value `index` of the run, converted to its declared type as a store from a number
+// does (FLOAT 1234.6 into UINT2 is 1234; any non-zero into a BOOLEAN is -1; DOUBLE exactly). A value the
+// run does not hold, or a run that is no variable, takes nothing: the once-only warning is given and
+// false returned.
+bool StoreRunValue(const ValueRun& run, int32_t index, double value);
+
+// True when `count` values from the start all lie inside the run; otherwise the once-only warning is
+// given (for an executor that writes nothing unless everything fits).
+bool RunFits(const ValueRun& run, int32_t count);

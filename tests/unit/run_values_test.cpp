@@ -1,0 +1,66 @@
+// Values read and stored through a parameter by the declared type of what holds them, never past its end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "base/memory.h"
+#include "expr/evaluator.h"
+#include "statements/param_access.h"
+#include "statements/run_values.h"
+#include "values/data_types.h"
+
+namespace {
+
+TEST(RunValues, ConstantSlotHoldsOneValueAndTakesNoStore) {
+  LoggerAddr slot = AddrOf(MemAlloc(16));
+  float five = 5.0f;
+  std::memcpy(HostPtr(slot), &five, 4);
+  float after = 9.0f;
+  std::memcpy(HostPtr(slot + 4), &after, 4);
+  uint8_t warned = 0;
+  uint8_t saved = gRunState;
+  gRunState = kRunStateRunning;
+  ValueRun run = ParamValueRun(slot, 0, &warned);
+  EXPECT_FALSE(run.variable);
+  EXPECT_EQ(run.count, 1);
+  EXPECT_EQ(ReadRunValue(run, 0), 5.0);
+  EXPECT_TRUE(std::isnan(ReadRunValue(run, 1)));
+  EXPECT_FALSE(StoreRunValue(run, 0, 7.0));
+  EXPECT_FALSE(RunFits(run, 2));
+  EXPECT_TRUE(RunFits(run, 1));
+  gRunState = saved;
+  float left;
+  std::memcpy(&left, HostPtr(slot), 4);
+  EXPECT_EQ(left, 5.0f);
+  std::memcpy(&left, HostPtr(slot + 4), 4);
+  EXPECT_EQ(left, 9.0f);
+  MemFree(HostPtr(slot));
+}
+
+TEST(RunValues, TypedRunsConvertByTheirType) {
+  LoggerAddr block = AddrOf(MemAlloc(32));
+  struct Case {
+    DataType type;
+    double stored;
+    double readBack;
+  };
+  const Case cases[] = {
+      {kTypeUint2, 1234.6, 1234.0}, {kTypeLong, -1600.7, -1600.0}, {kTypeDouble, 0.1, 0.1},
+      {kTypeUint1, 200.9, 200.0},   {kTypeBoolean, 0.5, -1.0},     {kTypeBoolean, NAN, -1.0},
+      {kTypeBoolean, 0.0, 0.0},     {kTypeFloat, 2.5, 2.5},
+  };
+  for (const Case& c : cases) {
+    std::memset(HostPtr(block), 0xAB, 32);
+    ValueRun run = TypedValueRun(block, c.type, 2, true, nullptr);
+    ASSERT_TRUE(StoreRunValue(run, 1, c.stored)) << c.type;
+    EXPECT_EQ(ReadRunValue(run, 1), c.readBack) << c.type;
+    // Nothing but the one value changes: the byte after it keeps its fill.
+    EXPECT_EQ(HostPtr<uint8_t>(block)[2 * run.size], 0xAB) << c.type;
+    EXPECT_FALSE(StoreRunValue(run, 2, c.stored)) << c.type;
+    EXPECT_EQ(HostPtr<uint8_t>(block)[2 * run.size], 0xAB) << c.type;
+  }
+  MemFree(HostPtr(block));
+}
+
+}  // namespace
