@@ -38,6 +38,12 @@ Operand FetchOperand(uint32_t word) {
   return o;
 }
 
+LongOperand FetchLongOperand(uint32_t word) {
+  LongOperand o{};
+  o.value = GetParamType(&o.code, word, &o.typeClass);
+  return o;
+}
+
 // Allocates a request computed in 64 bits; one past the allocation limit ends the compile as MemAlloc
 // does for any request over the limit.
 void* AllocSized(int64_t bytes) {
@@ -573,7 +579,7 @@ LoggerAddr CompileCallTable(uint32_t* header) {
   if (r == kStopPass2) return r;
   uint32_t stampWord = params.Word(0);
   if (stampWord != 0 && stampWord != kOmittedParam)
-    HostPtr<TableCallRecord>(r)->timeStamp = FetchOperand(stampWord);
+    HostPtr<TableCallRecord>(r)->timeStamp = FetchLongOperand(stampWord);
   return r;
 }
 
@@ -584,9 +590,9 @@ LoggerAddr CompileEditTable(uint32_t* header) {
   record->executor = record->keptExecutor = kExecutorEditTable;
   StatementParams params(header);
   params.Text();
-  record->recordNumber = FetchOperand(params.Word(0));
+  record->recordNumber = FetchLongOperand(params.Word(0));
   // The record number is no time stamp: an edited record keeps its own time.
-  record->timeStamp = Operand{};
+  record->timeStamp = LongOperand{};
   if (TableAt(record->tableNumber)->lapses != 0) ReportError("Table cannot be interval driven");
   return r;
 }
@@ -601,7 +607,7 @@ LoggerAddr CompileResetTable(uint32_t* header) {
     return kStopPass2;
   }
   uint32_t word = params.Word(0);
-  if (word != 0 && word != kOmittedParam) record->count = FetchOperand(word);
+  if (word != 0 && word != kOmittedParam) record->count = FetchLongOperand(word);
   return AddrOf(record);
 }
 

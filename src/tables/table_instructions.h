@@ -47,6 +47,15 @@ struct Operand {
 };
 static_assert(sizeof(Operand) == 8);
 
+// An operand the executor takes as a LONG (a record number, a time stamp, a count): with the type class of
+// what gives it, since an expression's result is a LONG word and a variable is read by its own type.
+struct LongOperand {
+  LoggerAddr value;
+  LoggerAddr code;
+  uint32_t typeClass;
+};
+static_assert(sizeof(LongOperand) == 12);
+
 struct EndTableRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -71,17 +80,17 @@ struct TableCallRecord {  // CallTable, EditTable
   uint32_t stamp[2];
   LoggerAddr node;
   uint32_t keptExecutor;
-  Operand recordNumber;
-  Operand timeStamp;
+  LongOperand recordNumber;
+  LongOperand timeStamp;
 };
-static_assert(sizeof(TableCallRecord) == 48);
+static_assert(sizeof(TableCallRecord) == 56);
 
 struct ResetTableRecord {
   uint32_t executor;
   LoggerAddr next;
   uint32_t line;
   int32_t tableNumber;
-  Operand count;
+  LongOperand count;
 };
 
 struct DataEventRecord {

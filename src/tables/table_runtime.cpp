@@ -12,6 +12,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
+#include "statements/run_values.h"
 #include "base/text_util.h"
 #include "expr/builtin_time.h"
 #include "expr/evaluator.h"
@@ -46,7 +47,6 @@ LoggerAddr OperandAddress(const Operand& o) {
   if (o.value != 0) return o.value;
   return o.code != 0 ? EvaluateExpression(o.code, 0, 0) : 0;
 }
-bool OperandGiven(const Operand& o) { return o.value != 0 || o.code != 0; }
 
 // A numeric operand: read by the type of the variable that holds it, else as a FLOAT.
 double OperandNumber(const Operand& o) {
@@ -65,11 +65,14 @@ double OperandNumber(const Operand& o) {
   ReadValueAsFloat(&f, &d, type, length, HostPtr<uint8_t>(at));
   return type == kTypeDouble ? d : static_cast<double>(f);
 }
-int32_t OperandLong(const Operand& o) {
-  double v = OperandNumber(o);
-  if (std::isnan(v)) return INT32_MIN;
-  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+// A LONG operand: a variable by its declared type, an expression's result by its class (a LONG word, not
+// a FLOAT), truncated as every integer store is.
+int32_t OperandLong(const LongOperand& o) {
+  LoggerAddr at = o.value != 0 ? o.value : o.code != 0 ? EvaluateExpression(o.code, 0, 0) : 0;
+  if (at == 0) return 0;
+  return DoubleToLongStored(ReadRunValue(ParamValueRun(at, o.typeClass, nullptr), 0));
 }
+bool OperandGiven(const LongOperand& o) { return o.value != 0 || o.code != 0; }
 bool OperandTrue(const Operand& o) {
   LoggerAddr at = OperandAddress(o);
   return at == 0 || LoadAt<float>(HostPtr<uint8_t>(at)) != 0.0f;

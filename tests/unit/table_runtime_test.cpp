@@ -67,7 +67,7 @@ TEST_F(RuntimeTest, ACallStampsItsRecordsByTheScanClockOrItsOwnOperand) {
   EXPECT_EQ(h.subSecond, 0u);
 
   // DataTime: the record clock at the call instead of the scan time.
-  r->timeStamp = Operand{};
+  r->timeStamp = LongOperand{};
   s.table->flags |= kTableCallTime;
   RunCall(s, r, 3);
   EXPECT_EQ(ReadFrameHeader(s.table->ring.start + 40).seconds, OsGetRecordTime().seconds);
