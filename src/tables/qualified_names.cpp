@@ -328,7 +328,8 @@ int32_t InfoValue(const TableRecord& t, uint32_t code, int64_t recordNumber) {
       t.frameBytes == kCardFrameBytes || ((t.flags & kTableCardOut) != 0 && (t.flags & kTableCardHeld) == 0);
   switch (code) {
     case kInfoOutput:
-      return t.outputPosition == 0xFFFFFFFFu ? 0 : -1;
+      // A call that went to the scratch record stored nothing.
+      return t.outputPosition == 0xFFFFFFFFu || InScratchRecord(t, t.outputPosition) ? 0 : -1;
     case kInfoRecord:
       return static_cast<int32_t>(recordNumber);
     case kInfoEventEnd:
@@ -336,7 +337,8 @@ int32_t InfoValue(const TableRecord& t, uint32_t code, int64_t recordNumber) {
     case kInfoTableSize:
       return card ? t.cardRing.size : t.ring.size;
     case kInfoEventCount:
-      return static_cast<int32_t>(t.word4);
+      // The events completed so far: each one's end is a file mark.
+      return static_cast<int32_t>(t.fileMarks);
     case kInfoTableFull:
       if ((t.flags & kTableStopped) != 0) return -1;
       return (t.cardRing.size > t.ring.size ? t.cardRing.wrapped : t.ring.wrapped) != 0 ? -1 : 0;

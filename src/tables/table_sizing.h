@@ -34,3 +34,8 @@ extern uint8_t gCardUsed;            // a table has CardOut
 // One byte per present Status field: the number of absent definitions before it.
 extern uint8_t gStatusFieldMap[kStatusFieldCount];
 extern int32_t gStatusFieldMapCount;
+
+// True when a call's output position lies in the scratch record: the record was processed, not stored.
+inline bool InScratchRecord(const TableRecord& t, LoggerAddr position) {
+  return position >= gScratchRecord && position - gScratchRecord <= static_cast<uint32_t>(t.recordBytes);
+}

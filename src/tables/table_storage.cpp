@@ -48,10 +48,6 @@ bool TriggerTrue(const DataTableNode& node) {
   return LoadAt<float>(At(value)) != 0.0f;
 }
 
-bool InScratchRecord(const TableRecord& t, LoggerAddr position) {
-  return position >= gScratchRecord && position - gScratchRecord <= static_cast<uint32_t>(t.recordBytes);
-}
-
 // A time pair advanced by d in the node's units: seconds for long intervals, else units of 100
 // microseconds carried into the first word at the hour.
 LoggerSeconds Advance(LoggerSeconds time, int64_t d, bool seconds) {
