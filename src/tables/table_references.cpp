@@ -1,6 +1,7 @@
 #include "tables/table_references.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "base/host_platform.h"
 #include "values/address_lookup.h"
 #include "values/fp2.h"
+#include "tables/record_lookup.h"
 #include "tables/table_instructions.h"
 #include "tables/tables_services.h"
 #include "values/value_conversions.h"
@@ -222,8 +224,11 @@ void StoreNumber(const FieldValue& v, DataType type, uint8_t* at) {
       StoreAt<uint32_t>(at, integral ? static_cast<uint32_t>(v.integer) : DoubleToUint4Stored(value));
       break;
     case kTypeLong:
-    case kTypeBoolean:
       StoreAt<int32_t>(at, integral ? static_cast<int32_t>(v.integer) : DoubleToLongStored(value));
+      break;
+    case kTypeBoolean:
+      // Any value but zero is true, NaN included.
+      StoreAt<int32_t>(at, (integral ? v.integer != 0 : value != 0.0 || std::isnan(value)) ? -1 : 0);
       break;
     default:
       StoreAt<float>(at, static_cast<float>(value));
@@ -231,27 +236,18 @@ void StoreNumber(const FieldValue& v, DataType type, uint8_t* at) {
   }
 }
 
-// The record as one line: the time stamp in double quotes, then a comma and the text of every value.
-void RecordLine(const TableRecord& table, const uint8_t* values, const LoggerSeconds& stamp, char* out,
-                int32_t size) {
+// The record as one line, as the record listings write it: the time stamp in double quotes, then a comma
+// and the text of every value, ended by CR LF.
+void RecordLine(int32_t tableNumber, const TableRecord& table, const uint8_t* values, const LoggerSeconds& stamp,
+                char* out, int32_t size) {
+  if (size <= 0) return;
   char text[kTimeStampSize];
   FormatTimeStamp(stamp, text, sizeof text, 3, 0);
-  std::string line = std::string("\"") + text + "\"";
-  auto* fields = HostPtr<const FieldRecord>(table.fields);
-  for (int32_t i = 0; fields != nullptr && i < table.fieldCount; ++i) {
-    const FieldRecord& f = fields[i];
-    int32_t step = FieldElementBytes(f);
-    int32_t n = f.type == kTypeString ? ValueCount(f) : static_cast<int32_t>(f.count);
-    for (int32_t e = 0; e < n && step > 0; ++e) {
-      int64_t at = static_cast<int64_t>(f.offset) + static_cast<int64_t>(e) * step;
-      if (at + step > table.recordBytes) break;
-      char value[kNoValueText];
-      ValueText(ReadFieldValue(f.type, values + at, step), value, sizeof value);
-      line += ",";
-      line += value;
-    }
-  }
-  StrCopyBounded(out, line.c_str(), size);
+  char* end = out + size;
+  char* at = out + AppendFormatted(out, end, "\"%s\"", text);
+  const auto* fields = HostPtr<const FieldRecord>(table.fields);
+  if (fields != nullptr) RecordToText(nullptr, tableNumber, fields, fields + table.fieldCount, values, at, end, ",", 0,
+                                      nullptr, 0, 0);
 }
 
 // Reads record `number` into the record's buffer; false when none is found.
@@ -495,7 +491,7 @@ LoggerAddr RunGetRecord(LoggerAddr address) {
     if (values == nullptr)
       text[0] = 0;
     else
-      RecordLine(*table, values, stamp, text, size);
+      RecordLine(call.tableNumber, *table, values, stamp, text, size);
     return call.next;
   }
   if (RecordToValues(*table, values, destination, *descriptor) != 0 && call.messageGiven == 0) {

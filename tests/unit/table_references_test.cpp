@@ -122,8 +122,8 @@ TEST_F(TableReferencesTest, RecordAsOneLine) {
   GetRecordCall* call = Call("T", 1);
   EXPECT_EQ(call->singleString, 1);
   RunGetRecord(AddrOf(call));
-  // The stamps are the host clock's: 1990-01-01 00:00:00.
-  EXPECT_STREQ(HostPtr<char>(call->destination), "\"1990-01-01 00:00:00\",2.5,7,-8,abc");
+  // The stamps are the host clock's: 1990-01-01 00:00:00; the text value is quoted, the line ends in CR LF.
+  EXPECT_STREQ(HostPtr<char>(call->destination), "\"1990-01-01 00:00:00\",2.5,7,-8,\"abc\"\r\n");
   *back_ = 0;
   RunGetRecord(AddrOf(call));
   EXPECT_STREQ(HostPtr<char>(call->destination), "");
