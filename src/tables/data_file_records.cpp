@@ -229,13 +229,8 @@ bool Beyond(LoggerSeconds stampUsec, LoggerSeconds limit) {
 namespace {
 
 // Where the records found go when the caller gives no work buffer: one buffer, grown as searches need.
-LoggerAddr gRunBuffer = 0;
-int32_t gRunBufferBytes = 0;
-void ForgetRunBuffer() {
-  gRunBuffer = 0;
-  gRunBufferBytes = 0;
-}
-CompileStateReset gRunBufferReset(&ForgetRunBuffer);
+RecordBuffer gRunBuffer;
+CompileStateReset gRunBufferReset([] { gRunBuffer.Forget(); });
 
 }  // namespace
 
@@ -244,14 +239,8 @@ bool LocateStoredRecords(TableRecord* table, uint32_t wanted, int32_t searchByte
   int32_t number = TableNumberOf(table);
   if (number < 0 || searchBytes <= 0) return false;
   LoggerAddr buffer = workBuffer;
-  if (buffer == 0) {
-    if (gRunBufferBytes < searchBytes) {
-      if (gRunBuffer != 0) MemFree(HostPtr(gRunBuffer));
-      gRunBuffer = AddrOf(MemAlloc(searchBytes));
-      gRunBufferBytes = searchBytes;
-    }
-    buffer = gRunBuffer;
-  }
+  if (buffer == 0) buffer = gRunBuffer.Reserve(searchBytes);
+  if (buffer == 0) return false;
   int32_t result[4] = {};
   LocateTableRecord(result, HostPtr<uint8_t>(buffer), wanted,
                     static_cast<uint32_t>(number) | (oldest ? kLocateOldest : 0), 0, searchBytes, 0);

@@ -24,7 +24,10 @@
 #include "tables/settings.h"
 #include "tables/structure_types.h"
 #include "tables/system_tables.h"
+#include "tables/record_lookup.h"
+#include "tables/table_references.h"
 #include "tables/table_sizing.h"
+#include "tables/table_storage.h"
 #include "values/value_conversions.h"
 #include "values/variables.h"
 
@@ -251,33 +254,27 @@ int32_t ElementBytes(const FieldRecord& f) {
 
 // ---- stored records ----
 
-// Record number (next record number - `back`: 1 is the newest) in the memory ring of a table that stores one
-// record per frame run (frames of a 12-byte header {time, first record number}, the records and a 4-byte
-// footer).
-LoggerAddr UserRecordValues(TableRecord* t, int32_t back, uint32_t time[2]) {
-  const TableRing& r = t->ring;
-  int64_t frameBytes = t->frameBytes;
-  if (r.start == 0 || t->recordBytes <= 0 || frameBytes <= 16 || back < 0) return 0;
-  int64_t count = r.recordNumber;
-  if (count == 0 && r.wrapped == 0) return 0;
-  int64_t wanted = count - back;
-  int64_t oldest = r.wrapped != 0 ? count - r.size : 0;
-  if (wanted < std::max<int64_t>(oldest, 0)) return 0;
-  int64_t perFrame = std::max(1, t->recordsPerFrame);
-  for (int64_t frame = r.start; frame + frameBytes <= r.end; frame += frameBytes) {
-    if (r.wrapped == 0 && frame > r.frameStart) break;
-    const uint8_t* header = HostPtr<const uint8_t>(static_cast<LoggerAddr>(frame));
-    int64_t first = LoadAt<uint32_t>(header + 8);
-    if (wanted < first || wanted >= first + perFrame) continue;
-    int64_t i = wanted - first;
-    int64_t record = frame + kRecordHeaderBytes + i * t->recordBytes;
-    if (frame == r.frameStart && record + t->recordBytes > r.write) continue;
-    int64_t units = static_cast<int64_t>(LoadAt<uint32_t>(header + 4)) + i * (t->intervalUsec / 100);
-    time[0] = static_cast<uint32_t>(LoadAt<uint32_t>(header) + i * t->intervalSec + units / 10000);
-    time[1] = static_cast<uint32_t>(units % 10000);
-    return static_cast<LoggerAddr>(record);
-  }
-  return 0;
+// The buffer that takes a record a table holds only on the card.
+RecordBuffer gCardRecord;
+CompileStateReset gCardRecordReset([] { gCardRecord.Forget(); });
+
+// The record of a user table that `back` names, found as GetRecord finds it (so that a name and GetRecord
+// always read the same record): where it lies in the memory ring, so that a store by name lands in it, or
+// a copy of a record held only on the card, which a store does not reach. 0 when none is held; *number
+// takes the record's number.
+LoggerAddr UserRecordValues(TableRecord* t, int32_t back, uint32_t time[2], uint32_t* number) {
+  const int32_t tableNumber = TableNumberOf(t);
+  if (tableNumber < 0 || t->recordBytes <= 0) return 0;
+  const LoggerAddr buffer = gCardRecord.Reserve(t->recordBytes);
+  LoggerSeconds stamp{};
+  *number = 0;
+  if (buffer == 0 || !ReadRecordBack(tableNumber, 0, back, buffer, t->recordBytes, &stamp, number)) return 0;
+  time[0] = stamp.seconds;
+  time[1] = stamp.subSecond;
+  if (LoggerAddr frame = FindRecordFrame(*t, *number); frame != 0)
+    return frame + kFrameHeaderBytes +
+           (*number - ReadFrameHeader(frame).firstRecord) * static_cast<uint32_t>(t->recordBytes);
+  return buffer;
 }
 
 // ---- reading ----
@@ -510,8 +507,13 @@ TableRecord* SelectedTable(int32_t selector) {
   return TableAt(number);
 }
 
-LoggerAddr TableRecordValues(TableRecord* table, int32_t recordsBack, uint32_t time[2]) {
+namespace {
+
+// TableRecordValues, with the number of the record read (the newest for a system table, the instance for a
+// structure table).
+LoggerAddr RecordValues(TableRecord* table, int32_t recordsBack, uint32_t time[2], uint32_t* number) {
   time[0] = time[1] = 0;
+  *number = 0;
   if (table == nullptr || table->ring.start == 0) return 0;
   const uint8_t* buffer = HostPtr<const uint8_t>(table->ring.start);
   if ((table->flags & kTableStructure) != 0) {
@@ -522,14 +524,23 @@ LoggerAddr TableRecordValues(TableRecord* table, int32_t recordsBack, uint32_t t
     auto record = static_cast<LoggerAddr>(record64);
     time[0] = LoadAt<uint32_t>(HostPtr<uint8_t>(record));
     time[1] = LoadAt<uint32_t>(HostPtr<uint8_t>(record) + 4);
+    *number = table->ring.recordNumber - static_cast<uint32_t>(recordsBack);
     return record + kRecordHeaderBytes;
   }
   if ((table->flags & kTableSystem) != 0) {
     time[0] = LoadAt<uint32_t>(buffer);
     time[1] = LoadAt<uint32_t>(buffer + 4);
+    *number = table->ring.recordNumber - 1;
     return table->ring.start + kRecordHeaderBytes;
   }
-  return UserRecordValues(table, recordsBack, time);
+  return UserRecordValues(table, recordsBack, time, number);
+}
+
+}  // namespace
+
+LoggerAddr TableRecordValues(TableRecord* table, int32_t recordsBack, uint32_t time[2]) {
+  uint32_t number = 0;
+  return RecordValues(table, recordsBack, time, &number);
 }
 
 void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool structureValue) {
@@ -587,7 +598,8 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
   if (field == nullptr && fieldWord != 0 && fieldWord != kInfoRecord && fieldWord != kInfoTimeStamp)
     return storeInfo(InfoValue(*table, fieldWord, 0));
   uint32_t time[2];
-  LoggerAddr values = TableRecordValues(table, back, time);
+  uint32_t number = 0;
+  LoggerAddr values = RecordValues(table, back, time, &number);
   if (values == 0) return StoreMissingResult(operand, destination);
   // Status keeps each field at the offset it has when all are present, while its record size counts only
   // the bytes present (its slow-sequence fields shrink to the program's sequences): its values reach to
@@ -612,7 +624,7 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
       int64_t magnitude = index < 0 ? -static_cast<int64_t>(index) : index;
       return StoreTimeForm(operand, destination, time, static_cast<int32_t>(std::min<int64_t>(magnitude, 8)));
     }
-    return storeInfo(InfoValue(*table, fieldWord, static_cast<int64_t>(table->ring.recordNumber) - back));
+    return storeInfo(InfoValue(*table, fieldWord, number));
   }
   // A structure's element is read where it lies: its address is the result.
   ReadElement(operand, destination, *field, values + field->offset, end, index, structure && !structureValue);

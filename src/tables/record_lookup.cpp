@@ -477,6 +477,16 @@ void LocateTableRecord(int32_t answer[4], uint8_t* destination, uint32_t asked, 
   }
 }
 
+LoggerAddr RecordBuffer::Reserve(int32_t n) {
+  if (bytes >= n) return at;
+  void* grown = MemTryAlloc(n);
+  if (grown == nullptr) return 0;
+  if (at != 0) MemFree(HostPtr<void>(at));
+  at = AddrOf(grown);
+  bytes = n;
+  return at;
+}
+
 LoggerAddr FindNewestRecord(int32_t tableNumber, LoggerSeconds* time) {
   if (tableNumber < 0 || tableNumber >= gTableCount) return 0;
   TableRecord* table = TableAt(tableNumber);

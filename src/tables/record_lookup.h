@@ -34,6 +34,16 @@ constexpr int kLocateCount = 3;  // 0 nothing found, -2 the card file could not 
 // first destination word then receives the record's place (its values begin 12 bytes after it). Without
 // lapses consecutive records are copied with the footer and header between them (frameBytes apart).
 
+// A run-time buffer in the logger's region for records found, grown to the largest request. A file-level
+// one registers Forget as its compile-state reset (the heap starts afresh, so nothing is freed).
+struct RecordBuffer {
+  LoggerAddr at = 0;
+  int32_t bytes = 0;
+  // The buffer of at least n bytes; 0 when the region has no room (the run goes on without the record).
+  LoggerAddr Reserve(int32_t n);
+  void Forget() { at = 0, bytes = 0; }
+};
+
 // Lists the records that user tables stored since the last call (at most 21); *last is the table whose
 // header line was printed last.
 void MonitorNewRecords(std::FILE* stream, int32_t* last);

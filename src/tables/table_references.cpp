@@ -250,16 +250,6 @@ void RecordLine(int32_t tableNumber, const TableRecord& table, const uint8_t* va
                                       nullptr, 0, 0);
 }
 
-// Reads record `number` into the record's buffer; false when none is found.
-bool ReadRecord(GetRecordCall& call, uint32_t number, LoggerSeconds* stamp) {
-  int32_t result[4] = {};
-  LocateTableRecord(result, HostPtr<uint8_t>(call.buffer), number, static_cast<uint32_t>(call.tableNumber), 0,
-                    call.bytes, call.systemTable);
-  stamp->seconds = static_cast<uint32_t>(result[0]);
-  stamp->subSecond = static_cast<uint32_t>(result[1]);
-  return result[3] > 0;
-}
-
 }  // namespace
 
 GetRecordCall* CheckGetRecordTable(GetRecordCall* record, const char* name) {
@@ -437,6 +427,28 @@ uint32_t FindRecordsByTime(int32_t systemTable, const uint32_t times[4], RecordR
   return number;
 }
 
+bool ReadRecordBack(int32_t tableNumber, int32_t systemTable, int32_t back, LoggerAddr buffer, int32_t bytes,
+                    LoggerSeconds* stamp, uint32_t* number) {
+  *stamp = {};
+  if (back == 0 || tableNumber < 0 || tableNumber >= gTableCount || TableAt(tableNumber) == nullptr) return false;
+  uint32_t asked = TableAt(tableNumber)->ring.recordNumber - static_cast<uint32_t>(back);
+  if (back < 0) {
+    uint32_t seconds = static_cast<uint32_t>(-static_cast<int64_t>(back));
+    const uint32_t times[4] = {seconds, 0, seconds, 0};
+    RecordReference reference{tableNumber, buffer, *number};
+    uint32_t found = 0;
+    asked = FindRecordsByTime(systemTable, times, &reference, nullptr, &found);
+    if (found == 0) return false;
+  }
+  int32_t result[4] = {};
+  LocateTableRecord(result, HostPtr<uint8_t>(buffer), asked, static_cast<uint32_t>(tableNumber), 0, bytes,
+                    systemTable);
+  stamp->seconds = static_cast<uint32_t>(result[kLocateSeconds]);
+  stamp->subSecond = static_cast<uint32_t>(result[kLocateSubSecond]);
+  *number = static_cast<uint32_t>(result[kLocateFirstNumber]);
+  return result[kLocateCount] > 0;
+}
+
 LoggerAddr RunGetRecord(LoggerAddr address) {
   auto& call = *HostPtr<GetRecordCall>(address);
   if (call.nameOffset != -1) {
@@ -469,21 +481,8 @@ LoggerAddr RunGetRecord(LoggerAddr address) {
                                                : FloatToLongSaturated(LoadAt<float>(HostPtr<void>(recsBack)));
   }
   LoggerSeconds stamp{};
-  bool have = false;
-  if (r > 0) {
-    call.recordNumber = table->ring.recordNumber - static_cast<uint32_t>(r);
-    have = ReadRecord(call, call.recordNumber, &stamp);
-  } else if (r < 0) {
-    uint32_t seconds = static_cast<uint32_t>(-static_cast<int64_t>(r));
-    const uint32_t times[4] = {seconds, 0, seconds, 0};
-    RecordReference reference{call.tableNumber, call.buffer, call.recordNumber};
-    uint32_t found = 0;
-    uint32_t number = FindRecordsByTime(call.systemTable, times, &reference, nullptr, &found);
-    if (found != 0) {
-      call.recordNumber = number;
-      have = ReadRecord(call, number, &stamp);
-    }
-  }
+  const bool have =
+      ReadRecordBack(call.tableNumber, call.systemTable, r, call.buffer, call.bytes, &stamp, &call.recordNumber);
   const uint8_t* values = have ? HostPtr<uint8_t>(call.buffer) : nullptr;
   if (call.singleString != 0) {
     auto* text = HostPtr<char>(destination);

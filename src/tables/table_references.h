@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/clock.h"
 #include "base/memory.h"
 #include "tables/data_table.h"
 #include "values/variables.h"
@@ -64,3 +65,11 @@ struct RecordReference {
 // record at or after the time searched for; *found is 1 when there is one, else 0.
 uint32_t FindRecordsByTime(int32_t systemTable, const uint32_t times[4], RecordReference* reference,
                            uint32_t* firstFound, uint32_t* found);
+
+// The record that GetRecord reads for a records-back value: back > 0 counts back from the table's next
+// record (1 the newest), back < 0 takes the first record at or after -back seconds since 1990 (0 none),
+// found through LocateTableRecord in the memory ring or on the card. Its `bytes` of values go to `buffer`,
+// its time to *stamp and its number to *number (which holds the number read last on entry). False when
+// the table holds none.
+bool ReadRecordBack(int32_t tableNumber, int32_t systemTable, int32_t back, LoggerAddr buffer, int32_t bytes,
+                    LoggerSeconds* stamp, uint32_t* number);
