@@ -339,9 +339,11 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
       reading = static_cast<float>(reading - c.offset);
     }
     float v = reading * c.gain;
-    float slotValue = e.rangeIndex == e.calibrationRange
+    // What a measurement multiplies its counts by: an autoranged one brings the gain of each reading's
+    // own range, so its slot holds 1 / v; one on a fixed range takes that range's gain over v whole.
+    float slotValue = e.rangeIndex == kRangeIndexAuto
                           ? 1.0f / v
-                          : CalibrationRanges()[e.rangeIndex % kCalibrationRangeCount].gain / v;
+                          : ranges[e.rangeIndex % kCalibrationRangeCount].gain / v;
     if (gExcitationCalResults != 0)
       StoreAt<float>(HostPtr(gExcitationCalResults + static_cast<uint32_t>(i) * 4u), slotValue);
     StoreMeasuredValue(destination, value++, v);
