@@ -282,10 +282,11 @@ LoggerAddr CompileGPS(uint32_t* header) {
 
   r->result = Fetch(header[1], kGpsValues);
   uint32_t resultType = ParamTypeFlags;
-  // An element that a variable index names is found only at run time, but it is of the structure all
-  // the same: its fields are checked and typed alike.
-  auto* structure = HostPtr<TableRecord>(ParamStructureTable());
-  if (structure != nullptr) {
+  // Only a structure the parameter names while compiling (a variable, or an element by constant indices)
+  // is checked and typed by its fields; an element that a variable index names is found at run time and
+  // takes the values as any other destination does.
+  auto* structure = HostPtr<TableRecord>(gParamTable);
+  if (structure != nullptr && r->result.value != 0) {
     auto* fields = HostPtr<const FieldRecord>(structure->fields);
     auto* named = HostPtr<const FieldRecord>(gParamField);
     for (int32_t i = 0; fields != nullptr && i < structure->fieldCount && i < kGpsValues; ++i)
@@ -295,15 +296,10 @@ LoggerAddr CompileGPS(uint32_t* header) {
       const FieldRecord& text = fields[kGpsValues];
       if (InnermostDimension(&text) < kNmeaTextBytes)
         ReportError("Size of %s is too small, must be at least %d", FieldName(&text), kNmeaTextBytes);
-      // The member takes the place of an optional text array. Its place is known with the element's:
-      // for an element found at run time the record names none.
-      r->nmea = 0;
-      r->nmeaLimit = 0;
-      if (r->result.value != 0) {
-        LoggerAddr base = r->result.value - (named != nullptr ? named->offset : 0);
-        r->nmea = base + text.offset;
-        r->nmeaLimit = r->nmea + text.bytes;
-      }
+      // The member takes the place of an optional text array.
+      LoggerAddr base = r->result.value - (named != nullptr ? named->offset : 0);
+      r->nmea = base + text.offset;
+      r->nmeaLimit = r->nmea + text.bytes;
     }
     r->valueType = static_cast<uint8_t>(fields != nullptr && fields[0].type == kTypeDouble ? kTypeDouble : kTypeFloat);
   } else {

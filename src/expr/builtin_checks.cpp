@@ -811,7 +811,8 @@ int32_t CheckEmailRelayArgs(int32_t) {
   int32_t extra = CompileOptionalHostGroup(host);
   CompileOptionalTimeout();
   Inline(0);
-  // Beyond the four-argument form: the fifth argument and the timeout, and the host group.
+  // Beyond the five words of the four-argument form: the host group, the timeout and the inline 0, all
+  // on top.
   return CallWord(94, 2 + extra);
 }
 

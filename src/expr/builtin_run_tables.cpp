@@ -14,14 +14,18 @@
 #include "expr/eval_machine.h"
 #include "expr/family_services.h"
 #include "expr/function_rows.h"
+#include "expr/host_call_test_hooks.h"
 #include "values/value_conversions.h"
 #include "base/host_platform.h"
 
 namespace {
 
+HostCallRecorder gHostCallRecorder = nullptr;
+
 // A host-platform slot: takes its argument words off and answers the host's fixed value.
 uint32_t HostSlot(uint32_t*& stk, int words, int32_t result) {
   stk -= words;
+  if (gHostCallRecorder != nullptr) gHostCallRecorder(stk + 1, words);
   return LongResult(result);
 }
 
@@ -43,7 +47,7 @@ uint32_t OsIPTrace(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
 // (never 0 when given) comes with the LONG variable that receives the connection, one word more.
 uint32_t OsTCPOpen(uint32_t*& stk) { return HostSlot(stk, stk[-1] != 0 ? 6 : 5, 1); }
 uint32_t OsTCPClose(uint32_t*& stk) { return HostSlot(stk, 1, 0); }
-// FTPCLIENT: six arguments, the timeout and two inline words (without the optional host group).
+// FTPCLIENT: six arguments, the timeout and two inline words (the optional host group taken out).
 uint32_t OsFTPClient(uint32_t*& stk) { return HostSlot(stk, 9, 0); }
 uint32_t OsNetworkTimeProtocol(uint32_t*& stk) { return HostSlot(stk, 4, 1); }
 uint32_t OsPPPClose(uint32_t*& stk) { return HostSlot(stk, 0, 0); }
@@ -53,7 +57,8 @@ uint32_t OsUDPDataGram(uint32_t*& stk) { return HostSlot(stk, stk[0] != 0 ? 8 : 
 uint32_t OsUDPOpen(uint32_t*& stk) { return HostSlot(stk, 5, 1); }
 uint32_t OsPingIP(uint32_t*& stk) { return HostSlot(stk, 3, 0); }
 // The HTTP calls: their texts (three for HTTPGET, four for HTTPPOST and HTTPPUT), the timeout and an
-// inline 0 (without the optional host group).
+// inline 0 (the optional host group taken out). EMAILRELAY: its four arguments and the fifth, or the
+// inline 0 that stands for it (the host group, timeout and inline 0 after a fifth taken off).
 uint32_t OsHTTPGet(uint32_t*& stk) { return HostSlot(stk, 5, 0); }
 uint32_t OsHTTPPost(uint32_t*& stk) { return HostSlot(stk, 6, 0); }
 uint32_t OsHTTPPut(uint32_t*& stk) { return HostSlot(stk, 6, 0); }
@@ -82,7 +87,7 @@ uint32_t BuiltinSerialOpen(uint32_t*& stk) { return gFamilyServices.runSerialOpe
 uint32_t BuiltinComPortIsActive(uint32_t*& stk) { return gFamilyServices.runComPortIsActive(stk); }
 uint32_t BuiltinXmlParse(uint32_t*& stk) { return gFamilyServices.runXmlParse(stk); }
 // EMAILSEND and EMAILRECV do nothing at run time in this system: the eight texts, the destination and
-// the timeout (without EMAILSEND's host group or EMAILRECV's further destinations).
+// the timeout (EMAILSEND's host group or EMAILRECV's further destinations taken out).
 uint32_t BuiltinEmail(uint32_t*& stk) { return HostSlot(stk, 10, 0); }
 
 }  // namespace
@@ -305,14 +310,41 @@ void RunFileCall(EvalState& s) {
   if (handle != 0) OsFileClose(handle);
 }
 
+// The words a slot's check pushes after its optional words (the timeout and inline words), which the
+// routine takes: the optional words lie under them.
+int32_t WordsAfterOptional(int32_t slot) {
+  switch (slot) {
+    case 67:  // FTPCLIENT: the timeout, 0, 0
+      return 3;
+    case 75:  // HTTPGET, HTTPPOST, HTTPPUT: the timeout, 0
+    case 76:
+    case 89:
+      return 2;
+    case 69:  // EMAILSEND, EMAILRECV: the timeout
+      return 1;
+    default:  // EMAILRELAY: all that follows its fifth argument goes
+      return 0;
+  }
+}
+
+// Takes out the `count` optional words that lie under the top `above` words.
+void DropOptionalWords(EvalState& s, uint32_t count, int32_t above) {
+  if (count == 0) return;
+  uint32_t* kept = s.stk - above + 1;
+  std::memmove(kept - count, kept, static_cast<size_t>(above) * sizeof(uint32_t));
+  s.stk -= count;
+}
+
 }  // namespace
+
+void SetHostCallRecorder(HostCallRecorder recorder) { gHostCallRecorder = recorder; }
 
 void RunBuiltinCallOp(EvalState& s) {
   if (s.op == kOpFileCall) return RunFileCall(s);
   uint32_t word = *s.pc++;
   auto slot = static_cast<int32_t>(word & kCallSlotMask);
-  // The words of optional arguments the routine does not take are on top: dropped first.
-  s.stk -= word >> kCallExtraShift;
+  // The words of optional arguments the routine does not take lie under the words that follow them.
+  DropOptionalWords(s, word >> kCallExtraShift, WordsAfterOptional(slot));
   const uint32_t* before = s.stk;
   switch (s.op) {
     case kOpCall:

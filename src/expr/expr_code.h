@@ -208,8 +208,9 @@ constexpr uint32_t kOpTextIif = kOpIif | kOpText;  // 216
 static_assert(kOpCallLong == 259 && kOpCallDouble == 515 && kOpTextIif == 216);
 // The inline word of a built-in call: the slot in the low half and, for the calls whose optional
 // arguments compile words their routine cannot tell from the value stack (a host group, further
-// destinations), the count of those words in the high half. They are the last pushed; the call drops
-// them before the routine runs.
+// destinations), the count of those words in the high half. The timeout and inline words that the
+// check pushes after them stay: the call takes the optional words out from under those (how many lie
+// above them is the slot's own layout) before the routine runs.
 constexpr int kCallExtraShift = 16;
 constexpr uint32_t kCallSlotMask = 0xFFFFu;
 constexpr int32_t CallWord(int32_t slot, int32_t extraWords) { return slot | (extraWords << kCallExtraShift); }

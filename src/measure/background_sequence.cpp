@@ -10,6 +10,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
@@ -284,14 +285,18 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
   const uint32_t* raw = MeasuredRawResults(r.line, 0, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
   if (raw == nullptr) return r.next;
   CalibrationRangeRecord* ranges = CalibrationRanges();
-  const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.valueCount);
+  // The values go by the destination's declared type and never past its end; a constant's slot or an
+  // expression's result is no variable and takes none (the start-up and background forms have none).
+  const ValueRun destination =
+      ParamValueRun(OperandAt(r.destination, r.destinationCode, r.valueCount), 0, &r.warned);
   int32_t value = 0;
+  auto store = [&](float v) { StoreRunValue(destination, value++, v); };
   int32_t invalidReadings = 0;
   for (int32_t range = 0; range < kCalibrationRangeCount; ++range) {
     CalibrationRangeRecord& c = ranges[range];
     if (c.flags == 0) {
-      StoreMeasuredValue(destination, value++, MissingValue());
-      StoreMeasuredValue(destination, value++, MissingValue());
+      store(MissingValue());
+      store(MissingValue());
       continue;
     }
     int32_t ticks = std::min<int32_t>(c.integrationTicks, kMaxCalibrationIntegration);
@@ -320,8 +325,8 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
     }
     invalidReadings += invalid;
     float offsetCounts = hasOffset ? static_cast<float>(c.offset - kOffsetCentre) : MissingValue();
-    StoreMeasuredValue(destination, value++, offsetCounts);
-    StoreMeasuredValue(destination, value++, c.gain);
+    store(offsetCounts);
+    store(c.gain);
   }
   if (LoggerAddr errors = StatusFieldAddress("ErrorCalib", 0, 4); errors != 0 && invalidReadings != 0)
     StoreAt<int32_t>(HostPtr(errors), LoadAt<int32_t>(HostPtr(errors)) + invalidReadings);
@@ -339,12 +344,14 @@ LoggerAddr ExecCalibrate(LoggerAddr record) {
       reading = static_cast<float>(reading - c.offset);
     }
     float v = reading * c.gain;
-    float slotValue = e.rangeIndex == e.calibrationRange
+    // What a measurement multiplies its counts by: an autoranged one brings the gain of each reading's
+    // own range, so its slot holds 1 / v; one on a fixed range takes that range's gain over v whole.
+    float slotValue = e.rangeIndex == kRangeIndexAuto
                           ? 1.0f / v
-                          : CalibrationRanges()[e.rangeIndex % kCalibrationRangeCount].gain / v;
+                          : ranges[e.rangeIndex % kCalibrationRangeCount].gain / v;
     if (gExcitationCalResults != 0)
       StoreAt<float>(HostPtr(gExcitationCalResults + static_cast<uint32_t>(i) * 4u), slotValue);
-    StoreMeasuredValue(destination, value++, v);
+    store(v);
   }
   return r.next;
 }

@@ -68,8 +68,10 @@ struct CalibrateRecord {
   uint8_t hasStatement;
   uint8_t sequence;
   uint8_t background;
+  uint8_t warned;  // the destination's bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(CalibrateRecord) == 52);
+static_assert(sizeof(CalibrateRecord) == 56);
 static_assert(offsetof(CalibrateRecord, ownBuffer) == 28);
 
 // Run time.

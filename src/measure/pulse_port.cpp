@@ -357,8 +357,11 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
     uint32_t difference = (count - last[rep]) & kCounterMask;
     last[rep] = count;
     if (restart) {
+      // The window restarts empty with its sum: an entry left in it would later be taken off the new sum.
       sum[rep] = position[rep] = 0;
       full[rep] = 0;
+      if (window != nullptr && r.averaging > 1)
+        std::fill_n(window + static_cast<int64_t>(rep) * r.averaging, r.averaging, 0u);
       continue;
     }
     float value = MissingValue();

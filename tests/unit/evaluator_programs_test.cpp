@@ -3,7 +3,9 @@
 // logger.
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "expr/host_call_test_hooks.h"
 #include "program_run_fixture.h"
 #include "statements/executors.h"
 
@@ -183,6 +185,50 @@ TEST_F(EvaluatorProgramsTest, PointersToVariablesNumberedPastTheFieldMark) {
   EXPECT_EQ(Get<float>("V4095"), 7.0f);
   EXPECT_EQ(Get<float>("Back"), 7.0f);
   EXPECT_EQ(Get<float>("V3000"), 9.0f);
+}
+
+// The host calls with optional words (a host group, further mail destinations): the routine takes the
+// words the check laid out without them, its timeout (ten times the value given, 75000 when none is) and
+// inline words on top. The words below them end with the last fixed argument: a text variable's address.
+std::vector<std::vector<uint32_t>> gHostCalls;
+void RecordHostCall(const uint32_t* words, int32_t count) { gHostCalls.emplace_back(words, words + count); }
+
+TEST_F(EvaluatorProgramsTest, HostCallsTakeTheirTimeoutAndInlineWordsWithoutTheOptionalOnes) {
+  ASSERT_EQ(CompileBody("Public Body As String * 16, Resp As String * 16, Hdr As String * 16\r\n"
+                        "Public MailRes As String * 16, Mail2 As String * 16, R(5) As Long",
+                        "R(1) = HTTPPost(\"http://h/in\", Body, Resp, Hdr, 11, 22, 33, 44, 5)\r\n"
+                        "R(2) = FTPClient(\"ftp.h\", \"u\", \"pw\", \"CPU:A.dat\", \"A.dat\", 2, 21, 1, 0, 0, 3)\r\n"
+                        "R(3) = EmailSend(\"m.h\", \"a@h\", \"b@h\", \"S\", Body, \"s.h\", \"u\", \"pw\", MailRes,"
+                        " 587, 1, 0, 0, 20)\r\n"
+                        "R(4) = EmailRecv(\"m.h\", \"a@h\", \"b@h\", \"S\", Body, \"\", \"u\", \"pw\", MailRes, Mail2)\r\n"
+                        "R(5) = EmailRelay(\"b@h\", \"S\", Body, MailRes, \"r.h\", 587, 1, 0, 0, 20)"),
+            "");
+  auto at = [](const char* name) { return AddrOf(ValueOf(name)); };
+  struct Case {
+    const char* call;
+    size_t words;                // the words the routine takes
+    size_t first;                // the first of them checked: the last fixed argument
+    std::vector<uint32_t> from;  // the words from there on
+  };
+  const Case cases[] = {
+      {"HTTPPost", 6, 3, {at("Hdr"), 50, 0}},        // 4 texts, timeout 5 x 10, 0
+      {"FTPClient", 9, 5, {2, 30, 0, 0}},            // 5 texts, option 2, timeout 3 x 10, 0, 0
+      {"EmailSend", 10, 8, {at("MailRes"), 200}},    // 8 texts, destination, timeout 20 x 10
+      {"EmailRecv", 10, 8, {at("MailRes"), 75000}},  // 8 texts, destination, the default timeout
+      {"EmailRelay", 5, 3, {at("MailRes")}},         // 4 arguments, then the fifth (the relay host)
+  };
+  gHostCalls.clear();
+  SetHostCallRecorder(RecordHostCall);
+  RunCompiledProgram(gBeginProgRecord);
+  SetHostCallRecorder(nullptr);
+  ASSERT_EQ(gHostCalls.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::vector<uint32_t>& words = gHostCalls[i];
+    const Case& c = cases[i];
+    ASSERT_EQ(words.size(), c.words) << c.call;
+    auto first = words.begin() + static_cast<ptrdiff_t>(c.first);
+    EXPECT_EQ(std::vector<uint32_t>(first, first + static_cast<ptrdiff_t>(c.from.size())), c.from) << c.call;
+  }
 }
 
 }  // namespace

@@ -419,11 +419,12 @@ TEST_F(StructureProgramsTest, ArrayLengthAndTypeOfMembersAndFields) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Get<int32_t>("T", i), types[i]) << i + 1;
 }
 
-// GPS fills an element of an array of structures of 15 DOUBLE fields and an NMEA text: its values are
-// DOUBLE whether a constant or a loop index names the element. The NMEA text is the element's own 16th
-// field, 15 x 8 = 120 bytes into Fixes(2); for an element found only at run time the record names no
-// place for it.
-TEST_F(StructureProgramsTest, GpsTakesTheStructureOfTheElementWhateverItsIndex) {
+// GPS fills an element of an array of structures of 15 DOUBLE fields and an NMEA text. Under a constant
+// index the element's structure is known while compiling: its values are DOUBLE and the NMEA text is the
+// element's own 16th field, 15 x 8 = 120 bytes into Fixes(2). A loop index is not evaluated while
+// compiling, so the parameter names no structure: FLOAT values (the element expression is no DOUBLE)
+// and no place for the text.
+TEST_F(StructureProgramsTest, GpsTakesTheStructureOfAnElementOnlyUnderConstantIndices) {
   std::string type = "StructureType Fix\r\n";
   for (int i = 1; i <= 15; ++i) type += "  V" + std::to_string(i) + " As Double\r\n";
   type += "  Nmea As String * 100\r\nEndStructureType\r\n";
@@ -443,7 +444,7 @@ TEST_F(StructureProgramsTest, GpsTakesTheStructureOfTheElementWhateverItsIndex) 
     std::vector<LoggerAddr> gps = Records(kExecutorGPS);
     ASSERT_EQ(gps.size(), 1u) << element;
     const auto& r = *HostPtr<GpsRecord>(gps[0]);
-    EXPECT_EQ(r.valueType, kTypeDouble) << element;
+    EXPECT_EQ(r.valueType, constant ? kTypeDouble : kTypeFloat) << element;
     LoggerAddr nmea = constant ? AddrOf(Element("Fixes", 2)) + 120 : 0;
     EXPECT_EQ(r.nmea, nmea) << element;
     TearDown();
