@@ -104,10 +104,11 @@ LoggerAddr CompilePRT(uint32_t* header) {
 LoggerAddr ExecPrt(LoggerAddr record) {
   PrtRecord& r = RecordOf<PrtRecord>(record);
   if (r.type > kMaxPrtType) return r.head.next;
-  ValueRun source = ParamRunNow(r.source, r.sourceCode, r.reps, nullptr);
-  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, r.reps, nullptr);
-  ValueRun multiplier = ParamRunNow(r.multiplier, r.multiplierCode, r.multiplierPerRep ? r.reps : 0, nullptr);
-  ValueRun offset = ParamRunNow(r.offset, r.offsetCode, r.offsetPerRep ? r.reps : 0, nullptr);
+  uint8_t* warned = RecordWarnedFlag(record);
+  ValueRun source = ParamRunNow(r.source, r.sourceCode, r.reps, warned);
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, r.reps, warned);
+  ValueRun multiplier = ParamRunNow(r.multiplier, r.multiplierCode, r.multiplierPerRep ? r.reps : 0, warned);
+  ValueRun offset = ParamRunNow(r.offset, r.offsetCode, r.offsetPerRep ? r.reps : 0, warned);
   if (source.at == 0 || destination.at == 0) return r.head.next;
   for (int32_t i = 0; i < r.reps; ++i) {
     float t = PrtTemperature(r.type, ValueAt(source, i));
@@ -206,10 +207,11 @@ LoggerAddr CompileStrainCalc(uint32_t* header) {
 
 LoggerAddr ExecStrainCalc(LoggerAddr record) {
   StrainRecord& r = RecordOf<StrainRecord>(record);
-  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, r.reps, nullptr);
-  ValueRun source = ParamRunNow(r.source, r.sourceCode, r.sourcePerRep ? r.reps : 0, nullptr);
-  ValueRun zero = ParamRunNow(r.zero, r.zeroCode, r.zeroPerRep ? r.reps : 0, nullptr);
-  ValueRun gauge = ParamRunNow(r.gaugeFactor, r.gaugeFactorCode, r.gaugeFactorPerRep ? r.reps : 0, nullptr);
+  uint8_t* warned = RecordWarnedFlag(record);
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, r.reps, warned);
+  ValueRun source = ParamRunNow(r.source, r.sourceCode, r.sourcePerRep ? r.reps : 0, warned);
+  ValueRun zero = ParamRunNow(r.zero, r.zeroCode, r.zeroPerRep ? r.reps : 0, warned);
+  ValueRun gauge = ParamRunNow(r.gaugeFactor, r.gaugeFactorCode, r.gaugeFactorPerRep ? r.reps : 0, warned);
   if (source.at == 0 || destination.at == 0) return r.head.next;
   for (int32_t i = 0; i < r.reps; ++i) {
     float vr = (ValueAt(source, i, r.sourcePerRep != 0) - ValueAt(zero, i, r.zeroPerRep != 0)) * r.signFactor;

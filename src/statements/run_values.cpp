@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
+#include "base/compile_state.h"
 #include "base/host_platform.h"
 #include "base/numeric.h"
 #include "expr/bounds_warning.h"
@@ -16,6 +18,11 @@
 #include "values/variables.h"
 
 namespace {
+
+// The once-only flags of records that have no byte of their own for one.
+std::unordered_map<LoggerAddr, uint8_t> recordWarned;
+void ForgetRecordWarned() { recordWarned.clear(); }
+CompileStateReset gRecordWarnedReset(&ForgetRecordWarned);
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
@@ -191,6 +198,8 @@ bool RunFits(const ValueRun& run, int32_t count) {
   if (run.at != 0) Warn(run);
   return false;
 }
+
+uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {
   LoggerAddr at = fixed != 0 ? fixed : (code != 0 ? EvaluateExpression(code, reps, 0) : 0);

@@ -58,6 +58,10 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value);
 // given (for an executor that writes nothing unless everything fits).
 bool RunFits(const ValueRun& run, int32_t count);
 
+// The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
+// layout is fixed), kept for the record's address until the next compile.
+uint8_t* RecordWarnedFlag(LoggerAddr record);
+
 // The run a parameter gives now: `fixed` when its place was known while compiling, else its code
 // evaluated for `reps` values (no run when the evaluation stopped: an element out of bounds has given its
 // once-only warning). A constant's slot or an expression's result holds one value, of the type its code

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/compile_state.h"
 #include "base/memory.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
@@ -97,6 +98,16 @@ TEST(RunValues, AConstantIsReadByTheTypeItsCodeGives) {
   EXPECT_FALSE(run.variable);
   EXPECT_EQ(ReadRunValue(run, 0), 5.0);
   EXPECT_TRUE(std::isnan(ReadRunValue(run, 1)));
+}
+
+TEST(RunValues, ARecordsWarnedFlagLastsUntilTheNextCompile) {
+  uint8_t* first = RecordWarnedFlag(0x20000);
+  EXPECT_EQ(*first, 0);
+  *first = 1;
+  EXPECT_EQ(RecordWarnedFlag(0x20000), first);
+  EXPECT_EQ(*RecordWarnedFlag(0x20004), 0);
+  ResetCompileState();
+  EXPECT_EQ(*RecordWarnedFlag(0x20000), 0);
 }
 
 }  // namespace
