@@ -203,9 +203,11 @@ uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {
   LoggerAddr at = fixed != 0 ? fixed : (code != 0 ? EvaluateExpression(code, reps, 0) : 0);
-  // A parameter word that holds its value's address directly has no code to read a class from.
-  uint32_t typeClass = at != 0 && code != 0 && code != fixed ? CodeValueClass(code) : 0;
-  return ParamValueRun(at, typeClass, warned);
+  ValueRun run = ParamValueRun(at, 0, warned);
+  // A value that no variable holds has the type its code gives; a parameter word that holds its value's
+  // address directly has no code to read a class from.
+  if (at != 0 && !run.variable && code != 0 && code != fixed) run = ParamValueRun(at, CodeValueClass(code), warned);
+  return run;
 }
 
 LoggerAddr SteppedCode(LoggerAddr code) {
