@@ -8,6 +8,7 @@
 #include "statements/handlers/other_logger.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
@@ -125,23 +126,24 @@ LoggerAddr ExecFactCal(LoggerAddr record) { return HostPtr<FactCalRecord>(record
 
 LoggerAddr ExecRTCData(LoggerAddr record) {
   auto& r = *HostPtr<RTCDataRecord>(record);
-  LoggerAddr at = r.destination != 0
-                      ? r.destination
-                      : (r.destinationCode != 0 ? EvaluateExpression(r.destinationCode, 0, 0) : 0);
-  if (at == 0) return r.next;
+  // The destination must hold every value: an element too near its variable's end stops the evaluation,
+  // and a constant's slot or an expression's result takes nothing (the once-only warning each time).
+  ValueRun run = ParamRunNow(r.destination, r.destinationCode, r.count, &r.warned);
+  int32_t values = r.count == kRtcFields ? (kRtcFields * 4 + run.size - 1) / run.size : r.count;
+  if (run.at == 0 || !RunFits(run, values)) return r.next;
   RtcRegisterBlock b = ReadRtcRegisters();
-  auto* out = HostPtr<uint32_t>(at);
   if (r.count == kRtcFields) {
-    std::memcpy(out, &b, sizeof b);
+    std::memcpy(HostPtr<uint8_t>(run.at), &b, sizeof b);
     return r.next;
   }
   uint32_t wide[kRtcWideValues] = {b.seconds, b.subSecond, b.year, b.month, b.day};
   for (int32_t i = 0; i < kRtcFields - 3; ++i) wide[5 + i] = b.rest[i];
-  if (IsByteElementClass(r.destinationType)) {
-    // A byte array takes the low byte of each value, one byte an element.
-    for (int32_t i = 0; i < kRtcWideValues; ++i) HostPtr<uint8_t>(at)[i] = static_cast<uint8_t>(wide[i]);
-    return r.next;
+  // Each value by the destination's declared type: a LONG as it is, a byte its low byte.
+  for (int32_t i = 0; i < kRtcWideValues; ++i) {
+    if (run.type == kTypeLong || run.type == kTypeBoolean)
+      StoreAt<uint32_t>(HostPtr<uint8_t>(run.at + 4u * static_cast<uint32_t>(i)), wide[i]);
+    else
+      StoreRunValue(run, i, wide[i]);
   }
-  std::memcpy(out, wide, sizeof wide);
   return r.next;
 }

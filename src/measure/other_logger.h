@@ -35,7 +35,8 @@ struct RTCDataRecord {
   uint32_t destinationType;
   int32_t count;  // 13, or 15 for a LONG destination
   uint8_t sequence;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[2];
 };
 static_assert(sizeof(RTCDataRecord) == 32);
 

@@ -7,10 +7,10 @@
 #include "statements/handlers/conversion_instructions.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "program/general_operands.h"
 #include "program/program_services.h"
-#include "values/address_lookup.h"
 #include "statements/instruction_index.h"
 
 const float PrtCoefficients[6][9] = {
@@ -39,12 +39,18 @@ void* AllocArray(int64_t n, int64_t unit) {
   return MemAlloc(bytes < 0 || bytes > INT32_MAX ? -1 : static_cast<int32_t>(bytes));
 }
 
-float ValueAt(LoggerAddr base, int32_t index) {
-  return base != 0 ? LoadAt<float>(HostPtr(base + static_cast<uint32_t>(index) * 4u)) : 0.0f;
-}
-
 void StoreValue(LoggerAddr base, int32_t index, float value) {
   if (base != 0) StoreAt<float>(HostPtr(base + static_cast<uint32_t>(index) * 4u), value);
+}
+
+// Value `index` of a run as the float the formulas take; element 0 of a parameter not stepped.
+float ValueAt(const ValueRun& run, int32_t index, bool stepped = true) {
+  return static_cast<float>(ReadRunValue(run, stepped ? index : 0));
+}
+
+// The code of a parameter stepped through its repetitions: each value read by the variable's own type.
+LoggerAddr Stepped(LoggerAddr fixed, LoggerAddr code, bool stepped = true) {
+  return fixed == 0 && stepped ? SteppedCode(code) : code;
 }
 
 // Whether a float pattern is NaN or infinite.
@@ -85,6 +91,9 @@ LoggerAddr CompilePRT(uint32_t* header) {
   r->multiplierPerRep = static_cast<uint8_t>(several);
   r->offset = GetParamCheckReps(&r->offsetCode, header[position + 1], &several, r->reps);
   r->offsetPerRep = static_cast<uint8_t>(several);
+  r->sourceCode = Stepped(r->source, r->sourceCode);
+  r->multiplierCode = Stepped(r->multiplier, r->multiplierCode, r->multiplierPerRep != 0);
+  r->offsetCode = Stepped(r->offset, r->offsetCode, r->offsetPerRep != 0);
   int32_t type = calc ? Param(header, 4) : 0;
   // A negative type would index outside the coefficient rows as surely as one of 7.
   if (type < 0 || type > kMaxPrtType) ReportError("Invalid type %d, must be 0..6.", type);
@@ -95,15 +104,17 @@ LoggerAddr CompilePRT(uint32_t* header) {
 LoggerAddr ExecPrt(LoggerAddr record) {
   PrtRecord& r = RecordOf<PrtRecord>(record);
   if (r.type > kMaxPrtType) return r.head.next;
-  LoggerAddr source = OperandAt(r.source, r.sourceCode, r.reps);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
-  LoggerAddr multiplier = OperandAt(r.multiplier, r.multiplierCode, r.multiplierPerRep ? r.reps : 0);
-  LoggerAddr offset = OperandAt(r.offset, r.offsetCode, r.offsetPerRep ? r.reps : 0);
+  uint8_t* warned = RecordWarnedFlag(record);
+  ValueRun source = ParamRunNow(r.source, r.sourceCode, r.reps, warned);
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, r.reps, warned);
+  ValueRun multiplier = ParamRunNow(r.multiplier, r.multiplierCode, r.multiplierPerRep ? r.reps : 0, warned);
+  ValueRun offset = ParamRunNow(r.offset, r.offsetCode, r.offsetPerRep ? r.reps : 0, warned);
+  if (source.at == 0 || destination.at == 0) return r.head.next;
   for (int32_t i = 0; i < r.reps; ++i) {
     float t = PrtTemperature(r.type, ValueAt(source, i));
-    float m = ValueAt(multiplier, r.multiplierPerRep ? i : 0);
-    float o = ValueAt(offset, r.offsetPerRep ? i : 0);
-    StoreValue(destination, i, m * t + o);
+    float m = ValueAt(multiplier, i, r.multiplierPerRep != 0);
+    float o = ValueAt(offset, i, r.offsetPerRep != 0);
+    StoreRunValue(destination, i, m * t + o);
   }
   return r.head.next;
 }
@@ -183,6 +194,9 @@ LoggerAddr CompileStrainCalc(uint32_t* header) {
   r->zeroPerRep = static_cast<uint8_t>(several);
   r->gaugeFactor = GetParamCheckReps(&r->gaugeFactorCode, header[6], &several, r->reps);
   r->gaugeFactorPerRep = static_cast<uint8_t>(several);
+  r->sourceCode = Stepped(r->source, r->sourceCode, r->sourcePerRep != 0);
+  r->zeroCode = Stepped(r->zero, r->zeroCode, r->zeroPerRep != 0);
+  r->gaugeFactorCode = Stepped(r->gaugeFactor, r->gaugeFactorCode, r->gaugeFactorPerRep != 0);
   r->poisson = GetParam(&r->poissonCode, header[7]);
   int32_t configuration = Param(header, 5);
   r->signFactor = configuration < 0 ? -0.001f : 0.001f;
@@ -193,13 +207,15 @@ LoggerAddr CompileStrainCalc(uint32_t* header) {
 
 LoggerAddr ExecStrainCalc(LoggerAddr record) {
   StrainRecord& r = RecordOf<StrainRecord>(record);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
-  LoggerAddr source = OperandAt(r.source, r.sourceCode, r.sourcePerRep ? r.reps : 0);
-  LoggerAddr zero = OperandAt(r.zero, r.zeroCode, r.zeroPerRep ? r.reps : 0);
-  LoggerAddr gauge = OperandAt(r.gaugeFactor, r.gaugeFactorCode, r.gaugeFactorPerRep ? r.reps : 0);
+  uint8_t* warned = RecordWarnedFlag(record);
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, r.reps, warned);
+  ValueRun source = ParamRunNow(r.source, r.sourceCode, r.sourcePerRep ? r.reps : 0, warned);
+  ValueRun zero = ParamRunNow(r.zero, r.zeroCode, r.zeroPerRep ? r.reps : 0, warned);
+  ValueRun gauge = ParamRunNow(r.gaugeFactor, r.gaugeFactorCode, r.gaugeFactorPerRep ? r.reps : 0, warned);
+  if (source.at == 0 || destination.at == 0) return r.head.next;
   for (int32_t i = 0; i < r.reps; ++i) {
-    float vr = (ValueAt(source, r.sourcePerRep ? i : 0) - ValueAt(zero, r.zeroPerRep ? i : 0)) * r.signFactor;
-    float base = -4e6f * vr / ValueAt(gauge, r.gaugeFactorPerRep ? i : 0);
+    float vr = (ValueAt(source, i, r.sourcePerRep != 0) - ValueAt(zero, i, r.zeroPerRep != 0)) * r.signFactor;
+    float base = -4e6f * vr / ValueAt(gauge, i, r.gaugeFactorPerRep != 0);
     float v = FloatOperand(r.poisson, r.poissonCode);
     float strain;
     switch (r.configuration) {
@@ -211,7 +227,7 @@ LoggerAddr ExecStrainCalc(LoggerAddr record) {
       case 6: strain = 0.5f * base / (v + 1.0f - (v - 1.0f) * vr); break;
       default: continue;
     }
-    StoreValue(destination, i, strain);
+    StoreRunValue(destination, i, strain);
   }
   return r.head.next;
 }
@@ -223,17 +239,19 @@ LoggerAddr CompileRectPolar(uint32_t* header) {
   r->sequence = gCurrentSequence;
   r->destination = GetParamReps(&r->destinationCode, header[1], 2);
   r->source = GetParamReps(&r->sourceCode, header[2], 2);
+  r->sourceCode = Stepped(r->source, r->sourceCode);
   return AddrOf(r);
 }
 
 LoggerAddr ExecRectPolar(LoggerAddr record) {
   RectPolarRecord& r = RecordOf<RectPolarRecord>(record);
-  LoggerAddr source = OperandAt(r.source, r.sourceCode, 2);
+  ValueRun source = ParamRunNow(r.source, r.sourceCode, 2, &r.warned);
   float x = ValueAt(source, 0);
   float y = ValueAt(source, 1);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, 2);
-  StoreValue(destination, 0, std::sqrt(x * x + y * y));
-  StoreValue(destination, 1, ToDegreesIfEnabled(std::atan2(y, x)));
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, 2, &r.warned);
+  if (source.at == 0 || destination.at == 0) return r.head.next;
+  StoreRunValue(destination, 0, std::sqrt(x * x + y * y));
+  StoreRunValue(destination, 1, ToDegreesIfEnabled(std::atan2(y, x)));
   return r.head.next;
 }
 
@@ -258,15 +276,16 @@ LoggerAddr CompilePeakValley(uint32_t* header) {
   r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
   r->change = GetParamReps(&r->changeCode, header[2], r->reps);
   r->source = GetParamReps(&r->sourceCode, header[4], r->reps);
+  r->sourceCode = Stepped(r->source, r->sourceCode);
   r->hysteresis = GetParam(&r->hysteresisCode, header[5]);
   return AddrOf(r);
 }
 
 LoggerAddr ExecPeakValley(LoggerAddr record) {
   PeakValleyRecord& r = RecordOf<PeakValleyRecord>(record);
-  LoggerAddr source = OperandAt(r.source, r.sourceCode, r.reps);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
-  LoggerAddr change = OperandAt(r.change, r.changeCode, r.changeCount);
+  ValueRun source = ParamRunNow(r.source, r.sourceCode, r.reps, &r.warned);
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, r.reps, &r.warned);
+  ValueRun change = ParamRunNow(r.change, r.changeCode, r.changeCount, &r.warned);
   float h = FloatOperand(r.hysteresis, r.hysteresisCode);
   auto* states = HostPtr<PeakValleyState3>(r.state);
   float flag = 0.0f;
@@ -299,7 +318,7 @@ LoggerAddr ExecPeakValley(LoggerAddr record) {
           s.high = x;
         } else if (x <= s.high - h) {
           changeValue = s.high - s.low;
-          StoreValue(destination, i, s.high);
+          StoreRunValue(destination, i, s.high);
           s.low = x;
           s.state = kPvFalling;
           flag = -1.0f;
@@ -310,20 +329,16 @@ LoggerAddr ExecPeakValley(LoggerAddr record) {
           s.low = x;
         } else if (x >= s.low + h) {
           changeValue = s.low - s.high;
-          StoreValue(destination, i, s.low);
+          StoreRunValue(destination, i, s.low);
           s.high = x;
           s.state = kPvRising;
           flag = -1.0f;
         }
         break;
     }
-    StoreValue(change, i, changeValue);
+    StoreRunValue(change, i, changeValue);
   }
   // The event flag follows the changes; it is written only where the change variable holds it.
-  if (r.reps > 1 && change != 0) {
-    LoggerAddr at = change + static_cast<uint32_t>(r.reps) * 4u;
-    LoggerAddr end = VariableEndAddress(change);
-    if (end != 0 && static_cast<uint64_t>(at) + 4 <= end) StoreValue(at, 0, flag);
-  }
+  if (r.reps > 1 && change.variable && RunHolds(change, r.reps)) StoreRunValue(change, r.reps, flag);
   return r.head.next;
 }

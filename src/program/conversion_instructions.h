@@ -50,7 +50,8 @@ struct RectPolarRecord {
   LoggerAddr source, destination;
   LoggerAddr sourceCode, destinationCode;
   uint8_t sequence;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[2];
 };
 static_assert(sizeof(RectPolarRecord) == 32);
 
@@ -62,7 +63,8 @@ struct PeakValleyRecord {
   int32_t changeCount;  // reps below 2, else reps + 1
   LoggerAddr state;     // per repetition {state, high, low}
   uint8_t sequence;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[2];
 };
 static_assert(sizeof(PeakValleyRecord) == 60);
 

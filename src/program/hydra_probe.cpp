@@ -5,6 +5,7 @@
 #include "statements/executors.h"
 #include "statements/handlers/hydra_probe.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "program/general_operands.h"
 
 namespace {
@@ -120,6 +121,8 @@ LoggerAddr CompileHydraProbe(uint32_t* header) {
   auto* r = NewRecord<HydraProbeRecord>(kExecutorHydraProbe);
   r->destination = GetParamReps(&r->destinationCode, header[1], kDestinationValues);
   r->source = GetParamReps(&r->sourceCode, header[2], kSourceValues);
+  // The four voltages are stepped through, each read by the type of the variable holding it.
+  if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
   r->variant = static_cast<int32_t>(header[3]);
   r->soilType = static_cast<int32_t>(header[4]);
   r->multiplier = GetParam(&r->multiplierCode, header[5]);
@@ -129,15 +132,18 @@ LoggerAddr CompileHydraProbe(uint32_t* header) {
 
 LoggerAddr ExecHydraProbe(LoggerAddr record) {
   HydraProbeRecord& r = RecordOf<HydraProbeRecord>(record);
-  LoggerAddr source = OperandAt(r.source, r.sourceCode, kSourceValues);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, kDestinationValues);
+  uint8_t* warned = RecordWarnedFlag(record);
+  // A source that holds fewer than the four voltages (a constant, an expression's result) gives NaN
+  // for the others; a destination that cannot hold the eleven values takes none.
+  ValueRun source = ParamRunNow(r.source, r.sourceCode, kSourceValues, warned);
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, kDestinationValues, warned);
   float multiplier = FloatOperand(r.multiplier, r.multiplierCode);
   float offset = FloatOperand(r.offset, r.offsetCode);
-  if (destination == 0) return r.head.next;
+  if (source.at == 0 || destination.at == 0 || !RunFits(destination, kDestinationValues)) return r.head.next;
   float volts[kSourceValues] = {};
-  for (int i = 0; i < kSourceValues && source != 0; ++i) volts[i] = LoadAt<float>(HostPtr(source + i * 4u));
+  for (int i = 0; i < kSourceValues; ++i) volts[i] = static_cast<float>(ReadRunValue(source, i));
   float out[kDestinationValues] = {static_cast<float>(r.soilType)};
   HydraProbeCompute(volts, out + 1, r.soilType, r.variant, multiplier, offset);
-  for (int i = 0; i < kDestinationValues; ++i) StoreAt<float>(HostPtr(destination + i * 4u), out[i]);
+  for (int i = 0; i < kDestinationValues; ++i) StoreRunValue(destination, i, out[i]);
   return r.head.next;
 }

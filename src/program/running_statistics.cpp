@@ -8,6 +8,7 @@
 #include "statements/handlers/running_statistics.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 
@@ -65,6 +66,8 @@ bool ResolveCommon(Record* r, uint32_t executor, const uint32_t* header) {
   r->windowLength = static_cast<int32_t>(header[4]);
   r->destination = GetParamReps(&r->destinationCode, header[1], r->reps);
   r->source = GetParam(&r->sourceCode, header[3]);
+  // The source is stepped through reps values, each read by the type of the variable holding it.
+  if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
   if (Omitted(header[5])) {
     r->reset = StaticZeroWord();
     return false;
@@ -76,12 +79,12 @@ bool ResolveCommon(Record* r, uint32_t executor, const uint32_t* header) {
 // The window length (as its magnitude), the source and the destination of a run; false when there is no
 // window or an evaluation failed.
 template <typename Record>
-bool BeginRun(const Record& r, int32_t* n, LoggerAddr* s, LoggerAddr* d) {
+bool BeginRun(Record& r, int32_t* n, ValueRun* s, ValueRun* d) {
   if (r.block == 0) return false;
   *n = std::abs(r.windowLength);
-  *s = Evaluated(r.source, r.sourceCode, r.reps);
-  *d = Evaluated(r.destination, r.destinationCode, r.reps);
-  return *s != 0 && *d != 0;
+  *s = ParamRunNow(r.source, r.sourceCode, r.reps, &r.warned);
+  *d = ParamRunNow(r.destination, r.destinationCode, r.reps, &r.warned);
+  return s->at != 0 && d->at != 0;
 }
 
 }  // namespace
@@ -115,17 +118,18 @@ LoggerAddr CompileMinRun(uint32_t* header) { return CompileRunningMax(header, 0)
 LoggerAddr ExecRunningAvg(LoggerAddr record) {
   auto* r = HostPtr<RunningAvgRecord>(record);
   int32_t n = 0;
-  LoggerAddr s = 0, d = 0;
+  ValueRun s, d;
   if (!BeginRun(*r, &n, &s, &d)) return r->head.next;
   if (ResetRequested(r->reset, r->resetCode))
     std::memset(HostPtr<void>(r->block), 0, static_cast<size_t>(r->blockSize));
-  LoggerAddr c = r->countOutputCode != 0 ? Evaluated(r->countOutput, r->countOutputCode, r->reps) : 0;
+  ValueRun c;
+  if (r->countOutputCode != 0) c = ParamRunNow(r->countOutput, r->countOutputCode, r->reps, &r->warned);
   auto* states = HostPtr<RunningState>(r->block);
   auto* rings = HostPtr<uint32_t>(r->ringStart);
   for (int32_t i = 0; i < r->reps; ++i) {
     RunningState& st = states[i];
     uint32_t* ring = rings + static_cast<int64_t>(i) * n;
-    float value = LoadAt<float>(HostPtr<uint8_t>(s) + 4 * static_cast<int64_t>(i));
+    auto value = static_cast<float>(ReadRunValue(s, i));
     float old = 0.0f;
     if (st.full != 0) {
       float leaving = BitsToFloat(ring[st.next]);
@@ -151,8 +155,8 @@ LoggerAddr ExecRunningAvg(LoggerAddr record) {
     } else {
       out = r->option == 1 ? st.result / static_cast<float>(st.count) : st.result;
     }
-    StoreAt<float>(HostPtr<uint8_t>(d) + 4 * static_cast<int64_t>(i), out);
-    if (c != 0) StoreAt<int32_t>(HostPtr<uint8_t>(c) + 4 * static_cast<int64_t>(i), st.count);
+    StoreRunValue(d, i, out);
+    if (c.at != 0) StoreRunValue(c, i, st.count);
   }
   return r->head.next;
 }
@@ -160,7 +164,7 @@ LoggerAddr ExecRunningAvg(LoggerAddr record) {
 LoggerAddr ExecRunningMax(LoggerAddr record) {
   auto* r = HostPtr<RunningMaxRecord>(record);
   int32_t n = 0;
-  LoggerAddr s = 0, d = 0;
+  ValueRun s, d;
   if (!BeginRun(*r, &n, &s, &d)) return r->head.next;
   bool restart = (r->option & kRunningFirstRun) != 0;
   r->option &= static_cast<uint8_t>(~kRunningFirstRun);
@@ -174,7 +178,7 @@ LoggerAddr ExecRunningMax(LoggerAddr record) {
   for (int32_t i = 0; i < r->reps; ++i) {
     RunningState& st = states[i];
     uint32_t* ring = rings + static_cast<int64_t>(i) * n;
-    float value = LoadAt<float>(HostPtr<uint8_t>(s) + 4 * static_cast<int64_t>(i));
+    auto value = static_cast<float>(ReadRunValue(s, i));
     float old = st.full != 0 ? BitsToFloat(ring[st.next]) : BitsToFloat(kNanBits);
     ring[st.next] = FloatBits(value);
     if (++st.next >= n) {
@@ -199,7 +203,7 @@ LoggerAddr ExecRunningMax(LoggerAddr record) {
       if (!found) extreme = BitsToFloat(kNanBits);
     }
     st.result = extreme;
-    StoreAt<float>(HostPtr<uint8_t>(d) + 4 * static_cast<int64_t>(i), extreme);
+    StoreRunValue(d, i, extreme);
   }
   return r->head.next;
 }

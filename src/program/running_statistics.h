@@ -27,7 +27,8 @@ struct RunningAvgRecord {
   LoggerAddr block, ringStart;
   int32_t reps, windowLength, blockSize;
   uint8_t option;  // 1 AvgRun, 0 TotalRun
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[2];
 };
 static_assert(sizeof(RunningAvgRecord) == 68);
 
@@ -38,7 +39,8 @@ struct RunningMaxRecord {
   LoggerAddr block, ringStart;
   int32_t reps, windowLength, blockSize;
   uint8_t option;  // 1 MaxRun, 0 MinRun; kRunningFirstRun added until the first run
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[2];
 };
 static_assert(sizeof(RunningMaxRecord) == 60);
 

@@ -8,8 +8,10 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/handlers/spatial_statistics.h"
+#include "base/host_platform.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "values/address_lookup.h"
@@ -19,53 +21,78 @@ namespace {
 
 constexpr uint32_t kClassLong = 0x8000000;
 constexpr uint32_t kClassBoolean = 0x2000000;
-constexpr uint32_t kClassByte = 0x400000;
 
-// A LONG, BOOLEAN or byte class: integer values, a byte's zero-extended.
-bool IsLongClass(uint32_t typeClass) { return (typeClass & ~(kClassBoolean | kClassByte)) == kClassLong; }
-bool IsByteClass(uint32_t typeClass) { return IsLongClass(typeClass) && (typeClass & kClassByte) != 0; }
+// A LONG or BOOLEAN class (a byte element's too): integer values.
+bool IsLongClass(uint32_t typeClass) { return (typeClass & ~(kClassBoolean | 0x400000u)) == kClassLong; }
 
 int32_t IntAt(LoggerAddr address) { return LoadAt<int32_t>(HostPtr<void>(address)); }
-float FloatAt(const uint8_t* p, int32_t i) { return LoadAt<float>(p + 4 * static_cast<int64_t>(i)); }
-int32_t LongAt(const uint8_t* p, int32_t i) { return LoadAt<int32_t>(p + 4 * static_cast<int64_t>(i)); }
 bool Invalid(float v) { return IsNanOrInf(FloatBits(v)) != 0; }
-void PutFloat(uint8_t* p, int32_t i, float v) { StoreAt<float>(p + 4 * i, v); }
-void PutLong(uint8_t* p, int32_t i, int32_t v) { StoreAt<int32_t>(p + 4 * i, v); }
+bool Invalid(double v) { return !std::isfinite(v); }
+// The all-ones NaN the statistics give for no value, carried through a DOUBLE as it is.
+double NoValue() { return static_cast<double>(BitsToFloat(kNanBits)); }
 
 LoggerAddr Evaluated(LoggerAddr fixed, LoggerAddr code, int32_t reps) {
   if (fixed != 0) return fixed;
   return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
 }
 
-// True when n values of `size` bytes from `address` lie inside one variable or field. A source whose code
-// converts its values gives a single result value, never a run to read.
-bool HoldsValues(LoggerAddr address, int64_t n, int64_t size = 4) {
-  int64_t end = VariableEndAddress(address);
-  return end != 0 && int64_t{address} + size * n <= end;
+// Value i of a run of integers as the integer executor takes it: a LONG's or BOOLEAN's word as it is, a
+// byte zero-extended, any other type its value truncated.
+int32_t IntegerAt(const ValueRun& run, int32_t i) {
+  const uint8_t* p = HostPtr<const uint8_t>(run.at + static_cast<uint32_t>(i) * run.size);
+  switch (run.type) {
+    case kTypeLong:
+    case kTypeBoolean:
+      return LoadAt<int32_t>(p);
+    case kTypeUint1:
+      return *p;
+    default:
+      return DoubleToInt(ReadRunValue(run, i));
+  }
 }
 
-// The swath and the source of a run; false when nothing is to be done.
-bool SwathAndSource(const SpatialStatRecord& r, int32_t* n, uint8_t** source) {
+// The swath and the source of a run; false when nothing is to be done. A source that does not hold the
+// swath's values (a constant, an expression's result, an element too near its variable's end) gives
+// nothing to work on.
+bool SwathAndSource(SpatialStatRecord& r, int32_t* n, ValueRun* source) {
   LoggerAddr swath = Evaluated(r.swath, r.swathCode, 0);
   if (swath == 0) return false;
   *n = IntAt(swath);
   if (*n < 1) return false;
-  LoggerAddr s = r.swathDynamic != 0 ? EvaluateExpression(r.sourceCode, *n, 0)
-                                      : Evaluated(r.source, r.sourceCode, *n);
-  if (s == 0 || !HoldsValues(s, *n, r.byteSource != 0 ? 1 : 4)) return false;
-  *source = HostPtr<uint8_t>(s);
-  return true;
+  *source = r.swathDynamic != 0 ? ParamRunNow(0, r.sourceCode, *n, &r.warned)
+                                : ParamRunNow(r.source, r.sourceCode, *n, &r.warned);
+  return RunHolds(*source, *n - 1);
 }
 
-// Sorts rows of byte elements by their key byte as the LONG sort sorts LONGs: widened, sorted and
-// narrowed back, so that equal keys fall in the same order.
-void SortBytes(uint8_t* values, int32_t rows, int32_t rowLength, int32_t key) {
-  std::vector<int32_t> longs(values, values + static_cast<int64_t>(rows) * rowLength);
-  if (rowLength == 1)
-    HeapSortInts(rows, longs.data());
-  else
-    HeapSortRowsByInt(rows, longs.data(), rowLength, key);
-  for (size_t i = 0; i < longs.size(); ++i) values[i] = static_cast<uint8_t>(longs[i]);
+// Sorts `rows` rows of `length` values of a type the word sorts do not take (bytes, DOUBLE, two-byte
+// values): the key column's ranks are sorted by the LONG row sort with each row's number beside them, so
+// that rows of equal keys fall in the order the word sorts give them; NaN keys rank first.
+void SortByRank(const ValueRun& source, const ValueRun& destination, int32_t rows, int32_t length,
+                int32_t key) {
+  std::vector<double> values(static_cast<size_t>(rows) * length);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = ReadRunValue(source, static_cast<int32_t>(i));
+  std::vector<double> keys;
+  for (int32_t i = 0; i < rows; ++i) keys.push_back(values[static_cast<size_t>(i) * length + key]);
+  std::vector<double> order = keys;
+  std::sort(order.begin(), order.end(), [](double a, double b) {
+    return std::isnan(a) ? !std::isnan(b) : (!std::isnan(b) && a < b);
+  });
+  std::vector<int32_t> ranked(static_cast<size_t>(rows) * 2);
+  for (int32_t i = 0; i < rows; ++i) {
+    double k = keys[static_cast<size_t>(i)];
+    auto at = std::isnan(k) ? order.begin()
+                            : std::lower_bound(order.begin(), order.end(), k, [](double a, double b) {
+                                return std::isnan(a) || a < b;
+                              });
+    ranked[2 * static_cast<size_t>(i)] = static_cast<int32_t>(at - order.begin());
+    ranked[2 * static_cast<size_t>(i) + 1] = i;
+  }
+  HeapSortRowsByInt(rows, ranked.data(), 2, 0);
+  for (int32_t i = 0; i < rows; ++i) {
+    size_t from = static_cast<size_t>(ranked[2 * static_cast<size_t>(i) + 1]) * length;
+    for (int32_t k = 0; k < length; ++k)
+      StoreRunValue(destination, i * length + k, values[from + static_cast<size_t>(k)]);
+  }
 }
 
 }  // namespace
@@ -82,7 +109,6 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
     else
       r->source = GetParamType(&r->sourceCode, header[3], &sourceClass);
     r->head.executor = IsLongClass(sourceClass) ? kExecutorSpatialStatLong : kExecutorSpatialStatFloat;
-    r->byteSource = IsByteClass(sourceClass) ? 1 : 0;
   } else {
     r->resultCount = static_cast<int32_t>(header[2]);
     r->swath = GetParam(&r->swathCode, header[3]);
@@ -99,16 +125,18 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
       r->source = GetParamType(&r->sourceCode, header[4], &sourceClass);
       r->secondSource = GetParam(&r->secondSourceCode, header[5]);
     }
+    if (r->secondSource == 0) r->secondSourceCode = SteppedCode(r->secondSourceCode);
     if (IsLongClass(sourceClass)) {
       ReportError("CovSpa must use Float type source.");
       return 0;
     }
     r->head.executor = kExecutorSpatialStatFloat;
   }
+  // The source's values are stepped through, each read by the type of the variable holding it.
+  if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
   uint32_t destinationClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->resultCount, &destinationClass);
   r->longDestination = IsLongClass(destinationClass) ? 1 : 0;
-  r->byteDestination = IsByteClass(destinationClass) ? 1 : 0;
   if (r->longDestination != 0 && !IsLongClass(sourceClass)) ReportError("Dest type must be Float.");
   r->option = static_cast<uint8_t>(option);
   return AddrOf(r);
@@ -148,77 +176,77 @@ float CovarianceOfSets(int32_t n, const float* x, const float* y, float a, float
 LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
   auto* r = HostPtr<SpatialStatRecord>(record);
   int32_t n = 0;
-  uint8_t* src = nullptr;
+  ValueRun src;
   if (!SwathAndSource(*r, &n, &src)) return r->head.next;
+  auto value = [&](int32_t i) { return ReadRunValue(src, i); };
   int32_t f = 0;
-  while (f < n && Invalid(FloatAt(src, f))) ++f;
+  while (f < n && Invalid(value(f))) ++f;
   int32_t valid = n - f;
-  LoggerAddr d = Evaluated(r->destination, r->destinationCode, r->resultCount);
-  if (d == 0) return r->head.next;
-  uint8_t* dst = HostPtr<uint8_t>(d);
+  ValueRun dst = ParamRunNow(r->destination, r->destinationCode, r->resultCount, &r->warned);
+  if (dst.at == 0) return r->head.next;
   if (valid == 0) {
-    StoreAt<uint32_t>(dst, kNanBits);
-    if (r->option == kSpatialMax || r->option == kSpatialMin) PutFloat(dst, 1, 1.0f);
+    StoreRunValue(dst, 0, NoValue());
+    if (r->option == kSpatialMax || r->option == kSpatialMin) StoreRunValue(dst, 1, 1.0);
     return r->head.next;
   }
   switch (r->option) {
     case kSpatialMax:
     case kSpatialMin: {
-      float best = FloatAt(src, f);
+      double best = value(f);
       int32_t position = f;
       for (int32_t i = f + 1; i < n; ++i) {
-        float v = FloatAt(src, i);
+        double v = value(i);
         if (Invalid(v)) continue;
         if (r->option == kSpatialMax ? v > best : v < best) {
           best = v;
           position = i;
         }
       }
-      PutFloat(dst, 0, best);
-      PutFloat(dst, 1, static_cast<float>(position + 1));
+      StoreRunValue(dst, 0, best);
+      StoreRunValue(dst, 1, static_cast<float>(position + 1));
       break;
     }
     case kSpatialAvg: {
-      double sum = FloatAt(src, f);
+      double sum = value(f);
       for (int32_t i = f + 1; i < n; ++i) {
-        float v = FloatAt(src, i);
+        double v = value(i);
         if (Invalid(v))
           valid -= 1;
         else
           sum += v;
       }
-      PutFloat(dst, 0, static_cast<float>(sum) / static_cast<float>(valid));
+      StoreRunValue(dst, 0, static_cast<float>(sum) / static_cast<float>(valid));
       break;
     }
     case kSpatialStdDev: {
-      float shift = FloatAt(src, f);
+      double shift = value(f);
       double s1 = 0, s2 = 0;
       for (int32_t i = f; i < n; ++i) {
-        float v = FloatAt(src, i);
+        double v = value(i);
         if (Invalid(v)) {
           valid -= 1;
           continue;
         }
-        double dv = static_cast<double>(v) - shift;
+        double dv = v - shift;
         s1 += dv;
         s2 += dv * dv;
       }
       auto f1 = static_cast<float>(s1);
       auto f2 = static_cast<float>(s2);
       auto k = static_cast<float>(valid);
-      PutFloat(dst, 0, std::sqrt(std::fabs(k * f2 - f1 * f1)) / k);
+      StoreRunValue(dst, 0, std::sqrt(std::fabs(k * f2 - f1 * f1)) / k);
       break;
     }
     case kSpatialRms: {
       double sum = 0;
       for (int32_t i = f; i < n; ++i) {
-        float v = FloatAt(src, i);
+        double v = value(i);
         if (Invalid(v))
           valid -= 1;
         else
-          sum += static_cast<double>(v) * v;
+          sum += v * v;
       }
-      PutFloat(dst, 0, static_cast<float>(std::sqrt(sum / valid)));
+      StoreRunValue(dst, 0, static_cast<float>(std::sqrt(sum / valid)));
       break;
     }
     case kSpatialCov: {
@@ -226,19 +254,21 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
       auto reps = static_cast<int32_t>(std::min<int64_t>(m, INT32_MAX));
       float a = r->reciprocal;
       float b = r->reciprocalSquared;
-      LoggerAddr second = 0;
+      ValueRun second;
       if (r->swathDynamic != 0) {
-        second = EvaluateExpression(r->secondSourceCode, reps, 0);
+        second = ParamRunNow(0, r->secondSourceCode, reps, &r->warned);
         a = 1.0f / static_cast<float>(n);
         b = a * a;
       } else {
-        second = Evaluated(r->secondSource, r->secondSourceCode, reps);
+        second = ParamRunNow(r->secondSource, r->secondSourceCode, reps, &r->warned);
       }
-      if (second == 0 || !HoldsValues(second, m)) return r->head.next;
-      const auto* x = reinterpret_cast<const float*>(src);
-      const auto* y = HostPtr<const float>(second);
+      if (!RunHolds(second, reps - 1) || m != reps) return r->head.next;
+      std::vector<float> x(static_cast<size_t>(n));
+      std::vector<float> y(static_cast<size_t>(m));
+      for (int32_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = static_cast<float>(value(i));
+      for (int32_t i = 0; i < reps; ++i) y[static_cast<size_t>(i)] = static_cast<float>(ReadRunValue(second, i));
       for (int32_t k = 0; k < r->resultCount; ++k)
-        PutFloat(dst, k, CovarianceOfSets(n, x, y + static_cast<int64_t>(k) * n, a, b));
+        StoreRunValue(dst, k, CovarianceOfSets(n, x.data(), y.data() + static_cast<int64_t>(k) * n, a, b));
       break;
     }
     default:
@@ -250,28 +280,17 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
 LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
   auto* r = HostPtr<SpatialStatRecord>(record);
   int32_t n = 0;
-  uint8_t* src = nullptr;
+  ValueRun src;
   if (!SwathAndSource(*r, &n, &src)) return r->head.next;
-  LoggerAddr d = Evaluated(r->destination, r->destinationCode, r->resultCount);
-  if (d == 0) return r->head.next;
-  uint8_t* dst = HostPtr<uint8_t>(d);
+  ValueRun dst = ParamRunNow(r->destination, r->destinationCode, r->resultCount, &r->warned);
+  if (dst.at == 0) return r->head.next;
   bool toLong = r->longDestination != 0;
-  // A byte destination takes the low byte of each integer result, one byte a result.
-  auto putLong = [&](int32_t i, int32_t v) {
-    if (r->byteDestination != 0)
-      dst[i] = static_cast<uint8_t>(v);
-    else
-      PutLong(dst, i, v);
-  };
+  // An integer destination takes each result as an integer (a byte its low byte), a FLOAT or DOUBLE one
+  // the float.
   auto put = [&](int32_t i, double v) {
-    if (toLong)
-      putLong(i, static_cast<int32_t>(std::trunc(v)));
-    else
-      PutFloat(dst, i, static_cast<float>(v));
+    StoreRunValue(dst, i, toLong ? std::trunc(v) : static_cast<float>(v));
   };
-  // A byte source is read one zero-extended byte an element.
-  bool bytes = r->byteSource != 0;
-  auto value = [&](int32_t i) { return bytes ? int32_t{src[i]} : LongAt(src, i); };
+  auto value = [&](int32_t i) { return IntegerAt(src, i); };
   switch (r->option) {
     case kSpatialMax:
     case kSpatialMin: {
@@ -284,22 +303,17 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
           position = i;
         }
       }
-      if (toLong) {
-        putLong(0, best);
-        putLong(1, position + 1);
-      } else {
-        PutFloat(dst, 0, static_cast<float>(best));
-        PutFloat(dst, 1, static_cast<float>(position + 1));
-      }
+      put(0, best);
+      put(1, position + 1);
       break;
     }
     case kSpatialAvg: {
       int64_t sum = 0;
       for (int32_t i = 0; i < n; ++i) sum += value(i);
       if (toLong)
-        putLong(0, static_cast<int32_t>(sum / n));
+        put(0, static_cast<double>(sum / n));
       else
-        PutFloat(dst, 0, static_cast<float>(static_cast<double>(sum)) / static_cast<float>(n));
+        put(0, static_cast<float>(static_cast<double>(sum)) / static_cast<float>(n));
       break;
     }
     case kSpatialStdDev: {
@@ -313,8 +327,7 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
       }
       auto diff = static_cast<int64_t>(static_cast<uint64_t>(n) * s2 - s1 * s1);
       float root = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(diff))));
-      float result = root / static_cast<float>(n);
-      put(0, result);
+      put(0, root / static_cast<float>(n));
       break;
     }
     case kSpatialRms: {
@@ -323,8 +336,7 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
         int64_t v = value(i);
         sum += static_cast<uint64_t>(v * v);
       }
-      auto result = static_cast<float>(std::sqrt(static_cast<double>(static_cast<int64_t>(sum)) / n));
-      put(0, result);
+      put(0, static_cast<float>(std::sqrt(static_cast<double>(static_cast<int64_t>(sum)) / n)));
       break;
     }
     default:
@@ -391,8 +403,8 @@ int32_t CheckSortShape(const SortSpaRecord* record, int32_t* rowLength, int32_t*
     rows = std::min(rows, dim(d->d1));
   }
   if (length < 1) return kSortShapeFailed;
-  // Elements are words, or single bytes for a byte (UINT1) array.
-  int64_t unit = s->type == kTypeUint1 ? 1 : 4;
+  // Elements are as wide as the source's declared type (a byte, a word, a DOUBLE).
+  int64_t unit = TypedValueRun(*source, static_cast<DataType>(s->type), 0, false, nullptr).size;
   int64_t sourceEnd = VariableEndAddress(*source);
   int64_t sourceStart = (sourceEnd - s->bytes) / unit * unit;
   int64_t index = (int64_t{*source} - sourceStart) / unit;
@@ -413,12 +425,12 @@ LoggerAddr ExecSortSpa(LoggerAddr record) {
   LoggerAddr source = Evaluated(r->source, r->sourceCode, 0);
   LoggerAddr destination = Evaluated(r->destination, r->destinationCode, 0);
   if (source == 0 || destination == 0) return r->head.next;
-  bool longs = (r->destinationClass & kClassLong) != 0;
-  int64_t unit = (r->destinationClass & kClassByte) != 0 ? 1 : 4;
+  int32_t rows = r->count;
+  int32_t length = 1;
+  int32_t key = 0;
   if (r->dimension != 0) {
-    int32_t rows = r->count;
-    int32_t length = r->rowLength;
-    int32_t key = r->keyColumn;
+    length = r->rowLength;
+    key = r->keyColumn;
     // Addresses known only at run time take their shape on every run: the source row start moves.
     if (length == 0 || r->source == 0 || r->destination == 0) {
       rows = CheckSortShape(r, &length, &key, destination, &source);
@@ -433,31 +445,32 @@ LoggerAddr ExecSortSpa(LoggerAddr record) {
         r->source = source;
       }
     }
-    int64_t bytes = int64_t{rows} * length * unit;
-    if (source != destination)
-      std::memmove(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(source), static_cast<size_t>(bytes));
-    if (unit == 1)
-      SortBytes(HostPtr<uint8_t>(destination), rows, length, key);
-    else if (longs)
+  }
+  // Both runs by their declared types, bounded by their variables' ends.
+  ValueRun from = ParamValueRun(source, r->destinationClass, nullptr);
+  ValueRun to = ParamValueRun(destination, r->destinationClass, nullptr);
+  if (!from.variable || !to.variable) return r->head.next;
+  if (r->dimension == 0) rows = std::min({rows, from.count, to.count});
+  int64_t values = int64_t{rows} * length;
+  if (rows < 1 || values > from.count || values > to.count) return r->head.next;
+  bool words = from.type == to.type && (from.type == kTypeFloat || from.type == kTypeLong ||
+                                        from.type == kTypeBoolean);
+  if (!words) {
+    SortByRank(from, to, rows, length, key);
+    return r->head.next;
+  }
+  if (source != destination)
+    std::memmove(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(source), static_cast<size_t>(values * 4));
+  bool longs = from.type != kTypeFloat;
+  if (r->dimension != 0) {
+    if (longs)
       HeapSortRowsByInt(rows, HostPtr<int32_t>(destination), length, key);
     else
       HeapSortRowsByFloat(rows, HostPtr<float>(destination), length, key);
-    return r->head.next;
+  } else if (longs) {
+    HeapSortInts(rows, HostPtr<int32_t>(destination));
+  } else {
+    HeapSortFloats(rows, HostPtr<float>(destination));
   }
-  // The run is bounded by both variables' ends.
-  int64_t sourceEnd = VariableEndAddress(source);
-  int64_t destinationEnd = VariableEndAddress(destination);
-  int64_t n = r->count;
-  n = std::min(n, (sourceEnd - int64_t{source}) / unit);
-  n = std::min(n, (destinationEnd - int64_t{destination}) / unit);
-  if (sourceEnd == 0 || destinationEnd == 0 || n < 1) return r->head.next;
-  if (source != destination)
-    std::memmove(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(source), static_cast<size_t>(n * unit));
-  if (unit == 1)
-    SortBytes(HostPtr<uint8_t>(destination), static_cast<int32_t>(n), 1, 0);
-  else if (longs)
-    HeapSortInts(static_cast<int32_t>(n), HostPtr<int32_t>(destination));
-  else
-    HeapSortFloats(static_cast<int32_t>(n), HostPtr<float>(destination));
   return r->head.next;
 }

@@ -30,8 +30,8 @@ struct SpatialStatRecord {
   int32_t resultCount;    // values written per destination
   uint8_t option;         // SpatialOption
   uint8_t longDestination;  // a LONG or byte destination: integer results
-  uint8_t byteSource;       // the source's elements are bytes (UINT1)
-  uint8_t byteDestination;  // the destination's elements are bytes: each result's low byte
+  uint8_t warned;           // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(SpatialStatRecord) == 64);
 static_assert(offsetof(SpatialStatRecord, reciprocal) == 36);

@@ -1,11 +1,16 @@
 #include "statements/run_values.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 
+#include "base/compile_state.h"
 #include "base/host_platform.h"
 #include "base/numeric.h"
 #include "expr/bounds_warning.h"
+#include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "statements/param_access.h"
 #include "values/address_lookup.h"
 #include "values/fp2.h"
@@ -13,6 +18,11 @@
 #include "values/variables.h"
 
 namespace {
+
+// The once-only flags of records that have no byte of their own for one.
+std::unordered_map<LoggerAddr, uint8_t> recordWarned;
+void ForgetRecordWarned() { recordWarned.clear(); }
+CompileStateReset gRecordWarnedReset(&ForgetRecordWarned);
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
@@ -52,6 +62,41 @@ DataType TypeOfClass(uint32_t typeClass) {
   if ((typeClass & kFieldClassDouble) != 0) return kTypeDouble;
   if ((typeClass & kFieldClassLong) != 0) return kTypeLong;
   return kTypeFloat;
+}
+
+// The type class of the value a compiled code gives: a constant's, a short form's element, or the end
+// operation's.
+uint32_t CodeValueClass(LoggerAddr code) {
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  uint32_t op = OpOf(ops[0]);
+  if ((op & kOpBaseMask) != kOpConstantFollows) {
+    int32_t words = MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords;
+    if (words < 1) return 0;
+    op = OpOf(ops[words - 1]);
+    if ((op & kOpBaseMask) != kOpEnd && words > kVarRecordWords) op = OpOf(ops[words - kVarRecordWords]);
+  }
+  if ((op & kOpText) != 0) return kFieldClassText;
+  if ((op & kOpDouble) != 0) return kFieldClassDouble;
+  if ((op & kOpByte) != 0) return kFieldClassByte;
+  return (op & kOpLong) != 0 ? kFieldClassLong : 0;
+}
+
+// The short form (the element's address) of a load of a variable or element; 0 for any other operation.
+uint32_t ShortFormOf(uint32_t op) {
+  constexpr uint32_t kShort[4] = {kOpShort0, kOpShort1, kOpShort2, kOpShort3};
+  for (uint32_t n = 0; n < 4; ++n) {
+    if (op == kOpLoadLongAsFloat0 + n || op == kOpLoadLongAsDouble0 + n) return kShort[n] | kOpLong;
+    if (op == kOpLoadFloatAsDouble0 + n) return kShort[n];
+  }
+  if ((op & kOpText) != 0) return 0;
+  uint32_t flags = op & (kOpLong | kOpDouble | kOpByte);
+  switch (op & ~flags) {
+    case kOpLoad0: return kShort[0] | flags;
+    case kOpLoad1: return kShort[1] | flags;
+    case kOpLoad2: return kShort[2] | flags;
+    case kOpLoad3: return kShort[3] | flags;
+    default: return 0;
+  }
 }
 
 void Warn(const ValueRun& run) {
@@ -152,4 +197,41 @@ bool RunFits(const ValueRun& run, int32_t count) {
   if (run.at != 0 && count <= run.count) return true;
   if (run.at != 0) Warn(run);
   return false;
+}
+
+uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
+
+ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {
+  LoggerAddr at = fixed != 0 ? fixed : (code != 0 ? EvaluateExpression(code, reps, 0) : 0);
+  ValueRun run = ParamValueRun(at, 0, warned);
+  // A value that no variable holds has the type its code gives; a parameter word that holds its value's
+  // address directly has no code to read a class from.
+  if (at != 0 && !run.variable && code != 0 && code != fixed) run = ParamValueRun(at, CodeValueClass(code), warned);
+  return run;
+}
+
+LoggerAddr SteppedCode(LoggerAddr code) {
+  if (code == 0) return code;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  int32_t words = MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords;
+  // The variable's record, then one conversion and the end operation.
+  int32_t record = words - 2 - kVarRecordWords;
+  if (record < 0 || (OpOf(ops[words - 1]) & kOpBaseMask) != kOpEnd) return code;
+  uint32_t conversion = OpOf(ops[words - 2]);
+  if (conversion != kOpLongToFloat && conversion != kOpDoubleToFloat) return code;
+  uint32_t shortForm = ShortFormOf(OpOf(ops[record]));
+  if (shortForm == 0) return code;
+  // A whole variable's load is the code alone; an element's follows its indices. The record's count is
+  // the product of its dimensions, which no other word of a code is likely to mimic.
+  const uint32_t* r = ops + record;
+  uint64_t elements = uint64_t{r[kVarD1]} * r[kVarD2] * r[kVarD3];
+  bool whole = (shortForm & kOpBaseMask) == kOpShort0;
+  if ((whole && record != 0) || (!whole && record == 0) || elements == 0 || elements != r[kVarCount])
+    return code;
+  int32_t kept = record + kVarRecordWords;
+  auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + kept) * 4));
+  uint32_t* copy = block + kBlockHeaderWords;
+  std::memcpy(copy, ops, static_cast<size_t>(kept) * sizeof(uint32_t));
+  copy[record] = (copy[record] & ~kOpMask) | shortForm;
+  return AddrOf(copy);
 }

@@ -57,3 +57,20 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value);
 // True when `count` values from the start all lie inside the run; otherwise the once-only warning is
 // given (for an executor that writes nothing unless everything fits).
 bool RunFits(const ValueRun& run, int32_t count);
+
+// The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
+// layout is fixed), kept for the record's address until the next compile.
+uint8_t* RecordWarnedFlag(LoggerAddr record);
+
+// The run a parameter gives now: `fixed` when its place was known while compiling, else its code
+// evaluated for `reps` values (no run when the evaluation stopped: an element out of bounds has given its
+// once-only warning). A constant's slot or an expression's result holds one value, of the type its code
+// gives it.
+ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned);
+
+// For a parameter whose values an executor steps through although it was compiled for one value: a lone
+// LONG, byte or DOUBLE variable or element, converted to the one FLOAT the parameter takes, is a load and
+// a conversion whose result holds one value. This gives a code of its own that names that element
+// instead (made once, while compiling), so that the executor reaches the variable and reads each value by
+// its declared type; any other code is given back as it is.
+LoggerAddr SteppedCode(LoggerAddr code);

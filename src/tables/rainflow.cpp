@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/handlers/rainflow.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "program/program_services.h"
@@ -311,10 +313,15 @@ void FollowLevels(LevelCrossingRecord* r, CrossingCounter& counter, float x, flo
   }
 }
 
-// The values of a parameter of several values: its address, else its code evaluated for them.
-const float* ParamValues(LoggerAddr address, LoggerAddr code, int32_t values) {
-  if (address == 0 && code != 0) address = EvaluateExpression(code, values > 1 ? values : 0, 0);
-  return HostPtr<const float>(address);
+// The values of a parameter of several values (Levels, SecondLimits) as floats, each read by the type of
+// the variable holding it: its address, else its code evaluated for them. A parameter that holds fewer
+// (a constant, an expression's result) gives NaN for the others; none when the evaluation stopped.
+bool ParamValues(LoggerAddr address, LoggerAddr code, int32_t values, uint8_t* warned, std::vector<float>* out) {
+  ValueRun run = ParamRunNow(address, code, values > 1 ? values : 0, warned);
+  if (run.at == 0) return false;
+  out->resize(static_cast<size_t>(values));
+  for (int32_t i = 0; i < values; ++i) (*out)[static_cast<size_t>(i)] = static_cast<float>(ReadRunValue(run, i));
+  return true;
 }
 
 }  // namespace
@@ -390,7 +397,11 @@ LoggerAddr CompileLevelCrossing(uint32_t* header) {
   uint32_t hysteresis = params.Word(0);
   int32_t form = params.Long();
   r->levels = GetParamReps(&r->levelsCode, levels, r->levelCount);
-  if (r->secondBinCount > 1) r->secondLimits = GetParamReps(&r->secondLimitsCode, secondLimits, r->secondBinCount);
+  if (r->levels == 0) r->levelsCode = SteppedCode(r->levelsCode);
+  if (r->secondBinCount > 1) {
+    r->secondLimits = GetParamReps(&r->secondLimitsCode, secondLimits, r->secondBinCount);
+    if (r->secondLimits == 0) r->secondLimitsCode = SteppedCode(r->secondLimitsCode);
+  }
   r->hysteresis = GetParam(&r->hysteresisCode, hysteresis);
   FormDigits digits = SplitFormDigits(form);
   r->unitsDigit = static_cast<uint8_t>(digits.units);
@@ -495,15 +506,15 @@ LoggerAddr RunLevelCrossing(LoggerAddr record) {
   if (DisableValue(c) == 0) {
     bool second = r->secondBinCount > 1;
     LoggerAddr source = SourceValues(c, second ? 2 : 1);
-    const float* levels = ParamValues(r->levels, r->levelsCode, r->levelCount);
-    if (source != 0 && levels != nullptr) {
+    uint8_t* warned = RecordWarnedFlag(record);
+    std::vector<float> levels;
+    if (source != 0 && ParamValues(r->levels, r->levelsCode, r->levelCount, warned, &levels)) {
       float x = LoadAt<float>(HostPtr<float>(source));
-      if (second) {
-        const float* limits = ParamValues(r->secondLimits, r->secondLimitsCode, r->secondBinCount);
-        if (limits != nullptr) MoveSecondIndex(r, limits, LoadAt<float>(HostPtr<float>(source) + 1));
-      }
+      std::vector<float> limits;
+      if (second && ParamValues(r->secondLimits, r->secondLimitsCode, r->secondBinCount, warned, &limits))
+        MoveSecondIndex(r, limits.data(), LoadAt<float>(HostPtr<float>(source) + 1));
       bool rising = r->modeTwo != 0 ? x >= 0 : r->hundredsDigit != 0;
-      CrossingCounter counter(r, levels, rising);
+      CrossingCounter counter(r, levels.data(), rising);
       FollowLevels(r, counter, x, ReadFloatParam(r->hysteresis, r->hysteresisCode));
     }
   }

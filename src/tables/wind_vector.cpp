@@ -10,6 +10,7 @@
 #include "statements/handlers/wind_vector.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "program/program_services.h"
@@ -71,17 +72,6 @@ void CloseSubInterval(const WindVectorRecord& r, float* s, int32_t& subCount) {
   subCount = 0;
 }
 
-float ReadSource2(const WindVectorRecord& r, const uint8_t* at) {
-  switch (r.source2Type) {
-    case 1:
-      return static_cast<float>(LoadAt<int32_t>(at));
-    case 2:
-      return static_cast<float>(LoadAt<double>(at));
-    default:
-      return LoadAt<float>(at);
-  }
-}
-
 }  // namespace
 
 float WindDegrees(float radians) {
@@ -109,10 +99,8 @@ LoggerAddr CompileWindVector(uint32_t* header) {
   uint32_t* after = WordsAfterSource(header, 6);
   if (after == nullptr) return kStopPass2;
   r->source2 = GetParamReps(&r->source2Code, after[0], std::max(reps, 1));
-  if ((ParamTypeFlags & kParamDouble) != 0)
-    r->source2Type = 2;
-  else if ((ParamTypeFlags & kParamLong) != 0)
-    r->source2Type = 1;
+  // Source2 is stepped through the reps, each value read by the type of the variable holding it.
+  if (r->source2 == 0) r->source2Code = SteppedCode(r->source2Code);
   r->subInterval = static_cast<int32_t>(after[3]);
   auto sensorKind = static_cast<int32_t>(after[4]);
   auto option = static_cast<int32_t>(after[5]);
@@ -216,19 +204,19 @@ void AddWindSample(const WindVectorRecord& r, float a, float b, float* s, int32_
 
 // One scan's samples of every rep that is not disabled, each rep's pair from the two sources. Without an
 // output this scan, a full sub-interval is closed as it fills.
-void AddWindSamples(const WindVectorRecord& r, int32_t reps, bool perRep, bool outputDue) {
+void AddWindSamples(WindVectorRecord& r, int32_t reps, bool perRep, bool outputDue) {
   const OutputCommon& c = r.common;
   auto* sums = HostPtr<float>(r.sums);
   auto* counts = HostPtr<int32_t>(r.counts);
   auto* subCounts = HostPtr<int32_t>(r.subCounts);
   ProcessSource source(c);
-  LoggerAddr second = r.source2;
-  if (second == 0 && r.source2Code != 0) second = EvaluateExpression(r.source2Code, reps > 1 ? reps : 0, 0);
-  int32_t secondSize = r.source2Type == 2 ? 8 : 4;
-  for (int32_t rep = 0; rep < reps && source.Valid() && second != 0; ++rep, source.Next()) {
+  // A Source2 that holds fewer values than the reps (a constant, an expression's result) gives NaN for
+  // the others.
+  ValueRun second = ParamRunNow(r.source2, r.source2Code, reps > 1 ? reps : 0, &r.warned);
+  for (int32_t rep = 0; rep < reps && source.Valid() && second.at != 0; ++rep, source.Next()) {
     if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
     auto a = static_cast<float>(source.Read());
-    float b = ReadSource2(r, HostPtr<const uint8_t>(second + static_cast<LoggerAddr>(rep * secondSize)));
+    auto b = static_cast<float>(ReadRunValue(second, rep));
     float* s = sums + static_cast<ptrdiff_t>(rep) * r.sumsPerRep;
     int32_t n = ++counts[rep];
     AddWindSample(r, a, b, s, subCounts[rep]);

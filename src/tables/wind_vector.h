@@ -25,7 +25,7 @@ struct WindVectorRecord {
   uint8_t option;
   uint8_t sensorKind;  // 0 speed and direction, else orthogonal components
   uint8_t sequence;
-  uint8_t source2Type;  // how the second source is read: 0 FLOAT, 1 LONG, 2 DOUBLE
+  uint8_t warned;  // the once-only bounds warning was given
 };
 static_assert(sizeof(WindVectorRecord) == 38 * 4);
 static_assert(offsetof(WindVectorRecord, sums) == 28 * 4);

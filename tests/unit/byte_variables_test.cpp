@@ -326,8 +326,8 @@ TEST_F(ByteVariablesTest, AnAliasReachesNoFurtherThanItsTarget) {
 //   SortSpa (S(1), 8, S(1)): 5, 3, 200, 1, 9, 9, 7, 2 sorted as the values 0..255 they hold.
 //   StdDevSpa (SD, 4, U(1)) over 10, 20, 30, 40: shift 10, sums 60 and 1400, sqrt(4 x 1400 - 60 x 60) / 4.
 //   Twice (U(3)): the byte 30 as the Function's byte parameter, 60.
-//   CovSpa (CV, 1, 4, U(1), U(5)): its sets are FLOAT; an integer array, byte or LONG, gives one
-//   converted value and no run of values, so nothing is computed and CV keeps -1.
+//   CovSpa (CV, 1, 4, U(1), U(5)): each set read byte by byte, 10..40 against 50..80: the sums
+//   xy = 500 + 1200 + 2100 + 3200 = 7000, x = 100, y = 260; 7000 x 0.25 - 100 x 260 x 0.0625 = 125.
 //   Average, Maximum and Totalize of one call: the values 10, 20 as they are (10 + 20 for the total).
 TEST_F(ByteVariablesTest, OtherInstructionsTakeByteArraysByTheByte) {
   ASSERT_EQ(Compile("Public U(8) As UINT1, UN As Long, V(8) As UINT1, VN As Long, E(6) As UINT1, EN As Long\r\n"
@@ -365,7 +365,7 @@ TEST_F(ByteVariablesTest, OtherInstructionsTakeByteArraysByTheByte) {
   EXPECT_EQ(Get<int32_t>("SN"), 44);
   EXPECT_EQ(Get<float>("SD"), static_cast<float>(std::sqrt(2000.0)) / 4.0f);
   EXPECT_EQ(Get<int32_t>("F"), 60);
-  EXPECT_EQ(Get<float>("CV"), -1.0f);
+  EXPECT_EQ(Get<float>("CV"), 125.0f);
   std::vector<uint8_t> r = NewestRecord("Out");
   ASSERT_EQ(r.size(), 8u + 8u + 4u);
   EXPECT_EQ(At<float>(r, 0), 10.0f);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/memory.h"
+#include "program_run_fixture.h"
 
 namespace {
 
@@ -51,20 +52,13 @@ TEST(HydraProbe, HelperFormulas) {
   EXPECT_FLOAT_EQ(BulkConductivity(1.0f / 1.011f, 1.0f), 0.42f * 0.9298f);
 }
 
-TEST(HydraProbe, FirstElementHoldsTheSoilTypeWhateverTheVoltages) {
-  auto* r = static_cast<HydraProbeRecord*>(MemAlloc(sizeof(HydraProbeRecord)));
-  auto* source = static_cast<float*>(MemAlloc(4 * 4));  // all zero: no valid reading
-  auto* destination = static_cast<float*>(MemAlloc(11 * 4));
-  r->source = AddrOf(source);
-  r->destination = AddrOf(destination);
-  r->soilType = 3;
-  r->variant = 1;
-  r->head.next = 0x12340;
-  EXPECT_EQ(ExecHydraProbe(AddrOf(r)), 0x12340u);
-  EXPECT_EQ(destination[0], 3.0f);
-  MemFree(r);
-  MemFree(source);
-  MemFree(destination);
+class HydraProbeRun : public ProgramRunTest {};
+
+TEST_F(HydraProbeRun, FirstElementHoldsTheSoilTypeWhateverTheVoltages) {
+  // All voltages zero: no valid reading, but element 1 is the soil type all the same.
+  ASSERT_EQ(CompileBody("Public V(4), Out(11)", "HydraProbe (Out(),V(),1,3,1,0)"), "");
+  EXPECT_EQ(RunAll(kExecutorHydraProbe), 1u);
+  EXPECT_EQ(Get<float>("Out"), 3.0f);
 }
 
 }  // namespace

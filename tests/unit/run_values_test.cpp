@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/compile_state.h"
 #include "base/memory.h"
 #include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "statements/param_access.h"
 #include "statements/run_values.h"
 #include "values/data_types.h"
@@ -61,6 +63,51 @@ TEST(RunValues, TypedRunsConvertByTheirType) {
     EXPECT_EQ(HostPtr<uint8_t>(block)[2 * run.size], 0xAB) << c.type;
   }
   MemFree(HostPtr(block));
+}
+
+// A code block as the compiler leaves it: two result words, then the code.
+LoggerAddr CodeBlock(std::initializer_list<uint32_t> words) {
+  auto* block = static_cast<uint32_t*>(MemAlloc(static_cast<int32_t>((kBlockHeaderWords + words.size()) * 4)));
+  std::copy(words.begin(), words.end(), block + kBlockHeaderWords);
+  return AddrOf(block + kBlockHeaderWords);
+}
+
+TEST(RunValues, SteppedCodeNamesTheElementAConversionReads) {
+  // A LONG array of 3 read whole and converted to one FLOAT: its load becomes the short form, which
+  // names the element; the conversion and the end go. The record's area byte stays.
+  const uint32_t record[5] = {0, 3, 3, 1, 1};
+  LoggerAddr converted = CodeBlock({0x10000 | kOpLoad0 | kOpLong, record[0], record[1], record[2], record[3],
+                                    record[4], kOpLongToFloat, kOpEnd});
+  LoggerAddr stepped = SteppedCode(converted);
+  ASSERT_NE(stepped, converted);
+  const uint32_t* ops = HostPtr<const uint32_t>(stepped);
+  EXPECT_EQ(ops[0], 0x10000u | kOpShort0 | kOpLong);
+  EXPECT_EQ(MemBlockSize(ops - kBlockHeaderWords), (kBlockHeaderWords + kVarRecordWords) * 4);
+  // A record whose count is not the product of its dimensions is no variable's: the code stays.
+  LoggerAddr odd = CodeBlock({kOpLoad0 | kOpDouble, 0, 5, 3, 1, 1, kOpDoubleToFloat, kOpEnd});
+  EXPECT_EQ(SteppedCode(odd), odd);
+  // A code that computes (here a negation before the conversion) stays as it is.
+  LoggerAddr computed = CodeBlock({kOpLoad0 | kOpLong, 0, 3, 3, 1, 1, kOpNegate | kOpLong, kOpLongToFloat, kOpEnd});
+  EXPECT_EQ(SteppedCode(computed), computed);
+}
+
+TEST(RunValues, AConstantIsReadByTheTypeItsCodeGives) {
+  // A LONG constant 5 left unconverted: its one value is 5, the next NaN.
+  LoggerAddr constant = CodeBlock({kOpConstantFollows | kOpLong, 5});
+  ValueRun run = ParamRunNow(constant + 4, constant, 2, nullptr);
+  EXPECT_FALSE(run.variable);
+  EXPECT_EQ(ReadRunValue(run, 0), 5.0);
+  EXPECT_TRUE(std::isnan(ReadRunValue(run, 1)));
+}
+
+TEST(RunValues, ARecordsWarnedFlagLastsUntilTheNextCompile) {
+  uint8_t* first = RecordWarnedFlag(0x20000);
+  EXPECT_EQ(*first, 0);
+  *first = 1;
+  EXPECT_EQ(RecordWarnedFlag(0x20000), first);
+  EXPECT_EQ(*RecordWarnedFlag(0x20004), 0);
+  ResetCompileState();
+  EXPECT_EQ(*RecordWarnedFlag(0x20000), 0);
 }
 
 }  // namespace

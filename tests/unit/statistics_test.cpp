@@ -88,12 +88,14 @@ TEST_F(SpatialTest, CompileErrors) {
   }
 }
 
-TEST_F(SpatialTest, ARunThatIsNoVariableIsNotRead) {
-  // The first set converts its LONG values: its code gives one result value, not a run of three.
+TEST_F(SpatialTest, ALongFirstSetIsReadByItsOwnType) {
+  // The first set's code converts L(1) to one FLOAT; the run steps L element by element all the same:
+  // x = 1, 2, 3 against y = 2, 4, 6: sums xy 28, x 6, y 12; 28 / 3 - 6 x 12 / 9 = 4 / 3.
   ASSERT_EQ(CompileBody("Dim L(3) As Long, F(3), C = 7", "CovSpa (C, 1, 3, L(1), F(1))"), "");
-  Set<float>("C", {7.0f});
+  Set<int32_t>("L", {1, 2, 3});
+  Set<float>("F", {2, 4, 6});
   RunAll(kExecutorSpatialStatFloat);
-  EXPECT_EQ(Get<float>("C"), 7.0f);
+  EXPECT_NEAR(Get<float>("C"), 4.0f / 3.0f, 1e-6);
 }
 
 TEST_F(SpatialTest, SortSpaSortsElementsOrRowsByTheKeyColumn) {
