@@ -103,7 +103,20 @@ void Warn(const ValueRun& run) {
   WarnOutOfBounds(run.warned, run.variable ? nullptr : kNotAVariable, run.variable ? run.at : 0);
 }
 
+void StampNothing(LoggerAddr, LoggerAddr) {}
+
 }  // namespace
+
+LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
+  *descriptor = 0;
+  if (address == 0) return 0;
+  auto* stamp = gStampRecordService;
+  gStampRecordService = &StampNothing;
+  LoggerAddr runEnd = 0;
+  LoggerAddr end = VariableBoundsByAddress(address, &runEnd, descriptor);
+  gStampRecordService = stamp;
+  return runEnd != 0 ? runEnd : end;
+}
 
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned) {
   ValueRun run;
@@ -119,11 +132,9 @@ ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variabl
 
 ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned) {
   if (at == 0) return TypedValueRun(0, TypeOfClass(typeClass), 0, false, warned);
-  LoggerAddr runEnd = 0;
   LoggerAddr descriptor = 0;
-  LoggerAddr end = VariableBoundsByAddress(at, &runEnd, &descriptor);
+  LoggerAddr end = RunBoundsByAddress(at, &descriptor);
   if (end == 0 || descriptor == 0) return TypedValueRun(at, TypeOfClass(typeClass), 1, false, warned);
-  if (runEnd != 0) end = runEnd;
   const auto* d = HostPtr<const FieldRecord>(descriptor);
   int32_t size = NumericSize(d->type);
   ValueRun run = TypedValueRun(at, size > 0 ? d->type : TypeOfClass(typeClass), 0, true, warned);

@@ -36,6 +36,11 @@ struct ValueRun {
 // compiling); elsewhere, one value of the type the class names (DOUBLE, LONG, a byte or FLOAT).
 ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned);
 
+// The end of the variable, or of the run of same-type structure fields, that holds `address` (0 when
+// none), with its descriptor. A run-time look only: unlike the compile-time lookups it stamps no
+// structure record, since reading a value changes nothing.
+LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor);
+
 // The run for the element type given outright (a destination whose words were sized by the caller).
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned);
 

@@ -12,6 +12,7 @@
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "program/program_services.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 #include "tables/data_table.h"
 #include "values/data_types.h"
@@ -273,6 +274,9 @@ ProcessSource::ProcessSource(const OutputCommon& c) {
     return;
   }
   type_ = ProcessSourceType(c);
+  LoggerAddr descriptor;
+  LoggerAddr end = RunBoundsByAddress(address, &descriptor);
+  if (end != 0) end_ = HostPtr<const uint8_t>(end);
   if (c.sourceField != 0 && !IsTableInfoCode(c.sourceField)) {
     const auto* f = HostPtr<const FieldRecord>(c.sourceField);
     size_t size = static_cast<size_t>(std::max(1, ElementSize(f)));
@@ -340,7 +344,10 @@ double ProcessSource::Read() const {
 void ProcessSource::Next() {
   if (at_ == nullptr) return;
   at_ += size_;
-  if (table_ == nullptr) return;
+  if (table_ == nullptr) {
+    if (end_ != nullptr && at_ + size_ > end_) at_ = nullptr;
+    return;
+  }
   if (++element_ < elements_) return;
   ++field_;
   EnterField();

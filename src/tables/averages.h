@@ -55,7 +55,8 @@ void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count);
 int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep);
 
 // The source elements in order: a variable's elements, a table field's, or, for a whole-record source,
-// field by field through the record and on into the record before it.
+// field by field through the record and on into the record before it. A source that lies in a variable
+// ends with it: past its last element the source is no longer valid.
 class ProcessSource {
  public:
   explicit ProcessSource(const OutputCommon& c);
@@ -73,6 +74,8 @@ class ProcessSource {
   void EnterField();
 
   const uint8_t* at_ = nullptr;
+  // The end of the variable or field run a plain source lies in: no element at or past it is read.
+  const uint8_t* end_ = nullptr;
   DataType type_ = 0;
   int32_t size_ = 4;
   int32_t textLength_ = 0;

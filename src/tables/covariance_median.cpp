@@ -1,6 +1,7 @@
 #include "tables/covariance_median.h"
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -24,14 +25,6 @@
 namespace {
 
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
-
-// Source elements the variable holds from the first one used on, for a source that lies in a variable.
-int64_t ElementsFromFirst(const OutputCommon& c) {
-  if (c.sourceField == 0 || IsTableInfoCode(c.sourceField)) return 1;
-  const auto* f = HostPtr<const FieldRecord>(c.sourceField);
-  int64_t elements = f->type == kTypeString ? f->count / std::max(1, InnermostDimension(f)) : f->count;
-  return elements - std::max(c.firstIndex, 1) + 1;
-}
 
 bool IntegerSource(DataType type) {
   switch (type) {
@@ -65,19 +58,12 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   if (after == nullptr) return kStopPass2;
   auto n = static_cast<int32_t>(header[1]);
   auto count = static_cast<int32_t>(after[2]);
-  bool usable = true;
-  if (n < 1) {
-    ReportError("Illegal Reps %d", n);
-    usable = false;
-  }
-  if (count < 1) {
-    ReportError("Illegal CovarianceCount %d", count);
-    usable = false;
-  } else if (usable && count > static_cast<int64_t>(n) * (n + 1) / 2) {
+  // A count or an n below 1 is not refused: it gives no values to keep, and the executor reads and
+  // writes none.
+  if (count > static_cast<int64_t>(n) * (n + 1) / 2)
     ReportError("Number of covariances %d too large for number of source %d.", count, n);
-  }
-  // Counts that would size the working storage wrongly leave no record; compiling goes on.
-  if (!usable) return 0;
+  // A count below 0 is not refused either; it counts as none.
+  count = std::max(count, 0);
   r->valueCount = n;
   r->workLength = ClampToInt(12 * static_cast<int64_t>(n) + 4 * static_cast<int64_t>(count));
   OutputCommon& c = r->common;
@@ -88,10 +74,6 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   header[1] = 1;
   int32_t fields = SetupOutputInstruction(&c);
   if (fields < 0) return kStopPass2;
-  // The n source values are read together: they must lie in the source variable.
-  if (n > 1 && ElementsFromFirst(c) < n)
-    ReportError("Variable %s, index %d, reps %d, out of bounds.",
-                FieldName(HostPtr<const FieldRecord>(c.sourceField)), c.firstIndex, n);
   return AddrOf(r);
 }
 
@@ -110,10 +92,6 @@ LoggerAddr CompileMedian(uint32_t* header) {
   if (after == nullptr) return kStopPass2;
   r->sampleCount = static_cast<int32_t>(after[0]);
   RemoveWordAfterSource(after, 0, 3);
-  if (r->sampleCount < 1) {
-    ReportError("Illegal SampleCount %d", r->sampleCount);
-    return 0;
-  }
   c.workBytes = ClampToInt(4 * static_cast<int64_t>(r->sampleCount));
   c.statement = AddrOf(header);
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
@@ -171,7 +149,8 @@ LoggerAddr RunCovariance(LoggerAddr record) {
   float* cross = work + 3 * static_cast<ptrdiff_t>(n);
 
   if (perRep || ProcessDisableValue(c, 0) == 0) {
-    std::vector<float> x(static_cast<size_t>(n));
+    // A value that the source variable does not hold is a NaN.
+    std::vector<float> x(static_cast<size_t>(n), std::numeric_limits<float>::quiet_NaN());
     std::vector<char> disabled(static_cast<size_t>(n));
     ProcessSource source(c);
     for (int32_t i = 0; i < n && source.Valid(); ++i, source.Next()) {
@@ -227,13 +206,15 @@ LoggerAddr RunMedian(LoggerAddr record) {
   auto* buffers = HostPtr<uint8_t>(r->buffers);
   auto* counts = HostPtr<int32_t>(r->counts);
   auto* full = HostPtr<int32_t>(r->full);
-  if (buffers == nullptr || counts == nullptr || r->sampleCount < 1) return r->head.next;
+  if (counts == nullptr) return r->head.next;
   int32_t reps = r->reps;
-  int32_t size = r->sampleCount;
+  // A SampleCount below 1 keeps no sample: every output is that of no sample, and the field keeps its
+  // place in the record.
+  int32_t size = buffers != nullptr ? std::max(r->sampleCount, 0) : 0;
   bool perRep = c.disablePerRep != 0;
   bool integer = IntegerSource(ProcessSourceType(c));
 
-  if (perRep || ProcessDisableValue(c, 0) == 0) {
+  if (size > 0 && (perRep || ProcessDisableValue(c, 0) == 0)) {
     ProcessSource source(c);
     for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
       if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
@@ -256,9 +237,9 @@ LoggerAddr RunMedian(LoggerAddr record) {
   DataType type = static_cast<DataType>(c.dataType);
   bool floatOutput = type == kTypeFloat || type == kTypeFp2;
   for (int32_t rep = 0; rep < reps; ++rep) {
-    int32_t n = full[rep] != 0 ? size : counts[rep];
+    int32_t n = size == 0 ? 0 : full[rep] != 0 ? size : counts[rep];
     int32_t h = n / 2;
-    uint8_t* buffer = buffers + 4 * static_cast<ptrdiff_t>(rep) * size;
+    uint8_t* buffer = size == 0 ? nullptr : buffers + 4 * static_cast<ptrdiff_t>(rep) * size;
     if (integer) {
       auto* values = reinterpret_cast<int32_t*>(buffer);
       HeapSortInts(n, values);

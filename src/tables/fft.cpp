@@ -237,8 +237,7 @@ LoggerAddr CompileFFT(uint32_t* header) {
   r->option = optionParam % 100;
   bool raw = !spa && optionParam >= kRawOption;
   if (raw) {
-    // Without a transform N need not be a power of 2, but it counts the values stored.
-    if (!CheckCount("N", n, 1)) return 0;
+    // Without a transform N need not be a power of 2 and is not tested: an N below 1 stores no value.
   } else {
     if (n <= 0 || !std::has_single_bit(static_cast<uint32_t>(n))) {
       ReportError("FFT N must be a non-zero power of 2.");

@@ -9,6 +9,7 @@
 
 #include "base/diagnostics.h"
 #include "statements/executors.h"
+#include "statements/run_values.h"
 #include "statements/handlers/histogram.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
@@ -66,22 +67,6 @@ void RewriteWithRepsOne(uint32_t* header, int32_t movedWords) {
   header[1] = 1;
 }
 
-bool CheckCount(const char* name, int32_t value, int32_t least) {
-  if (value >= least) return true;
-  ReportError("Illegal %s %d", name, value);
-  return false;
-}
-
-bool CheckSourceValues(const OutputCommon& common, int64_t values) {
-  if (common.source == 0 || common.sourceField == 0 || IsTableInfoCode(common.sourceField)) return true;
-  const auto* f = HostPtr<const FieldRecord>(common.sourceField);
-  if (f->type == kTypeString) return true;
-  if (static_cast<int64_t>(std::max(common.firstIndex, 1)) + values - 1 <= f->count) return true;
-  ReportError("Variable %s, index %d, reps %d, out of bounds.", FieldName(f), common.firstIndex,
-              ClampToInt(values));
-  return false;
-}
-
 float ReadFloatParam(LoggerAddr address, LoggerAddr code) {
   if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
   return address != 0 ? LoadAt<float>(HostPtr(address)) : std::numeric_limits<float>::quiet_NaN();
@@ -134,7 +119,6 @@ LoggerAddr CompileHistogram(uint32_t* header) {
   uint32_t weight = params.Word(0);
   uint32_t low = params.Word(0);
   uint32_t high = params.Word(0);
-  bool countOk = CheckCount("BinCount", r->binCount, 1);
   r->weight = GetParam(&r->weightCode, weight);
   r->low = GetParam(&r->lowCode, low);
   r->high = GetParam(&r->highCode, high);
@@ -148,7 +132,6 @@ LoggerAddr CompileHistogram(uint32_t* header) {
   FormatHistogramLimit(&low, "%.4e", texts[1], sizeof texts[1]);
   FormatHistogramLimit(&high, "%.4e", texts[2], sizeof texts[2]);
   FormatSuffixText(r->suffix, ",%d,%s,%s,%s", r->binCount, texts[0], texts[1], texts[2]);
-  if (!countOk) return 0;
 
   AppendProcessBuilder(&r->head);
   RewriteWithRepsOne(header, 2);
@@ -179,12 +162,9 @@ LoggerAddr CompileHistogram4D(uint32_t* header) {
   for (uint32_t& word : limits) word = params.Word(0);
 
   // The dimensions are the leading bin counts that are not 0; the first is required.
-  bool countsOk = CheckCount("BinCount1", r->binCount[0], 1);
   int64_t bins = 1;
   r->dimensions = 0;
   for (int i = 0; i < 4 && r->binCount[i] != 0; ++i) {
-    if (i > 0) countsOk = CheckCount(i == 1 ? "BinCount2" : i == 2 ? "BinCount3" : "BinCount4",
-                                     r->binCount[i], 0) && countsOk;
     if (r->binCount[i] < 0) break;
     bins = std::min<int64_t>(bins * r->binCount[i], INT32_MAX);
     ++r->dimensions;
@@ -206,7 +186,6 @@ LoggerAddr CompileHistogram4D(uint32_t* header) {
   FormatSuffixText(r->suffix, ",%d,%d,%d,%d,%s,%s,%s,%s,%s,%s,%s,%s,%s", r->binCount[0],
                 r->binCount[1], r->binCount[2], r->binCount[3], texts[0], texts[1], texts[2], texts[3],
                 texts[4], texts[5], texts[6], texts[7], texts[8]);
-  if (!countsOk) return 0;
 
   AppendProcessBuilder(&r->head);
   RewriteWithRepsOne(header, 2);
@@ -216,8 +195,6 @@ LoggerAddr CompileHistogram4D(uint32_t* header) {
   c.workBytes = ClampToInt(bins * (r->hundredsDigit != 0 ? 8 : 4));
   c.processSuffix = AddrOf(r->suffix);
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
-  // Each sample reads one source value per dimension.
-  CheckSourceValues(c, r->dimensions);
   return AddrOf(r);
 }
 
@@ -295,12 +272,13 @@ LoggerAddr RunHistogram4D(LoggerAddr record) {
   if (DisableValue(c) == 0) {
     float weight = ReadFloatParam(r->weight, r->weightCode);
     r->samples += 1;
-    LoggerAddr source = SourceValues(c, r->dimensions);
+    // One value a dimension; a value the source does not hold is a NaN, which has no bin.
+    ValueRun source = ParamValueRun(SourceValues(c, r->dimensions), 0, nullptr);
     int64_t index = 0;
-    bool dropped = source == 0;
+    bool dropped = source.at == 0;
     for (int i = 0; i < r->dimensions && !dropped; ++i) {
       int32_t n = r->binCount[i];
-      float x = LoadAt<float>(HostPtr<float>(source) + i);
+      auto x = static_cast<float>(ReadRunValue(source, i));
       int32_t bin = HistogramBin(x, ReadFloatParam(r->low[i], r->lowCode[i]),
                                  ReadFloatParam(r->high[i], r->highCode[i]), n);
       if (bin == -2 || ((bin == n || bin == -1) && r->unitsDigit != 0)) {

@@ -101,12 +101,6 @@ void FormatSuffixText(char* out, const char* format, ...) __attribute__((format(
 // one word and the freed word becomes reps 1. The words they move over must have been read already.
 void RewriteWithRepsOne(uint32_t* header, int32_t movedWords);
 
-// "Illegal %s %d" for a count below `least`; true when the count is legal.
-bool CheckCount(const char* name, int32_t value, int32_t least);
-// "Variable %s, index %d, reps %d, out of bounds." when the source variable holds fewer than `values`
-// values from the first one used; true when they fit or the source is not a variable's range.
-bool CheckSourceValues(const OutputCommon& common, int64_t values);
-
 // A FLOAT parameter read at run time: its address, else its code evaluated; NaN when neither gives one.
 float ReadFloatParam(LoggerAddr address, LoggerAddr code);
 // The DisableVar's value (its 32 bits as a FLOAT); 0 when there is none.

@@ -345,8 +345,6 @@ LoggerAddr CompileRainFlow(uint32_t* header) {
   uint32_t high = params.Word(0);
   uint32_t minRange = params.Word(0);
   int32_t form = params.Long();
-  bool countsOk = CheckCount("MeanBinCount", r->meanBinCount, 1);
-  countsOk = CheckCount("RangeBinCount", r->rangeBinCount, 1) && countsOk;
   r->low = GetParam(&r->lowCode, low);
   r->high = GetParam(&r->highCode, high);
   r->minRange = GetParam(&r->minRangeCode, minRange);
@@ -361,7 +359,10 @@ LoggerAddr CompileRainFlow(uint32_t* header) {
   FormatHistogramLimit(&minRange, "%.4e", texts[2], sizeof texts[2]);
   FormatSuffixText(r->suffix, ",%d,%d,%s,%s,%s", r->meanBinCount, r->rangeBinCount, texts[0],
                 texts[1], texts[2]);
-  if (!countsOk) return 0;
+
+  // A bin count below 0 is not refused; it counts as no bins, so that no work or field is sized from it.
+  r->meanBinCount = std::max(r->meanBinCount, 0);
+  r->rangeBinCount = std::max(r->rangeBinCount, 0);
 
   AppendProcessBuilder(&r->head);
   RewriteWithRepsOne(header, 2);
@@ -419,8 +420,6 @@ LoggerAddr CompileLevelCrossing(uint32_t* header) {
   c.workBytes = ClampToInt(cells * (r->tensDigit10 != 0 ? 8 : 4));
   c.processSuffix = AddrOf(r->suffix);
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
-  // The second value follows the first in the source.
-  if (r->secondBinCount > 1) CheckSourceValues(c, 2);
   return AddrOf(r);
 }
 

@@ -97,13 +97,14 @@ TEST_F(CovarianceMedianTest, MedianOfTheLastSamples) {
   EXPECT_EQ(Out<int32_t>(0), INT32_MIN);
 }
 
-TEST_F(CovarianceMedianTest, CountsThatWouldOverrunAreReportedAndCompilingGoesOn) {
+// Counts below 1 and a source shorter than the values read are not refused: the run time reads NaN for
+// what the source does not hold and keeps no sample for a SampleCount of 0. Sample's reps keep their check.
+TEST_F(CovarianceMedianTest, CountsBelowOneAndShortSourcesCompile) {
   EXPECT_EQ(CompileProgram("Dim A(3)\r\nDataTable (T,1,10)\r\n"
                            "Covariance (4,A(1),IEEE4,False,3)\r\nCovariance (0,A(1),IEEE4,False,3)\r\n"
                            "Covariance (2,A(1),IEEE4,False,0)\r\nMedian (1,A(1),0,IEEE4,False)\r\n"
                            "Sample (0,A(1),IEEE4)\r\nEndTable\r\nBeginProg\r\nEndProg\r\n"),
-            "line 3: Variable A, index 1, reps 4, out of bounds.\r\nline 4: Illegal Reps 0\r\n"
-            "line 5: Illegal CovarianceCount 0\r\nline 6: Illegal SampleCount 0\r\n"
+            "line 4: Number of covariances 3 too large for number of source 0.\r\n"
             "line 7: Illegal Reps 0\r\n");
 }
 

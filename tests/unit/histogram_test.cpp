@@ -127,14 +127,14 @@ TEST_F(HistogramTest, FourDimensionalBinIndex) {
   }
 }
 
-TEST_F(HistogramTest, IllegalCountsAndShortSources) {
+// Bin counts below 1 and a source shorter than the dimensions are not refused (the run time reads NaN for a
+// value the source does not hold, and a NaN has no bin).
+TEST_F(HistogramTest, CountsBelowOneAndShortSourcesCompile) {
   std::string messages = CompileProgram(
       "Dim T, A(2)\r\nDataTable (Test,1,100)\r\nHistogram (T,IEEE4,False,0,0,1,0,100)\r\n"
       "Histogram4D (T,IEEE4,False,2,-1,0,0,0,1,0,1,0,1,0,0,0,0)\r\n"
       "Histogram4D (A(2),IEEE4,False,2,2,0,0,0,1,0,1,0,1,0,0,0,0)\r\nEndTable\r\nBeginProg\r\nEndProg\r\n");
-  EXPECT_EQ(messages,
-            "line 3: Illegal BinCount 0\r\nline 4: Illegal BinCount2 -1\r\n"
-            "line 5: Variable A, index 2, reps 2, out of bounds.\r\n");
+  EXPECT_EQ(messages, "");
 }
 
 }  // namespace

@@ -161,12 +161,12 @@ TEST_F(RainFlowTest, LevelCrossingsBySignAndSecondBin) {
   EXPECT_EQ(Out(1), 1.0f);
 }
 
-TEST_F(RainFlowTest, IllegalBinCounts) {
+// Bin counts below 1 are not refused; they size no bins, so the table is left with no output field.
+TEST_F(RainFlowTest, BinCountsBelowOneSizeNoBins) {
   std::string messages = CompileProgram(
       "Dim T\r\nDataTable (Test,1,100)\r\nRainFlow (T,IEEE4,False,0,-2,0,10,0.5,0)\r\nEndTable\r\n"
       "BeginProg\r\nEndProg\r\n");
   EXPECT_EQ(messages,
-            "line 3: Illegal MeanBinCount 0\r\nline 3: Illegal RangeBinCount -2\r\n"
             "line 4: Table Test declared with no output fields.\r\n");
 }
 
