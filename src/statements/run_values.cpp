@@ -78,9 +78,14 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned) {
   LoggerAddr descriptor = 0;
   LoggerAddr end = VariableBoundsByAddress(at, &runEnd, &descriptor);
   if (end == 0 || descriptor == 0) return TypedValueRun(at, TypeOfClass(typeClass), 1, false, warned);
-  if (runEnd != 0) end = runEnd;
   const auto* d = HostPtr<const FieldRecord>(descriptor);
   int32_t size = NumericSize(d->type);
+  // The storage of a variable is rounded up to whole words: its values end with its last element.
+  int64_t elementBytes = int64_t{d->count} * size;
+  if (runEnd != 0)
+    end = runEnd;
+  else if (size > 0 && elementBytes < d->bytes)
+    end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
   ValueRun run = TypedValueRun(at, size > 0 ? d->type : TypeOfClass(typeClass), 0, true, warned);
   int64_t bytes = static_cast<int64_t>(end) - at;
   run.count = bytes > 0 ? static_cast<int32_t>(bytes / run.size) : 0;
