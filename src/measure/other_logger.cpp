@@ -137,7 +137,7 @@ LoggerAddr ExecRTCData(LoggerAddr record) {
   }
   uint32_t wide[kRtcWideValues] = {b.seconds, b.subSecond, b.year, b.month, b.day};
   for (int32_t i = 0; i < kRtcFields - 3; ++i) wide[5 + i] = b.rest[i];
-  if (IsByteElementClass(r.destinationType)) {
+  if (IsByteElementClass(HeldClass(r.destinationType, at))) {
     // A byte array takes the low byte of each value, one byte an element.
     for (int32_t i = 0; i < kRtcWideValues; ++i) HostPtr<uint8_t>(at)[i] = static_cast<uint8_t>(wide[i]);
     return r.next;

@@ -8,6 +8,7 @@
 #include "statements/handlers/running_statistics.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 
@@ -120,6 +121,8 @@ LoggerAddr ExecRunningAvg(LoggerAddr record) {
   if (ResetRequested(r->reset, r->resetCode))
     std::memset(HostPtr<void>(r->block), 0, static_cast<size_t>(r->blockSize));
   LoggerAddr c = r->countOutputCode != 0 ? Evaluated(r->countOutput, r->countOutputCode, r->reps) : 0;
+  // The counts go in by the output's declared type: a UINT1 array of the LONG class takes one byte each.
+  ValueRun counts = ParamValueRun(c, kParamLong, nullptr);
   auto* states = HostPtr<RunningState>(r->block);
   auto* rings = HostPtr<uint32_t>(r->ringStart);
   for (int32_t i = 0; i < r->reps; ++i) {
@@ -152,7 +155,7 @@ LoggerAddr ExecRunningAvg(LoggerAddr record) {
       out = r->option == 1 ? st.result / static_cast<float>(st.count) : st.result;
     }
     StoreAt<float>(HostPtr<uint8_t>(d) + 4 * static_cast<int64_t>(i), out);
-    if (c != 0) StoreAt<int32_t>(HostPtr<uint8_t>(c) + 4 * static_cast<int64_t>(i), st.count);
+    if (c != 0) StoreRunValue(counts, i, st.count);
   }
   return r->head.next;
 }

@@ -82,7 +82,7 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
     else
       r->source = GetParamType(&r->sourceCode, header[3], &sourceClass);
     r->head.executor = IsLongClass(sourceClass) ? kExecutorSpatialStatLong : kExecutorSpatialStatFloat;
-    r->byteSource = IsByteClass(sourceClass) ? 1 : 0;
+    r->byteSource = IsByteClass(sourceClass) || ParamHoldsBytes(r->source, r->sourceCode) ? 1 : 0;
   } else {
     r->resultCount = static_cast<int32_t>(header[2]);
     r->swath = GetParam(&r->swathCode, header[3]);
@@ -108,7 +108,8 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
   uint32_t destinationClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->resultCount, &destinationClass);
   r->longDestination = IsLongClass(destinationClass) ? 1 : 0;
-  r->byteDestination = IsByteClass(destinationClass) ? 1 : 0;
+  r->byteDestination =
+      IsByteClass(destinationClass) || ParamHoldsBytes(r->destination, r->destinationCode) ? 1 : 0;
   if (r->longDestination != 0 && !IsLongClass(sourceClass)) ReportError("Dest type must be Float.");
   r->option = static_cast<uint8_t>(option);
   return AddrOf(r);
@@ -344,6 +345,7 @@ LoggerAddr CompileSortSpa(uint32_t* header) {
   r->destinationClass &= ~kClassBoolean;
   if ((sourceClass & ~kClassBoolean) != r->destinationClass)
     ReportError("Source and Dest types must be the same.");
+  if (ParamHoldsBytes(r->destination, r->destinationCode)) r->destinationClass |= kClassByte;
   uint32_t word = header[4];
   if (word == 0 || word == kOmittedParam) return AddrOf(r);
   LoggerAddr code = 0;
