@@ -455,13 +455,10 @@ void RunByteAccessOp(EvalState& s) {
     s.f = address;
     return End(s, address);
   }
-  // An element handed out by its address is bounded as the word forms are: the repetitions from it must
-  // stay inside the variable, so that no instruction reads or writes past its bytes.
-  bool shortForm = b == kOpShort0 || b == kOpShort1 || b == kOpShort2 || b == kOpShort3;
-  if (shortForm || (NextOp(s) & kOpBaseMask) == kOpEnd) {
-    if (!CheckRepetitions(s, rec, offset)) return;
-    return End(s, address);
-  }
+  // A byte element handed out by its address takes no repetition check: an executor that steps bytes
+  // from it bounds them by the variable's end at run time.
+  if (b == kOpShort0 || b == kOpShort1 || b == kOpShort2 || b == kOpShort3) return End(s, address);
+  if ((NextOp(s) & kOpBaseMask) == kOpEnd) return End(s, address);
   if (n == 0)
     *++s.stk = *p;
   else

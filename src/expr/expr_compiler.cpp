@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
-#include <unordered_map>
 
 #include "base/checksums.h"
 #include "base/compile_state.h"
@@ -97,18 +96,7 @@ void ResetExpressionSettings() {
   gExprDeferred = false;
 }
 CompileStateReset gExpressionSettingsReset(&ResetExpressionSettings);
-
-// The table-field record that ends each registered code that ends in one, by the code's index: what a
-// parameter names is known from it long after its compile.
-std::unordered_map<int32_t, LoggerAddr> endingFieldRecords;
-void ResetEndingFieldRecords() { endingFieldRecords.clear(); }
-CompileStateReset gEndingFieldRecordsReset(&ResetEndingFieldRecords);
 }  // namespace
-
-LoggerAddr EndingFieldRecord(int32_t index) {
-  auto found = endingFieldRecords.find(index);
-  return found != endingFieldRecords.end() ? found->second : 0;
-}
 
 void ClearExprError() { gExprError = 0; }
 
@@ -313,16 +301,12 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   gCodeSignature = CalcSignature(static_cast<uint16_t>(gCodeSignature), block + 2, block + gCodePos);
   if (fieldRecordAt >= 0) gExprFieldRecord = AddrOf(block + fieldRecordAt);
   uint32_t index = static_cast<uint32_t>(RegisterCodeBlock(AddrOf(block + 2)));
-  if (fieldRecordAt >= 0) endingFieldRecords[static_cast<int32_t>(index)] = gExprFieldRecord;
   result[0] = index;
   // 13. Out flags and type bits.
   if (outFlags != nullptr) *outFlags = gExprOutFlags;
   if ((mode & (kModeLongAccepted | kModeLongRequired)) != 0 && OpIsLong(top)) {
     result[0] |= kParamLong;
     if ((top & kOpBooleanMark) != 0) result[0] |= kParamBoolean;
-    // A byte element is a LONG value held in one byte: handlers that step through its elements or
-    // write them must know both, as they do for a byte field of a table.
-    if ((top & kOpByte) != 0) result[0] |= kParamByteElement;
     gExprTextSize = gTextSizeHistory[0];
   } else if ((mode & kModeTextAllowed) != 0 && OpIsText(top)) {
     result[0] |= kParamString;

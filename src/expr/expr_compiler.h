@@ -37,9 +37,6 @@ void expressionError(const char* format, ...);
 extern int32_t gExprTextSize;
 // The table-field record that ends the expression, else 0.
 extern LoggerAddr gExprFieldRecord;
-// The table-field record that ends the code registered under `index` (a compiled parameter word's
-// handle index), 0 when its code ends in none.
-LoggerAddr EndingFieldRecord(int32_t index);
 // The data table (its number) and the field word of the last qualified name the expression named, -1 and
 // 0 when it named none; a structure variable names its table with field 0. The output instructions read
 // them to tell a table field or a whole record as their source.

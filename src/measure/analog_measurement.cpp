@@ -9,6 +9,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_bench.h"
@@ -297,16 +298,26 @@ float MissingValue() { return BitsToFloat(kNanBits); }
 
 MeasuredOperand PlaceOperand(LoggerAddr address, LoggerAddr code, bool perRep, int32_t reps, float fallback) {
   LoggerAddr at = OperandAt(address, code, perRep ? reps : 0);
-  return {at, perRep, address == 0 && code != 0 ? MissingValue() : fallback};
+  return {at, perRep, address == 0 && code != 0 ? MissingValue() : fallback, ParamValueRun(at, 0, nullptr)};
 }
 
+// A FLOAT operand or destination may name a variable or structure member declared otherwise (a UINT2 or
+// FP2 member, a UINT1 variable): its values are read and stored by the declared type, never reaching
+// past it into the next member.
 float MeasuredOperand::Value(int32_t rep) const {
   if (at == 0) return unplaced;
-  return LoadAt<float>(HostPtr(at + (perRep ? static_cast<uint32_t>(rep) * 4u : 0u)));
+  int32_t index = perRep ? rep : 0;
+  if (!run.variable) return LoadAt<float>(HostPtr(at + static_cast<uint32_t>(index) * 4u));
+  return static_cast<float>(ReadRunValue(run, index));
 }
 
 void StoreMeasuredValue(LoggerAddr at, int32_t index, float value) {
-  if (at != 0) StoreAt<float>(HostPtr(at + static_cast<uint32_t>(index) * 4u), value);
+  if (at == 0) return;
+  ValueRun run = ParamValueRun(at, 0, nullptr);
+  if (!run.variable)
+    StoreAt<float>(HostPtr(at + static_cast<uint32_t>(index) * 4u), value);
+  else
+    StoreRunValue(run, index, value);
 }
 
 const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,

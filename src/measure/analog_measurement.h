@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "statements/run_values.h"
 
 // The thermocouple of a TCSe or TCDiff record.
 struct ThermocoupleBlock {
@@ -96,6 +97,7 @@ struct MeasuredOperand {
   bool perRep;
   float unplaced;   // the value without a place: an omitted parameter's, or not-a-number for a code that
                     // found none
+  ValueRun run;     // the values from `at` by the declared type of the variable or member holding them
   float Value(int32_t rep) const;
 };
 // Places an operand pair for a run of `reps` repetitions; `fallback` stands for an omitted parameter.

@@ -9,6 +9,7 @@
 namespace {
 
 int32_t IntAt(LoggerAddr address, uint32_t typeClass) {
+  typeClass = HeldClass(typeClass, address);
   if (IsByteElementClass(typeClass)) return LoadAt<uint8_t>(HostPtr(address));
   if ((typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0)
     return LoadAt<int32_t>(HostPtr(address));
@@ -39,6 +40,7 @@ uint32_t IntegerClass(uint32_t typeClass) {
 
 void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value) {
   if (destination == 0) return;
+  typeClass = HeldClass(typeClass, destination);
   // A byte element takes the low byte of the value truncated toward zero; the bytes after it are the
   // next elements.
   if (IsByteElementClass(typeClass))

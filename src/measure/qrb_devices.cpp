@@ -353,6 +353,7 @@ LoggerAddr CompileQRBDQ6R(uint32_t* header) {
     ReportError("Invalid reps.");
   }
   r->result = GetParamRepsType(&r->resultCode, header[2], r->groups, &r->resultClass);
+  r->resultClass = HeldClass(r->resultClass, r->result);
   QrbBufferAccount(r->groups, &r->basePointer, &r->offset);
   r->budget = QrbTimeBudget();
   CheckQrbPlacement(CurrentName(), 0);
@@ -468,8 +469,8 @@ LoggerAddr CompileQRBHB22VT(uint32_t* header) {
   LoggerAddr self = AddrOf(r);
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbControlOutSend)) return kStop;
   bool maskForm = InstructionTable[gCurrentInstruction].name == std::string_view("QRBHB22MASK");
-  r->sourceClass = ParamTypeClass(header[1]);
   r->source = GetParam(&r->sourceCode, header[1]);
+  r->sourceClass = HeldClass(ParamTypeClass(header[1]), r->source);
   if (maskForm) {
     r->reps = 1;
     r->hasMask = 1;
@@ -775,8 +776,10 @@ LoggerAddr CompileQRBGeneric(uint32_t* header) {
   CheckQrbAddress(r->address, CurrentName());
   r->destinationClass = ParamTypeClass(header[1]);
   r->source = GetParamRepsType(&r->sourceCode, header[5], r->sendCount, &r->sourceClass);
+  r->sourceClass = HeldClass(r->sourceClass, r->source);
   if (!IsTextClass(r->destinationClass)) {
     r->destination = GetParamReps(&r->destinationCode, header[1], r->receiveCount);
+    r->destinationClass = HeldClass(r->destinationClass, r->destination);
     if (r->bytesPerValue != 1 && r->bytesPerValue != 2 && r->bytesPerValue != 4)
       ReportError("Legal bytes per value are 1,2 or 4");
   } else {
@@ -926,6 +929,7 @@ LoggerAddr CompileQRBPLX7(uint32_t* header) {
   if (r->values != 0) {
     auto reps = static_cast<int32_t>(r->values);
     r->data = GetParamRepsType(&r->dataCode, header[1], reps, &r->dataClass);
+    r->dataClass = HeldClass(r->dataClass, r->data);
     int32_t several = 0;
     r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several, reps);
     r->multiplierArray = static_cast<uint8_t>(several);
@@ -1014,6 +1018,7 @@ LoggerAddr CompileQRBGP24(uint32_t* header) {
   auto* r = NewRecord<QrbGeneralIoRecord>(kExecutorQrbGeneralIo);
   r->sequence = gCurrentSequence;
   r->data = GetParamType(&r->dataCode, header[1], &r->dataClass);
+  r->dataClass = HeldClass(r->dataClass, r->data);
   r->status = GetParamType(&r->statusCode, header[2], &r->statusClass);
   r->address = static_cast<uint8_t>(Param(header, 3));
   r->command = static_cast<uint8_t>(Param(header, 4));

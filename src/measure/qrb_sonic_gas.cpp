@@ -531,6 +531,7 @@ LoggerAddr CompileGX520Configure(uint32_t* header) {
   LoggerAddr self = AddrOf(r);
   r->chain.fn = kExecutorGx520ConfigTransfer;
   r->result = GetParamType(&r->resultCode, header[1], &r->resultClass);
+  r->resultClass = HeldClass(r->resultClass, r->result);
   r->addressAt = GetParamType(&r->addressCode, header[2], &r->addressClass);
   int32_t address = 0;
   // An address known only at run time is checked as address 0 (it books the control port).

@@ -176,7 +176,7 @@ LoggerAddr ExecRealTime(LoggerAddr record) {
       t.year,      t.month,    t.day, t.hour, t.minute, t.second, static_cast<int32_t>(t.subSecond),
       t.dayOfWeek, t.dayOfYear};
   // A byte array takes the low byte of each value, one byte an element.
-  uint32_t step = WordOrByteStep(r.destinationClass);
+  uint32_t step = WordOrByteStep(HeldClass(r.destinationClass, destination));
   for (int i = 0; i < kTimeValues; ++i) {
     void* at = HostPtr(destination + i * step);
     if (step == 1) {
@@ -257,7 +257,7 @@ LoggerAddr ExecClockSet(LoggerAddr record) {
   } else {
     int32_t v[kClockSetValues];
     // A byte array gives one byte an element.
-    uint32_t step = WordOrByteStep(r.sourceClass);
+    uint32_t step = WordOrByteStep(HeldClass(r.sourceClass, source));
     for (int i = 0; i < kClockSetValues; ++i) {
       const void* at = HostPtr(source + i * step);
       v[i] = step == 1                            ? int32_t{*static_cast<const uint8_t*>(at)}

@@ -17,8 +17,10 @@
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
 #include "program/program_services.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
+#include "values/value_conversions.h"
 
 namespace {
 
@@ -122,13 +124,57 @@ bool SourceIsText(Conversion c) {
          c == Conversion::kStringToFloat || c == Conversion::kStringToLong;
 }
 
-// A resolved side: first and last element, element size and count.
+// A resolved side: first and last element, element size and count; for a numeric side, the run of values
+// of the variable that holds it (its declared type and end).
 struct Side {
   uint8_t* start = nullptr;
   uint8_t* last = nullptr;
   int32_t size = 0;
   int32_t count = 0;
+  ValueRun run;
+  bool typed = false;  // its values are read and stored by the declared type (see TypedByDeclaration)
 };
+
+// The bytes of one value of a numeric class as the conversions read and write it.
+int32_t ClassValueBytes(uint32_t typeClass) {
+  if ((typeClass & kClassDouble) != 0) return 8;
+  return (typeClass & kClassByte) != 0 ? 1 : 4;
+}
+
+// A variable whose declared type holds a value in other bytes than its class gives it (a UINT1 variable
+// of LONG class, a UINT2 or FP2 structure member of FLOAT class) is read and stored by that type,
+// through a value of the class: four bytes a value would reach into the next element or member.
+bool TypedByDeclaration(const ValueRun& run, uint32_t typeClass) {
+  return run.variable && run.size != ClassValueBytes(typeClass);
+}
+
+// A value of a numeric class in the bytes the conversions read, and back.
+void PutClassValue(uint8_t* at, uint32_t typeClass, double v) {
+  if ((typeClass & kClassDouble) != 0)
+    StoreAt<double>(at, v);
+  else if ((typeClass & kClassByte) != 0)
+    *at = static_cast<uint8_t>(DoubleToInt(v));
+  else if ((typeClass & kClassLong) != 0)
+    StoreAt<int32_t>(at, DoubleToLongStored(v));
+  else
+    StoreAt<float>(at, static_cast<float>(v));
+}
+double ClassValue(const uint8_t* at, uint32_t typeClass) {
+  if ((typeClass & kClassDouble) != 0) return LoadAt<double>(at);
+  if ((typeClass & kClassByte) != 0) return *at;
+  if ((typeClass & kClassLong) != 0) return LoadAt<int32_t>(at);
+  return LoadAt<float>(at);
+}
+
+// The run of a numeric side's variable; false, with the once-only warning, when the elements from its
+// first to its last do not all lie inside the variable: then nothing is moved.
+bool BoundNumeric(Side& side, uint32_t typeClass, uint8_t* warned) {
+  side.run = ParamValueRun(AddrOf(side.start), typeClass, warned);
+  if (!side.run.variable) return true;
+  side.typed = TypedByDeclaration(side.run, typeClass);
+  int64_t lastIndex = side.size > 0 ? (side.last - side.start) / side.size : 0;
+  return RunFits(side.run, static_cast<int32_t>(lastIndex + 1));
+}
 
 // The numeric resolution of a side (also the destination and source of ExecMoveMixed). A variable side
 // whose descriptor cannot be found ends the executor; a constant or expression source is one value.
@@ -258,10 +304,14 @@ struct Converter {
   }
 };
 
-// The bytes of one numeric source value: a byte element is one byte, read no further.
-size_t SourceValueBytes(uint32_t sourceClass) {
-  if ((sourceClass & kClassDouble) != 0) return 8;
-  return (sourceClass & kClassByte) != 0 ? 1 : 4;
+// One evaluated numeric source value in the bytes of its class: an element of a variable whose declared
+// type holds it otherwise is read by that type.
+void LoadSourceValue(uint8_t* out, LoggerAddr at, uint32_t sourceClass) {
+  ValueRun run = ParamValueRun(at, sourceClass, nullptr);
+  if (TypedByDeclaration(run, sourceClass))
+    PutClassValue(out, sourceClass, ReadRunValue(run, 0));
+  else
+    std::memcpy(out, HostPtr<const uint8_t>(at), static_cast<size_t>(ClassValueBytes(sourceClass)));
 }
 
 // The bytes of one evaluated source value kept for the per-element form: texts up to their terminator
@@ -271,16 +321,35 @@ constexpr int32_t kKeptTextBytes = 256;
 LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   auto* r = HostPtr<MoveRecord>(record);
   Side dst;
+  Side src;
   bool dstText = DestinationIsText(kind);
   if (!(dstText ? ResolveText(&r->warned, r->destination, dst) : ResolveNumeric(r->destination, dst)))
     return r->head.next;
   if (dst.count <= 0 || dst.last < dst.start) return r->head.next;
+  if (!dstText && !BoundNumeric(dst, r->destinationClass, &r->warned)) return r->head.next;
   Converter convert{kind, r->sourceClass, 0, r->perElement != 0};
   if (kind == Conversion::kMixed) {
     const FieldRecord* d = Descriptor(r->destination.descriptor);
     convert.destinationType = d != nullptr ? d->type : kTypeFloat;
+    // A value stored by the declared type is first formed in the destination's class.
+    if (dst.typed) convert.destinationType = (r->destinationClass & kClassLong) != 0 ? kTypeLong : kTypeFloat;
   }
   int32_t dStep = dst.size > 0 ? dst.size : 0;
+  // One element converted: a typed source value is read by its declared type into a value of its class,
+  // and a typed destination value formed in its class and stored by its declared type.
+  auto put = [&](uint8_t* d, const uint8_t* s, int32_t sSize) {
+    uint8_t sourceValue[8];
+    if (s != nullptr && src.typed) {
+      auto index = static_cast<int32_t>((s - src.start) / src.size);
+      PutClassValue(sourceValue, r->sourceClass, ReadRunValue(src.run, index));
+      s = sourceValue;
+    }
+    if (!dst.typed) return convert(d, dst.size, s, sSize);
+    uint8_t value[8] = {};
+    convert(value, ClassValueBytes(r->destinationClass), s, sSize);
+    StoreRunValue(dst.run, static_cast<int32_t>((d - dst.start) / dst.size),
+                  ClassValue(value, r->destinationClass));
+  };
 
   if (r->perElement != 0) {
     int32_t n = 0;
@@ -300,31 +369,30 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
         index += 1;
         LoggerAddr at = EvaluateExpression(r->source.code, 0, 0);
         if (at == 0) return r->head.next;
-        const uint8_t* src = HostPtr<const uint8_t>(at);
         if (text)
-          CopyStringBounded(reinterpret_cast<char*>(latest.data()), reinterpret_cast<const char*>(src),
+          CopyStringBounded(reinterpret_cast<char*>(latest.data()), HostPtr<const char>(at),
                             static_cast<int32_t>(keep - 1));
         else
-          std::memcpy(latest.data(), src, SourceValueBytes(r->sourceClass));
+          LoadSourceValue(latest.data(), at, r->sourceClass);
         --n;
       }
-      convert(d, dst.size, latest.data(), static_cast<int32_t>(keep - 1));
+      put(d, latest.data(), static_cast<int32_t>(keep - 1));
       if (dStep == 0) break;
     }
     return r->head.next;
   }
 
-  Side src;
   bool srcText = SourceIsText(kind);
   if (!(srcText ? ResolveText(&r->warned, r->source, src) : ResolveNumeric(r->source, src)))
     return r->head.next;
+  if (!srcText && !BoundNumeric(src, r->sourceClass, &r->warned)) return r->head.next;
   int32_t sStep = src.size > 0 ? src.size : 0;
   bool backward = dst.start > src.start;
   if (dstText && srcText) backward = dst.start > src.start && dst.start < src.last;
   if (!backward) {
     uint8_t* s = src.start;
     for (uint8_t* d = dst.start; d <= dst.last; d += dStep) {
-      convert(d, dst.size, s, src.size);
+      put(d, s, src.size);
       if (s < src.last) s += sStep;
       if (dStep == 0) break;
     }
@@ -337,7 +405,7 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   uint8_t* corresponding = dst.start + sourceSteps * dStep;
   uint8_t* s = src.last;
   for (uint8_t* d = dst.last;; d -= dStep) {
-    convert(d, dst.size, s, src.size);
+    put(d, s, src.size);
     if (d <= corresponding && s > src.start) s -= sStep;
     if (dStep == 0 || d - dst.start < dStep) break;
   }
@@ -413,7 +481,8 @@ LoggerAddr CompileMove(uint32_t* header) {
   SetupMoveOperand(&r->source, sourceWord, header[4], (sourceWord & kParamNotConstant) != 0 ? 1 : 0, &y);
   r->perElement = (sourceWord & kParamMultiElement) != 0 ? 1 : 0;
   r->head.executor = ChooseMoveExecutor(x, y);
-  if (r->head.executor == kExecutorMoveMixed) r->sourceClass = y;
+  r->sourceClass = y;
+  r->destinationClass = x;
   return AddrOf(r);
 }
 

@@ -30,9 +30,10 @@ struct MoveRecord {
   uint8_t warned;      // the out-of-bounds warning has been given
   uint8_t perElement;  // the source was written in the array form with empty parentheses
   uint8_t pad[2];
-  uint32_t sourceClass;  // ExecMoveMixed only
+  uint32_t sourceClass;       // the type class of each side
+  uint32_t destinationClass;
 };
-static_assert(sizeof(MoveRecord) == 84);
+static_assert(sizeof(MoveRecord) == 88);
 static_assert(offsetof(MoveRecord, source) == 12);
 static_assert(offsetof(MoveRecord, destination) == 44);
 static_assert(offsetof(MoveRecord, sourceClass) == 80);

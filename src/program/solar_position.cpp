@@ -137,7 +137,8 @@ LoggerAddr ExecSolarPosition(LoggerAddr record) {
     // A time array filled by RealTime may be of any numeric type: each value is read as its type gives
     // it, one element after the other, so a LONG array gives its numbers and a byte array is not read
     // past its end.
-    for (int i = 0; i < kTimeValues; ++i) time[i] = static_cast<float>(TimeValue(at, r.timeClass, i));
+    uint32_t timeClass = HeldClass(r.timeClass, at);
+    for (int i = 0; i < kTimeValues; ++i) time[i] = static_cast<float>(TimeValue(at, timeClass, i));
   }
   if (destination == 0) return r.head.next;
   float out[kOutputs];

@@ -42,6 +42,10 @@ void FindDestinationEnd(SplitStrRecord& r, LoggerAddr start) {
   LoggerAddr descriptor = 0;
   LoggerAddr end = start != 0 ? VariableBoundsByAddress(start, &runEnd, &descriptor) : 0;
   r.destinationEnd = end;
+  // A UINT1 variable comes as a LONG; its elements are bytes all the same, found by its declared type.
+  const auto* d = HostPtr<const FieldRecord>(descriptor);
+  if (d != nullptr && d->type == kTypeUint1 && (r.destinationClass & (kParamString | kParamDouble)) == 0)
+    r.destinationClass |= kParamLong | kParamByteElement;
   r.elementSize = end != 0 ? ElementSizeOf(r.destinationClass, descriptor) : 0;
 }
 

@@ -18,6 +18,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
 #include "expr/expr_compiler.h"
@@ -599,6 +600,16 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
     // A text variable's address, and with it its length, is found only now: the copy takes the length it
     // was declared with, so that a text changed in the Sub goes back whole.
     if (type == kTypeString && step == 0 && a->byReference != 0) step = TextLengthAt(source);
+    // A number in a variable or member travels by the type it was declared with (a UINT1 variable passed
+    // as a LONG, a UINT2 or FP2 member as a FLOAT).
+    ValueRun run;
+    if (type != kTypeString && a->byReference != 0) {
+      run = ParamValueRun(source, 0, nullptr);
+      if (run.variable) {
+        type = run.type;
+        step = static_cast<uint32_t>(run.size);
+      }
+    }
     int32_t count = ElementsPassed(*a, source, n, step);
     auto* caller = HostPtr<uint8_t>(source);
     if (direction == TransferDirection::kIn && defaults != nullptr && count < n)
@@ -610,13 +621,27 @@ void TransferArguments(CallRecord* call, TransferDirection direction) {
         std::memmove(caller, variable, static_cast<size_t>(count) * size);
       continue;
     }
+    bool converted = type == kTypeUint1 || type == kTypeLong || type == kTypeBoolean || type == kTypeDouble ||
+                     type == kTypeFloat || type == kTypeString;
     for (int32_t k = 0; k < count; ++k) {
-      if (direction == TransferDirection::kIn)
-        ConvertArgumentElement(d.type, static_cast<uint32_t>(size), variable + k * size, type, step,
-                               caller + k * step);
-      else
-        ConvertArgumentElement(type, step, caller + k * step, d.type, static_cast<uint32_t>(size),
-                               variable + k * size);
+      uint8_t* element = variable + k * size;
+      if (!converted) {
+        // Any other declared type is read and stored through its value as a number.
+        double value = 0.0;
+        if (direction == TransferDirection::kIn) {
+          value = ReadRunValue(run, k);
+          ConvertArgumentElement(d.type, static_cast<uint32_t>(size), element, kTypeDouble, 8,
+                                 reinterpret_cast<const uint8_t*>(&value));
+        } else {
+          ConvertArgumentElement(kTypeDouble, 8, reinterpret_cast<uint8_t*>(&value), d.type,
+                                 static_cast<uint32_t>(size), element);
+          StoreRunValue(run, k, value);
+        }
+      } else if (direction == TransferDirection::kIn) {
+        ConvertArgumentElement(d.type, static_cast<uint32_t>(size), element, type, step, caller + k * step);
+      } else {
+        ConvertArgumentElement(type, step, caller + k * step, d.type, static_cast<uint32_t>(size), element);
+      }
     }
   }
 }

@@ -30,15 +30,11 @@ namespace {
 // keeps 0 (the parameter reads as absent; the error has been reported).
 std::unordered_map<int32_t, uint32_t> compiledDeferred;
 
-// Set while the caller reads a table field by the field's own type (GetParamSourceReps).
-bool readsFieldType = false;
-
 void ResetParamAccess() {
   compiledDeferred.clear();
   ParamTypeFlags = 0;
   gParamField = 0;
   gParamTable = 0;
-  readsFieldType = false;
 }
 CompileStateReset gParamAccessReset(&ResetParamAccess);
 
@@ -102,16 +98,6 @@ LoggerAddr StructureTableOf(const uint32_t* record) {
 // index known only at run time; 0 otherwise.
 LoggerAddr runTimeStructureTable = 0;
 
-// No type class stands for a two-byte value: a handler would read or write four bytes a value (a FLOAT,
-// or a LONG when the member's index is known only at run time), taking in the next member's bytes. Only
-// a source read by the member's own type takes such a member. Assignments convert to and from it, so a
-// variable assigned from (or to) the member carries its value to any instruction.
-void RefuseTwoByteMember(const FieldRecord* f) {
-  if (readsFieldType || f == nullptr || (f->type != kTypeUint2 && f->type != kTypeFp2)) return;
-  ReportError("Structure member %s is %s: this instruction cannot take it; pass it through a variable",
-              FieldName(f), f->type == kTypeUint2 ? "UINT2" : "FP2");
-}
-
 // A table-field code that evaluated to an address: a real field gives the type class of its data and
 // must hold the repetitions from that address on; a table-information word answers only for a structure
 // table.
@@ -130,12 +116,8 @@ LoggerAddr TableFieldResult(const uint32_t* record, LoggerAddr address, int32_t 
       case kTypeString: ParamTypeFlags = kParamString; unit = std::max(1, InnermostDimension(f)); break;
       case kTypeDouble: ParamTypeFlags = kParamDouble; unit = 8; break;
       case kTypeBoolean: ParamTypeFlags = kParamLong | kParamBoolean; break;
-      // Two-byte members are packed in the record: a run of them holds one value every 2 bytes.
-      case kTypeUint2:
-      case kTypeFp2: ParamTypeFlags = 0; unit = 2; break;
       default: ParamTypeFlags = 0; break;
     }
-    RefuseTwoByteMember(f);
     int64_t available = runEnd > address ? (static_cast<int64_t>(runEnd) - address) / unit : 0;
     if (runEnd != 0 && reps > available)
       ReportError("%d reps is too large; %d are availabe in %s", static_cast<int>(reps),
@@ -201,11 +183,6 @@ LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps) {
     // ends in the table-field record of the structure's table.
     if (gExprStructureType != 0 && gExprFieldRecord != 0)
       runTimeStructureTable = StructureTableOf(HostPtr<const uint32_t>(gExprFieldRecord));
-    // A member whose index is known only at run time is the member all the same.
-    const auto* ending = HostPtr<const uint32_t>(EndingFieldRecord(HandleIndex(word)));
-    if (ending != nullptr && ending[kFieldField] != 0 && TableInfoFieldWords(ending[kFieldField]) == 0 &&
-        StructureTableOf(ending) != 0)
-      RefuseTwoByteMember(HostPtr<const FieldRecord>(ending[kFieldField]));
     return 0;
   }
   LoggerAddr address = EvaluateExpression(*code, reps, 0);
@@ -228,13 +205,6 @@ LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size) {
 LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass) {
   LoggerAddr address = GetParamReps(code, word, reps);
   *typeClass = ParamTypeFlags & kParamTypeClassMask;
-  return address;
-}
-
-LoggerAddr GetParamSourceReps(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass) {
-  readsFieldType = true;
-  LoggerAddr address = GetParamRepsType(code, word, reps, typeClass);
-  readsFieldType = false;
   return address;
 }
 
@@ -332,6 +302,25 @@ LoggerAddr FirstElementAddress(LoggerAddr code) {
   LoggerAddr address = EvaluateExpression(AddrOf(block + kBlockHeaderWords), 0, 0);
   MemFree(block);
   return address;
+}
+
+bool ParamHoldsBytes(LoggerAddr address, LoggerAddr code) {
+  if (address != 0) return IsByteElementAddress(address);
+  if (code == 0) return false;
+  // An element whose index is known only at run time: its code ends in the element's variable record,
+  // whose first word is the access with its type flags.
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  int32_t words = MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords;
+  if (words < kVarRecordWords) return false;
+  uint32_t op = OpOf(ops[words - kVarRecordWords]);
+  uint32_t base = op & ~kIgnoredOpFlags;
+  bool element = base == kOpShort0 || base == kOpShort1 || base == kOpShort2 || base == kOpShort3;
+  return element && (op & kOpByte) != 0;
+}
+
+uint32_t HeldClass(uint32_t typeClass, LoggerAddr address) {
+  if ((typeClass & (kFieldClassText | kFieldClassDouble)) != 0 || address == 0) return typeClass;
+  return IsByteElementAddress(address) ? typeClass | kFieldClassByte : typeClass;
 }
 
 int IsConstParam(const uint32_t* word) {

@@ -36,6 +36,15 @@ inline bool IsByteElementClass(uint32_t typeClass) {
 // byte element, 4 for the word-sized types.
 inline uint32_t WordOrByteStep(uint32_t typeClass) { return IsByteElementClass(typeClass) ? 1u : 4u; }
 
+// True when the parameter's elements are bytes: the element at `address` (when known now) lies in a UINT1
+// variable or field, or else its code ends in a byte element. A UINT1 variable comes to a parameter that
+// accepts a LONG with the LONG class alone; an executor that steps or writes its elements finds its bytes
+// here, by the declared type.
+bool ParamHoldsBytes(LoggerAddr address, LoggerAddr code);
+// The class of the values at `address` as an executor steps, reads and stores them: `typeClass`, with
+// the byte mark added when the address lies in a UINT1 variable or field (text and DOUBLE classes stay).
+uint32_t HeldClass(uint32_t typeClass, LoggerAddr address);
+
 // The address of the parameter's value when it can be known now, else 0. `code` receives the entry of
 // the parameter's code (0 for the word 0). `reps` consecutive values are wanted from the address.
 LoggerAddr GetParamReps(LoggerAddr* code, uint32_t word, int32_t reps);
@@ -47,9 +56,10 @@ LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size);
 // GetParamType).
 LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass);
 LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass);
-// GetParamRepsType for a caller that reads a table field by the field's own type (the source of output
-// processing): it alone takes a UINT2 or FP2 structure member, which no type class describes.
-LoggerAddr GetParamSourceReps(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass);
+// The source of output processing, which reads a table field by the field's own type: GetParamRepsType.
+inline LoggerAddr GetParamSourceReps(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass) {
+  return GetParamRepsType(code, word, reps, typeClass);
+}
 // The structure-backed table of the structure variable or element that the last parameter named whole:
 // gParamTable when its index is constant, and also when the element is found only at run time by a
 // variable index; 0 for any other parameter.

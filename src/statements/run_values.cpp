@@ -115,7 +115,13 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   LoggerAddr runEnd = 0;
   LoggerAddr end = VariableBoundsByAddress(address, &runEnd, descriptor);
   gStampRecordService = stamp;
-  return runEnd != 0 ? runEnd : end;
+  if (runEnd != 0) return runEnd;
+  if (end == 0 || *descriptor == 0) return end;
+  // The storage of a variable is rounded up to whole words: its values end with its last element.
+  const auto* d = HostPtr<const FieldRecord>(*descriptor);
+  int64_t elementBytes = int64_t{d->count} * NumericSize(d->type);
+  if (elementBytes > 0 && elementBytes < d->bytes) end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
+  return end;
 }
 
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned) {

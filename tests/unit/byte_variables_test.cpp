@@ -38,43 +38,43 @@ class ByteVariablesTest : public ProgramRunTest {
   }
 };
 
-// The same Move statements as the word forms refuse: a constant count that runs past a byte array is an
-// error of the compile, on either side. U(4) holds 4 elements: from U(1) a count of 4 fits, from U(2)
-// one of 3 fits and one of 4 (elements 2..5) does not.
-TEST_F(ByteVariablesTest, MovePastAByteArrayIsRefusedAtCompileTime) {
-  ExpectMessages("Public Y(3) As Long, U(4) As UINT1, D(40) As Long",
-                 {{"Move (U(1), 40, Y(1), 3)", "line 3: Variable U out of bounds.\r\n"},
-                  {"Move (D(1), 40, U(1), 40)", "line 3: Variable U out of bounds.\r\n"},
-                  {"Move (U(2), 4, Y(1), 3)", "line 3: Variable U out of bounds.\r\n"},
-                  {"Move (U(1), 4, Y(1), 3)\r\nMove (U(2), 3, D(1), 3)\r\nMove (D(1), 4, U(1), 4)", ""}});
+// A byte element takes no repetition check while compiling: a count that runs past a byte array
+// compiles, on either side, whether it is a constant or held in a variable. At run time each such Move
+// warns once and moves nothing, so U, the LONG after it and the arrays it would read keep their values.
+// U(4) holds 4 elements: from U(2) a count of 4 (elements 2..5) runs past it; D(40) holds the 40 LONGs
+// of the second statement, whose source U(1) has only 4.
+TEST_F(ByteVariablesTest, MovePastAByteArrayCompilesAndMovesNothing) {
+  for (const char* count : {"40", "N"}) {
+    ResetVariables();
+    ResetCompileState();
+    ASSERT_EQ(Compile("Public Y(3) As Long, U(4) As UINT1, H As Long, D(40) As Long, N As Long, k As Long\r\n"
+                      "BeginProg\r\n"
+                      "  Y(1) = 7 : Y(2) = 8 : Y(3) = 265\r\n"
+                      "  For k = 1 To 4 : U(k) = 10 * k : Next k\r\n"
+                      "  H = 555\r\n"
+                      "  For k = 1 To 40 : D(k) = -1 : Next k\r\n"
+                      "  N = 40\r\n"
+                      "  Move (U(1), " + std::string(count) + ", Y(1), 3)\r\n" +
+                      "  Move (D(1), " + count + ", U(1), " + count + ")\r\n" +
+                      "  Move (U(2), 4, Y(1), 3)\r\n"
+                      "EndProg\r\n"),
+              "")
+        << count;
+    RunCompiledProgram(gBeginProgRecord);
+    EXPECT_EQ(Bytes("U", 4), (std::vector<int>{10, 20, 30, 40})) << count;
+    EXPECT_EQ(Get<int32_t>("H"), 555) << count;
+    EXPECT_EQ(Longs("Y", 3), (std::vector<int32_t>{7, 8, 265})) << count;
+    EXPECT_EQ(Longs("D", 40), std::vector<int32_t>(40, -1)) << count;
+    EXPECT_EQ(std::string(gMessageBuffer),
+              "Warning: Variable U out of bounds.\r\nWarning: Variable U out of bounds.\r\n"
+              "Warning: Variable U out of bounds.\r\n")
+        << count;
+  }
 }
 
-// With the count in a variable the bounds are checked at run time: a count past the byte array warns
-// and moves nothing, so U, the LONG after it and the arrays it would read keep their values; a count
-// that fits moves the LONGs' low bytes (7, 8, 9, the last source element filling the fourth) and the
-// bytes zero-extended into D.
-TEST_F(ByteVariablesTest, MovePastAByteArrayWithAVariableCountWarnsAndMovesNothing) {
-  ASSERT_EQ(Compile("Public Y(3) As Long, U(4) As UINT1, H As Long, D(8) As Long, N As Long, k As Long\r\n"
-                    "BeginProg\r\n"
-                    "  Y(1) = 7 : Y(2) = 8 : Y(3) = 265\r\n"
-                    "  For k = 1 To 4 : U(k) = 10 * k : Next k\r\n"
-                    "  H = 555\r\n"
-                    "  For k = 1 To 8 : D(k) = -1 : Next k\r\n"
-                    "  N = 40\r\n"
-                    "  Move (U(1), N, Y(1), 3)\r\n"
-                    "  Move (D(1), N, U(1), N)\r\n"
-                    "  Move (D(1), 4, U(2), N)\r\n"
-                    "EndProg\r\n"),
-            "");
-  RunCompiledProgram(gBeginProgRecord);
-  EXPECT_EQ(Bytes("U", 4), (std::vector<int>{10, 20, 30, 40}));
-  EXPECT_EQ(Get<int32_t>("H"), 555);
-  EXPECT_EQ(Longs("Y", 3), (std::vector<int32_t>{7, 8, 265}));
-  EXPECT_EQ(Longs("D", 8), std::vector<int32_t>(8, -1));
-  EXPECT_EQ(std::string(gMessageBuffer), "Warning: Variable U out of bounds.\r\n");
-
-  ResetVariables();
-  ResetCompileState();
+// With the count in a variable that fits, Move takes the LONGs' low bytes (7, 8, 9, the last source
+// element filling the fourth) and the bytes zero-extended into D.
+TEST_F(ByteVariablesTest, MoveWithAVariableCountThatFitsTakesOneByteAnElement) {
   ASSERT_EQ(Compile("Public Y(3) As Long, U(4) As UINT1, H As Long, D(8) As Long, N As Long, k As Long\r\n"
                     "BeginProg\r\n"
                     "  Y(1) = 7 : Y(2) = 8 : Y(3) = 265\r\n"
@@ -309,14 +309,14 @@ TEST_F(ByteVariablesTest, SpatialStatisticsReadOneByteAnElement) {
   EXPECT_EQ(Get<int32_t>("TN"), 66);
 }
 
-// An alias reaches on to its target's end and no further, a word alias as a byte alias: Third = A(3)
-// has A(3) and A(4) left, ULast = U2(3,5) only itself.
+// An alias reaches on to its target's end and no further: Third = A(3) has A(3) and A(4) left. A byte
+// alias takes no repetition check while compiling (ULast = U2(3,5) is bounded at run time).
 TEST_F(ByteVariablesTest, AnAliasReachesNoFurtherThanItsTarget) {
   ExpectMessages("Public A(4), B(4), U2(3,5) As UINT1, X(4) As UINT1\r\nAlias A(3) = Third\r\n"
                  "Alias U2(3,5) = ULast",
                  {{"Move (Third, 2, B(1), 2)\r\nMove (ULast, 1, X(1), 1)", ""},
                   {"Move (Third, 3, B(1), 3)", "line 5: Variable Third out of bounds.\r\n"},
-                  {"Move (X(1), 2, ULast, 2)", "line 5: Variable ULast out of bounds.\r\n"}});
+                  {"Move (X(1), 2, ULast, 2)", ""}});
 }
 
 // Every other instruction that takes an array, once with byte arrays, the LONG after each array set

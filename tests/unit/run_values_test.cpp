@@ -11,6 +11,7 @@
 #include "statements/param_access.h"
 #include "statements/run_values.h"
 #include "values/data_types.h"
+#include "program_run_fixture.h"
 
 namespace {
 
@@ -108,6 +109,20 @@ TEST(RunValues, ARecordsWarnedFlagLastsUntilTheNextCompile) {
   EXPECT_EQ(*RecordWarnedFlag(0x20004), 0);
   ResetCompileState();
   EXPECT_EQ(*RecordWarnedFlag(0x20000), 0);
+}
+
+// A variable's storage is rounded up to whole words, but its values end with its last element: from
+// Bytes(3) of Bytes(5) As UINT1 (8 bytes of storage) 3 values are held, and the word padding is no value.
+class RunValuesOfVariables : public ProgramRunTest {};
+
+TEST_F(RunValuesOfVariables, AVariableEndsWithItsLastElement) {
+  ASSERT_EQ(CompileBody("Public Bytes(5) As UINT1, After As Long", ""), "");
+  ValueRun run = ParamValueRun(AddrOf(ValueOf("Bytes") + 2), kParamLong, nullptr);
+  EXPECT_TRUE(run.variable);
+  EXPECT_EQ(run.type, kTypeUint1);
+  EXPECT_EQ(run.count, 3);
+  EXPECT_TRUE(RunFits(run, 3));
+  EXPECT_FALSE(RunFits(run, 4));
 }
 
 }  // namespace
