@@ -10,6 +10,7 @@
 #include "statements/handlers/terminal_functions.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "measure/terminal_usage.h"
@@ -314,13 +315,16 @@ LoggerAddr Resolve(LoggerAddr address, LoggerAddr code) {
 
 LoggerAddr ExecBusRead(LoggerAddr record) {
   auto& r = *HostPtr<BusTransferRecord>(record);
-  LoggerAddr data = Resolve(r.data, r.dataCode);
+  ValueRun data = ParamRunNow(r.data, r.dataCode, 0, &r.warned);
   LoggerAddr count = Resolve(r.count, r.countCode);
   LoggerAddr block = OpenBusBlock(r.bus);
   if (block != 0) {
+    // The bus writes the bytes it reads from the data address on: no more than the variable holds
+    // (the rest is dropped with the once-only warning), none into a constant's slot or an expression's
+    // result.
     auto* b = HostPtr<uint32_t>(block);
-    b[1] = count != 0 ? LoadAt<uint32_t>(HostPtr(count)) : 0;
-    b[2] = data;
+    b[1] = RunBytesHeld(data, count != 0 ? LoadAt<uint32_t>(HostPtr(count)) : 0);
+    b[2] = data.at;
   }
   return r.next;
 }

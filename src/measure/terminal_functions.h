@@ -111,7 +111,7 @@ struct BusTransferRecord {
   uint8_t bus;
   uint8_t device;
   uint8_t option;
-  uint8_t pad;
+  uint8_t warned;  // the once-only bounds warning was given (a read past the data variable)
 };
 static_assert(sizeof(BusTransferRecord) == 32);
 

@@ -10,6 +10,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/expr_code.h"
 #include "measure/analog_measurement.h"
@@ -159,8 +160,15 @@ struct ACPowerComposer {
   float notch;
   LoggerAddr* link;
 
+  // A composed record stands on the statement's line, as every record the program lists does.
+  LoggerAddr OnLine(LoggerAddr record) const {
+    if (record != 0 && record != kStopPass2) RecordOf<RecordHead>(record).line = static_cast<uint32_t>(line);
+    return record;
+  }
+
   void Append(LoggerAddr record) {
     if (record == 0 || record == kStopPass2) return;
+    OnLine(record);
     *link = record;
     link = &RecordOf<RecordHead>(record).next;
   }
@@ -213,7 +221,7 @@ struct ACPowerComposer {
                                     unit,
                                     zero};
     for (int i = 0; i < 9; ++i) v[1 + i] = preliminary[i];
-    return CompileLocalAnalogMeasurement(v, 0, 1, 0);
+    return OnLine(CompileLocalAnalogMeasurement(v, 0, 1, 0));
   }
 
   // For each voltage set its frequency and burst, then each current's frequency and burst. Once a
@@ -279,16 +287,6 @@ LoggerAddr CompileACPower(uint32_t* header) {
 
 namespace {
 
-// A place of the destination, written only below its end.
-struct Places {
-  LoggerAddr at;
-  LoggerAddr end;
-  void Put(int32_t index, float value) const {
-    LoggerAddr p = at + static_cast<uint32_t>(index) * 4u;
-    if (at != 0 && static_cast<uint64_t>(p) + 4 <= end) StoreAt<float>(HostPtr(p), value);
-  }
-};
-
 // The places of the results in the destination: the total power first in configurations 2 and 3, then
 // the power of each current, the mean line frequency, the voltages, the currents, the phases, and at 50
 // or 60 Hz the harmonic distortions of the voltages and of the currents.
@@ -340,8 +338,8 @@ struct ACPowerRun {
   float f;  // the line frequency's magnitude
   int32_t nv, nc;
   int32_t ticks;
-  Places out;
-  LoggerAddr raw;
+  ValueRun out;
+  ValueRun raw;
   int32_t rawIndex = 0;
   ACPowerLayout at;
   LoggerAddr cursor;
@@ -354,23 +352,31 @@ struct ACPowerRun {
   int32_t voltageSet = -1;
   Sums sums;
 
-  explicit ACPowerRun(ACPowerRecord& record) : r(record) {
+  // The destination and the raw output are evaluated for every value they take: an element too near
+  // its variable's end takes nothing, and what lies past a variable, a constant's slot or an
+  // expression's result is dropped (the once-only warning, one for the record).
+  ACPowerRun(ACPowerRecord& record, uint8_t* warned) : r(record) {
     table = r.sineTable != 0;
     sines = HostPtr<const float>(r.sineTable);
     f = static_cast<float>(std::abs(r.lineFrequency));
     nv = r.configuration == 3 ? 3 : 1;
     nc = r.currentSets;
     ticks = r.integrationTicks;
-    LoggerAddr destination = OperandAt(r.destination, r.destinationCode);
-    out = Places{destination, r.destinationEnd != 0 ? r.destinationEnd : destination};
-    raw = OperandAt(r.rawOutput, r.rawOutputCode);
     at = LayoutOf(r, nv, nc);
+    out = ParamRunNow(r.destination, r.destinationCode, (table ? at.currentThdAt : at.phaseAt) + nc, warned);
+    // A frequency and a burst for each voltage set and each current.
+    int32_t measurements = r.configuration == 3 ? 2 * nc : nc + 1;
+    raw = ParamRunNow(r.rawOutput, r.rawOutputCode, measurements * (r.samples + 1), warned);
     cursor = r.chain;
     vm = r.voltageMultiplier;
   }
 
+  void Put(int32_t index, float value) const {
+    if (out.at != 0) StoreRunValue(out, index, value);
+  }
+
   void RawPut(float value) {
-    if (raw != 0) StoreAt<float>(HostPtr(raw + static_cast<uint32_t>(rawIndex++) * 4u), value);
+    if (raw.at != 0) StoreRunValue(raw, rawIndex++, value);
   }
 
   // The next frequency measurement and its burst: the frequency and the converted samples go to the raw
@@ -381,7 +387,7 @@ struct ACPowerRun {
     *buffer = BurstSamples(burstRecord);
     RunExecutor(cursor);
     RawPut(r.frequency);
-    for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw != 0; ++i)
+    for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw.at != 0; ++i)
       RawPut(ConvertRawAt(*buffer, i, ticks));
     float fm = r.frequency;
     *invalid = false;
@@ -429,11 +435,11 @@ struct ACPowerRun {
   // measured from.
   void PutVoltage(const SampleWindow& w) {
     vrms = static_cast<float>(std::sqrt(std::fabs(w.n * sums.v2 - sums.v * sums.v))) * vm * w.inv;
-    out.Put(at.voltageAt + voltageSet, vrms);
+    Put(at.voltageAt + voltageSet, vrms);
     if (table) {
       float k = w.inv * vm;
-      out.Put(at.voltageThdAt + voltageSet,
-              HarmonicDistortion(static_cast<float>(sums.vs) * k, static_cast<float>(sums.vc) * k, vrms));
+      Put(at.voltageThdAt + voltageSet,
+          HarmonicDistortion(static_cast<float>(sums.vs) * k, static_cast<float>(sums.vc) * k, vrms));
       voltageAngle = std::atan2(static_cast<float>(sums.vc), static_cast<float>(sums.vs));
     }
   }
@@ -448,23 +454,23 @@ struct ACPowerRun {
       power = static_cast<float>(sums.va * w.inv - sums.v * sums.a * w.inv2) * vm * cm;
       if (r.configuration == 2) power = j == 1 ? -power / 2.0f : power / 2.0f;
     }
-    out.Put(at.powerAt + j, power);
+    Put(at.powerAt + j, power);
     total += power;
-    out.Put(at.currentAt + j, irms);
+    Put(at.currentAt + j, irms);
     float phase;
     if (!table) {
       phase = std::acos(power / (irms * vrms));
     } else {
       float k = w.inv * cm;
-      out.Put(at.currentThdAt + j,
-              HarmonicDistortion(static_cast<float>(sums.as) * k, static_cast<float>(sums.ac) * k, irms));
+      Put(at.currentThdAt + j,
+          HarmonicDistortion(static_cast<float>(sums.as) * k, static_cast<float>(sums.ac) * k, irms));
       phase = std::atan2(static_cast<float>(sums.ac), static_cast<float>(sums.as)) - voltageAngle;
       if (r.configuration == 2 && j == 1) phase += kPi;
       while (phase > kPi) phase -= kTwoPi;
       while (phase < -kPi) phase += kTwoPi;
     }
     if (voltageInvalid || currentInvalid) phase = BitsToFloat(kNanBits);
-    out.Put(at.phaseAt + j, phase);
+    Put(at.phaseAt + j, phase);
   }
 };
 
@@ -473,7 +479,7 @@ struct ACPowerRun {
 LoggerAddr ExecACPower(LoggerAddr record) {
   ACPowerRecord& r = RecordOf<ACPowerRecord>(record);
   RunExecutor(r.preliminary);
-  ACPowerRun run(r);
+  ACPowerRun run(r, RecordWarnedFlag(record));
   for (int32_t j = 0; j < run.nc && run.cursor != 0; ++j) {
     bool newSet = j == 0 || r.configuration == 3;
     float voltageFrequency = r.frequency;
@@ -492,9 +498,9 @@ LoggerAddr ExecACPower(LoggerAddr record) {
     if (newSet) run.PutVoltage(w);
     run.PutCurrent(j, w, cm, currentInvalid);
   }
-  if (r.configuration >= 2) run.out.Put(0, run.total);
+  if (r.configuration >= 2) run.Put(0, run.total);
   const float meanFrequency =
       run.frequencyCount > 0 ? run.frequencySum / static_cast<float>(run.frequencyCount) : BitsToFloat(kNanBits);
-  run.out.Put(run.at.frequencyAt, meanFrequency);
+  run.Put(run.at.frequencyAt, meanFrequency);
   return r.head.next;
 }

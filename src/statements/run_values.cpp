@@ -216,6 +216,16 @@ bool RunFits(const ValueRun& run, int32_t count) {
   return false;
 }
 
+uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes) {
+  if (run.at == 0 || bytes == 0) return 0;
+  LoggerAddr descriptor = 0;
+  LoggerAddr end = run.variable ? RunBoundsByAddress(run.at, &descriptor) : 0;
+  uint32_t held = end > run.at ? end - run.at : 0;
+  if (bytes <= held) return bytes;
+  Warn(run);
+  return held;
+}
+
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {

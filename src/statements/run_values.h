@@ -63,6 +63,11 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value);
 // given (for an executor that writes nothing unless everything fits).
 bool RunFits(const ValueRun& run, int32_t count);
 
+// Of `bytes` raw bytes that a device writes from the start of the run (a bus reading into a variable),
+// those the variable holds: all when they fit before its end, else the ones up to its end with the
+// once-only warning; none into a constant's slot or an expression's result.
+uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes);
+
 // The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
 // layout is fixed), kept for the record's address until the next compile.
 uint8_t* RecordWarnedFlag(LoggerAddr record);

@@ -32,6 +32,8 @@ TEST(RunValues, ConstantSlotHoldsOneValueAndTakesNoStore) {
   EXPECT_FALSE(StoreRunValue(run, 0, 7.0));
   EXPECT_FALSE(RunFits(run, 2));
   EXPECT_TRUE(RunFits(run, 1));
+  // Not a byte from a device lands in it either.
+  EXPECT_EQ(RunBytesHeld(run, 4), 0u);
   gRunState = saved;
   float left;
   std::memcpy(&left, HostPtr(slot), 4);

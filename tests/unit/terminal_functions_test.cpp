@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "general_program_fixture.h"
 #include "measure_fixture.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "expr/evaluator.h"
 #include "statements/handlers/terminal_functions.h"
 #include "statements/instruction_table.h"
 #include "measure/terminal_usage.h"
@@ -105,6 +107,55 @@ TEST_F(TerminalFunctionsTest, BusBitTimesAreClampedAndNeverDivideByZero) {
   CompileSPIOpen(Statement(kSPIOpen, {99, 1000, 0}));
   EXPECT_EQ(TakeMessages(), "Invalid port 99, use C1..C8.\r\nSPI Port must be C1, U1, U5, or U9.\r\n");
   for (int32_t bus = 0; bus < kBusTableSlots; ++bus) EXPECT_EQ(OpenBusBlock(bus), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class BusReadTest : public GeneralProgramTest {};
+
+// A bus reading hands the bus block the data address and the bytes to read into it: never more than the
+// data variable holds from that address (the rest dropped with the once-only warning), none for a
+// constant's slot or an expression's result. M is a LONG array of 10 (40 bytes), B one UINT1, which
+// byte variables hold in whole words (4 bytes).
+TEST_F(BusReadTest, ReadsNoMoreBytesThanTheDataVariableHolds) {
+  struct Case {
+    const char* data;
+    int32_t index, count;
+    const char* holder;  // the variable the address lies in, with the element; null for none
+    int32_t element;
+    uint32_t bytes;
+    const char* warning;
+  } cases[] = {
+      {"M(I)", 7, 16, "M", 6, 16, ""},                             // M(7..10): 16 bytes exactly
+      {"M(I)", 8, 16, "M", 7, 12, "Variable M out of bounds."},    // M(8..10): 12 of 16
+      {"M(I)", 1, -1, "M", 0, 40, "Variable M out of bounds."},    // 0xFFFFFFFF bytes: the 40 of M
+      {"M(I)", 10, 0, "M", 9, 0, ""},                              // nothing asked, nothing warned
+      {"B", 1, 5, "B", 0, 1, "Variable B out of bounds."},         // a byte holds 1 of 5 (not its padding)
+      {"7", 1, 4, nullptr, 0, 0, "Variable (not a variable) out of bounds."},
+      {"X * 1", 1, 4, nullptr, 0, 0, "Variable (not a variable) out of bounds."},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    LoggerAddr head = Compile({"I2COpen (C1,100000)", std::string("I2CRead (C1,&H40,") + c.data + ",L,0)"}, true);
+    ASSERT_EQ(Messages(), "") << c.data;
+    SetLong("I", c.index);
+    SetLong("L", c.count);
+    uint8_t state = gRunState;
+    gRunState = kRunStateRunning;
+    ASSERT_EQ(Run(head), 2) << c.data;
+    gRunState = state;
+    const uint32_t* block = HostPtr<const uint32_t>(OpenBusBlock(0));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[1], c.bytes) << c.data << " " << c.index << " " << c.count;
+    if (c.holder != nullptr) {
+      EXPECT_EQ(block[2], AddressOf(c.holder) + 4u * static_cast<uint32_t>(c.element)) << c.data << " " << c.index;
+    }
+    std::string warning = c.warning[0] != 0 ? std::string("Warning: ") + c.warning + "\r\n" : "";
+    EXPECT_EQ(Messages(), warning) << c.data << " " << c.index << " " << c.count;
+  }
 }
 
 }  // namespace
