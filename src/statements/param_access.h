@@ -56,10 +56,6 @@ LoggerAddr GetParamSized(LoggerAddr* code, uint32_t word, int32_t size);
 // GetParamType).
 LoggerAddr GetParamRepsType(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass);
 LoggerAddr GetParamType(LoggerAddr* code, uint32_t word, uint32_t* typeClass);
-// The source of output processing, which reads a table field by the field's own type: GetParamRepsType.
-inline LoggerAddr GetParamSourceReps(LoggerAddr* code, uint32_t word, int32_t reps, uint32_t* typeClass) {
-  return GetParamRepsType(code, word, reps, typeClass);
-}
 // The structure-backed table of the structure variable or element that the last parameter named whole:
 // gParamTable when its index is constant, and also when the element is found only at run time by a
 // variable index; 0 for any other parameter.

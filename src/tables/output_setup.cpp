@@ -235,7 +235,7 @@ bool CompileOutputSource(OutputCommon* common, const char* text, OutputSource& s
   gRepsCompile = 0;
   if (compiled != 0) return false;
   src.reference = SourceTableReference();
-  common->source = GetParamSourceReps(&common->sourceCode, words[0], reps, &src.typeClass);
+  common->source = GetParamRepsType(&common->sourceCode, words[0], reps, &src.typeClass);
   if (flags == 0 && common->source != 0 && DataAreaOf(common->source) < 0 &&
       (reps > 1 || common->kind == kKindCovariance))
     ReportError("Source array out of bounds");
