@@ -10,6 +10,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/expr_code.h"
 #include "measure/analog_measurement.h"
@@ -159,9 +160,15 @@ struct ACPowerComposer {
   float notch;
   LoggerAddr* link;
 
+  // A composed record stands on the statement's line, as the statement's own record does.
+  LoggerAddr OnLine(LoggerAddr record) const {
+    if (record != 0 && record != kStopPass2) RecordOf<RecordHead>(record).line = static_cast<uint32_t>(line);
+    return record;
+  }
+
   void Append(LoggerAddr record) {
     if (record == 0 || record == kStopPass2) return;
-    *link = record;
+    *link = OnLine(record);
     link = &RecordOf<RecordHead>(record).next;
   }
 
@@ -213,7 +220,7 @@ struct ACPowerComposer {
                                     unit,
                                     zero};
     for (int i = 0; i < 9; ++i) v[1 + i] = preliminary[i];
-    return CompileLocalAnalogMeasurement(v, 0, 1, 0);
+    return OnLine(CompileLocalAnalogMeasurement(v, 0, 1, 0));
   }
 
   // For each voltage set its frequency and burst, then each current's frequency and burst. Once a
@@ -263,6 +270,10 @@ LoggerAddr CompileACPower(uint32_t* header) {
     int64_t size = (static_cast<int64_t>(currentsPerSet) + 1) * voltageSets * (r->samples + 1);
     r->rawOutput =
         GetParamReps(&r->rawOutputCode, header[11], static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+    // The raw output is optional, so it is compiled as a value: a LONG, byte or DOUBLE variable comes as
+    // its load and a conversion, whose result is no variable. The executor stores into the element that
+    // the code names instead.
+    if (r->rawOutput == 0) r->rawOutputCode = SteppedCode(r->rawOutputCode);
   }
   if (gErrorCount != 0 && (r->configuration < 1 || r->configuration > 3 || r->samples == 1)) return AddrOf(r);
 
@@ -341,7 +352,7 @@ struct ACPowerRun {
   int32_t nv, nc;
   int32_t ticks;
   Places out;
-  LoggerAddr raw;
+  ValueRun raw;
   int32_t rawIndex = 0;
   ACPowerLayout at;
   LoggerAddr cursor;
@@ -363,14 +374,16 @@ struct ACPowerRun {
     ticks = r.integrationTicks;
     LoggerAddr destination = OperandAt(r.destination, r.destinationCode);
     out = Places{destination, r.destinationEnd != 0 ? r.destinationEnd : destination};
-    raw = OperandAt(r.rawOutput, r.rawOutputCode);
+    // Each measured channel (the voltages and the currents) gives its frequency and its N samples: the
+    // raw output takes them by its declared type, all or none when its element is found only now.
+    raw = ParamRunNow(r.rawOutput, r.rawOutputCode, (nv + nc) * (r.samples + 1), RecordWarnedFlag(AddrOf(&r)));
     at = LayoutOf(r, nv, nc);
     cursor = r.chain;
     vm = r.voltageMultiplier;
   }
 
   void RawPut(float value) {
-    if (raw != 0) StoreAt<float>(HostPtr(raw + static_cast<uint32_t>(rawIndex++) * 4u), value);
+    if (raw.at != 0) StoreRunValue(raw, rawIndex++, value);
   }
 
   // The next frequency measurement and its burst: the frequency and the converted samples go to the raw
@@ -381,7 +394,7 @@ struct ACPowerRun {
     *buffer = BurstSamples(burstRecord);
     RunExecutor(cursor);
     RawPut(r.frequency);
-    for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw != 0; ++i)
+    for (int32_t i = 0; i < r.samples && *buffer != nullptr && raw.at != 0; ++i)
       RawPut(ConvertRawAt(*buffer, i, ticks));
     float fm = r.frequency;
     *invalid = false;
