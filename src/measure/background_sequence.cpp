@@ -188,6 +188,10 @@ LoggerAddr CompileCalibrate(uint32_t* header) {
   if (form == Form::kStatement) {
     if (CheckPipeLineContext("Calibrate") != 0) return kStopPass2;
     r->destination = GetParamReps(&r->destinationCode, header[1], r->valueCount + gExcitationCalCount);
+    // The destination is optional, so it is compiled as a value: a LONG, byte or DOUBLE variable comes as
+    // its load and a conversion to a FLOAT, whose result is no variable. The code that names the element
+    // instead lets the values land in the variable itself, each by its declared type.
+    if (r->destination == 0) r->destinationCode = SteppedCode(r->destinationCode);
   }
   if (form == Form::kStartup) {
     // The start-up calibration runs once now, on its own (cleared) result buffer.

@@ -271,6 +271,10 @@ LoggerAddr CompileACPower(uint32_t* header) {
     int64_t size = (static_cast<int64_t>(currentsPerSet) + 1) * voltageSets * (r->samples + 1);
     r->rawOutput =
         GetParamReps(&r->rawOutputCode, header[11], static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+    // The raw output is optional, so it is compiled as a value: a LONG, byte or DOUBLE variable comes as
+    // its load and a conversion, whose result is no variable. The executor stores into the element that
+    // the code names instead.
+    if (r->rawOutput == 0) r->rawOutputCode = SteppedCode(r->rawOutputCode);
   }
   if (gErrorCount != 0 && (r->configuration < 1 || r->configuration > 3 || r->samples == 1)) return AddrOf(r);
 

@@ -78,9 +78,10 @@ uint8_t* RecordWarnedFlag(LoggerAddr record);
 // gives it.
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned);
 
-// For a parameter whose values an executor steps through although it was compiled for one value: a lone
-// LONG, byte or DOUBLE variable or element, converted to the one FLOAT the parameter takes, is a load and
-// a conversion whose result holds one value. This gives a code of its own that names that element
-// instead (made once, while compiling), so that the executor reaches the variable and reads each value by
-// its declared type; any other code is given back as it is.
+// For a parameter whose values an executor steps through although it was compiled for one value (a
+// source, or an optional destination, which is compiled as a value): a lone LONG, byte or DOUBLE variable
+// or element, converted to the one FLOAT the parameter takes, is a load and a conversion whose result
+// holds one value. This gives a code of its own that names that element instead (made once, while
+// compiling), so that the executor reaches the variable and reads or stores each value by its declared
+// type; any other code is given back as it is.
 LoggerAddr SteppedCode(LoggerAddr code);

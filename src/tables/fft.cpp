@@ -14,8 +14,10 @@
 #include "statements/handlers/fft.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "values/address_lookup.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
@@ -59,25 +61,29 @@ void CheckSourceLength(LoggerAddr source, int64_t values) {
 void FillFrequencies(uint32_t word, int32_t half, float span) {
   LoggerAddr code = 0;
   LoggerAddr at = GetParam(&code, word);
+  // The array is optional, so it is compiled as a value: a LONG, byte or DOUBLE array comes as its load
+  // and a conversion, which names no variable. The code that names the element instead finds it.
+  LoggerAddr stepped = at == 0 ? SteppedCode(code) : code;
+  if (stepped != code) {
+    // An element: the array's first, whatever its indices; the array whole: its short form alone, which
+    // has no index to evaluate now.
+    at = FirstElementAddress(stepped);
+    if (at == 0 && (OpOf(HostPtr<const uint32_t>(stepped)[0]) & kOpBaseMask) == kOpShort0)
+      at = EvaluateExpression(stepped, 0, 0);
+  }
   LoggerAddr descriptor = at != 0 ? FindVariableByAddress(at) : 0;
   auto* d = HostPtr<FieldRecord>(descriptor);
   if (d == nullptr || !IsVariableDescriptor(d) || d->type == kTypeString || d->bytes == 0) return;
   VariableRecord* v = VariableRecordOf(d);
   if (v->initialValues == 0) v->initialValues = AddrOf(MemAlloc(static_cast<int32_t>(d->bytes)));
-  auto* values = HostPtr<uint8_t>(v->initialValues);
-  int64_t count = d->count;
+  // Each value as a store of the number gives it by the array's type (a byte or LONG truncated, a
+  // DOUBLE exactly), never past the array's bytes; a type that holds no number takes none.
+  int64_t count = std::min<int64_t>(d->count, d->bytes / std::max(1, ElementSize(d)));
+  ValueRun values = TypedValueRun(v->initialValues, d->type, ClampToInt(count), true, nullptr);
+  if (values.size != ElementSize(d)) return;
   int64_t filled = std::min<int64_t>(count, static_cast<int64_t>(half) + 1);
-  for (int64_t i = 0; i < count; ++i) {
-    float f = i < filled ? static_cast<float>(i) / span : 0.0f;
-    uint8_t* cursor = values + i * ElementSize(d);
-    if (cursor + ElementSize(d) > values + d->bytes) break;
-    if (d->type == kTypeDouble)
-      StoreAt<double>(cursor, static_cast<double>(f));
-    else if (d->type == kTypeFloat)
-      StoreAt<float>(cursor, f);
-    else
-      StoreFloatAsType(f, d->type, 0, cursor);
-  }
+  for (int32_t i = 0; i < values.count; ++i)
+    StoreRunValue(values, i, i < filled ? static_cast<float>(i) / span : 0.0f);
 }
 
 // Option 100 and more: the source values themselves; values beyond the N samples read as NaN.
