@@ -522,6 +522,10 @@ LoggerAddr ExecSequence(LoggerAddr record) {
   auto& r = RecordAt<SequenceRecord>(record);
   gResultWordCount = gShortResultWordCount = gSerialResultWordCount = 0;
   if (r.sequence == 0) return 0;
+  // Only the main sequence reaches the first SlowSequence; a later one is reached by the chain of the
+  // slow sequence before it, whose own chain ends there (it neither starts the sequences again nor runs
+  // on into the next one's records).
+  if (r.sequence != 1) return 0;
   int slots = std::min<int>(gPass1ScanCounts.sequenceCount, kSlowSlots);
   if (BenchHasTasks()) {
     // The slow sequences run as tasks since the run started: the main sequence lets them run on.
