@@ -49,6 +49,9 @@ struct Bench {
   BenchHostHooks hooks;
 };
 
+// The records run in this thread's turn so far.
+thread_local uint32_t tTurnRecords = 0;
+
 Bench& TheBench() {
   static Bench bench;
   return bench;
@@ -214,6 +217,7 @@ void BenchSetStartHook(BenchStartHook hook) { TheBench().startHook = hook; }
 void BenchNoteRunStart() {
   // A new run on the same bench: the tasks of the run before end first.
   StopBenchTasks();
+  tTurnRecords = 0;
   const Bench& b = TheBench();
   if (b.active && b.startHook != nullptr) b.startHook();
 }
@@ -279,6 +283,7 @@ void YieldTask(BenchTask& task) {
   t.holder = 0;
   t.turn.notify_all();
   t.turn.wait(lock, [&] { return t.holder == task.sequence; });
+  tTurnRecords = 0;
   if (task.stopping) throw BenchTaskStop{};
 }
 
@@ -373,6 +378,7 @@ uint32_t BenchSequencePasses(int32_t sequence) {
 
 void BenchNoteSleep(int32_t milliseconds) {
   BenchTask* task = tTask;
+  tTurnRecords = 0;
   if (!BenchActive() || task == nullptr) return;
   task->due = UnitsOf(gScanClocks[0].second) + int64_t{std::max(milliseconds, 0)} * 10;
   YieldTask(*task);
@@ -396,11 +402,19 @@ void BenchNoteEventWait(int32_t eventId) {
   }
   if (sequence > 0 && sequence < 6) ++b.slowPasses[sequence];
   if (sequence != 0) return;
+  tTurnRecords = 0;
   ++b.passes;
   // The main scan clock shows the start of the next pass: the tasks due before it run first.
   if (!b.tasksToEnd)
     while (BenchTask* next = NextDueTask(UnitsOf(gScanClocks[0].second))) RunTask(*next);
   if (b.passHook != nullptr) b.passHook(b.passes);
+}
+
+void BenchNoteRecord(LoggerAddr record) {
+  if (!TheBench().active || ++tTurnRecords <= kBenchTurnRecords) return;
+  tTurnRecords = 0;
+  const BenchTask* task = tTask;
+  throw BenchTurnSpent{task != nullptr ? task->sequence : 0, HostPtr<const uint32_t>(record)[2]};
 }
 
 // ---- stand-ins for host services with fixed answers ----

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/memory.h"
 
 // The event the main scan waits on between its passes (the scan tasks' events are this plus the
 // sequence).
@@ -139,6 +140,19 @@ void BenchRunTasksToEnd();
 uint32_t BenchSequencePasses(int32_t sequence);
 // Called by the host's sleep: a task sleeps until the main scan clock passes the time.
 void BenchNoteSleep(int32_t milliseconds);
+
+// ---- the bound of a turn ----
+// The records one turn may run: the main sequence's between its passes, a task's between its waits. A
+// sequence that runs on without waiting (a loop with no wait in it) would keep the run from ever ending.
+constexpr uint32_t kBenchTurnRecords = 10000000;
+// Thrown, to the caller of the logger's loop, by the record that spends a turn's budget: the sequence
+// (0 the main sequence, else a task's) and the source line of the record.
+struct BenchTurnSpent {
+  int32_t sequence;
+  uint32_t line;
+};
+// Called for each record the logger's loops run; on a begun bench it counts the turn's records.
+void BenchNoteRecord(LoggerAddr record);
 
 // ---- stand-ins for host services with fixed answers ----
 // A null member keeps the host's fixed answer (on an empty bench, all are null).

@@ -185,7 +185,9 @@ void HwQrbWriteByte(int32_t byte) {
 }
 void HwQrbReadBytes(uint8_t* buffer, int32_t count, int32_t) { BenchTakeInput("qrb", buffer, count); }
 void HwQrbSetSpeed(int32_t) {}
-int32_t HwQrbWaitReady(int32_t, int32_t) { return 0; }
+// A device answers ready; on a test bench a device with nothing (more) to answer is silent: the wait
+// times out.
+int32_t HwQrbWaitReady(int32_t, int32_t) { return BenchActive() && !BenchInputWaiting("qrb") ? kOsTimedOut : 0; }
 int32_t HwQrbGetSpeed() { return 0; }
 void HwSetQrbPort(int32_t port) { gQrbPort = port; }
 int32_t HwGetQrbPort() { return gQrbPort; }

@@ -451,6 +451,7 @@ LoggerAddr RunExecutor(LoggerAddr record) {
   if (record == 0) return 0;
   uint32_t index = LoadAt<uint32_t>(HostPtr(record));
   if (index >= kExecutorCount || ExecutorTable[index] == nullptr) return 0;
+  BenchNoteRecord(record);
   return ExecutorTable[index](record);
 }
 

@@ -41,7 +41,8 @@
 //                                   converts its raw word: give it with `raw`)
 //   input <channel> <bytes>         bytes a device answers, queued in order (each line appends): `qrb`
 //                                   (the serial-device bus: a read of an empty channel leaves the
-//                                   buffer as it was) and com<N>, serial port N as the program numbers
+//                                   buffer as it was, and a wait for the device's ready answers a
+//                                   time-out, as a silent device does) and com<N>, serial port N as the program numbers
 //                                   it (ComRS232 1, ComC1 9): the bytes arrive in the port's receive
 //                                   buffer when a SerialInRecord reads it
 //                                   and `xmd`, the module bus: the modules' results as they lie in a
@@ -63,6 +64,10 @@
 //                                   beside the main scan from the start: a slow pass runs after the main
 //                                   pass of the same time, before the pass ends for `run`. Once the main
 //                                   scan has ended by its count, each slow pass counts as a pass.
+//                                   A turn of a sequence (the main sequence's between its passes, a
+//                                   slow one's between its waits) runs at most 10000000 records: a
+//                                   sequence that never waits ends the run with a failure naming it
+//                                   and the statement where it was.
 // Expectations (checked where they stand; before the first `run`, after the tables and the initial values
 // are laid out and before the first record runs):
 //   expect <var> = v1 v2 ... [~tol] the values from the named element on: FLOAT, DOUBLE and FP2 within
@@ -976,6 +981,27 @@ bool CompileProgram(const std::string& path) {
   return true;
 }
 
+// A sequence of the bench as the program knows it: its tasks are the background sequence (1) and the
+// program's slow sequences in order.
+std::string SequenceName(int32_t sequence) {
+  if (sequence == 0) return "the main sequence";
+  if (sequence == 1) return "the background sequence";
+  return "slow sequence " + std::to_string(sequence - 1);
+}
+
+// The statement on a line of the program, for a message: "line 9 (Y = Y + 1)".
+std::string StatementAt(uint32_t line) {
+  std::ifstream program(gProgramPath);
+  std::string text;
+  uint32_t n = 0;
+  while (n < line && std::getline(program, text)) ++n;
+  if (n != line) text.clear();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  size_t first = text.find_first_not_of(" \t");
+  text = first == std::string::npos ? "" : text.substr(first);
+  return "line " + std::to_string(line) + (text.empty() ? "" : " (" + text + ")");
+}
+
 void RunProgram() {
   BenchBegin();
   SetLoggerFileOpsForTests(MemoryDriveOps());
@@ -989,6 +1015,10 @@ void RunProgram() {
     if (!gRunner.script.hasRun) gRunner.cursor = 0;
     ProcessSegment(!gRunner.script.hasRun ? false : true, true);
   } catch (const RunStop&) {
+  } catch (const BenchTurnSpent& e) {
+    gRunner.failures.push_back(gRunner.fileName + ":0: each turn of a sequence ends within " +
+                               std::to_string(kBenchTurnRecords) + " records -- got " + SequenceName(e.sequence) +
+                               " still running at " + StatementAt(e.line));
   } catch (const ProcessExit& e) {
     gRunner.failures.push_back(gRunner.fileName + ":0: the program runs -- got the end of the process (" +
                                std::to_string(e.code) + "): " + Shown(gMessageBuffer));
