@@ -7,7 +7,8 @@
 // test bench (base/host_bench.h), runs the compiled program through the logger's loop
 // (RunCompiledProgram), checks the expectations and prints every difference as
 //   <case>.run:<line>: <what was expected> -- got <what was found>
-// The exit code is 0 only when every expectation holds and every line of the script could be read.
+// The exit code is 0 only when every expectation holds and every line of the script could be read. An
+// exception that ends the run (from the main sequence, a task or the runner's own hooks) is a failure too.
 //
 // The script: one directive a line; "#" starts a comment outside quotes; blank lines are ignored. Numbers
 // are decimal (integers or floats, nan, inf, -inf) or hex 0x..; byte lists are hex pairs (AF 05 40) and
@@ -649,7 +650,8 @@ void StartCard() {
 void StopCard() {
   if (gCardDirectory.empty()) return;
   SetCardStreamOpener(nullptr);
-  std::filesystem::remove_all(gCardDirectory);
+  std::error_code ignored;
+  std::filesystem::remove_all(gCardDirectory, ignored);
 }
 
 // The record numbers held in the frame of `frameBytes` bytes at `frame` whose footers carry one of the two
@@ -774,7 +776,8 @@ void StartDrives() {
 void StopDrives() {
   if (gDriveDirectory.empty()) return;
   for (uint32_t drive : kFileDrives) SetDriveDirectory(drive, nullptr);
-  std::filesystem::remove_all(gDriveDirectory);
+  std::error_code ignored;
+  std::filesystem::remove_all(gDriveDirectory, ignored);
   gDriveDirectory.clear();
 }
 
@@ -1007,8 +1010,8 @@ void RunProgram() {
   SetLoggerFileOpsForTests(MemoryDriveOps());
   BenchSetStartHook(OnRunStart);
   BenchSetPassHook(OnPass);
-  StartDrives();
   try {
+    StartDrives();
     RunCompiledProgram(gRunner.beginProg);
     gRunner.ended = true;
     // The program ended by itself: what is left of the script sees its last state.
@@ -1022,6 +1025,11 @@ void RunProgram() {
   } catch (const ProcessExit& e) {
     gRunner.failures.push_back(gRunner.fileName + ":0: the program runs -- got the end of the process (" +
                                std::to_string(e.code) + "): " + Shown(gMessageBuffer));
+  } catch (const std::exception& e) {
+    // Thrown by the host (the main sequence, a task, the runner's own hooks): the run ends here.
+    gRunner.failures.push_back(gRunner.fileName + ":0: the program runs -- got the exception " + Quote(e.what()));
+  } catch (...) {
+    gRunner.failures.push_back(gRunner.fileName + ":0: the program runs -- got an exception of no known type");
   }
   BenchEnd();
   StopCard();
