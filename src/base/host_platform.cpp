@@ -157,6 +157,10 @@ int32_t HwPortIsHigh(int32_t n) {
   uint32_t levels = 0;
   return n >= 0 && n < 32 && BenchPortLevels(&levels) ? static_cast<int32_t>((levels >> n) & 1u) : 0;
 }
+bool HwPortLevelsGiven() {
+  uint32_t levels = 0;
+  return BenchPortLevels(&levels);
+}
 uint32_t HwReadPorts(uint32_t mask) {
   uint32_t levels = 0;
   return BenchPortLevels(&levels) ? levels & mask : 0;

@@ -97,6 +97,9 @@ int32_t HwPortTriggerArmed(int32_t port);
 void HwInitScanTrigger();
 void HwRearmScanTrigger();
 int32_t HwPortIsHigh(int32_t port);
+// Whether the host gives the terminals' levels itself (a test bench's ports): a port read that the
+// measurement hardware makes into a result word then takes them from HwPortIsHigh.
+bool HwPortLevelsGiven();
 uint32_t HwReadPorts(uint32_t mask);
 void HwWritePorts(uint32_t mask, uint32_t value);
 void HwConfigurePin(int32_t pin, int32_t mode);

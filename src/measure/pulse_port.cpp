@@ -405,7 +405,11 @@ LoggerAddr ExecPortGet(LoggerAddr record) {
     high = PortIsHigh(r.port) != 0;
   } else {
     LoggerAddr base = r.resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(r.resultPointer)) : 0;
-    high = base != 0 && LoadAt<uint16_t>(HostPtr<uint8_t>(base + r.resultOffset * 2u)) != 0;
+    uint8_t* word = base != 0 ? HostPtr<uint8_t>(base + r.resultOffset * 2u) : nullptr;
+    // The scan's measurement task reads the port into this word as the pass starts; a host that gives
+    // the ports' levels stands in for that read.
+    if (word != nullptr && HwPortLevelsGiven()) StoreAt<uint16_t>(word, PortIsHigh(r.port) != 0 ? 1 : 0);
+    high = word != nullptr && LoadAt<uint16_t>(word) != 0;
   }
   LoggerAddr at = r.destination != 0 ? r.destination : EvaluateExpression(r.destinationCode, 0, 0);
   if (at == 0) return r.next;
