@@ -99,20 +99,22 @@ void BenchAddRawResults(uint32_t line, const std::vector<BenchRawToken>& tokens)
   TheBench().raw[line].lists.push_back(tokens);
 }
 
-const uint32_t* BenchRawResults(uint32_t line, int32_t integration) {
+const uint32_t* BenchRawResults(uint32_t line, const int32_t* integrations, size_t count) {
   Bench& b = TheBench();
   auto found = b.raw.find(line);
   if (!b.active || found == b.raw.end() || found->second.lists.empty()) return nullptr;
   const std::vector<BenchRawToken>& tokens = TakeRepeatingLast(found->second.lists, found->second.next);
-  int32_t ticks = std::max(integration, 1);
   b.rawWords.assign(kRawResultWords, 0);
   size_t at = 0;
+  size_t reading = 0;
   for (const BenchRawToken& t : tokens) {
     if (at + 2 > kRawResultWords) break;
     if (!t.reading) {
       b.rawWords[at++] = t.word;
       continue;
     }
+    int32_t ticks = count > 0 ? std::max(integrations[std::min(reading, count - 1)], 1) : 1;
+    ++reading;
     auto sum = static_cast<uint64_t>(std::llround(t.average * ticks));
     b.rawWords[at++] = static_cast<uint32_t>(sum & kSumMask) | ((t.range ^ 3u) & 3u) << 30;
     if (ticks > 65) b.rawWords[at++] = static_cast<uint32_t>(sum >> 30);

@@ -61,11 +61,12 @@ struct BenchRawToken {
 // Adds the list that the measurement on source line `line` finds at its next run not yet given a list;
 // the last list repeats.
 void BenchAddRawResults(uint32_t line, const std::vector<BenchRawToken>& tokens);
-// The raw result words for a run of the measurement on `line` with `integration` ticks a reading, or null
-// when the bench holds none for the line. A reading is encoded as the converter leaves it: the sum of
-// `integration` readings in bits 0-29 (and, past 65 ticks, the sum's upper part in a second word), the
-// range code (index XOR 3) in bits 30-31. Past the given words the results read zero (no reading).
-const uint32_t* BenchRawResults(uint32_t line, int32_t integration);
+// The raw result words for a run of the measurement on `line`, or null when the bench holds none for the
+// line. Reading k (from 0) is integrated over integrations[k] ticks (the last of the `count` given
+// stands for the rest) and encoded as the converter leaves it: the sum of its ticks in bits 0-29 (and,
+// past 65 ticks, the sum's upper part in a second word), the range code (index XOR 3) in bits 30-31.
+// Past the given words the results read zero (no reading).
+const uint32_t* BenchRawResults(uint32_t line, const int32_t* integrations, size_t count);
 
 // ---- byte channels ----
 // Appends bytes that the device on `channel` answers.

@@ -310,10 +310,12 @@ void StoreMeasuredValue(LoggerAddr at, int32_t index, float value) {
 }
 
 const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
-                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence) {
+                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence,
+                                   std::span<const int32_t> readings) {
   if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
   // A test bench stands in for the converter with the results it holds for the statement's line.
-  if (const uint32_t* bench = BenchRawResults(line, integration)) return bench;
+  if (readings.empty()) readings = std::span<const int32_t>(&integration, 1);
+  if (const uint32_t* bench = BenchRawResults(line, readings.data(), readings.size())) return bench;
   LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
   return base != 0 ? HostPtr<uint32_t>(base + resultOffset * 4u) : nullptr;
 }

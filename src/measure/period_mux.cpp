@@ -68,7 +68,7 @@ const uint8_t* PeriodCounts(uint32_t line, LoggerAddr firstTaskWord, LoggerAddr 
                             uint32_t resultOffset, int32_t sequence) {
   if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
   // A test bench stands in for the period counter with the counts it holds for the statement's line.
-  if (const uint32_t* bench = BenchRawResults(line, 0)) return reinterpret_cast<const uint8_t*>(bench);
+  if (const uint32_t* bench = BenchRawResults(line, nullptr, 0)) return reinterpret_cast<const uint8_t*>(bench);
   LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
   return base != 0 ? HostPtr<uint8_t>(base + resultOffset * 2u) : nullptr;
 }

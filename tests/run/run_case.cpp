@@ -24,8 +24,9 @@
 //   raw <line> w1 w2 ...            the raw result words that the measurement on program line <line>
 //                                   finds at its next run (a second `raw` of that line is used on its
 //                                   second run, and so on; the last repeats); N@R is a reading of average
-//                                   N counts on range index R, encoded for the statement's integration
-//                                   (the sum in bits 0-29, a second word past 65 ticks, the range code
+//                                   N counts on range index R, encoded for the integration of the
+//                                   reading that takes it (the statement's; Calibrate's each range's
+//                                   own, then each excitation entry's) (the sum in bits 0-29, a second word past 65 ticks, the range code
 //                                   R XOR 3 in bits 30-31); a plain number is the word as it is (the
 //                                   period counts of PeriodAvg and WR830: one 24 MHz count word a rep);
 //                                   line 0 feeds the background sequence's Battery, PanelTemp and
