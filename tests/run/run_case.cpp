@@ -87,8 +87,10 @@
 //                                   (`qrb`; `xmd`: "S" index word, result bytes for a module scan
 //                                   started in sequential mode, "C" index word, state index, value for
 //                                   an output with a variable value, "R" index word for a request,
-//                                   words most significant byte first; no routine of this build writes
-//                                   bytes to a serial port)
+//                                   words most significant byte first; `ports`, the WriteIO writes).
+//                                   Only these three record what is sent: another channel (a serial
+//                                   port com<N>, to which no routine of this build writes) is a script
+//                                   error
 //   expect file <drive:name> = <bytes>   the whole content of a file on a logger drive: the files that
 //                                   TableFile writes (CRD:, USR:, USB:, each a directory of this process;
 //                                   the file task serves each request at once) or the drive in memory
