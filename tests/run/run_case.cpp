@@ -4,7 +4,7 @@
 // keeps its own meaning: the command-line compile output). CTest registers `run/<area>/<case>` for every
 // .run file. The runner compiles <case>.ORL in this process with the project's library (the compile must
 // give no error, nor must the finishing of the tables as the run starts; the warnings of both are kept), feeds the host-platform stand-ins from the script through the
-// test bench (base/host_bench.h), runs the compiled program through the logger's loop
+// test bench (support/host_bench.h), runs the compiled program through the logger's loop
 // (RunCompiledProgram), checks the expectations and prints every difference as
 //   <case>.run:<line>: <what was expected> -- got <what was found>
 // The exit code is 0 only when every expectation holds and every line of the script could be read. An
@@ -116,9 +116,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
-#include "base/logger_file_test_hooks.h"
 #include "base/process_exit.h"
 #include "driver/compile_driver.h"
 #include "driver/install_family_services.h"
@@ -140,6 +138,8 @@
 #include "values/data_types.h"
 #include "values/fp2.h"
 #include "values/variables.h"
+#include "support/host_bench.h"
+#include "support/memory_drive.h"
 
 namespace {
 

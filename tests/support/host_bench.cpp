@@ -1,4 +1,4 @@
-#include "base/host_bench.h"
+#include "support/host_bench.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "base/logger_file_test_hooks.h"
+#include "support/memory_drive.h"
 
 namespace {
 
@@ -67,15 +67,18 @@ const T& TakeRepeatingLast(const std::vector<T>& entries, size_t& next) {
 
 }  // namespace
 
+void StopBenchTasks();
+void InstallHostHooks();
+
 void BenchBegin() {
   BenchEnd();
   TheBench().active = true;
+  InstallHostHooks();
 }
-
-void StopBenchTasks();
 
 void BenchEnd() {
   StopBenchTasks();
+  gHostHooks = HostHooks{};
   TheBench() = Bench{};
   ClearMemoryDrive();
   SetLoggerFileOpsForTests(nullptr);
@@ -216,6 +219,7 @@ float BenchBatteryVoltage() {
 
 void BenchSetStartHook(BenchStartHook hook) { TheBench().startHook = hook; }
 
+namespace {
 void BenchNoteRunStart() {
   // A new run on the same bench: the tasks of the run before end first.
   StopBenchTasks();
@@ -223,6 +227,7 @@ void BenchNoteRunStart() {
   const Bench& b = TheBench();
   if (b.active && b.startHook != nullptr) b.startHook();
 }
+}  // namespace
 
 void BenchSetPassHook(BenchPassHook hook) { TheBench().passHook = hook; }
 
@@ -378,6 +383,8 @@ uint32_t BenchSequencePasses(int32_t sequence) {
   return sequence > 0 && sequence < 6 ? b.slowPasses[sequence] : 0;
 }
 
+namespace {
+
 void BenchNoteSleep(int32_t milliseconds) {
   BenchTask* task = tTask;
   tTurnRecords = 0;
@@ -419,78 +426,83 @@ void BenchNoteRecord(LoggerAddr record) {
   throw BenchTurnSpent{task != nullptr ? task->sequence : 0, HostPtr<const uint32_t>(record)[2]};
 }
 
+}  // namespace
+
 // ---- stand-ins for host services with fixed answers ----
 
-void BenchSetHostHooks(const BenchHostHooks& hooks) { TheBench().hooks = hooks; }
+void BenchSetHostHooks(const BenchHostHooks& hooks) {
+  TheBench().hooks = hooks;
+  if (TheBench().active) InstallHostHooks();
+}
 
 const BenchHostHooks& BenchHooks() {
   static const BenchHostHooks kNone;
   return TheBench().active ? TheBench().hooks : kNone;
 }
 
-// ---- the drive kept in memory ----
+// ---- the bench behind the host-platform layer's hooks ----
 
 namespace {
 
-struct OpenDriveFile {
-  std::string name;
-  size_t at = 0;
-};
-
-std::map<std::string, std::vector<uint8_t>> gDriveFiles;
-std::vector<OpenDriveFile> gOpenDriveFiles;
-
-OpenDriveFile* DriveFileOf(int32_t handle) {
-  return handle >= 1 && static_cast<size_t>(handle) <= gOpenDriveFiles.size() ? &gOpenDriveFiles[handle - 1]
-                                                                              : nullptr;
+LoggerSeconds BenchTime() {
+  const BenchHostHooks& hooks = TheBench().hooks;
+  if (hooks.getTime != nullptr) return hooks.getTime();
+  return {gScanClocks[0].second.seconds, gScanClocks[0].second.subSecond * 100};
 }
 
-int32_t DriveOpen(const char* name, const char* mode) {
-  if (mode[0] == 'w') {
-    gDriveFiles[name].clear();
-  } else if (gDriveFiles.count(name) == 0) {
-    return 0;
-  }
-  gOpenDriveFiles.push_back({name, 0});
-  return static_cast<int32_t>(gOpenDriveFiles.size());
+LoggerSeconds BenchRecordTime() { return gScanClocks[0].second; }
+
+bool BenchStartTaskHook(int32_t sequence, HostTaskBody body, int32_t argument) {
+  BenchStartTask(sequence, body, argument);
+  return true;
 }
 
-int32_t DriveRead(int32_t handle, void* buffer, int32_t size) {
-  OpenDriveFile* f = DriveFileOf(handle);
-  if (f == nullptr || size < 0) return -1;
-  const std::vector<uint8_t>& bytes = gDriveFiles[f->name];
-  size_t n = std::min(static_cast<size_t>(size), bytes.size() - std::min(f->at, bytes.size()));
-  if (n > 0) std::memcpy(buffer, bytes.data() + f->at, n);
-  f->at += n;
-  return static_cast<int32_t>(n);
+bool BenchRunTasksToEndHook() {
+  if (!BenchHasTasks()) return false;
+  BenchRunTasksToEnd();
+  return true;
 }
 
-int32_t DriveWrite(int32_t handle, const void* data, int32_t size) {
-  OpenDriveFile* f = DriveFileOf(handle);
-  if (f == nullptr || size < 0) return -1;
-  std::vector<uint8_t>& bytes = gDriveFiles[f->name];
-  const auto* from = static_cast<const uint8_t*>(data);
-  bytes.insert(bytes.end(), from, from + size);
-  f->at = bytes.size();
-  return size;
+bool BenchPulseCountHook(const char* channel, uint32_t* count) { return BenchPulseCount(channel, count); }
+int32_t BenchInputCountHook(const char* channel) { return BenchInputCount(channel); }
+int32_t BenchTakeInputHook(const char* channel, uint8_t* buffer, int32_t count) {
+  return BenchTakeInput(channel, buffer, count);
 }
-
-int32_t DriveSeek(int32_t handle, int32_t offset) {
-  OpenDriveFile* f = DriveFileOf(handle);
-  if (f == nullptr || offset < 0) return -1;
-  f->at = static_cast<size_t>(offset);
-  return 0;
+void BenchRecordSentHook(const char* channel, const uint8_t* bytes, int32_t count) {
+  BenchRecordSent(channel, bytes, count);
 }
-
-int32_t DriveClose(int32_t handle) { return DriveFileOf(handle) != nullptr ? 0 : -1; }
-
-constexpr LoggerFileOps kMemoryDrive{DriveOpen, DriveRead, DriveWrite, DriveSeek, DriveClose};
 
 }  // namespace
 
-const LoggerFileOps* MemoryDriveOps() { return &kMemoryDrive; }
-std::map<std::string, std::vector<uint8_t>>& MemoryDriveFiles() { return gDriveFiles; }
-void ClearMemoryDrive() {
-  gDriveFiles.clear();
-  gOpenDriveFiles.clear();
+// The bench's functions in the host's hook table, with the stand-ins a test gave (BenchSetHostHooks).
+void InstallHostHooks() {
+  const BenchHostHooks& given = TheBench().hooks;
+  HostHooks h;
+  h.getTime = BenchTime;
+  h.getRecordTime = BenchRecordTime;
+  h.setTime = given.setTime;
+  h.clockSetPermission = given.clockSetPermission;
+  h.getTicks = given.getTicks;
+  h.yield = given.yield;
+  h.sleep = BenchNoteSleep;
+  h.waitEvent = BenchNoteEventWait;
+  h.setTaskPriority = given.setTaskPriority;
+  h.postMessage = given.postMessage;
+  h.runStarts = BenchNoteRunStart;
+  h.recordRuns = BenchNoteRecord;
+  h.startTask = BenchStartTaskHook;
+  h.runTasksToEnd = BenchRunTasksToEndHook;
+  h.rawResults = BenchRawResults;
+  h.hasPulseCounts = BenchHasPulseCounts;
+  h.pulseCount = BenchPulseCountHook;
+  h.batteryVoltage = BenchBatteryVoltage;
+  h.portLevels = BenchPortLevels;
+  h.drivePorts = BenchDrivePorts;
+  h.inputCount = BenchInputCountHook;
+  h.takeInput = BenchTakeInputHook;
+  h.recordSent = BenchRecordSentHook;
+  h.beacon = given.beacon;
+  h.closeLink = given.closeLink;
+  h.sendControl = given.sendControl;
+  gHostHooks = h;
 }
