@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/host_bench.h"
 #include "base/logger_file_test_hooks.h"
 #include "base/text_util.h"
 
@@ -28,6 +27,8 @@ int32_t TruncateToInt32(F v) {
   return static_cast<int32_t>(v);
 }
 }  // namespace
+
+HostHooks gHostHooks;
 
 char gCompilerPath[kPathSize];
 char gProgramPath[kPathSize];
@@ -50,19 +51,14 @@ double DoubleDiv(double a, double b) { return a / b; }
 int32_t MaxInt(int32_t a, int32_t b) { return a > b ? a : b; }
 int32_t MinInt(int32_t a, int32_t b) { return a < b ? a : b; }
 
-// ---- clock and scan timing: every clock reads 1990-01-01 00:00:00 (on a test bench, the main scan
-// clock) ----
-LoggerSeconds OsGetTime() {
-  if (BenchHooks().getTime != nullptr) return BenchHooks().getTime();
-  if (!BenchActive()) return {0, 0};
-  return {gScanClocks[0].second.seconds, gScanClocks[0].second.subSecond * 100};
+// ---- clock and scan timing: every clock reads 1990-01-01 00:00:00 ----
+LoggerSeconds OsGetTime() { return gHostHooks.getTime != nullptr ? gHostHooks.getTime() : LoggerSeconds{0, 0}; }
+LoggerSeconds OsGetRecordTime() {
+  return gHostHooks.getRecordTime != nullptr ? gHostHooks.getRecordTime() : LoggerSeconds{0, 0};
 }
-LoggerSeconds OsGetRecordTime() { return BenchActive() ? gScanClocks[0].second : LoggerSeconds{0, 0}; }
 LoggerSeconds OsGetSequenceTime(int32_t) { return {0, 0}; }
-int32_t OsSetTime(LoggerSeconds time) {
-  return BenchHooks().setTime != nullptr ? BenchHooks().setTime(time) : 0;
-}
-uint32_t OsGetTicks() { return BenchHooks().getTicks != nullptr ? BenchHooks().getTicks() : 0; }
+int32_t OsSetTime(LoggerSeconds time) { return gHostHooks.setTime != nullptr ? gHostHooks.setTime(time) : 0; }
+uint32_t OsGetTicks() { return gHostHooks.getTicks != nullptr ? gHostHooks.getTicks() : 0; }
 void OsStartTimer(TimerCallback, uint32_t, int32_t, uint32_t) {}
 int32_t OsSetTimerPeriod(int32_t, int32_t) { return 0; }
 void OsArmScanTimer() {}
@@ -96,29 +92,26 @@ int32_t OsStartTask(int32_t) { return 0; }
 int32_t OsStopTask(int32_t) { return 0; }
 void OsStopScheduling() {}
 int32_t OsSetTaskPriority(int32_t taskId, int32_t priority) {
-  return BenchHooks().setTaskPriority != nullptr ? BenchHooks().setTaskPriority(taskId, priority) : 0;
+  return gHostHooks.setTaskPriority != nullptr ? gHostHooks.setTaskPriority(taskId, priority) : 0;
 }
 int32_t OsSleep(int32_t, int32_t, int32_t milliseconds) {
-  BenchNoteSleep(milliseconds);
+  if (gHostHooks.sleep != nullptr) gHostHooks.sleep(milliseconds);
   return 0;
 }
 void OsYield() {
-  if (BenchHooks().yield != nullptr) BenchHooks().yield();
+  if (gHostHooks.yield != nullptr) gHostHooks.yield();
 }
 int32_t OsWaitEvent(int32_t eventId, int32_t) {
-  BenchNoteEventWait(eventId);
+  if (gHostHooks.waitEvent != nullptr) gHostHooks.waitEvent(eventId);
   return 0;
 }
-int32_t OsWaitEventBlocking(int32_t eventId) {
-  BenchNoteEventWait(eventId);
-  return 0;
-}
+int32_t OsWaitEventBlocking(int32_t eventId) { return OsWaitEvent(eventId, -1); }
 int32_t OsClearEvent(int32_t) { return 0; }
 int32_t OsSignalEvent(int32_t) { return 0; }
 int32_t OsConsumeEvent(int32_t) { return 0; }
 int32_t OsPendingEvents(int32_t) { return 0; }
 int32_t OsPostMessage(int32_t queueId, uint32_t message, int32_t code) {
-  return BenchHooks().postMessage != nullptr ? BenchHooks().postMessage(queueId, message, code) : 0;
+  return gHostHooks.postMessage != nullptr ? gHostHooks.postMessage(queueId, message, code) : 0;
 }
 uint32_t OsReceiveMessage(int32_t, int32_t) { return 0; }
 int32_t OsMessageDelivered(uint32_t) { return 0; }
@@ -139,7 +132,7 @@ void HwStartMeasurement() {}
 void HwAbortMeasurement() {}
 void HwAnalogPower(int32_t, int32_t) {}
 int32_t HwAnalogPowerOff(int32_t, int32_t) { return 0; }
-float HwReadBatteryVoltage() { return BenchBatteryVoltage(); }
+float HwReadBatteryVoltage() { return gHostHooks.batteryVoltage != nullptr ? gHostHooks.batteryVoltage() : 0.0f; }
 void HwDelay(int32_t, int32_t) {}
 void HwSetSwitchOutput(int32_t, int32_t) {}
 void HwSetSwitchOutputEx(int32_t, int32_t, int32_t) {}
@@ -153,15 +146,25 @@ void HwSetPortTriggerMode(int32_t, int32_t) {}
 int32_t HwPortTriggerArmed(int32_t) { return 0; }
 void HwInitScanTrigger() {}
 void HwRearmScanTrigger() {}
+namespace {
+// The terminals' levels that the host gives; false when it gives none (they all read low).
+bool GivenPortLevels(uint32_t* levels) { return gHostHooks.portLevels != nullptr && gHostHooks.portLevels(levels); }
+}  // namespace
 int32_t HwPortIsHigh(int32_t n) {
   uint32_t levels = 0;
-  return n >= 0 && n < 32 && BenchPortLevels(&levels) ? static_cast<int32_t>((levels >> n) & 1u) : 0;
+  return n >= 0 && n < 32 && GivenPortLevels(&levels) ? static_cast<int32_t>((levels >> n) & 1u) : 0;
+}
+bool HwPortLevelsGiven() {
+  uint32_t levels = 0;
+  return GivenPortLevels(&levels);
 }
 uint32_t HwReadPorts(uint32_t mask) {
   uint32_t levels = 0;
-  return BenchPortLevels(&levels) ? levels & mask : 0;
+  return GivenPortLevels(&levels) ? levels & mask : 0;
 }
-void HwWritePorts(uint32_t mask, uint32_t value) { BenchDrivePorts(mask, value); }
+void HwWritePorts(uint32_t mask, uint32_t value) {
+  if (gHostHooks.drivePorts != nullptr) gHostHooks.drivePorts(mask, value);
+}
 void HwConfigurePin(int32_t, int32_t) {}
 void HwReleasePin(int32_t) {}
 int32_t HwPulsePortChannel() { return -1; }
@@ -169,7 +172,8 @@ void HwPortDefaultMask() {}
 void HwSetIndicator(int32_t, int32_t) {}
 void HwChargerRequest(uint8_t*, int32_t, int32_t) {}
 
-// ---- device buses: read buffers keep their contents (but for the bytes a test bench's device answers) ----
+// ---- device buses: read buffers keep their contents (but for the bytes a device answers through the
+// hooks) ----
 void HwQrbBegin() {}
 void HwQrbEnd() {}
 void HwQrbPrepare() {}
@@ -179,25 +183,35 @@ void HwQrbReleaseLine() {}
 void HwQrbEnableReady(int32_t, int32_t) {}
 void HwQrbWordDone() {}
 void HwQrbLatchOutputs(int32_t) {}
+namespace {
+void RecordSent(const char* channel, const uint8_t* bytes, int32_t count) {
+  if (gHostHooks.recordSent != nullptr) gHostHooks.recordSent(channel, bytes, count);
+}
+}  // namespace
 void HwQrbWriteByte(int32_t byte) {
   auto b = static_cast<uint8_t>(byte);
-  BenchRecordSent("qrb", &b, 1);
+  RecordSent("qrb", &b, 1);
 }
-void HwQrbReadBytes(uint8_t* buffer, int32_t count, int32_t) { BenchTakeInput("qrb", buffer, count); }
+void HwQrbReadBytes(uint8_t* buffer, int32_t count, int32_t) { HostTakeInput("qrb", buffer, count); }
 void HwQrbSetSpeed(int32_t) {}
-int32_t HwQrbWaitReady(int32_t, int32_t) { return 0; }
+// A device answers ready; where the hooks give the device's bytes, a device with nothing (more) to
+// answer is silent: the wait times out.
+int32_t HwQrbWaitReady(int32_t, int32_t) {
+  return gHostHooks.inputCount != nullptr && gHostHooks.inputCount("qrb") == 0 ? kOsTimedOut : 0;
+}
 int32_t HwQrbGetSpeed() { return 0; }
 void HwSetQrbPort(int32_t port) { gQrbPort = port; }
 int32_t HwGetQrbPort() { return gQrbPort; }
 void HwKxbStart() {}
 void HwKxbStop() {}
 namespace {
-// A module-bus frame on the bench's channel `xmd`: its letter, then its words most significant byte first.
+// A module-bus frame on the channel `xmd`: its letter, then its words most significant byte first.
 void RecordKxbFrame(char letter, std::initializer_list<uint32_t> words) {
+  if (gHostHooks.recordSent == nullptr) return;
   std::vector<uint8_t> bytes{static_cast<uint8_t>(letter)};
   for (uint32_t w : words)
     for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
-  BenchRecordSent("xmd", bytes.data(), static_cast<int32_t>(bytes.size()));
+  RecordSent("xmd", bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 }  // namespace
 void HwKxbStartScan(LoggerAddr, uint32_t indexWord, int32_t resultBytes) {
@@ -320,18 +334,18 @@ void OsNodixFreeMessage() {}
 void OsNodixMessageBuffer() {}
 void OsNodixMessageFlags() {}
 void OsNodixCloseLink() {
-  if (BenchHooks().closeLink != nullptr) BenchHooks().closeLink();
+  if (gHostHooks.closeLink != nullptr) gHostHooks.closeLink();
 }
 void OsNodixSendControl(int32_t byte) {
-  if (BenchHooks().sendControl != nullptr) BenchHooks().sendControl(byte);
+  if (gHostHooks.sendControl != nullptr) gHostHooks.sendControl(byte);
 }
 void OsNodixSetBaudRate(int32_t, int32_t) {}
 void OsNodixSetClockOffset() {}
 void OsNodixBeacon() {
-  if (BenchHooks().beacon != nullptr) BenchHooks().beacon();
+  if (gHostHooks.beacon != nullptr) gHostHooks.beacon();
 }
 int32_t OsNodixClockSetPermission(int32_t code) {
-  return BenchHooks().clockSetPermission != nullptr ? BenchHooks().clockSetPermission(code) : 0;
+  return gHostHooks.clockSetPermission != nullptr ? gHostHooks.clockSetPermission(code) : 0;
 }
 void OsMsgAppendByte(int32_t) {}
 void OsMsgAppendBytes(const uint8_t*, int32_t) {}
@@ -368,6 +382,31 @@ void OsCopyHostText(char* destination) {
 // passes control on to the record that follows it (word 1 of every record), as the logger's program goes
 // on past it.
 LoggerAddr RunGPS(LoggerAddr record) { return record != 0 ? HostPtr<const uint32_t>(record)[1] : 0; }
+
+// ---- what the hooks give the logger's loop and the executors ----
+void HostRunStarts() {
+  if (gHostHooks.runStarts != nullptr) gHostHooks.runStarts();
+}
+void HostRecordRuns(LoggerAddr record) {
+  if (gHostHooks.recordRuns != nullptr) gHostHooks.recordRuns(record);
+}
+bool HostStartTask(int32_t sequence, HostTaskBody body, int32_t argument) {
+  return gHostHooks.startTask != nullptr && gHostHooks.startTask(sequence, body, argument);
+}
+bool HostRunTasksToEnd() { return gHostHooks.runTasksToEnd != nullptr && gHostHooks.runTasksToEnd(); }
+const uint32_t* HostRawResults(uint32_t line, const int32_t* integrations, size_t count) {
+  return gHostHooks.rawResults != nullptr ? gHostHooks.rawResults(line, integrations, count) : nullptr;
+}
+bool HostHasPulseCounts() { return gHostHooks.hasPulseCounts != nullptr && gHostHooks.hasPulseCounts(); }
+bool HostPulseCount(const char* channel, uint32_t* count) {
+  return gHostHooks.pulseCount != nullptr && gHostHooks.pulseCount(channel, count);
+}
+int32_t HostInputCount(const char* channel) {
+  return gHostHooks.inputCount != nullptr ? gHostHooks.inputCount(channel) : 0;
+}
+int32_t HostTakeInput(const char* channel, uint8_t* buffer, int32_t count) {
+  return gHostHooks.takeInput != nullptr ? gHostHooks.takeInput(channel, buffer, count) : 0;
+}
 
 // ---- the memory trace of -m ----
 void AppendMemTrace(const char* text) {

@@ -47,6 +47,12 @@ void OsArmScanTimer();
 void AlignScanClock(int32_t intervalUnits);
 
 // ---- tasks, events, messages, semaphores, kernel status words ----
+// The event the main scan waits on between its passes (the scan tasks' events are this plus the
+// sequence).
+constexpr int32_t kMainScanEvent = 40;
+// The event a scan with measurements waits on for them (plus the sequence): a slow scan with
+// measurements waits on it for its next pass.
+constexpr int32_t kScanMeasurementEvent = 50;
 using TaskEntry = void (*)(uint32_t argument);
 void OsCreateTask(int32_t priority, TaskEntry entry, int32_t stackSize, uint32_t argument);
 int32_t OsStartTask(int32_t taskNumber);
@@ -97,6 +103,9 @@ int32_t HwPortTriggerArmed(int32_t port);
 void HwInitScanTrigger();
 void HwRearmScanTrigger();
 int32_t HwPortIsHigh(int32_t port);
+// Whether the host gives the terminals' levels itself (a test bench's ports): a port read that the
+// measurement hardware makes into a result word then takes them from HwPortIsHigh.
+bool HwPortLevelsGiven();
 uint32_t HwReadPorts(uint32_t mask);
 void HwWritePorts(uint32_t mask, uint32_t value);
 void HwConfigurePin(int32_t pin, int32_t mode);
@@ -126,7 +135,7 @@ void HwSetQrbPort(int32_t port);
 int32_t HwGetQrbPort();
 void HwKxbStart();
 void HwKxbStop();
-// The frames to the modules; on a test bench they show on its channel `xmd` (base/host_bench.h).
+// The frames to the modules; on a test bench they show on its channel `xmd` (HostHooks::recordSent).
 void HwKxbStartScan(LoggerAddr receiveRecord, uint32_t indexWord, int32_t resultBytes);
 void HwKxbSendCommand(int32_t a, int32_t b, int32_t value);
 void HwKxbSendRequest(LoggerAddr receiveRecord, uint32_t indexWord);
@@ -251,6 +260,61 @@ int32_t OsStringFunction3(int32_t a, int32_t b, int32_t c);
 void OsCopyHostText(char* destination);
 // Executor of the GPS record: stores no fix and passes on to the next record.
 LoggerAddr RunGPS(LoggerAddr record);
+
+// ---- a host that stands in for the hardware, the devices and the tasks ----
+// The services above answer by themselves. A host that stands in for the logger's hardware, devices and
+// tasks (the test bench of the tests, which the compiler never starts) puts its functions in this table
+// for as long as it runs; a null member keeps the host's own answer, and the table starts empty.
+using HostTaskBody = void (*)(int32_t argument);
+struct HostHooks {
+  // Time: OsGetTime, OsGetRecordTime, OsSetTime, OsNodixClockSetPermission, OsGetTicks.
+  LoggerSeconds (*getTime)() = nullptr;
+  LoggerSeconds (*getRecordTime)() = nullptr;
+  int32_t (*setTime)(LoggerSeconds time) = nullptr;
+  int32_t (*clockSetPermission)(int32_t code) = nullptr;
+  uint32_t (*getTicks)() = nullptr;
+  // Tasks: OsYield, OsSleep, OsWaitEvent and OsWaitEventBlocking, OsSetTaskPriority, OsPostMessage.
+  void (*yield)() = nullptr;
+  void (*sleep)(int32_t milliseconds) = nullptr;
+  void (*waitEvent)(int32_t eventId) = nullptr;
+  int32_t (*setTaskPriority)(int32_t taskId, int32_t priority) = nullptr;
+  int32_t (*postMessage)(int32_t queueId, uint32_t message, int32_t code) = nullptr;
+  // The logger's loop: its start, each record it runs, the slow sequences as tasks of their own (started
+  // with the run; at the main sequence's end, run until each has ended: false when none was started).
+  void (*runStarts)() = nullptr;
+  void (*recordRuns)(LoggerAddr record) = nullptr;
+  bool (*startTask)(int32_t sequence, HostTaskBody body, int32_t argument) = nullptr;
+  bool (*runTasksToEnd)() = nullptr;
+  // Measurements: the raw result words of the measurement on a source line, reading k integrated over
+  // integrations[k] ticks (the last given stands for the rest), null when none are given; pulse counts
+  // by channel (P1, C3); the battery reading; the terminals' levels and their writes.
+  const uint32_t* (*rawResults)(uint32_t line, const int32_t* integrations, size_t count) = nullptr;
+  bool (*hasPulseCounts)() = nullptr;
+  bool (*pulseCount)(const char* channel, uint32_t* count) = nullptr;
+  float (*batteryVoltage)() = nullptr;
+  bool (*portLevels)(uint32_t* levels) = nullptr;
+  void (*drivePorts)(uint32_t mask, uint32_t levels) = nullptr;
+  // Byte channels (qrb, xmd, com<N>): bytes a device answers, and bytes the logger sends.
+  int32_t (*inputCount)(const char* channel) = nullptr;
+  int32_t (*takeInput)(const char* channel, uint8_t* buffer, int32_t count) = nullptr;
+  void (*recordSent)(const char* channel, const uint8_t* bytes, int32_t count) = nullptr;
+  // The packet network: OsNodixBeacon, OsNodixCloseLink, OsNodixSendControl.
+  void (*beacon)() = nullptr;
+  void (*closeLink)() = nullptr;
+  void (*sendControl)(int32_t byte) = nullptr;
+};
+extern HostHooks gHostHooks;
+// The answers of the hooks to the logger's loop and the measurement and device executors; with no hook
+// put in: nothing happens, no task starts (false), no results (null), no count (false), no byte (0).
+void HostRunStarts();
+void HostRecordRuns(LoggerAddr record);
+bool HostStartTask(int32_t sequence, HostTaskBody body, int32_t argument);
+bool HostRunTasksToEnd();
+const uint32_t* HostRawResults(uint32_t line, const int32_t* integrations, size_t count);
+bool HostHasPulseCounts();
+bool HostPulseCount(const char* channel, uint32_t* count);
+int32_t HostInputCount(const char* channel);
+int32_t HostTakeInput(const char* channel, uint8_t* buffer, int32_t count);
 
 // ---- the memory trace of -m ----
 // Appends `text` to the trace, growing the buffer by 1024 bytes until it fits.

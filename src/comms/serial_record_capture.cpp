@@ -12,7 +12,6 @@
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/param_values.h"
 #include "program/program_services.h"
@@ -257,17 +256,18 @@ void SetSerialRecordOption(SerialInRecordRecord* r, int32_t option) {
 
 namespace {
 
-// A test bench stands in for the serial driver of port index `index`: the bytes it holds for the channel
+// A host that stands in for the serial driver of port index `index`: the bytes it holds for the channel
 // com<index + 1> arrive in the port's receive ring at its write position (wrapping at its end), and the
 // port counts as open.
-void ReceiveBenchBytes(int32_t index, ComPortRecord* port) {
+void ReceiveHostBytes(int32_t index, ComPortRecord* port) {
+  if (gHostHooks.inputCount == nullptr) return;
   std::string channel = "com" + std::to_string(index + 1);
-  if (port == nullptr || port->bufferEnd <= port->bufferStart || !BenchInputWaiting(channel)) return;
+  if (port == nullptr || port->bufferEnd <= port->bufferStart || HostInputCount(channel.c_str()) == 0) return;
   PortRing ring{port->bufferStart, port->bufferEnd};
   if (port->writePosition < ring.start || port->writePosition >= ring.end) port->writePosition = ring.start;
   port->deviceWord = 1;
   uint8_t byte = 0;
-  while (BenchTakeInput(channel, &byte, 1) == 1) {
+  while (HostTakeInput(channel.c_str(), &byte, 1) == 1) {
     *HostPtr<uint8_t>(port->writePosition) = byte;
     LoggerAddr next = Advance(ring, port->writePosition, 1);
     if (next == ring.start) ++port->wrapCount;
@@ -279,7 +279,7 @@ void ReceiveBenchBytes(int32_t index, ComPortRecord* port) {
 
 int32_t CaptureSerialRecord(SerialInRecordRecord* r, LoggerAddr copyTo) {
   ComPortRecord* port = GetComPortRecord(r->portIndex);
-  ReceiveBenchBytes(r->portIndex, port);
+  ReceiveHostBytes(r->portIndex, port);
   if (port == nullptr || port->deviceWord == 0 || port->bufferEnd <= port->bufferStart) return 0;
   if (gReservedCapturePort != kNoReservedPort && r->portIndex == gReservedCapturePort) return 0;
   PortRing ring{port->bufferStart, port->bufferEnd};

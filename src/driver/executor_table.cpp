@@ -1,7 +1,6 @@
 #include "statements/executors.h"
 
 #include "statements/executor_count.h"
-#include "base/host_bench.h"
 
 #include "comms/dnp3_sessions.h"
 #include "comms/modbus.h"
@@ -451,6 +450,7 @@ LoggerAddr RunExecutor(LoggerAddr record) {
   if (record == 0) return 0;
   uint32_t index = LoadAt<uint32_t>(HostPtr(record));
   if (index >= kExecutorCount || ExecutorTable[index] == nullptr) return 0;
+  HostRecordRuns(record);
   return ExecutorTable[index](record);
 }
 
@@ -462,7 +462,7 @@ LoggerAddr RunRecordChain(LoggerAddr first) {
 LoggerAddr RunCompiledProgram(LoggerAddr first) {
   FinishDataTables();
   gRunState = 1;
-  BenchNoteRunStart();
+  HostRunStarts();
   StartSlowSequenceTasks();
   LoggerAddr result = 0;
   for (LoggerAddr r = first; r != 0; r = result) result = RunExecutor(r);

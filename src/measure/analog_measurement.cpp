@@ -12,7 +12,6 @@
 #include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/analog_checks.h"
 #include "measure/analog_ranges.h"
@@ -321,10 +320,12 @@ void StoreMeasuredValue(LoggerAddr at, int32_t index, float value) {
 }
 
 const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
-                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence) {
+                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence,
+                                   std::span<const int32_t> readings) {
   if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
-  // A test bench stands in for the converter with the results it holds for the statement's line.
-  if (const uint32_t* bench = BenchRawResults(line, integration)) return bench;
+  // A host that stands in for the converter gives the results it holds for the statement's line.
+  if (readings.empty()) readings = std::span<const int32_t>(&integration, 1);
+  if (const uint32_t* bench = HostRawResults(line, readings.data(), readings.size())) return bench;
   LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
   return base != 0 ? HostPtr<uint32_t>(base + resultOffset * 4u) : nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/memory.h"
 #include "statements/run_values.h"
@@ -78,9 +79,12 @@ float RawReading(const uint32_t* raw, int32_t integration, int32_t* range);
 void RunOwnTaskProgram(LoggerAddr firstTaskWord, LoggerAddr resultPointer, int32_t sequence);
 // What every measurement executor does first: in sequential mode it runs its own task program; then its raw
 // results are the sequence's current results at its offset (null when no results exist), or those a test
-// bench holds for the statement's source `line` (encoded for `integration` ticks a reading).
+// bench holds for the statement's source `line`, encoded for `integration` ticks a reading, or, for a
+// statement whose readings differ in their integration (Calibrate), for `readings`: each one's ticks in
+// the order they lie.
 const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
-                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence);
+                                   LoggerAddr resultPointer, uint32_t resultOffset, int32_t sequence,
+                                   std::span<const int32_t> readings = {});
 // A destination or operand pair is placed once for a run of its executor: the address known at compile
 // time, or its code evaluated for the number of consecutive values the run takes from there
 // (`OperandAt`, program/general_operands.h). Value i of the run lies i elements after that place, so a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
@@ -284,9 +285,33 @@ LoggerAddr ExecPanelTemp(LoggerAddr record) {
   return r.next;
 }
 
+namespace {
+
+// The integration of each of Calibrate's readings in the order they lie: each used range's offset
+// reading (when it has one) and four readings over its own integration, then each excitation entry's
+// one or two readings over the entry's.
+std::vector<int32_t> CalibrateReadingTicks() {
+  std::vector<int32_t> ticks;
+  const CalibrationRangeRecord* ranges = CalibrationRanges();
+  for (int32_t range = 0; range < kCalibrationRangeCount; ++range) {
+    const CalibrationRangeRecord& c = ranges[range];
+    if (c.flags == 0) continue;
+    bool hasOffset = (c.flags & (kCalSingleEndedOffset | kCalDifferentialOffset)) != 0;
+    ticks.insert(ticks.end(), hasOffset ? 5 : 4, std::min<int32_t>(c.integrationTicks, kMaxCalibrationIntegration));
+  }
+  const ExcitationCalEntry* entries = ExcitationCalList();
+  for (int32_t i = 0; i < gExcitationCalCount && entries != nullptr; ++i)
+    ticks.insert(ticks.end(), entries[i].reverseExcitation != 0 ? 2 : 1, static_cast<int32_t>(entries[i].integrationTicks));
+  return ticks;
+}
+
+}  // namespace
+
 LoggerAddr ExecCalibrate(LoggerAddr record) {
   auto& r = *HostPtr<CalibrateRecord>(record);
-  const uint32_t* raw = MeasuredRawResults(r.line, 0, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence);
+  const std::vector<int32_t> readings = CalibrateReadingTicks();
+  const uint32_t* raw =
+      MeasuredRawResults(r.line, 0, r.firstTaskWord, r.resultPointer, r.resultOffset, r.sequence, readings);
   if (raw == nullptr) return r.next;
   CalibrationRangeRecord* ranges = CalibrationRanges();
   // The values go by the destination's declared type and never past its end; a constant's slot or an

@@ -6,7 +6,6 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "values/statement_record.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/xmd_rules.h"
 #include "program/program_services.h"
@@ -329,16 +328,16 @@ constexpr uint8_t kWakeStopping = kBusWakeStopping;
 
 uint8_t AbortState() { return BusAbortState(); }
 
-// A test bench stands in for the bus driver: the module results it holds on the channel `xmd` arrive one
+// A host that stands in for the bus driver: the module results it holds on the channel `xmd` arrive one
 // value at a time, when a reader finds the ring empty, at the write position (wrapping at the ring's end).
-// A value that the ring cannot hold in one piece, or that has not wholly arrived, stays on the bench.
-void ReceiveBenchValue(BusReceiveRecord* receive, uint32_t size) {
+// A value that the ring cannot hold in one piece, or that has not wholly arrived, stays with the host.
+void ReceiveHostValue(BusReceiveRecord* receive, uint32_t size) {
   if (receive->ringStart == 0 || receive->writePosition != receive->readPosition) return;
-  if (BenchInputCount("xmd") < static_cast<int32_t>(size)) return;
+  if (HostInputCount("xmd") < static_cast<int32_t>(size)) return;
   if (receive->writePosition < receive->ringStart || receive->writePosition >= receive->ringEnd)
     receive->writePosition = receive->readPosition = receive->ringStart;
   if (receive->ringEnd - receive->writePosition < size) return;
-  BenchTakeInput("xmd", HostPtr<uint8_t>(receive->writePosition), static_cast<int32_t>(size));
+  HostTakeInput("xmd", HostPtr<uint8_t>(receive->writePosition), static_cast<int32_t>(size));
   receive->writePosition += size;
   if (receive->writePosition >= receive->ringEnd) receive->writePosition = receive->ringStart;
 }
@@ -375,7 +374,7 @@ void ReleaseBusBlock(BusReceiveRecord* receive, uint32_t bytes) {
 
 int32_t ReadBusValue(BusReceiveRecord* receive, uint32_t timeout, void* out, bool wide) {
   const uint32_t size = wide ? 8u : 4u;
-  ReceiveBenchValue(receive, size);
+  ReceiveHostValue(receive, size);
   bool fill = false;
   if (LoggerAddr at = WaitBusBlock(receive, timeout, &fill); at != 0) {
     std::memcpy(out, HostPtr(at), size);
@@ -390,8 +389,8 @@ int32_t ReadBusValue(BusReceiveRecord* receive, uint32_t timeout, void* out, boo
 void WaitBusSynchronised(BusCommandRecord* command) {
   auto* receive = HostPtr<BusReceiveRecord>(command->receiveRecord);
   if (receive == nullptr || receive->state != 255) return;
-  // On a test bench the module answers when its results wait there.
-  if (BenchInputWaiting("xmd")) receive->state = 0;
+  // Where the host stands in for the bus, the module answers when its results wait there.
+  if (HostInputCount("xmd") > 0) receive->state = 0;
   const uint32_t start = OsGetTicks();
   while (receive->state == 255 && OsGetTicks() - start < kSyncWaitTicks && OsGetTicks() != start)
     OsSleep(0, 1, 1);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/diagnostics.h"
-#include "base/host_bench.h"
+#include "base/host_platform.h"
 #include "statements/executors.h"
 #include "statements/handlers/period_mux.h"
 #include "statements/instruction_table.h"
@@ -67,8 +67,8 @@ void ChargePeriodTime(int64_t scanTime, int64_t slotMicroseconds) {
 const uint8_t* PeriodCounts(uint32_t line, LoggerAddr firstTaskWord, LoggerAddr resultPointer,
                             uint32_t resultOffset, int32_t sequence) {
   if (gSequentialMode != 0 && firstTaskWord != 0) RunOwnTaskProgram(firstTaskWord, resultPointer, sequence);
-  // A test bench stands in for the period counter with the counts it holds for the statement's line.
-  if (const uint32_t* bench = BenchRawResults(line, 0)) return reinterpret_cast<const uint8_t*>(bench);
+  // A host that stands in for the period counter gives the counts it holds for the statement's line.
+  if (const uint32_t* bench = HostRawResults(line, nullptr, 0)) return reinterpret_cast<const uint8_t*>(bench);
   LoggerAddr base = resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(resultPointer)) : 0;
   return base != 0 ? HostPtr<uint8_t>(base + resultOffset * 2u) : nullptr;
 }

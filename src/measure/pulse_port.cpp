@@ -12,7 +12,6 @@
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/analog_checks.h"
 #include "measure/analog_measurement.h"
@@ -305,17 +304,17 @@ void ConfigurePortDirections(uint32_t mask, uint32_t directions) {
 
 namespace {
 
-// A test bench stands in for the counters with the counts it holds by channel (P1, C3, ...), and for the
-// pulse timestamp with the main scan clock in milliseconds.
-void TakeBenchPulseCounts(const PulseCountRecord& r, uint32_t* counts) {
-  if (!BenchHasPulseCounts()) return;
+// A host that stands in for the counters gives the counts it holds by channel (P1, C3, ...), and the
+// main scan clock in milliseconds as the pulse timestamp.
+void TakeHostPulseCounts(const PulseCountRecord& r, uint32_t* counts) {
+  if (!HostHasPulseCounts()) return;
   bool terminal = (r.channelCode & kPulseTerminalFlag) != 0;
   int32_t index = r.channelCode & ~kPulseTerminalFlag;
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     char channel[16];
     std::snprintf(channel, sizeof channel, "%c%d", terminal ? 'C' : 'P', static_cast<int>(index + rep + 1));
     uint32_t count = 0;
-    if (BenchPulseCount(channel, &count))
+    if (HostPulseCount(channel, &count))
       StoreAt<uint32_t>(counts + r.firstSlot + rep, count & kCounterMask);
   }
   const LoggerSeconds& now = gScanClocks[0].second;
@@ -338,7 +337,7 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
   LoggerAddr base = r.resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(r.resultPointer)) : 0;
   if (base == 0 || r.counters == 0) return r.next;
   auto* counts = HostPtr<uint32_t>(base);
-  TakeBenchPulseCounts(r, counts);
+  TakeHostPulseCounts(r, counts);
   auto* last = HostPtr<uint32_t>(r.counters);
   uint32_t* sum = last + r.reps;
   uint32_t* position = sum + r.reps;
@@ -408,7 +407,11 @@ LoggerAddr ExecPortGet(LoggerAddr record) {
     high = PortIsHigh(r.port) != 0;
   } else {
     LoggerAddr base = r.resultPointer != 0 ? LoadAt<LoggerAddr>(HostPtr(r.resultPointer)) : 0;
-    high = base != 0 && LoadAt<uint16_t>(HostPtr<uint8_t>(base + r.resultOffset * 2u)) != 0;
+    uint8_t* word = base != 0 ? HostPtr<uint8_t>(base + r.resultOffset * 2u) : nullptr;
+    // The scan's measurement task reads the port into this word as the pass starts; a host that gives
+    // the ports' levels stands in for that read.
+    if (word != nullptr && HwPortLevelsGiven()) StoreAt<uint16_t>(word, PortIsHigh(r.port) != 0 ? 1 : 0);
+    high = word != nullptr && LoadAt<uint16_t>(word) != 0;
   }
   LoggerAddr at = r.destination != 0 ? r.destination : EvaluateExpression(r.destinationCode, 0, 0);
   if (at == 0) return r.next;

@@ -40,8 +40,9 @@ float FromDegreesIfEnabled(float degrees);
 LoggerAddr RunUserFunction(uint32_t* argumentsEnd, const uint32_t* stackFloor, LoggerAddr subRecord);
 // Runs the record chain of slow-sequence slot `slot` from gSequenceFirstRecord[slot + 1].
 void RunRecordList(int slot);
-// On a test bench (base/host_bench.h), starts every slow sequence's record list as a task of its own
-// when the run starts, as the logger runs them beside the main sequence; elsewhere nothing.
+// Where the host runs tasks (a test bench, through HostHooks::startTask), starts every slow sequence's
+// record list as a task of its own when the run starts, as the logger runs them beside the main
+// sequence; elsewhere nothing.
 void StartSlowSequenceTasks();
 
 // ---- state ----

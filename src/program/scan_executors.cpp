@@ -5,7 +5,6 @@
 
 #include "base/compile_state.h"
 #include "statements/executors.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "measure/pulse_port.h"
@@ -512,23 +511,25 @@ void RunTaskLoop(int32_t queue) {
 LoggerAddr ExecBeginProg(LoggerAddr record) { return RecordAt<RecordHead>(record).next; }
 
 void StartSlowSequenceTasks() {
-  if (!BenchActive()) return;
+  if (gHostHooks.startTask == nullptr) return;
   int slots = std::min<int>(gPass1ScanCounts.sequenceCount, kSlowSlots);
   for (int slot = 0; slot < slots; ++slot)
-    if (gSequenceFirstRecord[slot + 1] != 0) BenchStartTask(slot + 1, [](int32_t s) { RunRecordList(s); }, slot);
+    if (gSequenceFirstRecord[slot + 1] != 0) HostStartTask(slot + 1, [](int32_t s) { RunRecordList(s); }, slot);
 }
 
 LoggerAddr ExecSequence(LoggerAddr record) {
   auto& r = RecordAt<SequenceRecord>(record);
   gResultWordCount = gShortResultWordCount = gSerialResultWordCount = 0;
   if (r.sequence == 0) return 0;
+  // Only the main sequence reaches the first SlowSequence; a later one is reached by the chain of the
+  // slow sequence before it, whose own chain ends there (it neither starts the sequences again nor runs
+  // on into the next one's records).
+  if (r.sequence != 1) return 0;
   int slots = std::min<int>(gPass1ScanCounts.sequenceCount, kSlowSlots);
-  if (BenchHasTasks()) {
-    // The slow sequences run as tasks since the run started: the main sequence lets them run on.
-    BenchRunTasksToEnd();
-  } else {
+  // Where the slow sequences run as tasks since the run started, the main sequence lets them run on;
+  // else it runs them in turn.
+  if (!HostRunTasksToEnd())
     for (int slot = 0; slot < slots; ++slot) RunRecordList(slot);
-  }
   return r.head.next;
 }
 

@@ -4,10 +4,11 @@
 // keeps its own meaning: the command-line compile output). CTest registers `run/<area>/<case>` for every
 // .run file. The runner compiles <case>.ORL in this process with the project's library (the compile must
 // give no error, nor must the finishing of the tables as the run starts; the warnings of both are kept), feeds the host-platform stand-ins from the script through the
-// test bench (base/host_bench.h), runs the compiled program through the logger's loop
+// test bench (support/host_bench.h), runs the compiled program through the logger's loop
 // (RunCompiledProgram), checks the expectations and prints every difference as
 //   <case>.run:<line>: <what was expected> -- got <what was found>
-// The exit code is 0 only when every expectation holds and every line of the script could be read.
+// The exit code is 0 only when every expectation holds and every line of the script could be read. An
+// exception that ends the run (from the main sequence, a task or the runner's own hooks) is a failure too.
 //
 // The script: one directive a line; "#" starts a comment outside quotes; blank lines are ignored. Numbers
 // are decimal (integers or floats, nan, inf, -inf) or hex 0x..; byte lists are hex pairs (AF 05 40) and
@@ -23,8 +24,9 @@
 //   raw <line> w1 w2 ...            the raw result words that the measurement on program line <line>
 //                                   finds at its next run (a second `raw` of that line is used on its
 //                                   second run, and so on; the last repeats); N@R is a reading of average
-//                                   N counts on range index R, encoded for the statement's integration
-//                                   (the sum in bits 0-29, a second word past 65 ticks, the range code
+//                                   N counts on range index R, encoded for the integration of the
+//                                   reading that takes it (the statement's; Calibrate's each range's
+//                                   own, then each excitation entry's) (the sum in bits 0-29, a second word past 65 ticks, the range code
 //                                   R XOR 3 in bits 30-31); a plain number is the word as it is (the
 //                                   period counts of PeriodAvg and WR830: one 24 MHz count word a rep);
 //                                   line 0 feeds the background sequence's Battery, PanelTemp and
@@ -41,7 +43,8 @@
 //                                   converts its raw word: give it with `raw`)
 //   input <channel> <bytes>         bytes a device answers, queued in order (each line appends): `qrb`
 //                                   (the serial-device bus: a read of an empty channel leaves the
-//                                   buffer as it was) and com<N>, serial port N as the program numbers
+//                                   buffer as it was, and a wait for the device's ready answers a
+//                                   time-out, as a silent device does) and com<N>, serial port N as the program numbers
 //                                   it (ComRS232 1, ComC1 9): the bytes arrive in the port's receive
 //                                   buffer when a SerialInRecord reads it
 //                                   and `xmd`, the module bus: the modules' results as they lie in a
@@ -63,6 +66,10 @@
 //                                   beside the main scan from the start: a slow pass runs after the main
 //                                   pass of the same time, before the pass ends for `run`. Once the main
 //                                   scan has ended by its count, each slow pass counts as a pass.
+//                                   A turn of a sequence (the main sequence's between its passes, a
+//                                   slow one's between its waits) runs at most 10000000 records: a
+//                                   sequence that never waits ends the run with a failure naming it
+//                                   and the statement where it was.
 // Expectations (checked where they stand; before the first `run`, after the tables and the initial values
 // are laid out and before the first record runs):
 //   expect <var> = v1 v2 ... [~tol] the values from the named element on: FLOAT, DOUBLE and FP2 within
@@ -80,8 +87,10 @@
 //                                   (`qrb`; `xmd`: "S" index word, result bytes for a module scan
 //                                   started in sequential mode, "C" index word, state index, value for
 //                                   an output with a variable value, "R" index word for a request,
-//                                   words most significant byte first; no routine of this build writes
-//                                   bytes to a serial port)
+//                                   words most significant byte first; `ports`, the WriteIO writes).
+//                                   Only these three record what is sent: another channel (a serial
+//                                   port com<N>, to which no routine of this build writes) is a script
+//                                   error
 //   expect file <drive:name> = <bytes>   the whole content of a file on a logger drive: the files that
 //                                   TableFile writes (CRD:, USR:, USB:, each a directory of this process;
 //                                   the file task serves each request at once) or the drive in memory
@@ -107,9 +116,7 @@
 
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
-#include "base/logger_file_test_hooks.h"
 #include "base/process_exit.h"
 #include "driver/compile_driver.h"
 #include "driver/install_family_services.h"
@@ -131,6 +138,8 @@
 #include "values/data_types.h"
 #include "values/fp2.h"
 #include "values/variables.h"
+#include "support/host_bench.h"
+#include "support/memory_drive.h"
 
 namespace {
 
@@ -644,7 +653,8 @@ void StartCard() {
 void StopCard() {
   if (gCardDirectory.empty()) return;
   SetCardStreamOpener(nullptr);
-  std::filesystem::remove_all(gCardDirectory);
+  std::error_code ignored;
+  std::filesystem::remove_all(gCardDirectory, ignored);
 }
 
 // The record numbers held in the frame of `frameBytes` bytes at `frame` whose footers carry one of the two
@@ -769,7 +779,8 @@ void StartDrives() {
 void StopDrives() {
   if (gDriveDirectory.empty()) return;
   for (uint32_t drive : kFileDrives) SetDriveDirectory(drive, nullptr);
-  std::filesystem::remove_all(gDriveDirectory);
+  std::error_code ignored;
+  std::filesystem::remove_all(gDriveDirectory, ignored);
   gDriveDirectory.clear();
 }
 
@@ -976,22 +987,52 @@ bool CompileProgram(const std::string& path) {
   return true;
 }
 
+// A sequence of the bench as the program knows it: its tasks are the background sequence (1) and the
+// program's slow sequences in order.
+std::string SequenceName(int32_t sequence) {
+  if (sequence == 0) return "the main sequence";
+  if (sequence == 1) return "the background sequence";
+  return "slow sequence " + std::to_string(sequence - 1);
+}
+
+// The statement on a line of the program, for a message: "line 9 (Y = Y + 1)".
+std::string StatementAt(uint32_t line) {
+  std::ifstream program(gProgramPath);
+  std::string text;
+  uint32_t n = 0;
+  while (n < line && std::getline(program, text)) ++n;
+  if (n != line) text.clear();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  size_t first = text.find_first_not_of(" \t");
+  text = first == std::string::npos ? "" : text.substr(first);
+  return "line " + std::to_string(line) + (text.empty() ? "" : " (" + text + ")");
+}
+
 void RunProgram() {
   BenchBegin();
   SetLoggerFileOpsForTests(MemoryDriveOps());
   BenchSetStartHook(OnRunStart);
   BenchSetPassHook(OnPass);
-  StartDrives();
   try {
+    StartDrives();
     RunCompiledProgram(gRunner.beginProg);
     gRunner.ended = true;
     // The program ended by itself: what is left of the script sees its last state.
     if (!gRunner.script.hasRun) gRunner.cursor = 0;
     ProcessSegment(!gRunner.script.hasRun ? false : true, true);
   } catch (const RunStop&) {
+  } catch (const BenchTurnSpent& e) {
+    gRunner.failures.push_back(gRunner.fileName + ":0: each turn of a sequence ends within " +
+                               std::to_string(kBenchTurnRecords) + " records -- got " + SequenceName(e.sequence) +
+                               " still running at " + StatementAt(e.line));
   } catch (const ProcessExit& e) {
     gRunner.failures.push_back(gRunner.fileName + ":0: the program runs -- got the end of the process (" +
                                std::to_string(e.code) + "): " + Shown(gMessageBuffer));
+  } catch (const std::exception& e) {
+    // Thrown by the host (the main sequence, a task, the runner's own hooks): the run ends here.
+    gRunner.failures.push_back(gRunner.fileName + ":0: the program runs -- got the exception " + Quote(e.what()));
+  } catch (...) {
+    gRunner.failures.push_back(gRunner.fileName + ":0: the program runs -- got an exception of no known type");
   }
   BenchEnd();
   StopCard();

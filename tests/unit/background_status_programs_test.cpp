@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "base/host_bench.h"
 #include "measure/analog_measurement.h"
 #include "measure/background_sequence.h"
 #include "measure/status_fields.h"
 #include "program/scan_timing.h"
 #include "program_run_fixture.h"
+#include "support/host_bench.h"
 
 namespace {
 

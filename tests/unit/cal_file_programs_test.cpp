@@ -1,14 +1,14 @@
 // CalFile in programs as field programs write them, storing and loading calibration values on a drive
-// kept in memory (base/logger_file_test_hooks.h), compiled and run through the logger's run loop.
+// kept in memory (support/memory_drive.h), compiled and run through the logger's run loop.
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/checksums.h"
-#include "base/logger_file_test_hooks.h"
 #include "program/file_instructions.h"
 #include "program_run_fixture.h"
+#include "support/memory_drive.h"
 
 namespace {
 

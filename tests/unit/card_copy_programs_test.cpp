@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "base/host_bench.h"
 #include "card_directory_test_support.h"
 #include "program_run_fixture.h"
 #include "tables/data_table.h"
@@ -18,6 +17,7 @@
 #include "tables/record_lookup.h"
 #include "tables/table_storage.h"
 #include "tables/tables_services.h"
+#include "support/host_bench.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "base/host_bench.h"
 #include "base/host_platform.h"
+#include "support/host_bench.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "base/compile_state.h"
-#include "base/host_bench.h"
 #include "base/memory.h"
 #include "base/memory_test_hooks.h"
 #include "comms/com_ports.h"
 #include "comms/network_setup.h"
 #include "comms/peer_exchange.h"
 #include "tables/settings.h"
+#include "support/host_bench.h"
 
 namespace {
 

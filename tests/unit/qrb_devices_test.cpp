@@ -6,13 +6,13 @@
 
 #include "base/checksums.h"
 #include "base/diagnostics.h"
-#include "base/host_bench.h"
 #include "statements/executors.h"
 #include "statements/handlers/qrb_devices.h"
 #include "measure/qrb_can.h"
 #include "measure/qrb_control.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "support/host_bench.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/checksums.h"
-#include "base/host_bench.h"
 #include "program_run_fixture.h"
+#include "support/host_bench.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
-// The test bench of the host-platform layer: the state that the stand-ins of host_platform.cpp (and the
-// few executors that take hardware results) read and write when a test feeds them, as the run form of
-// program tests does (tests/run/). A bench that was never begun is empty, and an empty bench changes
-// nothing: every stand-in answers as it does without it, and the compiler never touches it.
+// The test bench: it stands in for the logger's hardware, devices and tasks behind the host-platform
+// layer's hooks (HostHooks, base/host_platform.h), which BenchBegin fills with its own functions and
+// BenchEnd empties again, so that a test feeds the stand-ins and looks at what the logger did, as the run
+// form of program tests does (tests/run/). It lives in the test-support library, which only the tests and
+// orlc_run_case link: the compiler carries none of it. Before BenchBegin (and after BenchEnd) every host
+// service answers as it does without a bench.
 //
 // What a begun bench gives:
 // - the clock: the main scan clock starts at the bench's time and the time services follow it;
@@ -21,7 +23,8 @@
 // - the slow sequences as tasks beside the main sequence, one running at a time (below);
 // - stand-ins for the host services that answer fixed values (the clock set, the permission of a
 //   clock-set request, ticks, yields, the beacon, the link close and control, task priorities).
-// The in-memory drive of base/logger_file_test_hooks.h holds the files a test puts on a drive.
+// The drive kept in memory (support/memory_drive.h) holds the files a test puts on a drive; BenchEnd
+// empties it and takes it out.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +32,8 @@
 #include <vector>
 
 #include "base/clock.h"
-
-// The event the main scan waits on between its passes (the scan tasks' events are this plus the
-// sequence).
-constexpr int32_t kMainScanEvent = 40;
-// The event a scan with measurements waits on for them (plus the sequence): a slow scan with
-// measurements waits on it for its next pass.
-constexpr int32_t kScanMeasurementEvent = 50;
+#include "base/host_platform.h"
+#include "base/memory.h"
 
 // Starts the bench (empty) and puts everything back at the end of a test.
 void BenchBegin();
@@ -60,11 +58,12 @@ struct BenchRawToken {
 // Adds the list that the measurement on source line `line` finds at its next run not yet given a list;
 // the last list repeats.
 void BenchAddRawResults(uint32_t line, const std::vector<BenchRawToken>& tokens);
-// The raw result words for a run of the measurement on `line` with `integration` ticks a reading, or null
-// when the bench holds none for the line. A reading is encoded as the converter leaves it: the sum of
-// `integration` readings in bits 0-29 (and, past 65 ticks, the sum's upper part in a second word), the
-// range code (index XOR 3) in bits 30-31. Past the given words the results read zero (no reading).
-const uint32_t* BenchRawResults(uint32_t line, int32_t integration);
+// The raw result words for a run of the measurement on `line`, or null when the bench holds none for the
+// line. Reading k (from 0) is integrated over integrations[k] ticks (the last of the `count` given
+// stands for the rest) and encoded as the converter leaves it: the sum of its ticks in bits 0-29 (and,
+// past 65 ticks, the sum's upper part in a second word), the range code (index XOR 3) in bits 30-31.
+// Past the given words the results read zero (no reading).
+const uint32_t* BenchRawResults(uint32_t line, const int32_t* integrations, size_t count);
 
 // ---- byte channels ----
 // Appends bytes that the device on `channel` answers.
@@ -108,14 +107,13 @@ void BenchDrivePorts(uint32_t mask, uint32_t levels);
 // laid out and before the first record runs (the tasks of a run before on the same bench end first).
 using BenchStartHook = void (*)();
 void BenchSetStartHook(BenchStartHook hook);
-void BenchNoteRunStart();
 // Called each time the main scan waits for its next pass, with the number of such waits so far (the
 // passes completed).
 using BenchPassHook = void (*)(uint32_t passes);
 void BenchSetPassHook(BenchPassHook hook);
-// Called by the host's event waits: a wait on the main scan's event ends a pass; in a task, a wait on
-// its scan's event or measurement event that lies ahead of the task's time ends the task's pass.
-void BenchNoteEventWait(int32_t eventId);
+// The host's event waits (OsWaitEvent) end passes: a wait on the main scan's event ends a pass; in a
+// task, a wait on its scan's event or measurement event that lies ahead of the task's time ends the
+// task's pass.
 
 // ---- the slow sequences as tasks ----
 // On a begun bench the logger's loop runs each slow sequence as a task of its own beside the main
@@ -125,7 +123,7 @@ void BenchNoteEventWait(int32_t eventId);
 // clock). Each time the main scan waits for its next pass, every task due before the main scan's next
 // start runs first, earliest first (the main sequence goes first at the same instant), and then the pass
 // hook is called. The tasks read CurrentSequence() as their own sequence. BenchEnd stops the tasks left.
-using BenchTaskBody = void (*)(int32_t argument);
+using BenchTaskBody = HostTaskBody;
 // Starts a task for `sequence` (1..5: slot + 1) that runs body(argument); its scan clock starts at the
 // main scan clock; it runs at once until its first wait.
 void BenchStartTask(int32_t sequence, BenchTaskBody body, int32_t argument);
@@ -137,8 +135,18 @@ bool BenchHasTasks();
 void BenchRunTasksToEnd();
 // The passes that the scan of `sequence` (0 the main scan) has completed on the bench.
 uint32_t BenchSequencePasses(int32_t sequence);
-// Called by the host's sleep: a task sleeps until the main scan clock passes the time.
-void BenchNoteSleep(int32_t milliseconds);
+// The host's sleep (OsSleep) in a task: the task sleeps until the main scan clock passes the time.
+
+// ---- the bound of a turn ----
+// The records one turn may run: the main sequence's between its passes, a task's between its waits. A
+// sequence that runs on without waiting (a loop with no wait in it) would keep the run from ever ending.
+constexpr uint32_t kBenchTurnRecords = 10000000;
+// Thrown, to the caller of the logger's loop, by the record that spends a turn's budget: the sequence
+// (0 the main sequence, else a task's) and the source line of the record.
+struct BenchTurnSpent {
+  int32_t sequence;
+  uint32_t line;
+};
 
 // ---- stand-ins for host services with fixed answers ----
 // A null member keeps the host's fixed answer (on an empty bench, all are null).
@@ -157,6 +165,6 @@ struct BenchHostHooks {
 };
 // From now on OsGetTime (before the bench's clock), OsSetTime, OsNodixClockSetPermission, OsGetTicks,
 // OsYield, OsNodixBeacon, OsNodixCloseLink, OsNodixSendControl, OsSetTaskPriority and OsPostMessage call
-// the members of `hooks` that are set (only on a begun bench).
+// the members of `hooks` that are set (only on a begun bench: BenchBegin and BenchEnd clear them).
 void BenchSetHostHooks(const BenchHostHooks& hooks);
 const BenchHostHooks& BenchHooks();

@@ -1,4 +1,4 @@
-#include "base/host_bench.h"
+#include "support/host_bench.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "base/logger_file_test_hooks.h"
+#include "support/memory_drive.h"
 
 namespace {
 
@@ -49,6 +49,9 @@ struct Bench {
   BenchHostHooks hooks;
 };
 
+// The records run in this thread's turn so far.
+thread_local uint32_t tTurnRecords = 0;
+
 Bench& TheBench() {
   static Bench bench;
   return bench;
@@ -64,15 +67,18 @@ const T& TakeRepeatingLast(const std::vector<T>& entries, size_t& next) {
 
 }  // namespace
 
+void StopBenchTasks();
+void InstallHostHooks();
+
 void BenchBegin() {
   BenchEnd();
   TheBench().active = true;
+  InstallHostHooks();
 }
-
-void StopBenchTasks();
 
 void BenchEnd() {
   StopBenchTasks();
+  gHostHooks = HostHooks{};
   TheBench() = Bench{};
   ClearMemoryDrive();
   SetLoggerFileOpsForTests(nullptr);
@@ -96,20 +102,22 @@ void BenchAddRawResults(uint32_t line, const std::vector<BenchRawToken>& tokens)
   TheBench().raw[line].lists.push_back(tokens);
 }
 
-const uint32_t* BenchRawResults(uint32_t line, int32_t integration) {
+const uint32_t* BenchRawResults(uint32_t line, const int32_t* integrations, size_t count) {
   Bench& b = TheBench();
   auto found = b.raw.find(line);
   if (!b.active || found == b.raw.end() || found->second.lists.empty()) return nullptr;
   const std::vector<BenchRawToken>& tokens = TakeRepeatingLast(found->second.lists, found->second.next);
-  int32_t ticks = std::max(integration, 1);
   b.rawWords.assign(kRawResultWords, 0);
   size_t at = 0;
+  size_t reading = 0;
   for (const BenchRawToken& t : tokens) {
     if (at + 2 > kRawResultWords) break;
     if (!t.reading) {
       b.rawWords[at++] = t.word;
       continue;
     }
+    int32_t ticks = count > 0 ? std::max(integrations[std::min(reading, count - 1)], 1) : 1;
+    ++reading;
     auto sum = static_cast<uint64_t>(std::llround(t.average * ticks));
     b.rawWords[at++] = static_cast<uint32_t>(sum & kSumMask) | ((t.range ^ 3u) & 3u) << 30;
     if (ticks > 65) b.rawWords[at++] = static_cast<uint32_t>(sum >> 30);
@@ -211,12 +219,15 @@ float BenchBatteryVoltage() {
 
 void BenchSetStartHook(BenchStartHook hook) { TheBench().startHook = hook; }
 
+namespace {
 void BenchNoteRunStart() {
   // A new run on the same bench: the tasks of the run before end first.
   StopBenchTasks();
+  tTurnRecords = 0;
   const Bench& b = TheBench();
   if (b.active && b.startHook != nullptr) b.startHook();
 }
+}  // namespace
 
 void BenchSetPassHook(BenchPassHook hook) { TheBench().passHook = hook; }
 
@@ -279,6 +290,7 @@ void YieldTask(BenchTask& task) {
   t.holder = 0;
   t.turn.notify_all();
   t.turn.wait(lock, [&] { return t.holder == task.sequence; });
+  tTurnRecords = 0;
   if (task.stopping) throw BenchTaskStop{};
 }
 
@@ -371,8 +383,11 @@ uint32_t BenchSequencePasses(int32_t sequence) {
   return sequence > 0 && sequence < 6 ? b.slowPasses[sequence] : 0;
 }
 
+namespace {
+
 void BenchNoteSleep(int32_t milliseconds) {
   BenchTask* task = tTask;
+  tTurnRecords = 0;
   if (!BenchActive() || task == nullptr) return;
   task->due = UnitsOf(gScanClocks[0].second) + int64_t{std::max(milliseconds, 0)} * 10;
   YieldTask(*task);
@@ -396,6 +411,7 @@ void BenchNoteEventWait(int32_t eventId) {
   }
   if (sequence > 0 && sequence < 6) ++b.slowPasses[sequence];
   if (sequence != 0) return;
+  tTurnRecords = 0;
   ++b.passes;
   // The main scan clock shows the start of the next pass: the tasks due before it run first.
   if (!b.tasksToEnd)
@@ -403,78 +419,90 @@ void BenchNoteEventWait(int32_t eventId) {
   if (b.passHook != nullptr) b.passHook(b.passes);
 }
 
+void BenchNoteRecord(LoggerAddr record) {
+  if (!TheBench().active || ++tTurnRecords <= kBenchTurnRecords) return;
+  tTurnRecords = 0;
+  const BenchTask* task = tTask;
+  throw BenchTurnSpent{task != nullptr ? task->sequence : 0, HostPtr<const uint32_t>(record)[2]};
+}
+
+}  // namespace
+
 // ---- stand-ins for host services with fixed answers ----
 
-void BenchSetHostHooks(const BenchHostHooks& hooks) { TheBench().hooks = hooks; }
+void BenchSetHostHooks(const BenchHostHooks& hooks) {
+  TheBench().hooks = hooks;
+  if (TheBench().active) InstallHostHooks();
+}
 
 const BenchHostHooks& BenchHooks() {
   static const BenchHostHooks kNone;
   return TheBench().active ? TheBench().hooks : kNone;
 }
 
-// ---- the drive kept in memory ----
+// ---- the bench behind the host-platform layer's hooks ----
 
 namespace {
 
-struct OpenDriveFile {
-  std::string name;
-  size_t at = 0;
-};
-
-std::map<std::string, std::vector<uint8_t>> gDriveFiles;
-std::vector<OpenDriveFile> gOpenDriveFiles;
-
-OpenDriveFile* DriveFileOf(int32_t handle) {
-  return handle >= 1 && static_cast<size_t>(handle) <= gOpenDriveFiles.size() ? &gOpenDriveFiles[handle - 1]
-                                                                              : nullptr;
+LoggerSeconds BenchTime() {
+  const BenchHostHooks& hooks = TheBench().hooks;
+  if (hooks.getTime != nullptr) return hooks.getTime();
+  return {gScanClocks[0].second.seconds, gScanClocks[0].second.subSecond * 100};
 }
 
-int32_t DriveOpen(const char* name, const char* mode) {
-  if (mode[0] == 'w') {
-    gDriveFiles[name].clear();
-  } else if (gDriveFiles.count(name) == 0) {
-    return 0;
-  }
-  gOpenDriveFiles.push_back({name, 0});
-  return static_cast<int32_t>(gOpenDriveFiles.size());
+LoggerSeconds BenchRecordTime() { return gScanClocks[0].second; }
+
+bool BenchStartTaskHook(int32_t sequence, HostTaskBody body, int32_t argument) {
+  BenchStartTask(sequence, body, argument);
+  return true;
 }
 
-int32_t DriveRead(int32_t handle, void* buffer, int32_t size) {
-  OpenDriveFile* f = DriveFileOf(handle);
-  if (f == nullptr || size < 0) return -1;
-  const std::vector<uint8_t>& bytes = gDriveFiles[f->name];
-  size_t n = std::min(static_cast<size_t>(size), bytes.size() - std::min(f->at, bytes.size()));
-  if (n > 0) std::memcpy(buffer, bytes.data() + f->at, n);
-  f->at += n;
-  return static_cast<int32_t>(n);
+bool BenchRunTasksToEndHook() {
+  if (!BenchHasTasks()) return false;
+  BenchRunTasksToEnd();
+  return true;
 }
 
-int32_t DriveWrite(int32_t handle, const void* data, int32_t size) {
-  OpenDriveFile* f = DriveFileOf(handle);
-  if (f == nullptr || size < 0) return -1;
-  std::vector<uint8_t>& bytes = gDriveFiles[f->name];
-  const auto* from = static_cast<const uint8_t*>(data);
-  bytes.insert(bytes.end(), from, from + size);
-  f->at = bytes.size();
-  return size;
+bool BenchPulseCountHook(const char* channel, uint32_t* count) { return BenchPulseCount(channel, count); }
+int32_t BenchInputCountHook(const char* channel) { return BenchInputCount(channel); }
+int32_t BenchTakeInputHook(const char* channel, uint8_t* buffer, int32_t count) {
+  return BenchTakeInput(channel, buffer, count);
 }
-
-int32_t DriveSeek(int32_t handle, int32_t offset) {
-  OpenDriveFile* f = DriveFileOf(handle);
-  if (f == nullptr || offset < 0) return -1;
-  f->at = static_cast<size_t>(offset);
-  return 0;
+void BenchRecordSentHook(const char* channel, const uint8_t* bytes, int32_t count) {
+  BenchRecordSent(channel, bytes, count);
 }
-
-int32_t DriveClose(int32_t handle) { return DriveFileOf(handle) != nullptr ? 0 : -1; }
-
-constexpr LoggerFileOps kMemoryDrive{DriveOpen, DriveRead, DriveWrite, DriveSeek, DriveClose};
 
 }  // namespace
 
-const LoggerFileOps* MemoryDriveOps() { return &kMemoryDrive; }
-std::map<std::string, std::vector<uint8_t>>& MemoryDriveFiles() { return gDriveFiles; }
-void ClearMemoryDrive() {
-  gDriveFiles.clear();
-  gOpenDriveFiles.clear();
+// The bench's functions in the host's hook table, with the stand-ins a test gave (BenchSetHostHooks).
+void InstallHostHooks() {
+  const BenchHostHooks& given = TheBench().hooks;
+  HostHooks h;
+  h.getTime = BenchTime;
+  h.getRecordTime = BenchRecordTime;
+  h.setTime = given.setTime;
+  h.clockSetPermission = given.clockSetPermission;
+  h.getTicks = given.getTicks;
+  h.yield = given.yield;
+  h.sleep = BenchNoteSleep;
+  h.waitEvent = BenchNoteEventWait;
+  h.setTaskPriority = given.setTaskPriority;
+  h.postMessage = given.postMessage;
+  h.runStarts = BenchNoteRunStart;
+  h.recordRuns = BenchNoteRecord;
+  h.startTask = BenchStartTaskHook;
+  h.runTasksToEnd = BenchRunTasksToEndHook;
+  h.rawResults = BenchRawResults;
+  h.hasPulseCounts = BenchHasPulseCounts;
+  h.pulseCount = BenchPulseCountHook;
+  h.batteryVoltage = BenchBatteryVoltage;
+  h.portLevels = BenchPortLevels;
+  h.drivePorts = BenchDrivePorts;
+  h.inputCount = BenchInputCountHook;
+  h.takeInput = BenchTakeInputHook;
+  h.recordSent = BenchRecordSentHook;
+  h.beacon = given.beacon;
+  h.closeLink = given.closeLink;
+  h.sendControl = given.sendControl;
+  gHostHooks = h;
 }
