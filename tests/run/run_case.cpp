@@ -34,8 +34,9 @@
 //   calibration <range> <offset> <gain>   the calibration record of range index 0-2 (offset in counts,
 //                                   gain in mV a count)
 //   excitation <slot> <value>       the excitation calibration result slot <slot> (from 1, in the order
-//                                   the program's excited measurements took them): the excitation range's
-//                                   gain over the measured excitation, as the background calibration leaves it
+//                                   the program's excited measurements took them), as the background
+//                                   calibration leaves it: the gain of the range the measurement names
+//                                   over the measured excitation, or 1 over it under AutoRange
 //   ports <levels>                  the levels of the terminals as digital ports (bit 0 C1 .. bit 7 C8, 1
 //                                   high) that PortGet and ReadIO read; a WriteIO changes the levels it
 //                                   drives and shows as `sent ports` bytes {mask, levels AND mask}
