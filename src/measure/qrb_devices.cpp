@@ -1,6 +1,7 @@
 #include "measure/qrb_devices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "program/timed_control.h"
 #include "measure/param_values.h"
 #include "measure/qrb_chain.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 
 namespace {
@@ -86,18 +88,19 @@ void NextFrame() {
   StartFrame();
 }
 
-void ConvertAnalogOut(QrbAnalogOutRecord* r, LoggerAddr values) {
+// True for a type whose values are whole numbers: an integer source is halved as an integer.
+bool IsIntegerType(DataType type) { return type != kTypeFloat && type != kTypeDouble && type != kTypeFp2; }
+
+// The output words from the source values, each read by the source's own type (a LONG or DOUBLE array is
+// converted value by value); a value the source does not hold is NaN. No source gives zeros.
+void ConvertAnalogOut(QrbAnalogOutRecord* r, const ValueRun* source) {
+  if (source != nullptr && source->at == 0) source = nullptr;
   auto* words = HostPtr<uint16_t>(r->words);
   for (uint32_t i = 0; i < r->reps; ++i) {
-    float v = 0;
-    int32_t n = 0;
-    if (values != 0) {
-      if (r->longSource != 0)
-        n = LoadAt<int32_t>(HostPtr<int32_t>(values + i * 4));
-      else
-        v = LoadAt<float>(HostPtr<float>(values + i * 4));
-    }
-    StoreAt<uint16_t>(words + i, QrbAnalogOutWord(v, n, r->longSource != 0, r->mode, i));
+    double v = source != nullptr ? ReadRunValue(*source, static_cast<int32_t>(i)) : 0.0;
+    bool integer = source == nullptr || (IsIntegerType(source->type) && !std::isnan(v));
+    StoreAt<uint16_t>(words + i, QrbAnalogOutWord(static_cast<float>(v), integer ? static_cast<int32_t>(v) : 0,
+                                                  integer, r->mode, i));
   }
 }
 
@@ -145,6 +148,7 @@ LoggerAddr CompileQRBDQ6(uint32_t* header) {
   CheckQrbAddress(Param(header, 3), CurrentName());
   uint32_t typeClass = 0;
   r->source = GetParamRepsType(&r->sourceCode, header[1], r->reps, &typeClass);
+  if (r->source == 0) r->source = ConvertedElement(&r->sourceCode);
   r->longSource = (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 ? 1 : 0;
   r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
   if (InstructionTable[gCurrentInstruction].name == std::string_view("QRBWKP3"))
@@ -191,20 +195,21 @@ LoggerAddr QrbAnalogOutSend(LoggerAddr record) {
 
 LoggerAddr ExecQrbAnalogOut(LoggerAddr record) {
   auto* r = HostPtr<QrbAnalogOutRecord>(record);
-  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  ValueRun source = OperandValueRun(r->source, r->sourceCode, r->reps, r->longSource != 0 ? kFieldClassLong : 0,
+                                    &r->warned);
   if (QrbPipeLineMain(r->sequence)) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
-    ConvertAnalogOut(r, values);
+    ConvertAnalogOut(r, &source);
     return r->next;
   }
-  ConvertAnalogOut(r, values);
+  ConvertAnalogOut(r, &source);
   QrbRunDirect(kExecutorQrbAnalogOutSend, record, 0);
   return r->next;
 }
 
 LoggerAddr QrbAnalogOutReset(LoggerAddr record) {
   auto* r = HostPtr<QrbAnalogOutRecord>(record);
-  ConvertAnalogOut(r, 0);
+  ConvertAnalogOut(r, nullptr);
   QrbAnalogOutSend(record);
   return 0;
 }
@@ -294,7 +299,7 @@ uint16_t QrbAckAnalogOutCode(float value, uint8_t option) {
   return static_cast<uint16_t>(std::clamp<int64_t>(u, 0, 0xFFFF));
 }
 
-void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values) {
+void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, const ValueRun* values) {
   if (r->frames == 0) return;
   auto* frame = HostPtr<uint8_t>(r->frames);
   const auto* table = HostPtr<uint8_t>(r->groupTable);
@@ -306,7 +311,8 @@ void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values) {
     *at++ = static_cast<uint8_t>((r->address + g) * 16 + 3);
     *at++ = static_cast<uint8_t>(option | group[1]);
     for (uint32_t c = 0; c < group[0]; ++c, ++value) {
-      float v = values != 0 ? LoadAt<float>(HostPtr<float>(values + value * 4)) : 0.0f;
+      bool given = values != nullptr && values->at != 0;
+      auto v = given ? static_cast<float>(ReadRunValue(*values, static_cast<int32_t>(value))) : 0.0f;
       uint16_t u = QrbAckAnalogOutCode(v, option);
       *at++ = static_cast<uint8_t>(u & 0xFF);
       *at++ = static_cast<uint8_t>(u >> 8);
@@ -324,6 +330,7 @@ LoggerAddr CompileQRBDQ6R(uint32_t* header) {
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbAckAnalogOutSend)) return kStop;
   r->reps = static_cast<uint8_t>(Param(header, 5));
   r->source = GetParamReps(&r->sourceCode, header[1], r->reps);
+  if (r->source == 0) r->source = ConvertedElement(&r->sourceCode);
   r->address = static_cast<uint8_t>(Param(header, 3));
   CheckQrbAddress(Param(header, 3), CurrentName());
   r->firstChannel = static_cast<uint8_t>(Param(header, 4) - 1);
@@ -385,25 +392,24 @@ LoggerAddr QrbAckAnalogOutSend(LoggerAddr record) {
 LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record) {
   auto* r = HostPtr<QrbAckAnalogOutRecord>(record);
   if (r->frames == 0) return r->next;
-  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  ValueRun values = OperandValueRun(r->source, r->sourceCode, r->reps, 0, &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->offset);
-  LoggerAddr result = Values(r->result, r->resultCode, r->groups);
+  ValueRun result = OperandValueRun(r->result, r->resultCode, r->groups, r->resultClass, &r->warned);
   if (QrbPipeLineMain(r->sequence)) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
-    BuildQrbAckAnalogOutFrames(r, values);
+    BuildQrbAckAnalogOutFrames(r, &values);
   } else {
-    BuildQrbAckAnalogOutFrames(r, values);
+    BuildQrbAckAnalogOutFrames(r, &values);
     QrbRunDirect(kExecutorQrbAckAnalogOutSend, record, area);
   }
-  if (area == 0 || result == 0) return r->next;
+  if (area == 0 || result.at == 0) return r->next;
   for (uint32_t g = 0; g < r->groups; ++g)
-    StoreNumber(result + g * WordOrByteStep(r->resultClass), r->resultClass & ~kFieldClassDouble,
-                LoadAt<uint16_t>(HostPtr<uint16_t>(area + g * 2)));
+    StoreRunValue(result, static_cast<int32_t>(g), LoadAt<uint16_t>(HostPtr<uint16_t>(area + g * 2)));
   return r->next;
 }
 
 LoggerAddr QrbAckAnalogOutReset(LoggerAddr record) {
-  BuildQrbAckAnalogOutFrames(HostPtr<QrbAckAnalogOutRecord>(record), 0);
+  BuildQrbAckAnalogOutFrames(HostPtr<QrbAckAnalogOutRecord>(record), nullptr);
   QrbAckAnalogOutSend(record);
   return 0;
 }

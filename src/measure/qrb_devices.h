@@ -29,7 +29,8 @@ struct QrbAnalogOutRecord {
   uint8_t address;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad[2];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(QrbAnalogOutRecord) == 60);
 static_assert(offsetof(QrbAnalogOutRecord, chain) == 12);
@@ -57,7 +58,7 @@ struct QrbAckAnalogOutRecord {
   uint8_t groups;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad;
+  uint8_t warned;  // the once-only bounds warning was given
 };
 static_assert(sizeof(QrbAckAnalogOutRecord) == 84);
 static_assert(offsetof(QrbAckAnalogOutRecord, chain) == 12);
@@ -254,8 +255,9 @@ LoggerAddr QrbAnalogOutSend(LoggerAddr record);
 LoggerAddr QrbAnalogOutReset(LoggerAddr record);
 // The output code of the acknowledged analog output for `value` (millivolts) under option byte `option`.
 uint16_t QrbAckAnalogOutCode(float value, uint8_t option);
-// Builds the record's frames from `values` (reps floats; 0 gives zeros).
-void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values);
+struct ValueRun;
+// Builds the record's frames from the source values (reps, read by the source's type; null gives zeros).
+void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, const ValueRun* values);
 
 LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record);
 LoggerAddr QrbAckAnalogOutSend(LoggerAddr record);

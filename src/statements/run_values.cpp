@@ -1,10 +1,13 @@
 #include "statements/run_values.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/host_platform.h"
 #include "base/numeric.h"
+#include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "expr/bounds_warning.h"
 #include "statements/param_access.h"
 #include "values/address_lookup.h"
@@ -46,12 +49,64 @@ int32_t NumericSize(DataType type) {
   }
 }
 
+// An operation that converts the one value on top of the stack to another numeric class.
+bool ConversionOp(uint32_t op) {
+  switch (op) {
+    case kOpLongToFloat:
+    case kOpDoubleToFloat:
+    case kOpLongToDouble:
+    case kOpFloatToDouble:
+    case kOpFloatToLong:
+    case kOpFloatToLongEnd:
+    case kOpDoubleToLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
 DataType TypeOfClass(uint32_t typeClass) {
   if (IsByteElementClass(typeClass)) return kTypeUint1;
   if ((typeClass & kFieldClassText) != 0) return kTypeString;
   if ((typeClass & kFieldClassDouble) != 0) return kTypeDouble;
   if ((typeClass & kFieldClassLong) != 0) return kTypeLong;
   return kTypeFloat;
+}
+
+// A load of a variable or element: its index count, the type flags of the element it reads, and whether
+// it converts the value itself (the LONG-as-FLOAT and as-DOUBLE loads); `indices` is -1 for any other
+// operation.
+struct LoadForm {
+  int32_t indices = -1;
+  uint32_t flags = 0;
+  bool converts = false;
+};
+
+LoadForm LoadFormOf(uint32_t op) {
+  if ((op & kOpText) != 0) return {};
+  for (int32_t n = 0; n < 4; ++n) {
+    auto k = static_cast<uint32_t>(n);
+    if ((op & kOpBaseMask) == kLoadOps[n] && (op & ~(kOpBaseMask | kOpTypeFlags)) == 0)
+      return {n, op & (kOpLong | kOpDouble | kOpByte), false};
+    if (op == kOpLoadLongAsFloat0 + k || op == kOpLoadLongAsDouble0 + k) return {n, kOpLong, true};
+    if (op == kOpLoadFloatAsDouble0 + k) return {n, 0, true};
+  }
+  return {};
+}
+
+// The words of an operation that may read an element or compute its indices (a constant, a load, a
+// conversion), with the values it leaves on the evaluator's stack less those it takes; 0 for any other.
+int32_t StepWords(uint32_t word, int32_t* depth) {
+  uint32_t op = OpOf(word);
+  if ((op & kOpText) == 0 && (op & kOpBaseMask) == kOpPushConstant) {
+    ++*depth;
+    return (op & kOpDouble) != 0 ? 3 : 2;
+  }
+  if (LoadForm form = LoadFormOf(op); form.indices >= 0) {
+    *depth += 1 - form.indices;
+    return kVarRecordWords;
+  }
+  return ConversionOp(op) ? 1 : 0;
 }
 
 void Warn(const ValueRun& run) {
@@ -152,4 +207,49 @@ bool RunFits(const ValueRun& run, int32_t count) {
   if (run.at != 0 && count <= run.count) return true;
   if (run.at != 0) Warn(run);
   return false;
+}
+
+ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned) {
+  LoggerAddr at = address != 0 ? address : code != 0 ? EvaluateExpression(code, reps, 0) : 0;
+  return ParamValueRun(at, typeClass, warned);
+}
+
+LoggerAddr ConvertedElement(LoggerAddr* code) {
+  if (*code == 0) return 0;
+  const uint32_t* ops = HostPtr<const uint32_t>(*code);
+  // Walk the code: pushes of constants, loads and conversions only, up to the end. The last load is the
+  // element read; what comes before it must leave exactly its indices on the stack.
+  int32_t pos = 0;
+  int32_t depth = 0;
+  int32_t load = -1;
+  int32_t depthAtLoad = 0;
+  bool constantIndices = true;
+  while (pos < kCodeLimitWords && OpOf(ops[pos]) != kOpEnd) {
+    int32_t before = depth;
+    int32_t words = StepWords(ops[pos], &depth);
+    if (words == 0) return 0;
+    if (words == kVarRecordWords) {
+      if (load >= 0) constantIndices = false;
+      load = pos;
+      depthAtLoad = before;
+    } else if (load < 0 && (OpOf(ops[pos]) & kOpBaseMask) != kOpPushConstant) {
+      constantIndices = false;
+    }
+    pos += words;
+  }
+  if (load < 0 || depth != 1 || OpOf(ops[pos]) != kOpEnd) return 0;
+  LoadForm form = LoadFormOf(OpOf(ops[load]));
+  if (depthAtLoad != form.indices) return 0;
+  // After the load: the one conversion, or nothing when the load converts by itself.
+  int32_t tail = pos - load - kVarRecordWords;
+  if (form.converts ? tail != 0 : tail != 1 || !ConversionOp(OpOf(ops[load + kVarRecordWords]))) return 0;
+  // The same code with the load turned into the element's address form, which ends the evaluation.
+  int32_t words = load + kVarRecordWords + 1;
+  auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + words) * 4));
+  uint32_t* at = block + kBlockHeaderWords;
+  std::memcpy(at, ops, static_cast<size_t>(load + kVarRecordWords) * sizeof(uint32_t));
+  at[load] = (ops[load] & ~kOpMask) | form.flags | kShortOps[form.indices];
+  at[load + kVarRecordWords] = kOpEnd;
+  *code = AddrOf(at);
+  return constantIndices ? EvaluateExpression(*code, 1, 0) : 0;
 }

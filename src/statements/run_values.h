@@ -39,6 +39,17 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned);
 // The run for the element type given outright (a destination whose words were sized by the caller).
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned);
 
+// The run of an operand pair at run time: from the address known while compiling, else from the code
+// evaluated now for `reps` values.
+ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned);
+
+// While compiling, for a parameter left to run time: when its code only reads one variable or element and
+// converts that value to the class the parameter takes (a LONG or DOUBLE array named whole where FLOAT
+// values are taken), `*code` becomes the code of that element's address, and the address is returned when
+// it is known now (its indices are constants). Any other code is kept and 0 returned. The executor then
+// reads and stores the values by the variable's own type.
+LoggerAddr ConvertedElement(LoggerAddr* code);
+
 // True when value `index` lies inside the run.
 inline bool RunHolds(const ValueRun& run, int32_t index) {
   return run.at != 0 && index >= 0 && index < run.count;

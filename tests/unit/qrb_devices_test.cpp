@@ -152,7 +152,8 @@ TEST_F(QrbDevicesTest, AckAnalogOutGroupsChannelsIntoFrames) {
   values[0] = 10000;
   values[1] = 0;
   values[2] = 5000;  // 32768 counts, unipolar
-  BuildQrbAckAnalogOutFrames(r, AddrOf(values));
+  ValueRun run = TypedValueRun(AddrOf(values), kTypeFloat, 3, true, nullptr);
+  BuildQrbAckAnalogOutFrames(r, &run);
   const auto* f = HostPtr<uint8_t>(r->frames);
   const uint8_t first[6] = {0x23, 0x7C, 0xFF, 0xFF, 0x00, 0x00};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f[i], first[i]) << i;
