@@ -427,14 +427,6 @@ uint32_t ElementsFrom(LoggerAddr address, uint32_t step = 4) {
   return end > address ? (end - address) / step : 0;
 }
 
-// The values the general I/O device can store from `data`: its elements, at most the device's 16; 16
-// when no variable holds it.
-uint32_t Gp24Room(LoggerAddr data) {
-  constexpr uint32_t kGp24MaxValues = 16;
-  uint32_t room = ElementsFrom(data);
-  return room == 0 || room > kGp24MaxValues ? kGp24MaxValues : room;
-}
-
 void LinkTimedControl(QrbControlOutRecord* r) {
   for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next) {
     auto* decl = HostPtr<TimedControlDecl>(d);
@@ -1027,13 +1019,12 @@ LoggerAddr CompileQRBGP24(uint32_t* header) {
   // An address outside the bus has no instance counter.
   if (CheckQrbAddress(Param(header, 3), CurrentName()) == 0)
     r->instance = static_cast<uint8_t>(++gQrbAddressWord[r->address]);
-  // A multiplier or offset given as an array steps along with the values the device sends, which may be
-  // as many as the data variable takes; a data variable found only at run time is checked then.
-  int32_t room = r->data != 0 ? static_cast<int32_t>(Gp24Room(r->data)) : 0;
+  // A multiplier or offset given as an array steps along with the values the device sends; how many that
+  // is the device tells at run time, where the arrays' ends are kept.
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several, room);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
   r->multiplierArray = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several, room);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
   r->offsetArray = static_cast<uint8_t>(several);
   r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
                         : gCurrentScan != 0   ? QrbTimeBudget()
@@ -1132,13 +1123,38 @@ int32_t Gp24Transfer(QrbGeneralIoRecord* r) {
   return r->configured != 0 ? 0 : 1;
 }
 
+namespace {
+
+constexpr uint32_t kGp24MaxValues = 16;
+
+// A multiplier or offset of value `v`: its one value, or value v of its array (NaN past the array's end,
+// with the once-only warning); `omitted` when the parameter is not given.
+float Gp24Factor(const ValueRun& run, bool array, uint32_t v, float omitted) {
+  if (run.at == 0) return omitted;
+  if (!array) return static_cast<float>(ReadRunValue(run, 0));
+  auto i = static_cast<int32_t>(v);
+  return RunFits(run, i + 1) ? static_cast<float>(ReadRunValue(run, i)) : std::bit_cast<float>(kQrbFloatNaN);
+}
+
+// The 16 or 32 bits the device takes for a data value: an integer type's whole number, a FLOAT's bits
+// (or, for two bytes, its whole number).
+uint32_t Gp24Word(const ValueRun& data, uint32_t v, bool twoBytes) {
+  double value = ReadRunValue(data, static_cast<int32_t>(v));
+  if (IsIntegerType(data.type))
+    return std::isnan(value) ? kQrbLongNaN : static_cast<uint32_t>(static_cast<int64_t>(value));
+  auto f = static_cast<float>(value);
+  return twoBytes ? static_cast<uint32_t>(FloatToLongSaturated(f)) : std::bit_cast<uint32_t>(f);
+}
+
+}  // namespace
+
 LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
   auto* r = HostPtr<QrbGeneralIoRecord>(record);
-  bool isLong = IsLongClass(r->dataClass);
-  LoggerAddr data = Values(r->data, r->dataCode, std::max<int32_t>(r->valueCount, 1));
-  LoggerAddr status = Values(r->status, r->statusCode, 1);
-  // The device's layout may ask for more values than the data variable holds: those count as absent.
-  uint32_t room = Gp24Room(data);
+  // The data and status are read and stored by their own types, never past their ends.
+  ValueRun data = OperandValueRun(r->data, r->dataCode, 1, r->dataClass, &r->warned);
+  ValueRun status = OperandValueRun(r->status, r->statusCode, 1, r->statusClass, &r->warned);
+  // The device's layout may ask for more values than the data variable holds: those are not sent.
+  auto room = std::min(static_cast<uint32_t>(std::max(data.count, 0)), kGp24MaxValues);
   if (r->configured == 0) Gp24Transfer(r);
   bool good = r->configured != 0;
   if (good && r->direction == 0) {
@@ -1146,51 +1162,43 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
     auto* area = r->dataArea;
     if (layout == 6) {
       uint16_t bits = 0;
-      for (uint32_t k = 0; k < room && data != 0; ++k) {
-        uint32_t v = LoadAt<uint32_t>(HostPtr<uint32_t>(data + k * 4));
-        if (v != 0 && (isLong || IsNanOrInf(v) == 0)) bits = static_cast<uint16_t>(bits | 1u << k);
+      for (uint32_t k = 0; k < room; ++k) {
+        double v = ReadRunValue(data, static_cast<int32_t>(k));
+        if (v != 0 && (IsIntegerType(data.type) || std::isfinite(v))) bits = static_cast<uint16_t>(bits | 1u << k);
       }
       std::memcpy(area, &bits, 2);
     } else if ((r->deviceStatus & 0x0E) == 0x0E) {
       uint16_t word = r->modeWords[((r->deviceStatus >> 3) & 2) | (r->deviceStatus & 1)];
       std::memcpy(area, &word, 2);
     } else {
-      for (uint32_t v = 0; v < r->valueCount && v < room && data != 0; ++v) {
-        LoggerAddr at = data + v * 4;
+      for (uint32_t v = 0; v < r->valueCount && v < room; ++v) {
         if (r->bytesPerValue == 2) {
-          uint32_t bits = LoadAt<uint32_t>(HostPtr<uint32_t>(at));
-          auto u = static_cast<uint16_t>(
-              isLong ? bits : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at)))));
+          auto u = static_cast<uint16_t>(Gp24Word(data, v, true));
           std::memcpy(area + v * 2, &u, 2);
         } else if (r->bytesPerValue == 4) {
-          std::memcpy(area + v * 4, HostPtr<uint8_t>(at), 4);
+          uint32_t w = Gp24Word(data, v, false);
+          std::memcpy(area + v * 4, &w, 4);
         }
       }
     }
     good = Gp24Transfer(r) == 0;
   } else if (good) {
-    LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->valueCount : 1);
-    LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->valueCount : 1);
+    ValueRun multiplier = OperandValueRun(r->multiplier, r->multiplierCode, 1, 0, &r->warned);
+    ValueRun offset = OperandValueRun(r->offset, r->offsetCode, 1, 0, &r->warned);
     good = Gp24Transfer(r) == 0;
-    // Multipliers and offsets per value end where their arrays end (checked while compiling unless the
-    // data variable is found only at run time): the values past them count as absent.
-    uint32_t scaled = room;
-    if (r->multiplierArray != 0) scaled = std::min(scaled, ElementsFrom(multiplier));
-    if (r->offsetArray != 0) scaled = std::min(scaled, ElementsFrom(offset));
-    for (uint32_t v = 0; good && data != 0; ++v) {
-      bool bits = (r->deviceStatus & 0x1F) == 7;
-      uint32_t count = bits ? 16 : r->valueCount;
-      if (v >= count || v >= room || (!bits && v >= scaled)) break;
+    bool bits = (r->deviceStatus & 0x1F) == 7;
+    uint32_t count = std::min(bits ? kGp24MaxValues : r->valueCount, kGp24MaxValues);
+    // Every value the device sent is stored: one past the data variable is dropped, one whose multiplier
+    // or offset lies past its array is NaN (each with the once-only warning).
+    for (uint32_t v = 0; good && data.at != 0 && v < count; ++v) {
       float value = 0;
       if (bits) {
         uint16_t word = 0;
         std::memcpy(&word, r->dataArea, 2);
         value = (word >> v & 1) != 0 ? 1.0f : 0.0f;
       } else {
-        LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? v * 4 : 0);
-        LoggerAddr oAt = offset + (r->offsetArray != 0 ? v * 4 : 0);
-        float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
-        float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+        float m = Gp24Factor(multiplier, r->multiplierArray != 0, v, 1.0f);
+        float o = Gp24Factor(offset, r->offsetArray != 0, v, 0.0f);
         float raw = 0;
         if (r->bytesPerValue == 2) {
           uint16_t u = 0;
@@ -1203,22 +1211,15 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
         }
         value = raw * m + o;
       }
-      if (isLong)
-        StoreAt<int32_t>(HostPtr<int32_t>(data + v * 4), FloatToLongSaturated(value));
-      else
-        StoreAt<float>(HostPtr<float>(data + v * 4), value);
+      StoreRunValue(data, static_cast<int32_t>(v), value);
     }
   }
   if (good && r->configured != 0) {
-    if (status != 0) StoreNumber(status, IntegerClass(r->statusClass), 0);
+    StoreRunValue(status, 0, 0);
   } else {
-    if (status != 0) {
-      double previous = IsLongClass(r->statusClass) ? LoadAt<int32_t>(HostPtr<int32_t>(status))
-                                                    : LoadAt<float>(HostPtr<float>(status));
-      StoreNumber(status, IntegerClass(r->statusClass), previous + 1);
-    }
-    for (uint32_t v = 0; r->direction == 1 && data != 0 && v < r->valueCount && v < room; ++v)
-      StoreAt<uint32_t>(HostPtr<uint32_t>(data + v * 4), isLong ? kQrbLongNaN : kQrbFloatNaN);
+    if (status.at != 0) StoreRunValue(status, 0, ReadRunValue(status, 0) + 1);
+    for (uint32_t v = 0; r->direction == 1 && v < r->valueCount && v < room; ++v)
+      StoreRunValue(data, static_cast<int32_t>(v), std::bit_cast<float>(kQrbFloatNaN));
   }
   if (r->next != 0 && LoadAt<uint32_t>(HostPtr<uint32_t>(r->next)) == kExecutorQrbGeneralIo)
     HwDelay(kGp24WordDelay, 1);

@@ -206,8 +206,10 @@ struct QrbGeneralIoRecord {
   uint8_t multiplierArray;
   uint8_t offsetArray;
   uint8_t sequence;
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(QrbGeneralIoRecord) == 140);
+static_assert(sizeof(QrbGeneralIoRecord) == 144);
 
 struct QrbByteOutRecord {
   uint32_t executor;

@@ -13,6 +13,7 @@
 #include "measure/qrb_control.h"
 #include "program/program_services.h"
 #include "program/scan.h"
+#include "values/variables.h"
 
 namespace {
 
@@ -359,12 +360,15 @@ TEST_F(QrbDevicesTest, GeneralIoCountsInstancesAndFailures) {
   EXPECT_EQ(HostPtr<QrbGeneralIoRecord>(b)->instance, 2);
   EXPECT_EQ(ra->semaphoreTimeout, 200u);
   EXPECT_EQ(ra->modeWords[3], 4);
-  // No device answers here: the configuration reply's check never matches, so every run counts a failure.
-  auto* status = static_cast<float*>(MemAlloc(4));
-  ra->status = AddrOf(status);
+  // No device answers here: the configuration reply's check never matches, so every run counts a failure
+  // in the status variable.
+  uint32_t one[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(one, "Fails", nullptr, kKindDim, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  ra->status = VariableValueAddress(*VariableRecordOf(FindVariable("Fails", nullptr, nullptr)));
   ExecQrbGeneralIo(a);
   ExecQrbGeneralIo(a);
-  EXPECT_EQ(*status, 2.0f);
+  EXPECT_EQ(LoadAt<float>(HostPtr(ra->status)), 2.0f);
   EXPECT_EQ(ra->configured, 0);
 }
 
