@@ -91,6 +91,17 @@ void NextFrame() {
 // True for a type whose values are whole numbers: an integer source is halved as an integer.
 bool IsIntegerType(DataType type) { return type != kTypeFloat && type != kTypeDouble && type != kTypeFp2; }
 
+// The word a device takes for value `v` of a source read by its type: an integer type's whole number (its
+// 32 bits), a FLOAT's whole number truncated when `truncate` is set, else its 32 bits. A value the source
+// does not hold is the NaN of its kind.
+uint32_t SourceWord(const ValueRun& source, uint32_t v, bool truncate) {
+  double value = ReadRunValue(source, static_cast<int32_t>(v));
+  if (IsIntegerType(source.type))
+    return std::isnan(value) ? kQrbLongNaN : static_cast<uint32_t>(static_cast<int64_t>(value));
+  auto f = static_cast<float>(value);
+  return truncate ? static_cast<uint32_t>(FloatToLongSaturated(f)) : std::bit_cast<uint32_t>(f);
+}
+
 // The output words from the source values, each read by the source's own type (a LONG or DOUBLE array is
 // converted value by value); a value the source does not hold is NaN. No source gives zeros.
 void ConvertAnalogOut(QrbAnalogOutRecord* r, const ValueRun* source) {
@@ -817,15 +828,12 @@ LoggerAddr QrbRawTransfer(LoggerAddr record) {
       HwQrbWordDone();
     }
   } else if (r->source != 0) {
-    bool isLong = IsLongClass(r->sourceClass);
-    bool bytes = IsByteElementClass(r->sourceClass);
+    // Each value is read by the source's own type (a byte element is its one byte, zero-extended); a
+    // value the source does not hold is NaN.
+    ValueRun source = ParamValueRun(r->source, r->sourceClass, nullptr);
     for (uint32_t i = 0; i < static_cast<uint32_t>(r->sendCount); ++i) {
-      LoggerAddr at = r->source + i * WordOrByteStep(r->sourceClass);
-      // A byte source element is its one byte, zero-extended.
-      uint32_t bits = bytes ? *HostPtr<uint8_t>(at) : LoadAt<uint32_t>(HostPtr<uint32_t>(at));
-      uint32_t integer = isLong || bytes
-                             ? bits
-                             : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at))));
+      uint32_t bits = SourceWord(source, i, false);
+      uint32_t integer = SourceWord(source, i, true);
       if (width == 2) {
         auto u = static_cast<uint16_t>(integer);
         if (r->swap != 0) u = static_cast<uint16_t>(u << 8 | u >> 8);
@@ -859,17 +867,29 @@ LoggerAddr QrbRawTransfer(LoggerAddr record) {
   return r->chain.next;
 }
 
-void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination) {
-  if (area == 0 || destination == 0 || r->receiveCount == 0) return;
-  const auto* in = HostPtr<uint8_t>(area);
-  if (IsTextClass(r->destinationClass)) {
-    LoggerAddr end = VariableEndAddress(destination);
-    uint32_t room = end > destination ? end - destination : r->receiveBytes;
-    std::copy_n(in, std::min(room, r->receiveBytes), HostPtr<uint8_t>(destination));
+void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, const ValueRun& to) {
+  if (area == 0 || to.at == 0 || r->receiveCount == 0) return;
+  if (!to.variable) {
+    WarnRunBounds(to);
     return;
   }
+  const auto* in = HostPtr<uint8_t>(area);
+  if (IsTextClass(r->destinationClass)) {
+    LoggerAddr end = VariableEndAddress(to.at);
+    uint32_t room = end > to.at ? end - to.at : 0;
+    std::copy_n(in, std::min(room, r->receiveBytes), HostPtr<uint8_t>(to.at));
+    return;
+  }
+  // The values are stored as 32-bit integers whatever the destination's type, one byte each into a byte
+  // array, and never past the variable's end.
+  bool bytes = to.size == 1;
+  int64_t room = static_cast<int64_t>(to.count) * to.size / (bytes ? 1 : 4);
   int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
   for (uint32_t i = 0; i < static_cast<uint32_t>(r->receiveCount); ++i, in += width) {
+    if (i >= room) {
+      WarnRunBounds(to);
+      return;
+    }
     int32_t value = 0;
     if (width == 1) {
       value = in[0];
@@ -879,19 +899,20 @@ void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destinatio
     } else {
       std::memcpy(&value, in, 4);
     }
-    // A byte destination takes each value's low byte, one byte an element.
-    if (IsByteElementClass(r->destinationClass))
-      *HostPtr<uint8_t>(destination + i) = static_cast<uint8_t>(value);
+    if (bytes)
+      *HostPtr<uint8_t>(to.at + i) = static_cast<uint8_t>(value);
     else
-      StoreAt<int32_t>(HostPtr<int32_t>(destination + i * 4), value);
+      StoreAt<int32_t>(HostPtr<int32_t>(to.at + i * 4), value);
   }
 }
 
 LoggerAddr ExecQrbRaw(LoggerAddr record) {
-  const auto* r = HostPtr<QrbRawRecord>(record);
+  auto* r = HostPtr<QrbRawRecord>(record);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = Values(r->destination, r->destinationCode, r->receiveCount);
+  // A text destination is one text, whatever the receive count: it is evaluated as the handler took it.
+  int32_t reps = IsTextClass(r->destinationClass) ? 0 : r->receiveCount;
+  ValueRun destination = OperandValueRun(r->destination, r->destinationCode, reps, r->destinationClass, &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
   if (pipeLineMain) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
@@ -1136,16 +1157,6 @@ float Gp24Factor(const ValueRun& run, bool array, uint32_t v, float omitted) {
   return RunFits(run, i + 1) ? static_cast<float>(ReadRunValue(run, i)) : std::bit_cast<float>(kQrbFloatNaN);
 }
 
-// The 16 or 32 bits the device takes for a data value: an integer type's whole number, a FLOAT's bits
-// (or, for two bytes, its whole number).
-uint32_t Gp24Word(const ValueRun& data, uint32_t v, bool twoBytes) {
-  double value = ReadRunValue(data, static_cast<int32_t>(v));
-  if (IsIntegerType(data.type))
-    return std::isnan(value) ? kQrbLongNaN : static_cast<uint32_t>(static_cast<int64_t>(value));
-  auto f = static_cast<float>(value);
-  return twoBytes ? static_cast<uint32_t>(FloatToLongSaturated(f)) : std::bit_cast<uint32_t>(f);
-}
-
 }  // namespace
 
 LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
@@ -1173,10 +1184,10 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
     } else {
       for (uint32_t v = 0; v < r->valueCount && v < room; ++v) {
         if (r->bytesPerValue == 2) {
-          auto u = static_cast<uint16_t>(Gp24Word(data, v, true));
+          auto u = static_cast<uint16_t>(SourceWord(data, v, true));
           std::memcpy(area + v * 2, &u, 2);
         } else if (r->bytesPerValue == 4) {
-          uint32_t w = Gp24Word(data, v, false);
+          uint32_t w = SourceWord(data, v, false);
           std::memcpy(area + v * 4, &w, 4);
         }
       }

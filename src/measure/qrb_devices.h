@@ -13,6 +13,8 @@
 #include "base/memory.h"
 #include "measure/qrb_chain.h"
 
+struct ValueRun;
+
 struct QrbAnalogOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -143,7 +145,8 @@ struct QrbRawRecord {
   uint32_t budget;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad[2];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(QrbRawRecord) == 100);
 static_assert(offsetof(QrbRawRecord, chain) == 12);
@@ -257,7 +260,6 @@ LoggerAddr QrbAnalogOutSend(LoggerAddr record);
 LoggerAddr QrbAnalogOutReset(LoggerAddr record);
 // The output code of the acknowledged analog output for `value` (millivolts) under option byte `option`.
 uint16_t QrbAckAnalogOutCode(float value, uint8_t option);
-struct ValueRun;
 // Builds the record's frames from the source values (reps, read by the source's type; null gives zeros).
 void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, const ValueRun* values);
 
@@ -276,8 +278,8 @@ void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr dest
                       LoggerAddr multiplier, LoggerAddr offset);
 LoggerAddr ExecQrbSwitch(LoggerAddr record);
 LoggerAddr QrbSwitchTransfer(LoggerAddr record);
-// Stores the received bytes at `area` into `destination` as the raw device's values.
-void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination);
+// Stores the received bytes at `area` into the destination as the raw device's values.
+void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, const ValueRun& destination);
 LoggerAddr ExecQrbRaw(LoggerAddr record);
 LoggerAddr QrbRawTransfer(LoggerAddr record);
 // The serial interface device's transfer: the bytes received into the record's buffer, or -1 when it

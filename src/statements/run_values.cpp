@@ -203,6 +203,10 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value) {
   }
 }
 
+void WarnRunBounds(const ValueRun& run) {
+  if (run.at != 0) Warn(run);
+}
+
 bool RunFits(const ValueRun& run, int32_t count) {
   if (run.at != 0 && count <= run.count) return true;
   if (run.at != 0) Warn(run);

@@ -65,6 +65,10 @@ double ReadRunValue(const ValueRun& run, int32_t index);
 // false returned.
 bool StoreRunValue(const ValueRun& run, int32_t index, double value);
 
+// Gives the once-only bounds warning for an access outside the run (an executor that bounds its own
+// accesses, such as one that stores raw words into whatever the variable holds).
+void WarnRunBounds(const ValueRun& run);
+
 // True when `count` values from the start all lie inside the run; otherwise the once-only warning is
 // given (for an executor that writes nothing unless everything fits).
 bool RunFits(const ValueRun& run, int32_t count);

@@ -284,16 +284,17 @@ TEST_F(QrbDevicesTest, RawDeviceChecksAndReceivedValues) {
   in[2] = 0x7F;
   in[3] = 0x00;
   auto* out = static_cast<int32_t*>(MemAlloc(8));
-  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  ValueRun to = TypedValueRun(AddrOf(out), kTypeLong, 2, true, nullptr);
+  ConvertQrbRaw(r, AddrOf(in), to);
   EXPECT_EQ(out[0], -32767);
   EXPECT_EQ(out[1], 0x007F);
   r->swap = 1;
-  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  ConvertQrbRaw(r, AddrOf(in), to);
   EXPECT_EQ(out[0], 384);
   EXPECT_EQ(out[1], 0x7F00);
   // One byte per value is zero-extended.
   r->bytesPerValue = 1;
-  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  ConvertQrbRaw(r, AddrOf(in), to);
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[1], 0x80);
 }
