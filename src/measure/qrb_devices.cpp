@@ -431,13 +431,6 @@ bool IsLongClass(uint32_t typeClass) {
   return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
 }
 
-// The elements of `step` bytes (4, or 1 for a byte array) from `address` to the end of its variable; 0
-// when no variable holds it.
-uint32_t ElementsFrom(LoggerAddr address, uint32_t step = 4) {
-  LoggerAddr end = address != 0 ? VariableEndAddress(address) : 0;
-  return end > address ? (end - address) / step : 0;
-}
-
 void LinkTimedControl(QrbControlOutRecord* r) {
   for (LoggerAddr d = gTimedControlList; d != 0; d = HostPtr<TimedControlDecl>(d)->next) {
     auto* decl = HostPtr<TimedControlDecl>(d);
@@ -492,12 +485,13 @@ LoggerAddr CompileQRBHB22VT(uint32_t* header) {
   r->address = static_cast<uint8_t>(Param(header, 3));
   CheckQrbAddress(Param(header, 3), CurrentName());
   int32_t wanted = r->reps * static_cast<int32_t>(kHb22Channels);
+  // The source's elements counted by its declared type (a byte array one byte an element).
+  ValueRun held = ParamValueRun(r->source, r->sourceClass, nullptr);
   if (r->source == 0) {
     r->form = -1;
-  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) == 0) {
+  } else if (IsLongClass(r->sourceClass) && (!held.variable || held.count == 0)) {
     ReportError("Invalid Source.");
-  } else if (IsLongClass(r->sourceClass) &&
-             ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) < static_cast<uint32_t>(wanted)) {
+  } else if (IsLongClass(r->sourceClass) && held.count < wanted) {
     r->form = 1;
   } else {
     r->form = 0;
@@ -542,38 +536,44 @@ LoggerAddr QrbControlOutSend(LoggerAddr record) {
   return r->chain.next;
 }
 
+namespace {
+
+// The 32-bit pattern of value `i` of a source of word-sized or byte values (a byte zero-extended, any
+// other type its value's pattern as a FLOAT); a value the source does not hold is the NaN of its kind.
+uint32_t ValuePattern(const ValueRun& run, uint32_t i) {
+  auto index = static_cast<int32_t>(i);
+  if (!RunHolds(run, index)) return IsIntegerType(run.type) ? kQrbLongNaN : kQrbFloatNaN;
+  LoggerAddr at = run.at + i * static_cast<uint32_t>(run.size);
+  if (run.size == 1) return *HostPtr<uint8_t>(at);
+  if (run.size == 4) return LoadAt<uint32_t>(HostPtr<uint32_t>(at));
+  return std::bit_cast<uint32_t>(static_cast<float>(ReadRunValue(run, index)));
+}
+
+}  // namespace
+
 LoggerAddr ExecQrbControlOut(LoggerAddr record) {
   auto* r = HostPtr<QrbControlOutRecord>(record);
   uint32_t wanted = r->reps * kHb22Channels;
-  LoggerAddr values = 0;
   if (r->form < 0) {
     // An address known only now: the form follows from what the variable holds.
-    values = Values(r->source, r->sourceCode, static_cast<int32_t>(wanted));
-    uint32_t held = ElementsFrom(values, WordOrByteStep(r->sourceClass));
-    r->form = IsLongClass(r->sourceClass) && held < wanted ? 1 : 0;
+    ValueRun held = OperandValueRun(r->source, r->sourceCode, static_cast<int32_t>(wanted), r->sourceClass, nullptr);
+    uint32_t count = held.variable ? static_cast<uint32_t>(held.count) : 0;
+    r->form = IsLongClass(r->sourceClass) && count < wanted ? 1 : 0;
   }
   RefreshMask(r);
   uint32_t count = r->form == 0 ? wanted : r->reps;
-  values = Values(r->source, r->sourceCode, static_cast<int32_t>(count));
+  // The values are read by the source's declared type up to its end; one it does not hold is NaN.
+  ValueRun values = OperandValueRun(r->source, r->sourceCode, static_cast<int32_t>(count), r->sourceClass, nullptr);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
-  // Values past the end of a source variable count as 0 rather than reading beyond it.
-  // A byte array gives one byte an element.
-  uint32_t step = WordOrByteStep(r->sourceClass);
-  auto element = [&](uint32_t i) {
-    return step == 1 ? uint32_t{*HostPtr<uint8_t>(values + i)}
-                     : LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4));
-  };
-  uint32_t available = ElementsFrom(values, step);
-  if (available == 0 || available > count) available = count;
   auto* words = HostPtr<uint16_t>(r->words);
   for (uint32_t i = 0; i < r->reps; ++i) {
     uint16_t w = 0;
-    if (values != 0 && r->form == 0) {
-      for (uint32_t k = 0; k < kHb22Channels && i * kHb22Channels + k < available; ++k)
-        if (element(i * kHb22Channels + k) != 0) w |= 1u << k;
-    } else if (values != 0 && i < available) {
-      w = static_cast<uint16_t>(element(i));
+    if (values.at != 0 && r->form == 0) {
+      for (uint32_t k = 0; k < kHb22Channels; ++k)
+        if (ValuePattern(values, i * kHb22Channels + k) != 0) w = static_cast<uint16_t>(w | 1u << k);
+    } else if (values.at != 0) {
+      w = static_cast<uint16_t>(ValuePattern(values, i));
     }
     StoreAt<uint16_t>(words + i, w);
   }

@@ -190,7 +190,10 @@ TEST_F(QrbDevicesTest, ControlOutputWordsAndMask) {
   EXPECT_EQ(r->form, -1);
   EXPECT_EQ(gQrbResetList, AddrOf(&r->reset));
   // Sixteen values per device: bit k set for a value whose pattern is not 0.
-  auto* values = static_cast<uint32_t*>(MemAlloc(32 * 4));
+  uint32_t thirtyTwo[3] = {32, 1, 1};
+  ASSERT_NE(CreateVariable(thirtyTwo, "Bits", nullptr, kKindDim | 1u << 24, 4, 0, kTypeLong, -1, 0), nullptr);
+  AllocateDataAreas();
+  auto* values = HostPtr<uint32_t>(VariableValueAddress(*VariableRecordOf(FindVariable("Bits", nullptr, nullptr))));
   values[0] = 1;
   values[3] = 0x80000000u;  // -0.0 is not zero as a pattern
   values[16 + 15] = 7;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "values/variables.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -357,8 +359,11 @@ TEST_F(QrbSonicGasTest, Sonx7ReconfigurationRunsThroughItsArea) {
   EXPECT_EQ(r->chain.fn, uint32_t{kExecutorSonx7Transfer});
   auto* area = static_cast<uint8_t*>(MemAlloc(20));
   ResultBufferState().serial.current = AddrOf(area);
-  auto* destination = static_cast<float*>(MemAlloc(20));
-  r->destination = AddrOf(destination);
+  uint32_t five[3] = {5, 1, 1};
+  ASSERT_NE(CreateVariable(five, "Wind", nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  r->destination = VariableValueAddress(*VariableRecordOf(FindVariable("Wind", nullptr, nullptr)));
+  auto* destination = HostPtr<float>(r->destination);
   HostPtr<uint8_t>(r->reconfigure)[0] = 1;
   EXPECT_EQ(ExecSonx7(record), r->next);
   EXPECT_EQ(HostPtr<uint8_t>(r->reconfigure)[0], 0);
