@@ -91,6 +91,15 @@ void NextFrame() {
 // True for a type whose values are whole numbers: an integer source is halved as an integer.
 bool IsIntegerType(DataType type) { return type != kTypeFloat && type != kTypeDouble && type != kTypeFp2; }
 
+// A multiplier or offset of value `v`: its one value, or value v of its array (NaN past the array's end,
+// with the once-only warning); `omitted` when the parameter is not given.
+float ScaleFactor(const ValueRun& run, bool array, uint32_t v, float omitted) {
+  if (run.at == 0) return omitted;
+  if (!array) return static_cast<float>(ReadRunValue(run, 0));
+  auto i = static_cast<int32_t>(v);
+  return RunFits(run, i + 1) ? static_cast<float>(ReadRunValue(run, i)) : std::bit_cast<float>(kQrbFloatNaN);
+}
+
 // The word a device takes for value `v` of a source read by its type: an integer type's whole number (its
 // 32 bits), a FLOAT's whole number truncated when `truncate` is set, else its 32 bits. A value the source
 // does not hold is the NaN of its kind.
@@ -961,68 +970,65 @@ int32_t Plx7Transfer(const QrbSerialIoRecord* r) {
   return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse ? -1 : 0;
 }
 
-void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
-                       uint32_t received) {
-  bool isLong = IsLongClass(r->dataClass);
-  // A byte destination takes the low byte of each value (all ones for a value not received).
-  bool bytes = IsByteElementClass(r->dataClass);
+void ConvertPlx7Buffer(const QrbSerialIoRecord* r, const ValueRun& data, const ValueRun& multiplier,
+                       const ValueRun& offset, uint32_t received) {
+  if (data.at == 0) return;
+  // The data variable takes each value by its declared type (a byte its low byte), up to its end; a value
+  // not received is the all-ones word (all ones in a byte).
+  const bool bytes = data.size == 1 && data.variable;
   for (uint32_t i = 0; i < r->values; ++i) {
-    if (bytes && i >= received) {
-      *HostPtr<uint8_t>(data + i) = 0xFF;
-      continue;
+    auto index = static_cast<int32_t>(i);
+    if (!data.variable || !RunHolds(data, index)) {
+      WarnRunBounds(data);
+      return;
     }
+    LoggerAddr to = data.at + i * static_cast<uint32_t>(data.size);
     if (i >= received) {
-      StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
+      if (bytes)
+        *HostPtr<uint8_t>(to) = 0xFF;
+      else if (data.size == 4)
+        StoreAt<uint32_t>(HostPtr<uint32_t>(to), 0xFFFFFFFFu);
+      else
+        StoreRunValue(data, index, BitsToFloat(kQrbFloatNaN));
       continue;
     }
     LoggerAddr at = r->buffer + i * 4;
     float v = r->integerData != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr<int32_t>(at)))
                                   : LoadAt<float>(HostPtr<float>(at));
-    LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? i * 4 : 0);
-    LoggerAddr oAt = offset + (r->offsetArray != 0 ? i * 4 : 0);
-    float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
-    float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
-    v = v * m + o;
+    v = v * ScaleFactor(multiplier, r->multiplierArray != 0, i, 1.0f) + ScaleFactor(offset, r->offsetArray != 0, i, 0.0f);
     if (bytes)
-      *HostPtr<uint8_t>(data + i) = static_cast<uint8_t>(FloatToLongSaturated(v));
-    else if (isLong)
-      StoreAt<int32_t>(HostPtr<int32_t>(data + i * 4), FloatToLongSaturated(v));
+      *HostPtr<uint8_t>(to) = static_cast<uint8_t>(FloatToLongSaturated(v));
+    else if (IsIntegerType(data.type))
+      StoreAt<int32_t>(HostPtr<int32_t>(to), FloatToLongSaturated(v));
     else
-      StoreAt<float>(HostPtr<float>(data + i * 4), v);
+      StoreRunValue(data, index, v);
   }
 }
 
 LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
-  const auto* r = HostPtr<QrbSerialIoRecord>(record);
+  auto* r = HostPtr<QrbSerialIoRecord>(record);
   auto reps = static_cast<int32_t>(r->values);
-  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
+  // The data is read and stored by its declared type (a byte array one byte a value), never past its end.
+  const ValueRun data = r->values != 0 ? OperandValueRun(r->data, r->dataCode, reps, r->dataClass, &r->warned)
+                                       : ValueRun{};
   if (r->sendDirection != 0) {
-    if (data != 0 && r->buffer != 0 && IsByteElementClass(r->dataClass)) {
-      // A byte source fills the word buffer one widened byte an element.
-      for (uint32_t i = 0; i < r->values; ++i) {
-        uint8_t b = *HostPtr<uint8_t>(data + i);
-        if (r->integerData != 0)
-          StoreAt<int32_t>(HostPtr<int32_t>(r->buffer + i * 4), b);
-        else
-          StoreAt<float>(HostPtr<float>(r->buffer + i * 4), b);
-      }
-    } else if (data != 0 && r->buffer != 0) {
-      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
+    for (uint32_t i = 0; data.at != 0 && r->buffer != 0 && i < r->values; ++i) {
+      // A byte is widened to the word the device takes; any other value goes as its 32 bits.
+      uint32_t word = SourceWord(data, i, false);
+      if (data.size == 1 && RunHolds(data, static_cast<int32_t>(i)) && r->integerData == 0)
+        word = std::bit_cast<uint32_t>(static_cast<float>(word));
+      StoreAt<uint32_t>(HostPtr<uint32_t>(r->buffer + i * 4), word);
     }
     Plx7Transfer(r);
     return r->next;
   }
   int32_t received = Plx7Transfer(r);
-  if (data == 0 || r->buffer == 0) return r->next;
+  if (data.at == 0 || r->buffer == 0) return r->next;
   // A failed transfer and a transfer that received nothing leave no reading: the values are missing,
   // never the offset alone of an empty buffer.
   uint32_t values = received > 0 ? static_cast<uint32_t>(received) / 4 : 0;
-  LoggerAddr multiplier = 0;
-  LoggerAddr offset = 0;
-  if (values != 0) {
-    multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
-    offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
-  }
+  const ValueRun multiplier = OperandValueRun(r->multiplier, r->multiplierCode, 1, 0, &r->warned);
+  const ValueRun offset = OperandValueRun(r->offset, r->offsetCode, 1, 0, &r->warned);
   ConvertPlx7Buffer(r, data, multiplier, offset, values);
   return r->next;
 }
@@ -1148,15 +1154,6 @@ namespace {
 
 constexpr uint32_t kGp24MaxValues = 16;
 
-// A multiplier or offset of value `v`: its one value, or value v of its array (NaN past the array's end,
-// with the once-only warning); `omitted` when the parameter is not given.
-float Gp24Factor(const ValueRun& run, bool array, uint32_t v, float omitted) {
-  if (run.at == 0) return omitted;
-  if (!array) return static_cast<float>(ReadRunValue(run, 0));
-  auto i = static_cast<int32_t>(v);
-  return RunFits(run, i + 1) ? static_cast<float>(ReadRunValue(run, i)) : std::bit_cast<float>(kQrbFloatNaN);
-}
-
 }  // namespace
 
 LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
@@ -1208,8 +1205,8 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
         std::memcpy(&word, r->dataArea, 2);
         value = (word >> v & 1) != 0 ? 1.0f : 0.0f;
       } else {
-        float m = Gp24Factor(multiplier, r->multiplierArray != 0, v, 1.0f);
-        float o = Gp24Factor(offset, r->offsetArray != 0, v, 0.0f);
+        float m = ScaleFactor(multiplier, r->multiplierArray != 0, v, 1.0f);
+        float o = ScaleFactor(offset, r->offsetArray != 0, v, 0.0f);
         float raw = 0;
         if (r->bytesPerValue == 2) {
           uint16_t u = 0;

@@ -176,7 +176,8 @@ struct QrbSerialIoRecord {
   uint8_t multiplierArray;
   uint8_t offsetArray;
   uint8_t sequence;
-  uint8_t pad[2];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(QrbSerialIoRecord) == 72);
 
@@ -288,8 +289,8 @@ int32_t Plx7Transfer(const QrbSerialIoRecord* r);
 // Stores the first `received` values of the record's buffer into `data` (scaled, as LONG or FLOAT by the
 // data's class); the values not received become all-ones words (NaN for FLOAT, -1 for LONG), as after a
 // failed transfer.
-void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
-                       uint32_t received);
+void ConvertPlx7Buffer(const QrbSerialIoRecord* r, const ValueRun& data, const ValueRun& multiplier,
+                       const ValueRun& offset, uint32_t received);
 LoggerAddr ExecQrbSerialIo(LoggerAddr record);
 // The general I/O device's data layout for a status byte: value count, bytes per value, direction.
 struct Gp24Layout {

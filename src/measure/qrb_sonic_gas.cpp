@@ -674,15 +674,18 @@ LoggerAddr ExecGx520Config(LoggerAddr record) {
     uint16_t status = area != 0 ? LoadAt<uint16_t>(HostPtr(area)) : kGx520NoStatus;
     if (status != kGx520NoStatus) result = status;
   }
-  LoggerAddr destination = Values(r->result, r->resultCode, 1);
-  if (destination == 0) return r->next;
-  bool isLong = (r->resultClass & kFieldClassLong) != 0 && (r->resultClass & kFieldClassText) == 0;
-  if (IsByteElementClass(r->resultClass))
-    *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(result);
-  else if (isLong)
-    StoreAt<uint32_t>(HostPtr(destination), result);
+  // The result by the declared type of its variable: a byte its low byte, a whole number the 32-bit
+  // status (or the no-value word), a FLOAT or DOUBLE the status as a number (NaN for none).
+  const ValueRun to = OperandValueRun(r->result, r->resultCode, 1, r->resultClass, &r->warned);
+  if (to.at == 0) return r->next;
+  const bool word = to.type == kTypeLong || to.type == kTypeBoolean || to.type == kTypeUint4;
+  if (!to.variable)
+    WarnRunBounds(to);
+  else if (to.size == 1)
+    *HostPtr<uint8_t>(to.at) = static_cast<uint8_t>(result);
+  else if (word)
+    StoreAt<uint32_t>(HostPtr(to.at), result);
   else
-    StoreAt<float>(HostPtr(destination),
-                   result == kNone ? BitsToFloat(kQrbFloatNaN) : static_cast<float>(result));
+    StoreRunValue(to, 0, result == kNone ? BitsToFloat(kQrbFloatNaN) : static_cast<double>(result));
   return r->next;
 }

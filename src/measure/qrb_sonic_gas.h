@@ -116,8 +116,10 @@ struct Gx520ConfigRecord {
   uint8_t sequence;
   uint8_t highPriority;
   uint8_t prepared;  // run time: the executor has set address, command and value for the chain
+  uint8_t warned;    // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(Gx520ConfigRecord) == 96);
+static_assert(sizeof(Gx520ConfigRecord) == 100);
 static_assert(offsetof(Gx520ConfigRecord, chain) == 12);
 
 // What a GX520 option parameter of this value selects: option 4, all 36 values.

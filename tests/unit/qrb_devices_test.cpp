@@ -9,6 +9,7 @@
 #include "base/host_bench.h"
 #include "statements/executors.h"
 #include "statements/handlers/qrb_devices.h"
+#include "statements/param_access.h"
 #include "measure/qrb_can.h"
 #include "measure/qrb_control.h"
 #include "program/program_services.h"
@@ -302,6 +303,30 @@ TEST_F(QrbDevicesTest, RawDeviceChecksAndReceivedValues) {
   EXPECT_EQ(out[1], 0x80);
 }
 
+// A byte array named where a LONG is accepted carries the LONG class without the byte mark: the data is
+// found as bytes by the variable's declared type. Nothing is received: each of U's 3 bytes becomes all
+// ones, the 3 values past U are dropped (once-only warning), and After keeps its value.
+TEST_F(QrbDevicesTest, SerialInterfaceByteDataByDeclaredType) {
+  LoggerAddr a = Compile(kQrbPlx7, CompileQRBPLX7, {0, 2, 3, 1, 0x0C0, 7, 9, 3, 0, 0});
+  EXPECT_EQ(TakeMessages(), "");
+  auto* r = HostPtr<QrbSerialIoRecord>(a);
+  uint32_t three[3] = {3, 1, 1};
+  uint32_t one[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(three, "U", nullptr, kKindDim | 1u << 24, 1, 0, kTypeUint1, -1, 0), nullptr);
+  ASSERT_NE(CreateVariable(one, "After", nullptr, kKindDim, 4, 0, kTypeLong, -1, 0), nullptr);
+  AllocateDataAreas();
+  r->data = VariableValueAddress(*VariableRecordOf(FindVariable("U", nullptr, nullptr)));
+  r->dataClass = kFieldClassLong;
+  const LoggerAddr after = VariableValueAddress(*VariableRecordOf(FindVariable("After", nullptr, nullptr)));
+  StoreAt<int32_t>(HostPtr(after), 77);
+  ExecQrbSerialIo(a);
+  uint8_t u[3];
+  std::memcpy(u, HostPtr(r->data), 3);
+  for (uint8_t b : u) EXPECT_EQ(b, 0xFF);
+  EXPECT_EQ(LoadAt<int32_t>(HostPtr(after)), 77);
+  EXPECT_EQ(r->warned, 1);
+}
+
 TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
   // Data, count 2, address 3, port 1, mode 0x1C0 (send, integer data), options 7 and 9, 3 per item.
   LoggerAddr a = Compile(kQrbPlx7, CompileQRBPLX7, {0, 2, 3, 1, 0x1C0, 7, 9, 3, 0, 0});
@@ -316,14 +341,18 @@ TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
   // Receive: the values received (integers here) are scaled, 5 x 2 + 1 = 11; those not received are
   // all-ones words.
   r->sendDirection = 0;
-  auto* data = static_cast<float*>(MemAlloc(6 * 4));
-  r->data = AddrOf(data);
+  uint32_t six[3] = {6, 1, 1};
+  ASSERT_NE(CreateVariable(six, "Items", nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  r->data = VariableValueAddress(*VariableRecordOf(FindVariable("Items", nullptr, nullptr)));
+  auto* data = HostPtr<float>(r->data);
   auto* buffer = HostPtr<int32_t>(r->buffer);
   buffer[0] = 5;
   auto* m = static_cast<float*>(MemAlloc(8));
   m[0] = 2;
   m[1] = 1;
-  ConvertPlx7Buffer(r, AddrOf(data), AddrOf(m), AddrOf(m + 1), 1);
+  ConvertPlx7Buffer(r, ParamValueRun(r->data, 0, nullptr), TypedValueRun(AddrOf(m), kTypeFloat, 1, false, nullptr),
+                    TypedValueRun(AddrOf(m + 1), kTypeFloat, 1, false, nullptr), 1);
   EXPECT_EQ(data[0], 11.0f);
   EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(data + 1)), 0xFFFFFFFFu);
   // The transfer receives nothing, and fails while the capture port is held: all-ones words either way.

@@ -397,7 +397,14 @@ TEST_F(QrbSonicGasTest, Gx520SetFrameAndConfigureResult) {
   r->commandAt = AddrOf(&words[1]);
   r->valueAt = AddrOf(&words[2]);
   r->valueConstant = 1;
-  r->result = AddrOf(&words[3]);
+  // The result goes into a LONG variable, then into a FLOAT one.
+  uint32_t one[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(one, "ResL", nullptr, kKindDim, 4, 0, kTypeLong, -1, 0), nullptr);
+  ASSERT_NE(CreateVariable(one, "ResF", nullptr, kKindDim, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  const LoggerAddr resL = VariableValueAddress(*VariableRecordOf(FindVariable("ResL", nullptr, nullptr)));
+  const LoggerAddr resF = VariableValueAddress(*VariableRecordOf(FindVariable("ResF", nullptr, nullptr)));
+  r->result = resL;
   gSequentialMode = -1;
   r->resultClass = kFieldClassLong;
   words[1] = 150;
@@ -407,15 +414,17 @@ TEST_F(QrbSonicGasTest, Gx520SetFrameAndConfigureResult) {
   std::memcpy(&words[0], &address, 4);
   std::memcpy(&words[1], &command, 4);
   ExecGx520Config(AddrOf(r));
-  EXPECT_EQ(words[3], kNone);
+  EXPECT_EQ(LoadAt<uint32_t>(HostPtr(resL)), kNone);
+  r->result = resF;
   r->resultClass = 0;
   ExecGx520Config(AddrOf(r));
-  EXPECT_EQ(words[3], 0xFFFFFFFFu);
+  EXPECT_EQ(LoadAt<uint32_t>(HostPtr(resF)), 0xFFFFFFFFu);
   // A set command is sent; this host's bus answers nothing, which is no status either.
   command = 1.0f;
   std::memcpy(&words[1], &command, 4);
+  StoreAt<float>(HostPtr(resF), 0.0f);
   ExecGx520Config(AddrOf(r));
-  EXPECT_EQ(words[3], 0xFFFFFFFFu);
+  EXPECT_EQ(LoadAt<uint32_t>(HostPtr(resF)), 0xFFFFFFFFu);
   EXPECT_EQ(r->command, 1);
   EXPECT_EQ(r->address, 3);
 }
