@@ -250,12 +250,14 @@ LoggerAddr CompileQRBHB5N(uint32_t* header) {
 
 namespace {
 
-// Sends the record's bytes; past the end of the source variable, and for the reset, zeros are sent, so
-// that a byte count larger than the source never reads beyond it.
+// Sends the record's bytes; past the end of the source (a variable, or a constant's or expression's one
+// value), and for the reset, zeros are sent, so that a byte count larger than the source never reads
+// beyond it.
 void SendByteOut(const QrbByteOutRecord* r, bool zeros) {
-  LoggerAddr source = zeros ? 0 : Values(r->source, r->sourceCode, 1);
-  LoggerAddr end = source != 0 ? VariableEndAddress(source) : 0;
-  uint32_t available = end > source ? end - source : 0;
+  // The bytes the source holds: to the end of its variable, or the one value of a constant or expression.
+  const ValueRun run = zeros ? ValueRun{} : OperandValueRun(r->source, r->sourceCode, 1, kFieldClassLong, nullptr);
+  const LoggerAddr source = run.at;
+  const auto available = static_cast<uint32_t>(std::max<int64_t>(int64_t{run.count} * run.size, 0));
   HwQrbBegin();
   HwQrbStartFrame();
   HwQrbWriteByte(r->address * 16 + r->commandBits + 1);
