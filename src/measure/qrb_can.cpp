@@ -276,7 +276,7 @@ LoggerAddr CompileQRBCAN(uint32_t* header) {
   r->frameBytes = r->values * r->bytesPerValue + (blockMode ? 0 : r->values * 2u);
   if (bits != 0) r->valueMask = bits < 32 ? ~0u << bits : 0;
   r->destination = GetParamReps(&r->destinationCode, header[1], r->values);
-  if (r->destination == 0) r->destination = ConvertedElement(&r->destinationCode);
+  if (r->destination == 0) ConvertedElement(&r->destinationCode);
   int32_t several = 0;
   r->multiplier = GetParamCheckReps(&r->multiplierCode, header[11], &several, r->values);
   r->multiplierArray = static_cast<uint8_t>(several);

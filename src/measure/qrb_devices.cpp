@@ -168,7 +168,7 @@ LoggerAddr CompileQRBDQ6(uint32_t* header) {
   CheckQrbAddress(Param(header, 3), CurrentName());
   uint32_t typeClass = 0;
   r->source = GetParamRepsType(&r->sourceCode, header[1], r->reps, &typeClass);
-  if (r->source == 0) r->source = ConvertedElement(&r->sourceCode);
+  if (r->source == 0) ConvertedElement(&r->sourceCode);
   r->longSource = (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 ? 1 : 0;
   r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
   if (InstructionTable[gCurrentInstruction].name == std::string_view("QRBWKP3"))
@@ -352,7 +352,7 @@ LoggerAddr CompileQRBDQ6R(uint32_t* header) {
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbAckAnalogOutSend)) return kStop;
   r->reps = static_cast<uint8_t>(Param(header, 5));
   r->source = GetParamReps(&r->sourceCode, header[1], r->reps);
-  if (r->source == 0) r->source = ConvertedElement(&r->sourceCode);
+  if (r->source == 0) ConvertedElement(&r->sourceCode);
   r->address = static_cast<uint8_t>(Param(header, 3));
   CheckQrbAddress(Param(header, 3), CurrentName());
   r->firstChannel = static_cast<uint8_t>(Param(header, 4) - 1);

@@ -95,7 +95,8 @@ LoggerAddr Values(LoggerAddr address, LoggerAddr code, uint32_t values) {
 // The destination of a device's values: a LONG or DOUBLE array named whole is found behind its conversion.
 LoggerAddr Destination(LoggerAddr* code, uint32_t word, int32_t values) {
   LoggerAddr at = GetParamReps(code, word, values);
-  return at != 0 ? at : ConvertedElement(code);
+  if (at == 0) ConvertedElement(code);
+  return at;
 }
 
 // A device's values, converted from its frames as a run of FLOAT words and then stored one by one by the

@@ -218,8 +218,8 @@ ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint
   return ParamValueRun(at, typeClass, warned);
 }
 
-LoggerAddr ConvertedElement(LoggerAddr* code) {
-  if (*code == 0) return 0;
+bool ConvertedElement(LoggerAddr* code) {
+  if (*code == 0) return false;
   const uint32_t* ops = HostPtr<const uint32_t>(*code);
   // Walk the code: pushes of constants, loads and conversions only, up to the end. The last load is the
   // element read; what comes before it must leave exactly its indices on the stack.
@@ -227,26 +227,22 @@ LoggerAddr ConvertedElement(LoggerAddr* code) {
   int32_t depth = 0;
   int32_t load = -1;
   int32_t depthAtLoad = 0;
-  bool constantIndices = true;
   while (pos < kCodeLimitWords && OpOf(ops[pos]) != kOpEnd) {
     int32_t before = depth;
     int32_t words = StepWords(ops[pos], &depth);
-    if (words == 0) return 0;
+    if (words == 0) return false;
     if (words == kVarRecordWords) {
-      if (load >= 0) constantIndices = false;
       load = pos;
       depthAtLoad = before;
-    } else if (load < 0 && (OpOf(ops[pos]) & kOpBaseMask) != kOpPushConstant) {
-      constantIndices = false;
     }
     pos += words;
   }
-  if (load < 0 || depth != 1 || OpOf(ops[pos]) != kOpEnd) return 0;
+  if (load < 0 || depth != 1 || OpOf(ops[pos]) != kOpEnd) return false;
   LoadForm form = LoadFormOf(OpOf(ops[load]));
-  if (depthAtLoad != form.indices) return 0;
+  if (depthAtLoad != form.indices) return false;
   // After the load: the one conversion, or nothing when the load converts by itself.
   int32_t tail = pos - load - kVarRecordWords;
-  if (form.converts ? tail != 0 : tail != 1 || !ConversionOp(OpOf(ops[load + kVarRecordWords]))) return 0;
+  if (form.converts ? tail != 0 : tail != 1 || !ConversionOp(OpOf(ops[load + kVarRecordWords]))) return false;
   // The same code with the load turned into the element's address form, which ends the evaluation.
   int32_t words = load + kVarRecordWords + 1;
   auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + words) * 4));
@@ -255,5 +251,5 @@ LoggerAddr ConvertedElement(LoggerAddr* code) {
   at[load] = (ops[load] & ~kOpMask) | form.flags | kShortOps[form.indices];
   at[load + kVarRecordWords] = kOpEnd;
   *code = AddrOf(at);
-  return constantIndices ? EvaluateExpression(*code, 1, 0) : 0;
+  return true;
 }

@@ -45,10 +45,10 @@ ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint
 
 // While compiling, for a parameter left to run time: when its code only reads one variable or element and
 // converts that value to the class the parameter takes (a LONG or DOUBLE array named whole where FLOAT
-// values are taken), `*code` becomes the code of that element's address, and the address is returned when
-// it is known now (its indices are constants). Any other code is kept and 0 returned. The executor then
-// reads and stores the values by the variable's own type.
-LoggerAddr ConvertedElement(LoggerAddr* code);
+// values are taken), `*code` becomes the code of that element's address, evaluated at run time like any
+// other (an index out of bounds is the run time's once-only warning, never a compile error), and true is
+// returned. Any other code is kept. The executor then reads and stores the values by the variable's type.
+bool ConvertedElement(LoggerAddr* code);
 
 // True when value `index` lies inside the run.
 inline bool RunHolds(const ValueRun& run, int32_t index) {

@@ -92,25 +92,28 @@ TEST(RunValues, ConvertedElementFindsTheArrayBehindTheConversion) {
     EXPECT_EQ(GetParam(&code, words[0]), 0u) << text;
     return code;
   };
+  // The element the changed code gives at run time; 0 where the code is kept.
   struct Case {
     const char* text;
-    LoggerAddr now;      // the element's address known while compiling
-    LoggerAddr runTime;  // the element the changed code gives at run time (0: the code is kept)
+    LoggerAddr element;
   };
   const Case cases[] = {
-      {"LA()", la, la}, {"LA(2)", la + 4, la + 4}, {"DA(2)", da + 8, da + 8}, {"LA(I)", 0, la + 8},
-      {"LA(1) * 2", 0, 0}, {"LA(1) + LA(2)", 0, 0},
+      {"LA()", la}, {"LA(2)", la + 4}, {"DA(2)", da + 8}, {"LA(I)", la + 8}, {"LA(1) * 2", 0}, {"LA(1) + LA(2)", 0},
   };
   for (const Case& c : cases) {
     LoggerAddr code = codeOf(c.text);
     LoggerAddr kept = code;
-    EXPECT_EQ(ConvertedElement(&code), c.now) << c.text;
-    if (c.runTime == 0) {
+    EXPECT_EQ(ConvertedElement(&code), c.element != 0) << c.text;
+    if (c.element == 0) {
       EXPECT_EQ(code, kept) << c.text;
     } else {
-      EXPECT_EQ(EvaluateExpression(code, 1, 0), c.runTime) << c.text;
+      EXPECT_EQ(EvaluateExpression(code, 1, 0), c.element) << c.text;
     }
   }
+  // An index past the array is no compile error: the changed code is only evaluated at run time.
+  LoggerAddr past = codeOf("LA(4)");
+  EXPECT_TRUE(ConvertedElement(&past));
+  EXPECT_EQ(gErrorCount, 0);
   // The array is then read by its type, to its end.
   ValueRun run = ParamValueRun(la, 0, nullptr);
   EXPECT_EQ(run.count, 3);
