@@ -13,6 +13,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
 #include "measure/bus_modules.h"
@@ -306,31 +307,31 @@ const float* Sonx7bCoefficients(uint32_t set, uint32_t* taps) {
 
 namespace {
 
-void FillNaN(LoggerAddr destination, uint32_t bytes) {
-  if (destination != 0 && bytes != 0) std::memset(HostPtr(destination), 0xFF, bytes);
+// Value `i` of a record (32-bit words, most significant byte first): a FLOAT, or a whole number at the
+// positions `integers` marks.
+double RecordValue(const uint8_t* record, uint32_t i, uint32_t integers) {
+  uint8_t word[4];
+  SwapBytes32(word, record + i * 4, 4);
+  return (integers >> i & 1) != 0 ? LoadAt<int32_t>(word) : LoadAt<float>(word);
 }
 
-// A byte (UINT1) destination takes one byte a value: the low byte of each FLOAT value truncated (of the
-// value itself for the positions `integers` marks), all ones for a NaN as for a missing record.
-void StoreRecordBytes(LoggerAddr destination, const uint8_t* record, uint32_t values, uint32_t integers) {
+// Stores the values of a record into the destination by its declared type, up to its end; a missing
+// record (null) leaves NaN in each. A byte (UINT1) element takes the low byte of the value truncated (of
+// the whole number itself at the integer positions), all ones for a NaN; a constant's slot or an
+// expression's result takes nothing (the once-only warning).
+void StoreRecord(const ValueRun& to, const uint8_t* record, uint32_t values, uint32_t integers = 0) {
   for (uint32_t i = 0; i < values; ++i) {
-    uint8_t word[4];
-    SwapBytes32(word, record + i * 4, 4);
-    float f = LoadAt<float>(word);
-    int32_t v = (integers >> i & 1) != 0 ? LoadAt<int32_t>(word) : std::isnan(f) ? -1 : FloatToInt(f);
-    HostPtr<uint8_t>(destination)[i] = static_cast<uint8_t>(v);
+    double v = record != nullptr ? RecordValue(record, i, integers) : BitsToFloat(kQrbFloatNaN);
+    auto index = static_cast<int32_t>(i);
+    if (to.type != kTypeUint1 || !to.variable) {
+      StoreRunValue(to, index, v);
+    } else if (!RunHolds(to, index)) {
+      WarnRunBounds(to);
+    } else {
+      int32_t n = std::isnan(v) ? -1 : (integers >> i & 1) != 0 ? static_cast<int32_t>(v) : FloatToInt(static_cast<float>(v));
+      *HostPtr<uint8_t>(to.at + i) = static_cast<uint8_t>(n);
+    }
   }
-}
-
-void IntegerToFloat(LoggerAddr destination, uint32_t index) {
-  auto* at = HostPtr<uint8_t>(destination + index * 4);
-  int32_t v = LoadAt<int32_t>(at);
-  StoreAt<float>(at, static_cast<float>(v));
-}
-
-LoggerAddr Resolved(LoggerAddr address, LoggerAddr code, uint32_t values) {
-  if (address != 0) return address;
-  return code != 0 ? EvaluateExpression(code, static_cast<int32_t>(values), 0) : 0;
 }
 
 void ResetRing(BusReceiveRecord* receive) {
@@ -344,31 +345,16 @@ void RequestMonitorRecord(BusReceiveRecord* receive, uint32_t frameWord) {
   HwKxbFlushRx(static_cast<int32_t>(frameWord));
 }
 
-// Where a missing record leaves all ones: a destination and the bytes it takes.
-struct FillArea {
-  LoggerAddr at = 0;
-  uint32_t bytes = 0;
-};
-
-// The next record of the ring (release it after converting), or 0 when none came; the destination
-// (`bytes` bytes, and `extraBytes` at `extra`) then holds NaN unless the sequence is stopping. A byte
-// destination holds one byte a value: `fill` and `extraFill` give what is filled when they are given.
-LoggerAddr NextRecord(BusReceiveRecord* receive, uint32_t timeout, LoggerAddr destination, uint32_t bytes,
-                      LoggerAddr extra = 0, uint32_t extraBytes = 0, FillArea fill = {},
-                      FillArea extraFill = {}) {
-  if (fill.at == 0) fill = {destination, bytes};
-  if (extraFill.at == 0) extraFill = {extra, extraBytes};
-  bool missing = false;
-  LoggerAddr at = WaitBusBlock(receive, timeout, &missing);
-  // A ring shared with a shorter record of the same stream cannot hold this one: it counts as missing.
-  if (at != 0 && uint64_t{at} + bytes + extraBytes > receive->ringEnd) {
+// The next record of the ring (release it after converting), or 0 when none came; `missing` tells that
+// none came in time (the destination then holds NaN, unless the sequence is stopping). A ring shared
+// with a shorter record of the same stream cannot hold this one: it counts as missing.
+LoggerAddr NextRecord(BusReceiveRecord* receive, uint32_t timeout, uint32_t bytes, bool* missing) {
+  *missing = false;
+  LoggerAddr at = WaitBusBlock(receive, timeout, missing);
+  if (at != 0 && uint64_t{at} + bytes > receive->ringEnd) {
     ReleaseBusBlock(receive, receive->blockBytes);
     at = 0;
-    missing = true;
-  }
-  if (at == 0 && missing) {
-    FillNaN(fill.at, fill.bytes);
-    FillNaN(extraFill.at, extraFill.bytes);
+    *missing = true;
   }
   return at;
 }
@@ -376,9 +362,10 @@ LoggerAddr NextRecord(BusReceiveRecord* receive, uint32_t timeout, LoggerAddr de
 }  // namespace
 
 LoggerAddr ExecGxa900(LoggerAddr record) {
-  const auto* r = HostPtr<Gxa900Record>(record);
-  LoggerAddr destination = Resolved(r->destination, r->destinationCode, r->values);
-  LoggerAddr extra = r->data != 0 ? Resolved(r->extra, r->extraCode, 2) : 0;
+  auto* r = HostPtr<Gxa900Record>(record);
+  ValueRun destination = OperandValueRun(r->destination, r->destinationCode, static_cast<int32_t>(r->values), 0,
+                                         &r->warned);
+  ValueRun extra = r->data != 0 ? OperandValueRun(r->extra, r->extraCode, 2, 0, &r->warned) : ValueRun{};
   auto* receive = HostPtr<BusReceiveRecord>(r->receive);
   if (receive == nullptr) return r->next;
   if (r->data == 0) {
@@ -386,46 +373,33 @@ LoggerAddr ExecGxa900(LoggerAddr record) {
     HwKxbReadBlock(r->receive, 1, static_cast<int32_t>(r->groupOption), static_cast<int32_t>(r->values * 4));
   }
   const uint32_t valueBytes = r->values * 4;
-  bool bytes = destination != 0 && IsByteElementAddress(destination);
-  bool extraBytes = extra != 0 && IsByteElementAddress(extra);
-  LoggerAddr at = NextRecord(receive, r->timeout, destination, valueBytes, extra, kExtraBytes,
-                             {destination, bytes ? r->values : valueBytes},
-                             {extra, extraBytes ? kExtraBytes / 4 : kExtraBytes});
-  if (at == 0) return r->next;
-  if (bytes)
-    StoreRecordBytes(destination, HostPtr<uint8_t>(at), r->values, 0);
-  else if (destination != 0)
-    SwapBytes32(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(at), valueBytes);
-  if (extraBytes)
-    StoreRecordBytes(extra, HostPtr<uint8_t>(at + valueBytes), kExtraBytes / 4, 0);
-  else if (extra != 0)
-    SwapBytes32(HostPtr<uint8_t>(extra), HostPtr<uint8_t>(at + valueBytes), kExtraBytes);
-  ReleaseBusBlock(receive, receive->blockBytes);
+  const uint32_t extraBytes = r->data != 0 ? kExtraBytes : 0;
+  bool missing = false;
+  LoggerAddr at = NextRecord(receive, r->timeout, valueBytes + extraBytes, &missing);
+  if (at == 0 && !missing) return r->next;
+  const uint8_t* values = at != 0 ? HostPtr<uint8_t>(at) : nullptr;
+  if (destination.at != 0) StoreRecord(destination, values, r->values);
+  if (extra.at != 0) StoreRecord(extra, values != nullptr ? values + valueBytes : nullptr, extraBytes / 4);
+  if (at != 0) ReleaseBusBlock(receive, receive->blockBytes);
   return r->next;
 }
 
 LoggerAddr ExecVelox2(LoggerAddr record) {
-  const auto* r = HostPtr<Velox2Record>(record);
-  LoggerAddr destination = Resolved(r->destination, r->destinationCode, r->values);
+  auto* r = HostPtr<Velox2Record>(record);
+  ValueRun destination = OperandValueRun(r->destination, r->destinationCode, static_cast<int32_t>(r->values), 0,
+                                         &r->warned);
   auto* receive = HostPtr<BusReceiveRecord>(r->receive);
   if (receive == nullptr) return r->next;
   if (r->monitor != 0) RequestMonitorRecord(receive, r->frameWord);
-  bool bytes = destination != 0 && IsByteElementAddress(destination);
-  LoggerAddr at = NextRecord(receive, r->timeout, destination, r->recordBytes, 0, 0,
-                             {destination, bytes ? r->values : r->recordBytes});
-  if (at == 0) return r->next;
+  bool missing = false;
+  LoggerAddr at = NextRecord(receive, r->timeout, r->recordBytes, &missing);
+  if (at == 0 && !missing) return r->next;
   // Values 4 and 7 come as integers; a record without them (an unknown mode) has nothing to convert.
   bool integers = r->monitor == 0 && r->values > 7;
-  if (bytes) {
-    StoreRecordBytes(destination, HostPtr<uint8_t>(at), r->values, integers ? (1u << 4 | 1u << 7) : 0);
-  } else if (destination != 0) {
-    SwapBytes32(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(at), r->recordBytes);
-    if (integers) {
-      IntegerToFloat(destination, 4);
-      IntegerToFloat(destination, 7);
-    }
-  }
-  ReleaseBusBlock(receive, receive->blockBytes);
+  if (destination.at != 0)
+    StoreRecord(destination, at != 0 ? HostPtr<uint8_t>(at) : nullptr, r->values,
+                integers ? (1u << 4 | 1u << 7) : 0);
+  if (at != 0) ReleaseBusBlock(receive, receive->blockBytes);
   return r->next;
 }
 
@@ -463,20 +437,25 @@ void FilterSonx7bRecord(Sonx7bFilter* f, const uint8_t* record, uint32_t recordB
 }
 
 LoggerAddr ExecSonx7bKxb(LoggerAddr record) {
-  const auto* r = HostPtr<Sonx7bRecord>(record);
-  LoggerAddr destination = Resolved(r->destination, r->destinationCode, r->values);
+  auto* r = HostPtr<Sonx7bRecord>(record);
+  ValueRun destination = OperandValueRun(r->destination, r->destinationCode, static_cast<int32_t>(r->values), 0,
+                                         &r->warned);
   auto* receive = HostPtr<BusReceiveRecord>(r->receive);
   if (receive == nullptr) return r->next;
   if (r->monitor != 0) RequestMonitorRecord(receive, r->frameWord);
-  LoggerAddr at = NextRecord(receive, r->timeout, destination, r->frameBytes);
-  if (at == 0) return r->next;
+  bool missing = false;
+  LoggerAddr at = NextRecord(receive, r->timeout, r->frameBytes, &missing);
+  if (at == 0 && !missing) return r->next;
+  if (at == 0) {
+    if (destination.at != 0) StoreRecord(destination, nullptr, r->frameBytes / 4);
+    return r->next;
+  }
   if (auto* f = HostPtr<Sonx7bFilter>(r->filter); f != nullptr && f->taps != 0 && r->frameBytes >= 20) {
     float out[5];
     FilterSonx7bRecord(f, HostPtr<uint8_t>(at), r->frameBytes, out);
-    if (destination != 0) std::memcpy(HostPtr(destination), out, sizeof out);
-  } else if (destination != 0) {
-    SwapBytes32(HostPtr<uint8_t>(destination), HostPtr<uint8_t>(at), r->frameBytes);
-    if (r->monitor == 0) IntegerToFloat(destination, 4);
+    for (int32_t i = 0; i < 5 && destination.at != 0; ++i) StoreRunValue(destination, i, out[i]);
+  } else if (destination.at != 0) {
+    StoreRecord(destination, HostPtr<uint8_t>(at), r->frameBytes / 4, r->monitor == 0 ? 1u << 4 : 0);
   }
   ReleaseBusBlock(receive, receive->blockBytes);
   return r->next;

@@ -35,7 +35,7 @@ struct Gxa900Record {
   uint8_t option;  // GXA900: the values count
   uint8_t data;    // 1 for GXA900, 0 for the status
   uint8_t sequence;
-  uint8_t pad;
+  uint8_t warned;  // the once-only bounds warning was given
 };
 static_assert(sizeof(Gxa900Record) == 56);
 
@@ -54,8 +54,10 @@ struct Velox2Record {
   uint8_t mode;  // 7 for the monitor
   uint8_t sequence;
   uint8_t monitor;
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(Velox2Record) == 44);
+static_assert(sizeof(Velox2Record) == 48);
 
 // SONX7B and SONX7BMonitor in both forms: on the serial-device bus (chain entry, result area, frame
 // check) and on the module bus (port 1: module, receive ring, optional filter).
@@ -83,7 +85,7 @@ struct Sonx7bRecord {
   uint8_t monitor;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad;
+  uint8_t warned;  // the once-only bounds warning was given
 };
 static_assert(sizeof(Sonx7bRecord) == 80);
 static_assert(offsetof(Sonx7bRecord, chain) == 12);

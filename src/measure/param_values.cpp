@@ -3,21 +3,34 @@
 #include "base/host_platform.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 
 namespace {
 
+// The value at `address` as an integer: by the declared type of the variable that holds it (a UINT1
+// element is its one byte whatever the class word says), else by the class; a whole number's own 32
+// bits, a FLOAT or DOUBLE truncated and saturated.
 int32_t IntAt(LoggerAddr address, uint32_t typeClass) {
-  typeClass = HeldClass(typeClass, address);
-  if (IsByteElementClass(typeClass)) return LoadAt<uint8_t>(HostPtr(address));
-  if ((typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0)
-    return LoadAt<int32_t>(HostPtr(address));
-  if ((typeClass & kFieldClassDouble) != 0) {
-    double d = LoadAt<double>(HostPtr(address));
-    return FloatToLongSaturated(static_cast<float>(d));
+  const ValueRun run = ParamValueRun(address, typeClass, nullptr);
+  if (run.size == 1) return static_cast<int32_t>(ReadRunValue(run, 0));
+  switch (run.type) {
+    case kTypeDouble:
+    case kTypeIeee8L:
+      return FloatToLongSaturated(static_cast<float>(LoadAt<double>(HostPtr(address))));
+    case kTypeFloat:
+    case kTypeIeee4L:
+      return FloatToLongSaturated(LoadAt<float>(HostPtr(address)));
+    case kTypeLong:
+    case kTypeLongL:
+    case kTypeUint4:
+    case kTypeUlong:
+    case kTypeBoolean:
+      return LoadAt<int32_t>(HostPtr(address));
+    default:
+      return FloatToLongSaturated(static_cast<float>(ReadRunValue(run, 0)));
   }
-  return FloatToLongSaturated(LoadAt<float>(HostPtr(address)));
 }
 
 }  // namespace
@@ -40,7 +53,11 @@ uint32_t IntegerClass(uint32_t typeClass) {
 
 void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value) {
   if (destination == 0) return;
-  typeClass = HeldClass(typeClass, destination);
+  // A variable takes the value by its declared type (a UINT1 element its one byte, whatever the class).
+  if (const ValueRun run = ParamValueRun(destination, typeClass, nullptr); run.variable) {
+    StoreRunValue(run, 0, value);
+    return;
+  }
   // A byte element takes the low byte of the value truncated toward zero; the bytes after it are the
   // next elements.
   if (IsByteElementClass(typeClass))

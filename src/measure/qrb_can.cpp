@@ -46,11 +46,10 @@ uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : s
 // A byte that carries a negative parameter as its magnitude with bit 7 set.
 uint8_t SignedByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? Magnitude(v) | kCanNegative : Magnitude(v)); }
 
-float Scaled(const QrbCanRecord* r, LoggerAddr multiplier, LoggerAddr offset, uint32_t i, float x) {
-  LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? i * 4 : 0);
-  LoggerAddr oAt = offset + (r->offsetArray != 0 ? i * 4 : 0);
-  float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
-  float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+float Scaled(const QrbCanRecord* r, const CanOperands& to, uint32_t i, float x) {
+  auto at = [](uint8_t array, uint32_t i) { return static_cast<int32_t>(array != 0 ? i : 0); };
+  float m = to.multiplier.at != 0 ? static_cast<float>(ReadRunValue(to.multiplier, at(r->multiplierArray, i))) : 1;
+  float o = to.offset.at != 0 ? static_cast<float>(ReadRunValue(to.offset, at(r->offsetArray, i))) : 0;
   return x * m + o;
 }
 
@@ -60,12 +59,10 @@ uint32_t LittleEndian(const uint8_t* p, uint32_t n) {
   return v;
 }
 
-void StoreValue(LoggerAddr destination, uint32_t i, float value) {
-  if (destination != 0) StoreAt<float>(HostPtr<float>(destination + i * 4), value);
+void StoreValue(const CanOperands& to, uint32_t i, float value) {
+  if (to.destination.at != 0) StoreRunValue(to.destination, static_cast<int32_t>(i), value);
 }
-void StoreNaN(LoggerAddr destination, uint32_t i) {
-  if (destination != 0) StoreAt<uint32_t>(HostPtr<uint32_t>(destination + i * 4), kQrbFloatNaN);
-}
+void StoreNaN(const CanOperands& to, uint32_t i) { StoreValue(to, i, std::bit_cast<float>(kQrbFloatNaN)); }
 
 CanBlockSlot* SlotOf(const QrbCanRecord* r) { return r->slot != 0 ? HostPtr<CanBlockSlot>(r->slot) : nullptr; }
 CanBlock* BlockOf(const QrbCanRecord* r) { return r->block != 0 ? HostPtr<CanBlock>(r->block) : nullptr; }
@@ -279,6 +276,7 @@ LoggerAddr CompileQRBCAN(uint32_t* header) {
   r->frameBytes = r->values * r->bytesPerValue + (blockMode ? 0 : r->values * 2u);
   if (bits != 0) r->valueMask = bits < 32 ? ~0u << bits : 0;
   r->destination = GetParamReps(&r->destinationCode, header[1], r->values);
+  if (r->destination == 0) r->destinationCode = SteppedCode(r->destinationCode);
   int32_t several = 0;
   r->multiplier = GetParamCheckReps(&r->multiplierCode, header[11], &several, r->values);
   r->multiplierArray = static_cast<uint8_t>(several);
@@ -313,8 +311,7 @@ void FinishCanBlock(LoggerAddr item) {
   block->dataOffset = static_cast<uint16_t>(block->dataOffset - dataBytes);
 }
 
-void ConvertQrbCanFrame(const QrbCanRecord* r, LoggerAddr area, LoggerAddr destination, LoggerAddr multiplier,
-                        LoggerAddr offset) {
+void ConvertQrbCanFrame(const QrbCanRecord* r, LoggerAddr area, const CanOperands& to) {
   if (area == 0 || IsCanNoValueType(r->dataType)) return;
   const auto* p = HostPtr<uint8_t>(area);
   for (uint32_t i = 0; i < r->values; ++i) {
@@ -326,14 +323,13 @@ void ConvertQrbCanFrame(const QrbCanRecord* r, LoggerAddr area, LoggerAddr desti
     uint16_t received = static_cast<uint16_t>(p[0] | p[1] << 8);
     p += 2;
     if (received == check)
-      StoreValue(destination, i, Scaled(r, multiplier, offset, i, CanValueToFloat(r->dataType, r->bits, value)));
+      StoreValue(to, i, Scaled(r, to, i, CanValueToFloat(r->dataType, r->bits, value)));
     else
-      StoreNaN(destination, i);
+      StoreNaN(to, i);
   }
 }
 
-void ConvertQrbCanBlock(const QrbCanRecord* r, LoggerAddr base, LoggerAddr destination, LoggerAddr multiplier,
-                        LoggerAddr offset) {
+void ConvertQrbCanBlock(const QrbCanRecord* r, LoggerAddr base, const CanOperands& to) {
   const CanBlock* block = BlockOf(r);
   const CanBlockSlot* slot = SlotOf(r);
   if (base == 0 || block == nullptr || slot == nullptr || IsCanNoValueType(r->dataType)) return;
@@ -342,11 +338,11 @@ void ConvertQrbCanBlock(const QrbCanRecord* r, LoggerAddr base, LoggerAddr desti
   uint32_t bit = slot->bitmapBit;
   for (uint32_t i = 0; i < r->values; ++i) {
     if ((*bitmap >> bit & 1) != 0) {
-      StoreNaN(destination, i);
+      StoreNaN(to, i);
     } else {
       uint32_t value = LittleEndian(data, r->bytesPerValue) & ~r->valueMask;
       data += r->bytesPerValue;
-      StoreValue(destination, i, Scaled(r, multiplier, offset, i, CanValueToFloat(r->dataType, r->bits, value)));
+      StoreValue(to, i, Scaled(r, to, i, CanValueToFloat(r->dataType, r->bits, value)));
     }
     if (++bit == 8) {
       bit = 0;
@@ -481,15 +477,23 @@ LoggerAddr QrbCanBlockTransfer(LoggerAddr record) {
   return r->chain.next;
 }
 
+namespace {
+
+CanOperands CanOperandsOf(QrbCanRecord* r) {
+  return {OperandValueRun(r->destination, r->destinationCode, r->values, 0, &r->warned),
+          OperandValueRun(r->multiplier, r->multiplierCode, r->multiplierArray ? r->values : 1, 0, &r->warned),
+          OperandValueRun(r->offset, r->offsetCode, r->offsetArray ? r->values : 1, 0, &r->warned)};
+}
+
+}  // namespace
+
 LoggerAddr QrbCanPass(LoggerAddr record) { return HostPtr<QrbCanRecord>(record)->chain.next; }
 
 LoggerAddr ExecQrbCan(LoggerAddr record) {
   auto* r = HostPtr<QrbCanRecord>(record);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = QrbOperand(r->destination, r->destinationCode, r->values);
-  LoggerAddr multiplier = QrbOperand(r->multiplier, r->multiplierCode, r->multiplierArray ? r->values : 1);
-  LoggerAddr offset = QrbOperand(r->offset, r->offsetCode, r->offsetArray ? r->values : 1);
+  CanOperands to = CanOperandsOf(r);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
   if (r->sendBuffer == 0) {
     if (pipeLineMain) {
@@ -497,13 +501,15 @@ LoggerAddr ExecQrbCan(LoggerAddr record) {
     } else {
       QrbRunDirectInto(kExecutorQrbCanTransfer, record, area);
     }
-    ConvertQrbCanFrame(r, area, destination, multiplier, offset);
+    ConvertQrbCanFrame(r, area, to);
     return r->next;
   }
   if (pipeLineMain && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
   auto* words = HostPtr<uint32_t>(r->sendBuffer);
-  for (uint32_t i = 0; i < r->values && destination != 0; ++i)
-    words[i] = CanSendWord(r->typeByte & 63, r->valueMask, LoadAt<float>(HostPtr<float>(destination + i * 4)));
+  // The values sent are read by the source's own type; one it does not hold is NaN.
+  for (uint32_t i = 0; i < r->values && to.destination.at != 0; ++i)
+    words[i] = CanSendWord(r->typeByte & 63, r->valueMask,
+                           static_cast<float>(ReadRunValue(to.destination, static_cast<int32_t>(i))));
   if (!pipeLineMain) QrbRunDirect(kExecutorQrbCanTransfer, record, 0);
   return r->next;
 }
@@ -513,9 +519,7 @@ LoggerAddr ExecQrbCanBlock(LoggerAddr record) {
   if (r->sendBuffer != 0 || r->block == 0) return ExecQrbCan(record);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = QrbOperand(r->destination, r->destinationCode, r->values);
-  LoggerAddr multiplier = QrbOperand(r->multiplier, r->multiplierCode, r->multiplierArray ? r->values : 1);
-  LoggerAddr offset = QrbOperand(r->offset, r->offsetCode, r->offsetArray ? r->values : 1);
+  CanOperands to = CanOperandsOf(r);
   LoggerAddr base = QrbArea(r->basePointer, 0);
   const CanBlock* block = BlockOf(r);
   bool owner = SlotOf(r) != nullptr && SlotOf(r)->owner != 0;
@@ -524,6 +528,6 @@ LoggerAddr ExecQrbCanBlock(LoggerAddr record) {
   } else if (owner) {
     QrbRunDirectInto(r->chain.fn, record, base != 0 ? base + block->dataOffset : 0);
   }
-  ConvertQrbCanBlock(r, base, destination, multiplier, offset);
+  ConvertQrbCanBlock(r, base, to);
   return r->next;
 }

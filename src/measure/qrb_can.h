@@ -12,6 +12,7 @@
 
 #include "base/memory.h"
 #include "measure/qrb_chain.h"
+#include "statements/run_values.h"
 
 // One block-mode record's place in its group's block.
 struct CanBlockSlot {
@@ -85,8 +86,10 @@ struct QrbCanRecord {
   uint8_t bits;
   uint8_t sequence;
   uint8_t highPriority;
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(QrbCanRecord) == 112);
+static_assert(sizeof(QrbCanRecord) == 116);
 static_assert(offsetof(QrbCanRecord, chain) == 12);
 
 constexpr uint8_t kCanBlockMode = 64;
@@ -105,12 +108,17 @@ void CanUploadConfig(const QrbCanRecord* r);
 float CanValueToFloat(uint8_t dataType, uint32_t bits, uint32_t value);
 // The word sent for `value` under the (not remapped) send type.
 uint32_t CanSendWord(uint8_t type, uint32_t valueMask, float value);
+// The destination, multiplier and offset of a reading, each read or stored by its own type and bounded by
+// what holds it; a multiplier or offset that is not given (its run has no address) is 1 or 0.
+struct CanOperands {
+  ValueRun destination;
+  ValueRun multiplier;
+  ValueRun offset;
+};
 // Converts the normal-mode frame at `area` (values with their checks) into the destination.
-void ConvertQrbCanFrame(const QrbCanRecord* r, LoggerAddr area, LoggerAddr destination, LoggerAddr multiplier,
-                        LoggerAddr offset);
+void ConvertQrbCanFrame(const QrbCanRecord* r, LoggerAddr area, const CanOperands& to);
 // Converts a block member's values: `base` is the serial area start.
-void ConvertQrbCanBlock(const QrbCanRecord* r, LoggerAddr base, LoggerAddr destination, LoggerAddr multiplier,
-                        LoggerAddr offset);
+void ConvertQrbCanBlock(const QrbCanRecord* r, LoggerAddr base, const CanOperands& to);
 // Checks a received block (`data` holds the block's bytes); on a failure every value is marked invalid.
 bool CheckCanBlock(const CanBlock* block, uint8_t* data);
 LoggerAddr ExecQrbCan(LoggerAddr record);

@@ -1,6 +1,7 @@
 #include "measure/qrb_devices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "program/timed_control.h"
 #include "measure/param_values.h"
 #include "measure/qrb_chain.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 
 namespace {
@@ -86,18 +88,39 @@ void NextFrame() {
   StartFrame();
 }
 
-void ConvertAnalogOut(QrbAnalogOutRecord* r, LoggerAddr values) {
+// True for a type whose values are whole numbers: an integer source is halved as an integer.
+bool IsIntegerType(DataType type) { return type != kTypeFloat && type != kTypeDouble && type != kTypeFp2; }
+
+// A multiplier or offset of value `v`: its one value, or value v of its array (NaN past the array's end,
+// with the once-only warning); `omitted` when the parameter is not given.
+float ScaleFactor(const ValueRun& run, bool array, uint32_t v, float omitted) {
+  if (run.at == 0) return omitted;
+  if (!array) return static_cast<float>(ReadRunValue(run, 0));
+  auto i = static_cast<int32_t>(v);
+  return RunFits(run, i + 1) ? static_cast<float>(ReadRunValue(run, i)) : std::bit_cast<float>(kQrbFloatNaN);
+}
+
+// The word a device takes for value `v` of a source read by its type: an integer type's whole number (its
+// 32 bits), a FLOAT's whole number truncated when `truncate` is set, else its 32 bits. A value the source
+// does not hold is the NaN of its kind.
+uint32_t SourceWord(const ValueRun& source, uint32_t v, bool truncate) {
+  double value = ReadRunValue(source, static_cast<int32_t>(v));
+  if (IsIntegerType(source.type))
+    return std::isnan(value) ? kQrbLongNaN : static_cast<uint32_t>(static_cast<int64_t>(value));
+  auto f = static_cast<float>(value);
+  return truncate ? static_cast<uint32_t>(FloatToLongSaturated(f)) : std::bit_cast<uint32_t>(f);
+}
+
+// The output words from the source values, each read by the source's own type (a LONG or DOUBLE array is
+// converted value by value); a value the source does not hold is NaN. No source gives zeros.
+void ConvertAnalogOut(QrbAnalogOutRecord* r, const ValueRun* source) {
+  if (source != nullptr && source->at == 0) source = nullptr;
   auto* words = HostPtr<uint16_t>(r->words);
   for (uint32_t i = 0; i < r->reps; ++i) {
-    float v = 0;
-    int32_t n = 0;
-    if (values != 0) {
-      if (r->longSource != 0)
-        n = LoadAt<int32_t>(HostPtr<int32_t>(values + i * 4));
-      else
-        v = LoadAt<float>(HostPtr<float>(values + i * 4));
-    }
-    StoreAt<uint16_t>(words + i, QrbAnalogOutWord(v, n, r->longSource != 0, r->mode, i));
+    double v = source != nullptr ? ReadRunValue(*source, static_cast<int32_t>(i)) : 0.0;
+    bool integer = source == nullptr || (IsIntegerType(source->type) && !std::isnan(v));
+    StoreAt<uint16_t>(words + i, QrbAnalogOutWord(static_cast<float>(v), integer ? static_cast<int32_t>(v) : 0,
+                                                  integer, r->mode, i));
   }
 }
 
@@ -145,6 +168,7 @@ LoggerAddr CompileQRBDQ6(uint32_t* header) {
   CheckQrbAddress(Param(header, 3), CurrentName());
   uint32_t typeClass = 0;
   r->source = GetParamRepsType(&r->sourceCode, header[1], r->reps, &typeClass);
+  if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
   r->longSource = (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 ? 1 : 0;
   r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
   if (InstructionTable[gCurrentInstruction].name == std::string_view("QRBWKP3"))
@@ -191,20 +215,21 @@ LoggerAddr QrbAnalogOutSend(LoggerAddr record) {
 
 LoggerAddr ExecQrbAnalogOut(LoggerAddr record) {
   auto* r = HostPtr<QrbAnalogOutRecord>(record);
-  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  ValueRun source = OperandValueRun(r->source, r->sourceCode, r->reps, r->longSource != 0 ? kFieldClassLong : 0,
+                                    &r->warned);
   if (QrbPipeLineMain(r->sequence)) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
-    ConvertAnalogOut(r, values);
+    ConvertAnalogOut(r, &source);
     return r->next;
   }
-  ConvertAnalogOut(r, values);
+  ConvertAnalogOut(r, &source);
   QrbRunDirect(kExecutorQrbAnalogOutSend, record, 0);
   return r->next;
 }
 
 LoggerAddr QrbAnalogOutReset(LoggerAddr record) {
   auto* r = HostPtr<QrbAnalogOutRecord>(record);
-  ConvertAnalogOut(r, 0);
+  ConvertAnalogOut(r, nullptr);
   QrbAnalogOutSend(record);
   return 0;
 }
@@ -225,12 +250,14 @@ LoggerAddr CompileQRBHB5N(uint32_t* header) {
 
 namespace {
 
-// Sends the record's bytes; past the end of the source variable, and for the reset, zeros are sent, so
-// that a byte count larger than the source never reads beyond it.
+// Sends the record's bytes; past the end of the source (a variable, or a constant's or expression's one
+// value), and for the reset, zeros are sent, so that a byte count larger than the source never reads
+// beyond it.
 void SendByteOut(const QrbByteOutRecord* r, bool zeros) {
-  LoggerAddr source = zeros ? 0 : Values(r->source, r->sourceCode, 1);
-  LoggerAddr end = source != 0 ? VariableEndAddress(source) : 0;
-  uint32_t available = end > source ? end - source : 0;
+  // The bytes the source holds: to the end of its variable, or the one value of a constant or expression.
+  const ValueRun run = zeros ? ValueRun{} : OperandValueRun(r->source, r->sourceCode, 1, kFieldClassLong, nullptr);
+  const LoggerAddr source = run.at;
+  const auto available = static_cast<uint32_t>(std::max<int64_t>(int64_t{run.count} * run.size, 0));
   HwQrbBegin();
   HwQrbStartFrame();
   HwQrbWriteByte(r->address * 16 + r->commandBits + 1);
@@ -294,7 +321,7 @@ uint16_t QrbAckAnalogOutCode(float value, uint8_t option) {
   return static_cast<uint16_t>(std::clamp<int64_t>(u, 0, 0xFFFF));
 }
 
-void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values) {
+void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, const ValueRun* values) {
   if (r->frames == 0) return;
   auto* frame = HostPtr<uint8_t>(r->frames);
   const auto* table = HostPtr<uint8_t>(r->groupTable);
@@ -306,7 +333,8 @@ void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values) {
     *at++ = static_cast<uint8_t>((r->address + g) * 16 + 3);
     *at++ = static_cast<uint8_t>(option | group[1]);
     for (uint32_t c = 0; c < group[0]; ++c, ++value) {
-      float v = values != 0 ? LoadAt<float>(HostPtr<float>(values + value * 4)) : 0.0f;
+      bool given = values != nullptr && values->at != 0;
+      auto v = given ? static_cast<float>(ReadRunValue(*values, static_cast<int32_t>(value))) : 0.0f;
       uint16_t u = QrbAckAnalogOutCode(v, option);
       *at++ = static_cast<uint8_t>(u & 0xFF);
       *at++ = static_cast<uint8_t>(u >> 8);
@@ -324,6 +352,7 @@ LoggerAddr CompileQRBDQ6R(uint32_t* header) {
   if (!JoinQrbChain(self, &r->chain, kExecutorQrbAckAnalogOutSend)) return kStop;
   r->reps = static_cast<uint8_t>(Param(header, 5));
   r->source = GetParamReps(&r->sourceCode, header[1], r->reps);
+  if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
   r->address = static_cast<uint8_t>(Param(header, 3));
   CheckQrbAddress(Param(header, 3), CurrentName());
   r->firstChannel = static_cast<uint8_t>(Param(header, 4) - 1);
@@ -386,25 +415,24 @@ LoggerAddr QrbAckAnalogOutSend(LoggerAddr record) {
 LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record) {
   auto* r = HostPtr<QrbAckAnalogOutRecord>(record);
   if (r->frames == 0) return r->next;
-  LoggerAddr values = Values(r->source, r->sourceCode, r->reps);
+  ValueRun values = OperandValueRun(r->source, r->sourceCode, r->reps, 0, &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->offset);
-  LoggerAddr result = Values(r->result, r->resultCode, r->groups);
+  ValueRun result = OperandValueRun(r->result, r->resultCode, r->groups, r->resultClass, &r->warned);
   if (QrbPipeLineMain(r->sequence)) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
-    BuildQrbAckAnalogOutFrames(r, values);
+    BuildQrbAckAnalogOutFrames(r, &values);
   } else {
-    BuildQrbAckAnalogOutFrames(r, values);
+    BuildQrbAckAnalogOutFrames(r, &values);
     QrbRunDirect(kExecutorQrbAckAnalogOutSend, record, area);
   }
-  if (area == 0 || result == 0) return r->next;
+  if (area == 0 || result.at == 0) return r->next;
   for (uint32_t g = 0; g < r->groups; ++g)
-    StoreNumber(result + g * WordOrByteStep(r->resultClass), r->resultClass & ~kFieldClassDouble,
-                LoadAt<uint16_t>(HostPtr<uint16_t>(area + g * 2)));
+    StoreRunValue(result, static_cast<int32_t>(g), LoadAt<uint16_t>(HostPtr<uint16_t>(area + g * 2)));
   return r->next;
 }
 
 LoggerAddr QrbAckAnalogOutReset(LoggerAddr record) {
-  BuildQrbAckAnalogOutFrames(HostPtr<QrbAckAnalogOutRecord>(record), 0);
+  BuildQrbAckAnalogOutFrames(HostPtr<QrbAckAnalogOutRecord>(record), nullptr);
   QrbAckAnalogOutSend(record);
   return 0;
 }
@@ -413,21 +441,6 @@ namespace {
 
 bool IsLongClass(uint32_t typeClass) {
   return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
-}
-
-// The elements of `step` bytes (4, or 1 for a byte array) from `address` to the end of its variable; 0
-// when no variable holds it.
-uint32_t ElementsFrom(LoggerAddr address, uint32_t step = 4) {
-  LoggerAddr end = address != 0 ? VariableEndAddress(address) : 0;
-  return end > address ? (end - address) / step : 0;
-}
-
-// The values the general I/O device can store from `data`: its elements, at most the device's 16; 16
-// when no variable holds it.
-uint32_t Gp24Room(LoggerAddr data) {
-  constexpr uint32_t kGp24MaxValues = 16;
-  uint32_t room = ElementsFrom(data);
-  return room == 0 || room > kGp24MaxValues ? kGp24MaxValues : room;
 }
 
 void LinkTimedControl(QrbControlOutRecord* r) {
@@ -484,12 +497,13 @@ LoggerAddr CompileQRBHB22VT(uint32_t* header) {
   r->address = static_cast<uint8_t>(Param(header, 3));
   CheckQrbAddress(Param(header, 3), CurrentName());
   int32_t wanted = r->reps * static_cast<int32_t>(kHb22Channels);
+  // The source's elements counted by its declared type (a byte array one byte an element).
+  ValueRun held = ParamValueRun(r->source, r->sourceClass, nullptr);
   if (r->source == 0) {
     r->form = -1;
-  } else if (IsLongClass(r->sourceClass) && ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) == 0) {
+  } else if (IsLongClass(r->sourceClass) && (!held.variable || held.count == 0)) {
     ReportError("Invalid Source.");
-  } else if (IsLongClass(r->sourceClass) &&
-             ElementsFrom(r->source, WordOrByteStep(r->sourceClass)) < static_cast<uint32_t>(wanted)) {
+  } else if (IsLongClass(r->sourceClass) && held.count < wanted) {
     r->form = 1;
   } else {
     r->form = 0;
@@ -534,38 +548,44 @@ LoggerAddr QrbControlOutSend(LoggerAddr record) {
   return r->chain.next;
 }
 
+namespace {
+
+// The 32-bit pattern of value `i` of a source of word-sized or byte values (a byte zero-extended, any
+// other type its value's pattern as a FLOAT); a value the source does not hold is the NaN of its kind.
+uint32_t ValuePattern(const ValueRun& run, uint32_t i) {
+  auto index = static_cast<int32_t>(i);
+  if (!RunHolds(run, index)) return IsIntegerType(run.type) ? kQrbLongNaN : kQrbFloatNaN;
+  LoggerAddr at = run.at + i * static_cast<uint32_t>(run.size);
+  if (run.size == 1) return *HostPtr<uint8_t>(at);
+  if (run.size == 4) return LoadAt<uint32_t>(HostPtr<uint32_t>(at));
+  return std::bit_cast<uint32_t>(static_cast<float>(ReadRunValue(run, index)));
+}
+
+}  // namespace
+
 LoggerAddr ExecQrbControlOut(LoggerAddr record) {
   auto* r = HostPtr<QrbControlOutRecord>(record);
   uint32_t wanted = r->reps * kHb22Channels;
-  LoggerAddr values = 0;
   if (r->form < 0) {
     // An address known only now: the form follows from what the variable holds.
-    values = Values(r->source, r->sourceCode, static_cast<int32_t>(wanted));
-    uint32_t held = ElementsFrom(values, WordOrByteStep(r->sourceClass));
-    r->form = IsLongClass(r->sourceClass) && held < wanted ? 1 : 0;
+    ValueRun held = OperandValueRun(r->source, r->sourceCode, static_cast<int32_t>(wanted), r->sourceClass, nullptr);
+    uint32_t count = held.variable ? static_cast<uint32_t>(held.count) : 0;
+    r->form = IsLongClass(r->sourceClass) && count < wanted ? 1 : 0;
   }
   RefreshMask(r);
   uint32_t count = r->form == 0 ? wanted : r->reps;
-  values = Values(r->source, r->sourceCode, static_cast<int32_t>(count));
+  // The values are read by the source's declared type up to its end; one it does not hold is NaN.
+  ValueRun values = OperandValueRun(r->source, r->sourceCode, static_cast<int32_t>(count), r->sourceClass, nullptr);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && !QrbWaitForChain(r->highPriority, r->budget)) return r->next;
-  // Values past the end of a source variable count as 0 rather than reading beyond it.
-  // A byte array gives one byte an element.
-  uint32_t step = WordOrByteStep(r->sourceClass);
-  auto element = [&](uint32_t i) {
-    return step == 1 ? uint32_t{*HostPtr<uint8_t>(values + i)}
-                     : LoadAt<uint32_t>(HostPtr<uint32_t>(values + i * 4));
-  };
-  uint32_t available = ElementsFrom(values, step);
-  if (available == 0 || available > count) available = count;
   auto* words = HostPtr<uint16_t>(r->words);
   for (uint32_t i = 0; i < r->reps; ++i) {
     uint16_t w = 0;
-    if (values != 0 && r->form == 0) {
-      for (uint32_t k = 0; k < kHb22Channels && i * kHb22Channels + k < available; ++k)
-        if (element(i * kHb22Channels + k) != 0) w |= 1u << k;
-    } else if (values != 0 && i < available) {
-      w = static_cast<uint16_t>(element(i));
+    if (values.at != 0 && r->form == 0) {
+      for (uint32_t k = 0; k < kHb22Channels; ++k)
+        if (ValuePattern(values, i * kHb22Channels + k) != 0) w = static_cast<uint16_t>(w | 1u << k);
+    } else if (values.at != 0) {
+      w = static_cast<uint16_t>(ValuePattern(values, i));
     }
     StoreAt<uint16_t>(words + i, w);
   }
@@ -822,15 +842,12 @@ LoggerAddr QrbRawTransfer(LoggerAddr record) {
       HwQrbWordDone();
     }
   } else if (r->source != 0) {
-    bool isLong = IsLongClass(r->sourceClass);
-    bool bytes = IsByteElementClass(r->sourceClass);
+    // Each value is read by the source's own type (a byte element is its one byte, zero-extended); a
+    // value the source does not hold is NaN.
+    ValueRun source = ParamValueRun(r->source, r->sourceClass, nullptr);
     for (uint32_t i = 0; i < static_cast<uint32_t>(r->sendCount); ++i) {
-      LoggerAddr at = r->source + i * WordOrByteStep(r->sourceClass);
-      // A byte source element is its one byte, zero-extended.
-      uint32_t bits = bytes ? *HostPtr<uint8_t>(at) : LoadAt<uint32_t>(HostPtr<uint32_t>(at));
-      uint32_t integer = isLong || bytes
-                             ? bits
-                             : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at))));
+      uint32_t bits = SourceWord(source, i, false);
+      uint32_t integer = SourceWord(source, i, true);
       if (width == 2) {
         auto u = static_cast<uint16_t>(integer);
         if (r->swap != 0) u = static_cast<uint16_t>(u << 8 | u >> 8);
@@ -864,17 +881,29 @@ LoggerAddr QrbRawTransfer(LoggerAddr record) {
   return r->chain.next;
 }
 
-void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination) {
-  if (area == 0 || destination == 0 || r->receiveCount == 0) return;
-  const auto* in = HostPtr<uint8_t>(area);
-  if (IsTextClass(r->destinationClass)) {
-    LoggerAddr end = VariableEndAddress(destination);
-    uint32_t room = end > destination ? end - destination : r->receiveBytes;
-    std::copy_n(in, std::min(room, r->receiveBytes), HostPtr<uint8_t>(destination));
+void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, const ValueRun& to) {
+  if (area == 0 || to.at == 0 || r->receiveCount == 0) return;
+  if (!to.variable) {
+    WarnRunBounds(to);
     return;
   }
+  const auto* in = HostPtr<uint8_t>(area);
+  if (IsTextClass(r->destinationClass)) {
+    LoggerAddr end = VariableEndAddress(to.at);
+    uint32_t room = end > to.at ? end - to.at : 0;
+    std::copy_n(in, std::min(room, r->receiveBytes), HostPtr<uint8_t>(to.at));
+    return;
+  }
+  // The values are stored as 32-bit integers whatever the destination's type, one byte each into a byte
+  // array, and never past the variable's end.
+  bool bytes = to.size == 1;
+  int64_t room = static_cast<int64_t>(to.count) * to.size / (bytes ? 1 : 4);
   int32_t width = r->bytesPerValue == 2 || r->bytesPerValue == 4 ? r->bytesPerValue : 1;
   for (uint32_t i = 0; i < static_cast<uint32_t>(r->receiveCount); ++i, in += width) {
+    if (i >= room) {
+      WarnRunBounds(to);
+      return;
+    }
     int32_t value = 0;
     if (width == 1) {
       value = in[0];
@@ -884,19 +913,20 @@ void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destinatio
     } else {
       std::memcpy(&value, in, 4);
     }
-    // A byte destination takes each value's low byte, one byte an element.
-    if (IsByteElementClass(r->destinationClass))
-      *HostPtr<uint8_t>(destination + i) = static_cast<uint8_t>(value);
+    if (bytes)
+      *HostPtr<uint8_t>(to.at + i) = static_cast<uint8_t>(value);
     else
-      StoreAt<int32_t>(HostPtr<int32_t>(destination + i * 4), value);
+      StoreAt<int32_t>(HostPtr<int32_t>(to.at + i * 4), value);
   }
 }
 
 LoggerAddr ExecQrbRaw(LoggerAddr record) {
-  const auto* r = HostPtr<QrbRawRecord>(record);
+  auto* r = HostPtr<QrbRawRecord>(record);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = Values(r->destination, r->destinationCode, r->receiveCount);
+  // A text destination is one text, whatever the receive count: it is evaluated as the handler took it.
+  int32_t reps = IsTextClass(r->destinationClass) ? 0 : r->receiveCount;
+  ValueRun destination = OperandValueRun(r->destination, r->destinationCode, reps, r->destinationClass, &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
   if (pipeLineMain) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
@@ -946,68 +976,65 @@ int32_t Plx7Transfer(const QrbSerialIoRecord* r) {
   return r->directionFlag == 0 && gReservedCapturePort == kCapturePortInUse ? -1 : 0;
 }
 
-void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
-                       uint32_t received) {
-  bool isLong = IsLongClass(r->dataClass);
-  // A byte destination takes the low byte of each value (all ones for a value not received).
-  bool bytes = IsByteElementClass(r->dataClass);
+void ConvertPlx7Buffer(const QrbSerialIoRecord* r, const ValueRun& data, const ValueRun& multiplier,
+                       const ValueRun& offset, uint32_t received) {
+  if (data.at == 0) return;
+  // The data variable takes each value by its declared type (a byte its low byte), up to its end; a value
+  // not received is the all-ones word (all ones in a byte).
+  const bool bytes = data.size == 1 && data.variable;
   for (uint32_t i = 0; i < r->values; ++i) {
-    if (bytes && i >= received) {
-      *HostPtr<uint8_t>(data + i) = 0xFF;
-      continue;
+    auto index = static_cast<int32_t>(i);
+    if (!data.variable || !RunHolds(data, index)) {
+      WarnRunBounds(data);
+      return;
     }
+    LoggerAddr to = data.at + i * static_cast<uint32_t>(data.size);
     if (i >= received) {
-      StoreAt<uint32_t>(HostPtr<uint32_t>(data + i * 4), 0xFFFFFFFFu);
+      if (bytes)
+        *HostPtr<uint8_t>(to) = 0xFF;
+      else if (data.size == 4)
+        StoreAt<uint32_t>(HostPtr<uint32_t>(to), 0xFFFFFFFFu);
+      else
+        StoreRunValue(data, index, BitsToFloat(kQrbFloatNaN));
       continue;
     }
     LoggerAddr at = r->buffer + i * 4;
     float v = r->integerData != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr<int32_t>(at)))
                                   : LoadAt<float>(HostPtr<float>(at));
-    LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? i * 4 : 0);
-    LoggerAddr oAt = offset + (r->offsetArray != 0 ? i * 4 : 0);
-    float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
-    float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
-    v = v * m + o;
+    v = v * ScaleFactor(multiplier, r->multiplierArray != 0, i, 1.0f) + ScaleFactor(offset, r->offsetArray != 0, i, 0.0f);
     if (bytes)
-      *HostPtr<uint8_t>(data + i) = static_cast<uint8_t>(FloatToLongSaturated(v));
-    else if (isLong)
-      StoreAt<int32_t>(HostPtr<int32_t>(data + i * 4), FloatToLongSaturated(v));
+      *HostPtr<uint8_t>(to) = static_cast<uint8_t>(FloatToLongSaturated(v));
+    else if (IsIntegerType(data.type))
+      StoreAt<int32_t>(HostPtr<int32_t>(to), FloatToLongSaturated(v));
     else
-      StoreAt<float>(HostPtr<float>(data + i * 4), v);
+      StoreRunValue(data, index, v);
   }
 }
 
 LoggerAddr ExecQrbSerialIo(LoggerAddr record) {
-  const auto* r = HostPtr<QrbSerialIoRecord>(record);
+  auto* r = HostPtr<QrbSerialIoRecord>(record);
   auto reps = static_cast<int32_t>(r->values);
-  LoggerAddr data = r->values != 0 ? Values(r->data, r->dataCode, reps) : 0;
+  // The data is read and stored by its declared type (a byte array one byte a value), never past its end.
+  const ValueRun data = r->values != 0 ? OperandValueRun(r->data, r->dataCode, reps, r->dataClass, &r->warned)
+                                       : ValueRun{};
   if (r->sendDirection != 0) {
-    if (data != 0 && r->buffer != 0 && IsByteElementClass(r->dataClass)) {
-      // A byte source fills the word buffer one widened byte an element.
-      for (uint32_t i = 0; i < r->values; ++i) {
-        uint8_t b = *HostPtr<uint8_t>(data + i);
-        if (r->integerData != 0)
-          StoreAt<int32_t>(HostPtr<int32_t>(r->buffer + i * 4), b);
-        else
-          StoreAt<float>(HostPtr<float>(r->buffer + i * 4), b);
-      }
-    } else if (data != 0 && r->buffer != 0) {
-      std::memcpy(HostPtr<uint8_t>(r->buffer), HostPtr<uint8_t>(data), r->values * 4u);
+    for (uint32_t i = 0; data.at != 0 && r->buffer != 0 && i < r->values; ++i) {
+      // A byte is widened to the word the device takes; any other value goes as its 32 bits.
+      uint32_t word = SourceWord(data, i, false);
+      if (data.size == 1 && RunHolds(data, static_cast<int32_t>(i)) && r->integerData == 0)
+        word = std::bit_cast<uint32_t>(static_cast<float>(word));
+      StoreAt<uint32_t>(HostPtr<uint32_t>(r->buffer + i * 4), word);
     }
     Plx7Transfer(r);
     return r->next;
   }
   int32_t received = Plx7Transfer(r);
-  if (data == 0 || r->buffer == 0) return r->next;
+  if (data.at == 0 || r->buffer == 0) return r->next;
   // A failed transfer and a transfer that received nothing leave no reading: the values are missing,
   // never the offset alone of an empty buffer.
   uint32_t values = received > 0 ? static_cast<uint32_t>(received) / 4 : 0;
-  LoggerAddr multiplier = 0;
-  LoggerAddr offset = 0;
-  if (values != 0) {
-    multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray != 0 ? reps : 1);
-    offset = Values(r->offset, r->offsetCode, r->offsetArray != 0 ? reps : 1);
-  }
+  const ValueRun multiplier = OperandValueRun(r->multiplier, r->multiplierCode, 1, 0, &r->warned);
+  const ValueRun offset = OperandValueRun(r->offset, r->offsetCode, 1, 0, &r->warned);
   ConvertPlx7Buffer(r, data, multiplier, offset, values);
   return r->next;
 }
@@ -1026,13 +1053,12 @@ LoggerAddr CompileQRBGP24(uint32_t* header) {
   // An address outside the bus has no instance counter.
   if (CheckQrbAddress(Param(header, 3), CurrentName()) == 0)
     r->instance = static_cast<uint8_t>(++gQrbAddressWord[r->address]);
-  // A multiplier or offset given as an array steps along with the values the device sends, which may be
-  // as many as the data variable takes; a data variable found only at run time is checked then.
-  int32_t room = r->data != 0 ? static_cast<int32_t>(Gp24Room(r->data)) : 0;
+  // A multiplier or offset given as an array steps along with the values the device sends; how many that
+  // is the device tells at run time, where the arrays' ends are kept.
   int32_t several = 0;
-  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several, room);
+  r->multiplier = GetParamCheckReps(&r->multiplierCode, header[9], &several);
   r->multiplierArray = static_cast<uint8_t>(several);
-  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several, room);
+  r->offset = GetParamCheckReps(&r->offsetCode, header[10], &several);
   r->offsetArray = static_cast<uint8_t>(several);
   r->semaphoreTimeout = gCurrentSequence != 0 ? kSlowSemaphoreTimeout
                         : gCurrentScan != 0   ? QrbTimeBudget()
@@ -1131,13 +1157,19 @@ int32_t Gp24Transfer(QrbGeneralIoRecord* r) {
   return r->configured != 0 ? 0 : 1;
 }
 
+namespace {
+
+constexpr uint32_t kGp24MaxValues = 16;
+
+}  // namespace
+
 LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
   auto* r = HostPtr<QrbGeneralIoRecord>(record);
-  bool isLong = IsLongClass(r->dataClass);
-  LoggerAddr data = Values(r->data, r->dataCode, std::max<int32_t>(r->valueCount, 1));
-  LoggerAddr status = Values(r->status, r->statusCode, 1);
-  // The device's layout may ask for more values than the data variable holds: those count as absent.
-  uint32_t room = Gp24Room(data);
+  // The data and status are read and stored by their own types, never past their ends.
+  ValueRun data = OperandValueRun(r->data, r->dataCode, 1, r->dataClass, &r->warned);
+  ValueRun status = OperandValueRun(r->status, r->statusCode, 1, r->statusClass, &r->warned);
+  // The device's layout may ask for more values than the data variable holds: those are not sent.
+  auto room = std::min(static_cast<uint32_t>(std::max(data.count, 0)), kGp24MaxValues);
   if (r->configured == 0) Gp24Transfer(r);
   bool good = r->configured != 0;
   if (good && r->direction == 0) {
@@ -1145,51 +1177,43 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
     auto* area = r->dataArea;
     if (layout == 6) {
       uint16_t bits = 0;
-      for (uint32_t k = 0; k < room && data != 0; ++k) {
-        uint32_t v = LoadAt<uint32_t>(HostPtr<uint32_t>(data + k * 4));
-        if (v != 0 && (isLong || IsNanOrInf(v) == 0)) bits = static_cast<uint16_t>(bits | 1u << k);
+      for (uint32_t k = 0; k < room; ++k) {
+        double v = ReadRunValue(data, static_cast<int32_t>(k));
+        if (v != 0 && (IsIntegerType(data.type) || std::isfinite(v))) bits = static_cast<uint16_t>(bits | 1u << k);
       }
       std::memcpy(area, &bits, 2);
     } else if ((r->deviceStatus & 0x0E) == 0x0E) {
       uint16_t word = r->modeWords[((r->deviceStatus >> 3) & 2) | (r->deviceStatus & 1)];
       std::memcpy(area, &word, 2);
     } else {
-      for (uint32_t v = 0; v < r->valueCount && v < room && data != 0; ++v) {
-        LoggerAddr at = data + v * 4;
+      for (uint32_t v = 0; v < r->valueCount && v < room; ++v) {
         if (r->bytesPerValue == 2) {
-          uint32_t bits = LoadAt<uint32_t>(HostPtr<uint32_t>(at));
-          auto u = static_cast<uint16_t>(
-              isLong ? bits : static_cast<uint32_t>(FloatToLongSaturated(LoadAt<float>(HostPtr<float>(at)))));
+          auto u = static_cast<uint16_t>(SourceWord(data, v, true));
           std::memcpy(area + v * 2, &u, 2);
         } else if (r->bytesPerValue == 4) {
-          std::memcpy(area + v * 4, HostPtr<uint8_t>(at), 4);
+          uint32_t w = SourceWord(data, v, false);
+          std::memcpy(area + v * 4, &w, 4);
         }
       }
     }
     good = Gp24Transfer(r) == 0;
   } else if (good) {
-    LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->valueCount : 1);
-    LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->valueCount : 1);
+    ValueRun multiplier = OperandValueRun(r->multiplier, r->multiplierCode, 1, 0, &r->warned);
+    ValueRun offset = OperandValueRun(r->offset, r->offsetCode, 1, 0, &r->warned);
     good = Gp24Transfer(r) == 0;
-    // Multipliers and offsets per value end where their arrays end (checked while compiling unless the
-    // data variable is found only at run time): the values past them count as absent.
-    uint32_t scaled = room;
-    if (r->multiplierArray != 0) scaled = std::min(scaled, ElementsFrom(multiplier));
-    if (r->offsetArray != 0) scaled = std::min(scaled, ElementsFrom(offset));
-    for (uint32_t v = 0; good && data != 0; ++v) {
-      bool bits = (r->deviceStatus & 0x1F) == 7;
-      uint32_t count = bits ? 16 : r->valueCount;
-      if (v >= count || v >= room || (!bits && v >= scaled)) break;
+    bool bits = (r->deviceStatus & 0x1F) == 7;
+    uint32_t count = std::min(bits ? kGp24MaxValues : r->valueCount, kGp24MaxValues);
+    // Every value the device sent is stored: one past the data variable is dropped, one whose multiplier
+    // or offset lies past its array is NaN (each with the once-only warning).
+    for (uint32_t v = 0; good && data.at != 0 && v < count; ++v) {
       float value = 0;
       if (bits) {
         uint16_t word = 0;
         std::memcpy(&word, r->dataArea, 2);
         value = (word >> v & 1) != 0 ? 1.0f : 0.0f;
       } else {
-        LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? v * 4 : 0);
-        LoggerAddr oAt = offset + (r->offsetArray != 0 ? v * 4 : 0);
-        float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
-        float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+        float m = ScaleFactor(multiplier, r->multiplierArray != 0, v, 1.0f);
+        float o = ScaleFactor(offset, r->offsetArray != 0, v, 0.0f);
         float raw = 0;
         if (r->bytesPerValue == 2) {
           uint16_t u = 0;
@@ -1202,22 +1226,15 @@ LoggerAddr ExecQrbGeneralIo(LoggerAddr record) {
         }
         value = raw * m + o;
       }
-      if (isLong)
-        StoreAt<int32_t>(HostPtr<int32_t>(data + v * 4), FloatToLongSaturated(value));
-      else
-        StoreAt<float>(HostPtr<float>(data + v * 4), value);
+      StoreRunValue(data, static_cast<int32_t>(v), value);
     }
   }
   if (good && r->configured != 0) {
-    if (status != 0) StoreNumber(status, IntegerClass(r->statusClass), 0);
+    StoreRunValue(status, 0, 0);
   } else {
-    if (status != 0) {
-      double previous = IsLongClass(r->statusClass) ? LoadAt<int32_t>(HostPtr<int32_t>(status))
-                                                    : LoadAt<float>(HostPtr<float>(status));
-      StoreNumber(status, IntegerClass(r->statusClass), previous + 1);
-    }
-    for (uint32_t v = 0; r->direction == 1 && data != 0 && v < r->valueCount && v < room; ++v)
-      StoreAt<uint32_t>(HostPtr<uint32_t>(data + v * 4), isLong ? kQrbLongNaN : kQrbFloatNaN);
+    if (status.at != 0) StoreRunValue(status, 0, ReadRunValue(status, 0) + 1);
+    for (uint32_t v = 0; r->direction == 1 && v < r->valueCount && v < room; ++v)
+      StoreRunValue(data, static_cast<int32_t>(v), std::bit_cast<float>(kQrbFloatNaN));
   }
   if (r->next != 0 && LoadAt<uint32_t>(HostPtr<uint32_t>(r->next)) == kExecutorQrbGeneralIo)
     HwDelay(kGp24WordDelay, 1);

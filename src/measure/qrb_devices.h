@@ -13,6 +13,8 @@
 #include "base/memory.h"
 #include "measure/qrb_chain.h"
 
+struct ValueRun;
+
 struct QrbAnalogOutRecord {
   uint32_t executor;
   LoggerAddr next;
@@ -29,7 +31,8 @@ struct QrbAnalogOutRecord {
   uint8_t address;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad[2];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(QrbAnalogOutRecord) == 60);
 static_assert(offsetof(QrbAnalogOutRecord, chain) == 12);
@@ -57,7 +60,7 @@ struct QrbAckAnalogOutRecord {
   uint8_t groups;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad;
+  uint8_t warned;  // the once-only bounds warning was given
 };
 static_assert(sizeof(QrbAckAnalogOutRecord) == 84);
 static_assert(offsetof(QrbAckAnalogOutRecord, chain) == 12);
@@ -142,7 +145,8 @@ struct QrbRawRecord {
   uint32_t budget;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad[2];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(QrbRawRecord) == 100);
 static_assert(offsetof(QrbRawRecord, chain) == 12);
@@ -172,7 +176,8 @@ struct QrbSerialIoRecord {
   uint8_t multiplierArray;
   uint8_t offsetArray;
   uint8_t sequence;
-  uint8_t pad[2];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(QrbSerialIoRecord) == 72);
 
@@ -205,8 +210,10 @@ struct QrbGeneralIoRecord {
   uint8_t multiplierArray;
   uint8_t offsetArray;
   uint8_t sequence;
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(QrbGeneralIoRecord) == 140);
+static_assert(sizeof(QrbGeneralIoRecord) == 144);
 
 struct QrbByteOutRecord {
   uint32_t executor;
@@ -254,8 +261,8 @@ LoggerAddr QrbAnalogOutSend(LoggerAddr record);
 LoggerAddr QrbAnalogOutReset(LoggerAddr record);
 // The output code of the acknowledged analog output for `value` (millivolts) under option byte `option`.
 uint16_t QrbAckAnalogOutCode(float value, uint8_t option);
-// Builds the record's frames from `values` (reps floats; 0 gives zeros).
-void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, LoggerAddr values);
+// Builds the record's frames from the source values (reps, read by the source's type; null gives zeros).
+void BuildQrbAckAnalogOutFrames(QrbAckAnalogOutRecord* r, const ValueRun* values);
 
 LoggerAddr ExecQrbAckAnalogOut(LoggerAddr record);
 LoggerAddr QrbAckAnalogOutSend(LoggerAddr record);
@@ -272,8 +279,8 @@ void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr dest
                       LoggerAddr multiplier, LoggerAddr offset);
 LoggerAddr ExecQrbSwitch(LoggerAddr record);
 LoggerAddr QrbSwitchTransfer(LoggerAddr record);
-// Stores the received bytes at `area` into `destination` as the raw device's values.
-void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, LoggerAddr destination);
+// Stores the received bytes at `area` into the destination as the raw device's values.
+void ConvertQrbRaw(const QrbRawRecord* r, LoggerAddr area, const ValueRun& destination);
 LoggerAddr ExecQrbRaw(LoggerAddr record);
 LoggerAddr QrbRawTransfer(LoggerAddr record);
 // The serial interface device's transfer: the bytes received into the record's buffer, or -1 when it
@@ -282,8 +289,8 @@ int32_t Plx7Transfer(const QrbSerialIoRecord* r);
 // Stores the first `received` values of the record's buffer into `data` (scaled, as LONG or FLOAT by the
 // data's class); the values not received become all-ones words (NaN for FLOAT, -1 for LONG), as after a
 // failed transfer.
-void ConvertPlx7Buffer(const QrbSerialIoRecord* r, LoggerAddr data, LoggerAddr multiplier, LoggerAddr offset,
-                       uint32_t received);
+void ConvertPlx7Buffer(const QrbSerialIoRecord* r, const ValueRun& data, const ValueRun& multiplier,
+                       const ValueRun& offset, uint32_t received);
 LoggerAddr ExecQrbSerialIo(LoggerAddr record);
 // The general I/O device's data layout for a status byte: value count, bytes per value, direction.
 struct Gp24Layout {

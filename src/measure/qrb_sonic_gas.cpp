@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/checksums.h"
 #include "base/diagnostics.h"
@@ -11,6 +12,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
@@ -90,6 +92,32 @@ LoggerAddr Values(LoggerAddr address, LoggerAddr code, uint32_t values) {
   return code != 0 ? EvaluateExpression(code, static_cast<int32_t>(values), 0) : 0;
 }
 
+// The destination of a device's values: a LONG or DOUBLE array named whole is found behind its conversion.
+LoggerAddr Destination(LoggerAddr* code, uint32_t word, int32_t values) {
+  LoggerAddr at = GetParamReps(code, word, values);
+  if (at == 0) *code = SteppedCode(*code);
+  return at;
+}
+
+// A device's values, converted from its frames as a run of FLOAT words and then stored one by one by the
+// destination's own type up to its end; a constant's slot or an expression's result takes none (the
+// once-only warning).
+class DestinationWords {
+ public:
+  DestinationWords(LoggerAddr address, LoggerAddr code, uint32_t values, uint8_t* warned)
+      : to_(OperandValueRun(address, code, static_cast<int32_t>(values), 0, warned)), words_(values * 4u) {}
+  bool Placed() const { return to_.at != 0; }
+  uint8_t* Words(uint32_t first = 0) { return words_.data() + first * 4u; }
+  void Store() {
+    for (uint32_t i = 0; i < words_.size() / 4; ++i)
+      StoreRunValue(to_, static_cast<int32_t>(i), LoadAt<float>(words_.data() + i * 4u));
+  }
+
+ private:
+  ValueRun to_;
+  std::vector<uint8_t> words_;
+};
+
 // The executor's part of the device protocol: false when there is nothing to convert (a PipeLine main
 // scan that does not run, or a chain that did not finish within the budget).
 template <typename Record>
@@ -158,7 +186,7 @@ LoggerAddr CompileSONX7(uint32_t* header) {
   r->reps = static_cast<uint8_t>(reps);
   r->values = r->reps * 5u;
   // The record keeps one byte of repetitions; the destination is checked for all that were asked for.
-  r->destination = GetParamReps(&r->destinationCode, header[1], reps * 5);
+  r->destination = Destination(&r->destinationCode, header[1], reps * 5);
   r->address = static_cast<uint8_t>(Param(header, 3));
   r->command = static_cast<uint8_t>(Param(header, 4));
   r->option = static_cast<uint8_t>(Param(header, 5));
@@ -261,18 +289,19 @@ void ConvertSonx7(const uint32_t words[5], uint8_t command, float out[5]) {
 }
 
 LoggerAddr ExecSonx7(LoggerAddr record) {
-  const auto* r = HostPtr<Sonx7Record>(record);
+  auto* r = HostPtr<Sonx7Record>(record);
   if (QrbPipeLineMain(r->sequence) && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = Values(r->destination, r->destinationCode, r->values);
+  DestinationWords destination(r->destination, r->destinationCode, r->values, &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
-  if (!RunDevice(record, r, kExecutorSonx7Transfer, area) || area == 0 || destination == 0) return r->next;
+  if (!RunDevice(record, r, kExecutorSonx7Transfer, area) || area == 0 || !destination.Placed()) return r->next;
   for (uint32_t i = 0; i < r->reps; ++i) {
     uint32_t words[5];
     std::memcpy(words, HostPtr(area + i * kSonx7ValueBytes), sizeof words);
     float out[5];
     ConvertSonx7(words, r->command, out);
-    std::memcpy(HostPtr(destination + i * kSonx7ValueBytes), out, sizeof out);
+    std::memcpy(destination.Words(i * 5), out, sizeof out);
   }
+  destination.Store();
   return r->next;
 }
 
@@ -289,7 +318,7 @@ LoggerAddr CompileSONX7B(uint32_t* header) {
   // The serial form always asks for the standard output; its option parameter only matters on the module
   // bus.
   r->option = r->monitor != 0 ? kSonx7bMonitorOption : 0;
-  r->destination = GetParamReps(&r->destinationCode, header[1], static_cast<int32_t>(r->values));
+  r->destination = Destination(&r->destinationCode, header[1], static_cast<int32_t>(r->values));
   r->address = static_cast<uint8_t>(Param(header, 3));
   if (moduleBus) {
     CompileSonx7bOnModuleBus(r, header);
@@ -320,13 +349,14 @@ void ConvertSonx7bFrame(const uint8_t* frame, uint32_t values, bool monitor, uin
 }
 
 LoggerAddr ExecSonx7bQrb(LoggerAddr record) {
-  const auto* r = HostPtr<Sonx7bRecord>(record);
+  auto* r = HostPtr<Sonx7bRecord>(record);
   if (QrbPipeLineMain(r->sequence) && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = Values(r->destination, r->destinationCode, r->values);
+  DestinationWords destination(r->destination, r->destinationCode, r->values, &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
-  if (!RunDevice(record, r, kExecutorSonx7bQrbTransfer, area) || area == 0 || destination == 0)
+  if (!RunDevice(record, r, kExecutorSonx7bQrbTransfer, area) || area == 0 || !destination.Placed())
     return r->next;
-  ConvertSonx7bFrame(HostPtr<uint8_t>(area), r->values, r->monitor != 0, HostPtr<uint8_t>(destination));
+  ConvertSonx7bFrame(HostPtr<uint8_t>(area), r->values, r->monitor != 0, destination.Words());
+  destination.Store();
   return r->next;
 }
 
@@ -348,7 +378,7 @@ LoggerAddr CompileGX640(uint32_t* header) {
   r->valuesPerRep = layout.values;
   r->bytesPerRep = layout.bytes;
   r->unitsPerRep = static_cast<uint8_t>((layout.bytes + 1) / 2);
-  r->destination = GetParamReps(&r->destinationCode, header[1], layout.values * r->reps);
+  r->destination = Destination(&r->destinationCode, header[1], layout.values * r->reps);
   FinishDevice(r, Param(header, 3), uint32_t{r->reps} * r->unitsPerRep);
   return self;
 }
@@ -402,14 +432,15 @@ void ConvertGx640Frame(const Gx640Record* r, const uint8_t* frame, uint8_t* out)
 }
 
 LoggerAddr ExecGx640(LoggerAddr record) {
-  const auto* r = HostPtr<Gx640Record>(record);
+  auto* r = HostPtr<Gx640Record>(record);
   if (QrbPipeLineMain(r->sequence) && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = Values(r->destination, r->destinationCode, uint32_t{r->valuesPerRep} * r->reps);
+  DestinationWords destination(r->destination, r->destinationCode, uint32_t{r->valuesPerRep} * r->reps,
+                               &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
-  if (!RunDevice(record, r, kExecutorGx640Transfer, area) || area == 0 || destination == 0) return r->next;
+  if (!RunDevice(record, r, kExecutorGx640Transfer, area) || area == 0 || !destination.Placed()) return r->next;
   for (uint32_t i = 0; i < r->reps; ++i)
-    ConvertGx640Frame(r, HostPtr<uint8_t>(area + i * r->unitsPerRep * 2u),
-                      HostPtr<uint8_t>(destination + i * r->valuesPerRep * 4u));
+    ConvertGx640Frame(r, HostPtr<uint8_t>(area + i * r->unitsPerRep * 2u), destination.Words(i * r->valuesPerRep));
+  destination.Store();
   return r->next;
 }
 
@@ -436,7 +467,7 @@ LoggerAddr CompileGXA(uint32_t* header) {
   r->values = kGxaValueTable[list - 1][scanMode - 1];
   r->frameBytes = static_cast<uint8_t>(r->values * 4 + 2);
   r->units = static_cast<uint8_t>((r->frameBytes + 1) / 2);
-  r->destination = GetParamReps(&r->destinationCode, header[1], static_cast<int32_t>(r->values));
+  r->destination = Destination(&r->destinationCode, header[1], static_cast<int32_t>(r->values));
   FinishDevice(r, Param(header, 2), r->units);
   return self;
 }
@@ -480,7 +511,7 @@ LoggerAddr CompileGX520(uint32_t* header) {
   r->values = kGx520ValueTable[option];
   r->frameBytes = static_cast<uint8_t>(r->values * 4 + 2);
   r->units = static_cast<uint8_t>((r->frameBytes + 1) / 2);
-  r->destination = GetParamReps(&r->destinationCode, header[1], static_cast<int32_t>(r->values));
+  r->destination = Destination(&r->destinationCode, header[1], static_cast<int32_t>(r->values));
   FinishDevice(r, Param(header, 2), r->units);
   return self;
 }
@@ -508,12 +539,13 @@ namespace {
 
 // GXA and GX520 share the executor: one frame into the destination.
 LoggerAddr ExecQrbFrame(LoggerAddr record, uint32_t fn, void (*convert)(const uint8_t*, uint32_t, uint8_t*)) {
-  const auto* r = HostPtr<QrbFrameRecord>(record);
+  auto* r = HostPtr<QrbFrameRecord>(record);
   if (QrbPipeLineMain(r->sequence) && gMainScanRunning == 0) return r->next;
-  LoggerAddr destination = Values(r->destination, r->destinationCode, r->values);
+  DestinationWords destination(r->destination, r->destinationCode, r->values, &r->warned);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
-  if (!RunDevice(record, r, fn, area) || area == 0 || destination == 0) return r->next;
-  convert(HostPtr<uint8_t>(area), r->values, HostPtr<uint8_t>(destination));
+  if (!RunDevice(record, r, fn, area) || area == 0 || !destination.Placed()) return r->next;
+  convert(HostPtr<uint8_t>(area), r->values, destination.Words());
+  destination.Store();
   return r->next;
 }
 
@@ -644,15 +676,18 @@ LoggerAddr ExecGx520Config(LoggerAddr record) {
     uint16_t status = area != 0 ? LoadAt<uint16_t>(HostPtr(area)) : kGx520NoStatus;
     if (status != kGx520NoStatus) result = status;
   }
-  LoggerAddr destination = Values(r->result, r->resultCode, 1);
-  if (destination == 0) return r->next;
-  bool isLong = (r->resultClass & kFieldClassLong) != 0 && (r->resultClass & kFieldClassText) == 0;
-  if (IsByteElementClass(r->resultClass))
-    *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(result);
-  else if (isLong)
-    StoreAt<uint32_t>(HostPtr(destination), result);
+  // The result by the declared type of its variable: a byte its low byte, a whole number the 32-bit
+  // status (or the no-value word), a FLOAT or DOUBLE the status as a number (NaN for none).
+  const ValueRun to = OperandValueRun(r->result, r->resultCode, 1, r->resultClass, &r->warned);
+  if (to.at == 0) return r->next;
+  const bool word = to.type == kTypeLong || to.type == kTypeBoolean || to.type == kTypeUint4;
+  if (!to.variable)
+    WarnRunBounds(to);
+  else if (to.size == 1)
+    *HostPtr<uint8_t>(to.at) = static_cast<uint8_t>(result);
+  else if (word)
+    StoreAt<uint32_t>(HostPtr(to.at), result);
   else
-    StoreAt<float>(HostPtr(destination),
-                   result == kNone ? BitsToFloat(kQrbFloatNaN) : static_cast<float>(result));
+    StoreRunValue(to, 0, result == kNone ? BitsToFloat(kQrbFloatNaN) : static_cast<double>(result));
   return r->next;
 }

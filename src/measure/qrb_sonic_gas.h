@@ -32,8 +32,10 @@ struct Sonx7Record {
   uint8_t alternate;       // 1 for the commands "a", "b" and "c"
   uint8_t sequence;
   uint8_t highPriority;
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(Sonx7Record) == 60);
+static_assert(sizeof(Sonx7Record) == 64);
 static_assert(offsetof(Sonx7Record, chain) == 12);
 
 struct Gx640Record {
@@ -55,7 +57,8 @@ struct Gx640Record {
   uint8_t unitsPerRep;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[2];
 };
 static_assert(sizeof(Gx640Record) == 56);
 static_assert(offsetof(Gx640Record, chain) == 12);
@@ -79,7 +82,7 @@ struct QrbFrameRecord {
   uint8_t units;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad;
+  uint8_t warned;  // the once-only bounds warning was given
 };
 static_assert(sizeof(QrbFrameRecord) == 56);
 static_assert(offsetof(QrbFrameRecord, chain) == 12);
@@ -113,8 +116,10 @@ struct Gx520ConfigRecord {
   uint8_t sequence;
   uint8_t highPriority;
   uint8_t prepared;  // run time: the executor has set address, command and value for the chain
+  uint8_t warned;    // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(Gx520ConfigRecord) == 96);
+static_assert(sizeof(Gx520ConfigRecord) == 100);
 static_assert(offsetof(Gx520ConfigRecord, chain) == 12);
 
 // What a GX520 option parameter of this value selects: option 4, all 36 values.

@@ -9,6 +9,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
@@ -94,11 +95,10 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   r->moduleType = type;
   const auto reps = static_cast<int32_t>(header[4]);
   b[kAcReps] = reps;
-  // The destination, and multipliers and offsets given per repetition, are stepped over every value read,
-  // the extra one included.
+  // The destination is checked for the repetitions; the extra value, and multipliers and offsets per
+  // repetition, are bounded when the values are stored.
   r->extraValue = static_cast<uint8_t>(ExtraValueFlag(index, header));
-  const int32_t values = r->extraValue != 0 && reps < INT32_MAX ? reps + 1 : reps;
-  r->destination = GetParamReps(&r->destinationCode, header[3], values);
+  r->destination = GetParamReps(&r->destinationCode, header[3], reps);
   r->scaled = scaled != 0 ? 1 : 0;
 
   const bool offsetType = type >= 225 && type <= 231;
@@ -141,10 +141,10 @@ LoggerAddr CompileAnalogMeasurement(uint32_t* header, int32_t excitationForm, in
   b[kAcNotch] = static_cast<int32_t>(header[p++]);
   if (scaled != 0) {
     int32_t several = 0;
-    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[p++], &several, values);
+    r->multiplier = GetParamCheckReps(&r->multiplierCode, header[p++], &several);
     r->multiplierPerRep = static_cast<uint8_t>(several);
     several = 0;
-    r->offset = GetParamCheckReps(&r->offsetCode, header[p++], &several, values);
+    r->offset = GetParamCheckReps(&r->offsetCode, header[p++], &several);
     r->offsetPerRep = static_cast<uint8_t>(several);
   }
 
@@ -233,8 +233,17 @@ LoggerAddr ExecXmdAnalog(LoggerAddr record) {
   const int32_t reps = r->payload[kAcReps];
   const auto* tc = HostPtr<ThermocoupleBlock>(r->thermocouple);
   const int32_t values = reps + r->extraValue;
-  const LoggerAddr destination = OperandAt(r->destination, r->destinationCode, values);
-  const MeasuredScaling scaling = PlaceScaling(*r, values);
+  // Values are stored by the destination's type up to its end, the extra value included; a multiplier or
+  // offset per repetition that ends before a value makes it NaN. Past an end the once-only warning is given.
+  const ValueRun destination = OperandValueRun(r->destination, r->destinationCode, reps, 0, &r->warned);
+  const ValueRun multiplier = OperandValueRun(r->multiplier, r->multiplierCode, 1, 0, &r->warned);
+  const ValueRun offset = OperandValueRun(r->offset, r->offsetCode, 1, 0, &r->warned);
+  // An omitted multiplier is 1 and an omitted offset 0; one whose code found no place is NaN.
+  auto factor = [&](const ValueRun& run, LoggerAddr code, bool perRep, int32_t i, float omitted) -> float {
+    if (run.at == 0) return code != 0 ? MissingValue() : omitted;
+    if (!perRep) return static_cast<float>(ReadRunValue(run, 0));
+    return RunFits(run, i + 1) ? static_cast<float>(ReadRunValue(run, i)) : MissingValue();
+  };
   MeasuredOperand referenceTemperature{};
   float reference = 0.0f;
   const bool referencePerRep = tc != nullptr && tc->referencePerRepetition != 0;
@@ -251,8 +260,10 @@ LoggerAddr ExecXmdAnalog(LoggerAddr record) {
       if (referencePerRep) reference = TcTempToMillivolts(tc->type, referenceTemperature.Value(i));
       value = TcMillivoltsToTemp(tc->type, value + reference);
     }
-    if (r->scaled != 0) value = scaling.Apply(value, i);
-    StoreMeasuredValue(destination, i, value);
+    if (r->scaled != 0)
+      value = value * factor(multiplier, r->multiplierCode, r->multiplierPerRep != 0, i, 1.0f) +
+              factor(offset, r->offsetCode, r->offsetPerRep != 0, i, 0.0f);
+    StoreRunValue(destination, i, value);
   }
   return r->next;
 }

@@ -30,8 +30,10 @@ struct AnalogMeasurementRecord {
   uint8_t multiplierPerRep;
   uint8_t offsetPerRep;
   uint8_t extraValue;
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(AnalogMeasurementRecord) == 116);
+static_assert(sizeof(AnalogMeasurementRecord) == 120);
 static_assert(offsetof(AnalogMeasurementRecord, command) == 48);
 static_assert(offsetof(AnalogMeasurementRecord, payload) == 72);
 

@@ -11,6 +11,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "statements/param_constants.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
@@ -110,12 +111,15 @@ uint8_t* DestinationBytes(LoggerAddr address, LoggerAddr code, uint32_t values) 
   return address == 0 ? nullptr : HostPtr<uint8_t>(address);
 }
 
-// Bytes of a destination that its variable can take from `at` on (`wanted` when nothing bounds it).
-uint32_t RoomAt(const uint8_t* at, uint32_t wanted) {
+// Bytes of a destination that its variable can take from `at` on, at most `wanted`; none for a constant's
+// slot or an expression's result, which is no variable. Bytes it cannot take are dropped with the
+// once-only bounds warning.
+uint32_t RoomAt(const uint8_t* at, uint32_t wanted, uint8_t* warned) {
   if (at == nullptr) return 0;
-  const LoggerAddr end = VariableEndAddress(AddrOf(at));
-  if (end == 0 || end <= AddrOf(at)) return end == 0 ? wanted : 0u;
-  return std::min<uint32_t>(wanted, end - AddrOf(at));
+  const ValueRun run = ParamValueRun(AddrOf(at), 0, warned);
+  const int64_t room = run.variable ? int64_t{run.count} * run.size : 0;
+  if (room < wanted) WarnRunBounds(run);
+  return static_cast<uint32_t>(std::min<int64_t>(wanted, room));
 }
 
 // Copies `bytes` module bytes (big-endian words) from the ring at `from`, wrapping at its end, into
@@ -430,7 +434,7 @@ LoggerAddr ExecXmdVx520Read(LoggerAddr record) {
     if (abort != 0 || late || receive->ringStart == 0) {
       if (abort == kBusWakeStopping) return r->next;
       if (abort == 0) HwKxbTimeout(AddrOf(receive));
-      for (int j = 0; j < sets; ++j) FillAllOnes(to[j], RoomAt(to[j], k));
+      for (int j = 0; j < sets; ++j) FillAllOnes(to[j], RoomAt(to[j], k, &r->warned));
       return r->next;
     }
     OsYield();
@@ -438,7 +442,7 @@ LoggerAddr ExecXmdVx520Read(LoggerAddr record) {
   }
   LoggerAddr from = receive->readPosition;
   for (int j = 0; j < sets; ++j) {
-    CopyRingWords(receive, from, to[j], k, to[j] != nullptr ? RoomAt(to[j], k) : 0);
+    CopyRingWords(receive, from, to[j], k, RoomAt(to[j], k, &r->warned));
     from += k;
     if (from >= receive->ringEnd) from = receive->ringStart + (from - receive->ringEnd);
   }
@@ -469,10 +473,10 @@ LoggerAddr ExecXmdVx520RainFlow(LoggerAddr record) {
     const uint32_t bytes = r->valueCount[c] * 4;
     uint8_t* to = DestinationBytes(r->destination[c], r->destinationCode[c], r->valueCount[c]);
     if (!arrived) {
-      FillAllOnes(to, RoomAt(to, bytes));
+      FillAllOnes(to, RoomAt(to, bytes, &r->warned));
       continue;
     }
-    CopyRingWords(receive, from, to, bytes, to != nullptr ? RoomAt(to, bytes) : 0);
+    CopyRingWords(receive, from, to, bytes, RoomAt(to, bytes, &r->warned));
     from += bytes;
   }
   return r->next;

@@ -48,7 +48,8 @@ struct Vx520ReadRecord {
   uint32_t timeout;  // ticks
   uint8_t dynamic;
   uint8_t valueBytes;  // per set: channels x 4
-  uint8_t pad[2];
+  uint8_t warned;      // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(Vx520ReadRecord) == 48);
 
@@ -63,8 +64,10 @@ struct Vx520RainFlowRecord {
   uint32_t timeout;  // ticks
   int32_t channels;
   uint32_t streamId;  // address x 16 + 7
+  uint8_t warned;     // the once-only bounds warning was given
+  uint8_t pad[3];
 };
-static_assert(sizeof(Vx520RainFlowRecord) == 124);
+static_assert(sizeof(Vx520RainFlowRecord) == 128);
 
 struct RainFlowSampleRecord {
   ProcessHead head;

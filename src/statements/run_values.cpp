@@ -56,6 +56,22 @@ int32_t NumericSize(DataType type) {
   }
 }
 
+// An operation that converts the one value on top of the stack to another numeric class.
+bool ConversionOp(uint32_t op) {
+  switch (op) {
+    case kOpLongToFloat:
+    case kOpDoubleToFloat:
+    case kOpLongToDouble:
+    case kOpFloatToDouble:
+    case kOpFloatToLong:
+    case kOpFloatToLongEnd:
+    case kOpDoubleToLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
 DataType TypeOfClass(uint32_t typeClass) {
   if (IsByteElementClass(typeClass)) return kTypeUint1;
   if ((typeClass & kFieldClassText) != 0) return kTypeString;
@@ -81,22 +97,40 @@ uint32_t CodeValueClass(LoggerAddr code) {
   return (op & kOpLong) != 0 ? kFieldClassLong : 0;
 }
 
-// The short form (the element's address) of a load of a variable or element; 0 for any other operation.
-uint32_t ShortFormOf(uint32_t op) {
-  constexpr uint32_t kShort[4] = {kOpShort0, kOpShort1, kOpShort2, kOpShort3};
-  for (uint32_t n = 0; n < 4; ++n) {
-    if (op == kOpLoadLongAsFloat0 + n || op == kOpLoadLongAsDouble0 + n) return kShort[n] | kOpLong;
-    if (op == kOpLoadFloatAsDouble0 + n) return kShort[n];
+// A load of a variable or element: its index count, the type flags of the element it reads, and whether
+// it converts the value itself (the LONG-as-FLOAT and as-DOUBLE loads); `indices` is -1 for any other
+// operation.
+struct LoadForm {
+  int32_t indices = -1;
+  uint32_t flags = 0;
+  bool converts = false;
+};
+
+LoadForm LoadFormOf(uint32_t op) {
+  if ((op & kOpText) != 0) return {};
+  for (int32_t n = 0; n < 4; ++n) {
+    auto k = static_cast<uint32_t>(n);
+    if ((op & kOpBaseMask) == kLoadOps[n] && (op & ~(kOpBaseMask | kOpTypeFlags)) == 0)
+      return {n, op & (kOpLong | kOpDouble | kOpByte), false};
+    if (op == kOpLoadLongAsFloat0 + k || op == kOpLoadLongAsDouble0 + k) return {n, kOpLong, true};
+    if (op == kOpLoadFloatAsDouble0 + k) return {n, 0, true};
   }
-  if ((op & kOpText) != 0) return 0;
-  uint32_t flags = op & (kOpLong | kOpDouble | kOpByte);
-  switch (op & ~flags) {
-    case kOpLoad0: return kShort[0] | flags;
-    case kOpLoad1: return kShort[1] | flags;
-    case kOpLoad2: return kShort[2] | flags;
-    case kOpLoad3: return kShort[3] | flags;
-    default: return 0;
+  return {};
+}
+
+// The words of an operation that may read an element or compute its indices (a constant, a load, a
+// conversion), with the values it leaves on the evaluator's stack less those it takes; 0 for any other.
+int32_t StepWords(uint32_t word, int32_t* depth) {
+  uint32_t op = OpOf(word);
+  if ((op & kOpText) == 0 && (op & kOpBaseMask) == kOpPushConstant) {
+    ++*depth;
+    return (op & kOpDouble) != 0 ? 3 : 2;
   }
+  if (LoadForm form = LoadFormOf(op); form.indices >= 0) {
+    *depth += 1 - form.indices;
+    return kVarRecordWords;
+  }
+  return ConversionOp(op) ? 1 : 0;
 }
 
 void Warn(const ValueRun& run) {
@@ -210,6 +244,10 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value) {
   }
 }
 
+void WarnRunBounds(const ValueRun& run) {
+  if (run.at != 0) Warn(run);
+}
+
 bool RunFits(const ValueRun& run, int32_t count) {
   if (run.at != 0 && count <= run.count) return true;
   if (run.at != 0) Warn(run);
@@ -229,36 +267,54 @@ uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes) {
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {
-  LoggerAddr at = fixed != 0 ? fixed : (code != 0 ? EvaluateExpression(code, reps, 0) : 0);
-  ValueRun run = ParamValueRun(at, 0, warned);
+  ValueRun run = OperandValueRun(fixed, code, reps, 0, warned);
   // A value that no variable holds has the type its code gives; a parameter word that holds its value's
   // address directly has no code to read a class from.
-  if (at != 0 && !run.variable && code != 0 && code != fixed) run = ParamValueRun(at, CodeValueClass(code), warned);
+  if (run.at != 0 && !run.variable && code != 0 && code != fixed)
+    run = ParamValueRun(run.at, CodeValueClass(code), warned);
   return run;
+}
+
+ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned) {
+  LoggerAddr at = address != 0 ? address : code != 0 ? EvaluateExpression(code, reps, 0) : 0;
+  return ParamValueRun(at, typeClass, warned);
 }
 
 LoggerAddr SteppedCode(LoggerAddr code) {
   if (code == 0) return code;
   const uint32_t* ops = HostPtr<const uint32_t>(code);
-  int32_t words = MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords;
-  // The variable's record, then one conversion and the end operation.
-  int32_t record = words - 2 - kVarRecordWords;
-  if (record < 0 || (OpOf(ops[words - 1]) & kOpBaseMask) != kOpEnd) return code;
-  uint32_t conversion = OpOf(ops[words - 2]);
-  if (conversion != kOpLongToFloat && conversion != kOpDoubleToFloat) return code;
-  uint32_t shortForm = ShortFormOf(OpOf(ops[record]));
-  if (shortForm == 0) return code;
-  // A whole variable's load is the code alone; an element's follows its indices. The record's count is
-  // the product of its dimensions, which no other word of a code is likely to mimic.
-  const uint32_t* r = ops + record;
+  // Walk the code: pushes of constants, loads and conversions only, up to the end. The last load is the
+  // element read; what comes before it must leave exactly its indices on the stack.
+  int32_t pos = 0;
+  int32_t depth = 0;
+  int32_t load = -1;
+  int32_t depthAtLoad = 0;
+  while (pos < kCodeLimitWords && OpOf(ops[pos]) != kOpEnd) {
+    int32_t before = depth;
+    int32_t words = StepWords(ops[pos], &depth);
+    if (words == 0) return code;
+    if (words == kVarRecordWords) {
+      load = pos;
+      depthAtLoad = before;
+    }
+    pos += words;
+  }
+  if (load < 0 || depth != 1 || OpOf(ops[pos]) != kOpEnd) return code;
+  LoadForm form = LoadFormOf(OpOf(ops[load]));
+  if (depthAtLoad != form.indices) return code;
+  // The record's count is the product of its dimensions, which no other word of a code is likely to mimic.
+  const uint32_t* r = ops + load;
   uint64_t elements = uint64_t{r[kVarD1]} * r[kVarD2] * r[kVarD3];
-  bool whole = (shortForm & kOpBaseMask) == kOpShort0;
-  if ((whole && record != 0) || (!whole && record == 0) || elements == 0 || elements != r[kVarCount])
-    return code;
-  int32_t kept = record + kVarRecordWords;
-  auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + kept) * 4));
-  uint32_t* copy = block + kBlockHeaderWords;
-  std::memcpy(copy, ops, static_cast<size_t>(kept) * sizeof(uint32_t));
-  copy[record] = (copy[record] & ~kOpMask) | shortForm;
-  return AddrOf(copy);
+  if (elements == 0 || elements != r[kVarCount]) return code;
+  // After the load: the one conversion, or nothing when the load converts by itself.
+  int32_t tail = pos - load - kVarRecordWords;
+  if (form.converts ? tail != 0 : tail != 1 || !ConversionOp(OpOf(ops[load + kVarRecordWords]))) return code;
+  // The same code with the load turned into the element's address form, which ends the evaluation (and,
+  // as every element operand, ends the code).
+  int32_t words = load + kVarRecordWords;
+  auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + words) * 4));
+  uint32_t* at = block + kBlockHeaderWords;
+  std::memcpy(at, ops, static_cast<size_t>(words) * sizeof(uint32_t));
+  at[load] = (ops[load] & ~kOpMask) | form.flags | kShortOps[form.indices];
+  return AddrOf(at);
 }

@@ -44,6 +44,11 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor);
 // The run for the element type given outright (a destination whose words were sized by the caller).
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned);
 
+// The run of an operand pair at run time: from the address known while compiling, else from the code
+// evaluated now for `reps` values; a value no variable holds is of the class given (ParamRunNow, below,
+// reads the class from the code instead).
+ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned);
+
 // True when value `index` lies inside the run.
 inline bool RunHolds(const ValueRun& run, int32_t index) {
   return run.at != 0 && index >= 0 && index < run.count;
@@ -58,6 +63,10 @@ double ReadRunValue(const ValueRun& run, int32_t index);
 // run does not hold, or a run that is no variable, takes nothing: the once-only warning is given and
 // false returned.
 bool StoreRunValue(const ValueRun& run, int32_t index, double value);
+
+// Gives the once-only bounds warning for an access outside the run (an executor that bounds its own
+// accesses, such as one that stores raw words into whatever the variable holds).
+void WarnRunBounds(const ValueRun& run);
 
 // True when `count` values from the start all lie inside the run; otherwise the once-only warning is
 // given (for an executor that writes nothing unless everything fits).
@@ -83,5 +92,7 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
 // or element, converted to the one FLOAT the parameter takes, is a load and a conversion whose result
 // holds one value. This gives a code of its own that names that element instead (made once, while
 // compiling), so that the executor reaches the variable and reads or stores each value by its declared
-// type; any other code is given back as it is.
+// type; any other code is given back as it is. Only constant pushes, loads and conversions may come
+// before it (the indices), and the code is still evaluated only at run time, so an index out of bounds
+// stays the run time's once-only warning, never a compile error.
 LoggerAddr SteppedCode(LoggerAddr code);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "measure_fixture.h"
 
@@ -18,6 +20,7 @@
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "program/scan_executors.h"
+#include "values/variables.h"
 
 namespace {
 
@@ -39,10 +42,23 @@ class BusAnalysersTest : public MeasureTest {
     return handler(Statement(index, p));
   }
   // A destination of `n` floats.
-  static LoggerAddr Floats(uint32_t n) {
-    auto* f = static_cast<float*>(MemAlloc(static_cast<int32_t>(n * 4)));
-    for (uint32_t i = 0; i < n; ++i) f[i] = -1.0f;
-    return AddrOf(f);
+  // FLOAT array variables of the given sizes, each element -1 (the data areas are laid out once, for all).
+  static std::vector<LoggerAddr> Floats(const std::vector<uint32_t>& sizes) {
+    static constexpr const char* kNames[] = {"Fa", "Fb", "Fc", "Fd", "Fe", "Ff"};
+    std::vector<std::string> names;
+    for (uint32_t n : sizes) {
+      names.emplace_back(kNames[names.size()]);
+      uint32_t dims[3] = {n, 1, 1};
+      EXPECT_NE(CreateVariable(dims, names.back().c_str(), nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0),
+                nullptr);
+    }
+    AllocateDataAreas();
+    std::vector<LoggerAddr> at;
+    for (size_t k = 0; k < sizes.size(); ++k) {
+      at.push_back(VariableValueAddress(*VariableRecordOf(FindVariable(names[k].c_str(), nullptr, nullptr))));
+      for (uint32_t i = 0; i < sizes[k]; ++i) StoreAt<float>(HostPtr<float>(at.back() + i * 4), -1.0f);
+    }
+    return at;
   }
   // Puts one record of big-endian words into the ring.
   static void Deliver(BusReceiveRecord* receive, const std::vector<uint32_t>& words) {
@@ -223,10 +239,11 @@ TEST(Sonx7bFilterTest, NaNUntilFilledAndFlagsHeld) {
 
 TEST_F(BusAnalysersTest, ExecutorsReverseTheRecordAndFillNaNOnTimeOut) {
   OpenScan(10000, 3);
+  const std::vector<LoggerAddr> floats = Floats({2, 2, 8, 5});
   LoggerAddr g = Compile(instr::kGXA900, CompileGXA900, {5, 0, 0, 2});
   auto* gr = HostPtr<Gxa900Record>(g);
-  gr->destination = Floats(2);
-  gr->extra = Floats(2);
+  gr->destination = floats[0];
+  gr->extra = floats[1];
   auto* ring = HostPtr<BusReceiveRecord>(gr->receive);
   Deliver(ring, {Bits(1.5f), Bits(-2.0f), Bits(3.0f), Bits(4.0f)});
   EXPECT_EQ(ExecGxa900(g), gr->next);
@@ -248,7 +265,7 @@ TEST_F(BusAnalysersTest, ExecutorsReverseTheRecordAndFillNaNOnTimeOut) {
   // Velox2 mode 0: values 4 and 7 come as integers.
   LoggerAddr v = Compile(instr::kVelox2, CompileVelox2, {6, 0, 0});
   auto* vr = HostPtr<Velox2Record>(v);
-  vr->destination = Floats(8);
+  vr->destination = floats[2];
   Deliver(HostPtr<BusReceiveRecord>(vr->receive), {Bits(0.5f), 0, 0, 0, 42, 0, 0, static_cast<uint32_t>(-7)});
   ExecVelox2(v);
   const float* vd = HostPtr<float>(vr->destination);
@@ -259,7 +276,7 @@ TEST_F(BusAnalysersTest, ExecutorsReverseTheRecordAndFillNaNOnTimeOut) {
   // SONX7B without a filter: the diagnostic (value 4) comes as an integer.
   LoggerAddr s = Compile(instr::kSONX7B, CompileSONX7B, {0, 1, 9, 0});
   auto* sr = HostPtr<Sonx7bRecord>(s);
-  sr->destination = Floats(5);
+  sr->destination = floats[3];
   Deliver(HostPtr<BusReceiveRecord>(sr->receive), {Bits(1.0f), Bits(2.0f), Bits(3.0f), Bits(340.0f), 16});
   ExecSonx7bKxb(s);
   const float* sd = HostPtr<float>(sr->destination);

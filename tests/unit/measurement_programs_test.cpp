@@ -106,9 +106,9 @@ TEST_F(MeasurementProgramsTest, PulseCountResetRestartsEveryPulseCount) {
 }
 
 // XMD_Resistance with the extra value reads one value more than its repetitions, into the element after
-// the last; the destination and the multipliers and offsets per repetition must hold it. A destination of
-// only the repetitions is refused; a run stores the three values, (100 x 2 + 1, 200 x 3 + 2, 300 x 4 + 3),
-// and nothing past the arrays.
+// the last. Only the repetitions are checked while compiling: a destination of only the repetitions
+// compiles, and the extra value, which has no element there, is dropped at run time. The values stored are
+// 100 x 2 + 1, 200 x 3 + 2 and 300 x 4 + 3; nothing past the arrays changes.
 TEST_F(MeasurementProgramsTest, ResistanceExtraValueStaysInsideItsArrays) {
   const auto program = [](const char* size) {
     return std::string("Public Rz(") + size +
@@ -126,25 +126,31 @@ TEST_F(MeasurementProgramsTest, ResistanceExtraValueStaysInsideItsArrays) {
            "  NextScan\r\n"
            "EndProg\r\n";
   };
-  EXPECT_EQ(Compile(program("2")), "line 11: Variable Rz out of bounds.\r\n");
-  TearDown();
-  SetUp();
-  ASSERT_EQ(Compile(program("3")), "");
-  std::vector<LoggerAddr> records = Records(kExecutorXmdAnalog);
-  ASSERT_EQ(records.size(), 1u);
-  auto* receive = HostPtr<BusReceiveRecord>(HostPtr<AnalogMeasurementRecord>(records[0])->command.receiveRecord);
-  ASSERT_NE(receive, nullptr);
-  ASSERT_GE(receive->ringEnd - receive->ringStart, 12u);
-  const float readings[3] = {100, 200, 300};
-  std::memcpy(HostPtr(receive->writePosition), readings, sizeof readings);
-  receive->writePosition += sizeof readings;
-  RunCompiledProgram(gBeginProgRecord);
-  EXPECT_EQ(Get<float>("Rz", 0), 201.0f);
-  EXPECT_EQ(Get<float>("Rz", 1), 602.0f);
-  EXPECT_EQ(Get<float>("Rz", 2), 1203.0f);
-  EXPECT_EQ(Get<float>("Guard1"), -1.0f);
-  EXPECT_EQ(Get<float>("Guard2"), -2.0f);
-  EXPECT_EQ(Get<float>("Guard3"), -3.0f);
+  for (int size : {2, 3}) {
+    if (size == 3) {
+      TearDown();
+      SetUp();
+    }
+    ASSERT_EQ(Compile(program(std::to_string(size).c_str())), "") << size;
+    std::vector<LoggerAddr> records = Records(kExecutorXmdAnalog);
+    ASSERT_EQ(records.size(), 1u);
+    auto* receive =
+        HostPtr<BusReceiveRecord>(HostPtr<AnalogMeasurementRecord>(records[0])->command.receiveRecord);
+    ASSERT_NE(receive, nullptr);
+    ASSERT_GE(receive->ringEnd - receive->ringStart, 12u);
+    const float readings[3] = {100, 200, 300};
+    std::memcpy(HostPtr(receive->writePosition), readings, sizeof readings);
+    receive->writePosition += sizeof readings;
+    RunCompiledProgram(gBeginProgRecord);
+    EXPECT_EQ(Get<float>("Rz", 0), 201.0f) << size;
+    EXPECT_EQ(Get<float>("Rz", 1), 602.0f) << size;
+    if (size == 3) {
+      EXPECT_EQ(Get<float>("Rz", 2), 1203.0f);
+    }
+    EXPECT_EQ(Get<float>("Guard1"), -1.0f) << size;
+    EXPECT_EQ(Get<float>("Guard2"), -2.0f) << size;
+    EXPECT_EQ(Get<float>("Guard3"), -3.0f) << size;
+  }
 }
 
 }  // namespace

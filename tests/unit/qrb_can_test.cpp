@@ -139,7 +139,10 @@ TEST_F(QrbCanTest, FrameValuesAreChecked) {
   auto* scale = static_cast<float*>(MemAlloc(8));
   scale[0] = 0.5f;
   scale[1] = -1.0f;
-  ConvertQrbCanFrame(&r, AddrOf(area), AddrOf(out), AddrOf(scale), AddrOf(scale + 1));
+  CanOperands to{TypedValueRun(AddrOf(out), kTypeFloat, 2, true, nullptr),
+                 TypedValueRun(AddrOf(scale), kTypeFloat, 1, true, nullptr),
+                 TypedValueRun(AddrOf(scale + 1), kTypeFloat, 1, true, nullptr)};
+  ConvertQrbCanFrame(&r, AddrOf(area), to);
   EXPECT_EQ(out[0], 0x1234 * 0.5f - 1.0f);
   EXPECT_EQ(std::bit_cast<uint32_t>(out[1]), kQrbFloatNaN);
 }
@@ -169,7 +172,8 @@ TEST_F(QrbCanTest, BlockCheckAndBitmap) {
   m1.block = AddrOf(&block);
   m1.slot = AddrOf(slot1);
   auto* out = static_cast<float*>(MemAlloc(12));
-  ConvertQrbCanBlock(&m1, AddrOf(data), AddrOf(out), 0, 0);
+  CanOperands to{TypedValueRun(AddrOf(out), kTypeFloat, 3, true, nullptr), {}, {}};
+  ConvertQrbCanBlock(&m1, AddrOf(data), to);
   EXPECT_EQ(out[0], 16.0f);
   EXPECT_EQ(std::bit_cast<uint32_t>(out[1]), kQrbFloatNaN);
   EXPECT_EQ(out[2], 32.0f);
@@ -177,7 +181,7 @@ TEST_F(QrbCanTest, BlockCheckAndBitmap) {
   data[9] ^= 1;
   EXPECT_FALSE(CheckCanBlock(&block, data));
   EXPECT_EQ(data[8], 0xFF);
-  ConvertQrbCanBlock(&m1, AddrOf(data), AddrOf(out), 0, 0);
+  ConvertQrbCanBlock(&m1, AddrOf(data), to);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(std::bit_cast<uint32_t>(out[i]), kQrbFloatNaN) << i;
 }
 

@@ -8,11 +8,13 @@
 #include "base/diagnostics.h"
 #include "statements/executors.h"
 #include "statements/handlers/qrb_devices.h"
+#include "statements/param_access.h"
 #include "measure/qrb_can.h"
 #include "measure/qrb_control.h"
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "support/host_bench.h"
+#include "values/variables.h"
 
 namespace {
 
@@ -152,7 +154,8 @@ TEST_F(QrbDevicesTest, AckAnalogOutGroupsChannelsIntoFrames) {
   values[0] = 10000;
   values[1] = 0;
   values[2] = 5000;  // 32768 counts, unipolar
-  BuildQrbAckAnalogOutFrames(r, AddrOf(values));
+  ValueRun run = TypedValueRun(AddrOf(values), kTypeFloat, 3, true, nullptr);
+  BuildQrbAckAnalogOutFrames(r, &run);
   const auto* f = HostPtr<uint8_t>(r->frames);
   const uint8_t first[6] = {0x23, 0x7C, 0xFF, 0xFF, 0x00, 0x00};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f[i], first[i]) << i;
@@ -188,7 +191,10 @@ TEST_F(QrbDevicesTest, ControlOutputWordsAndMask) {
   EXPECT_EQ(r->form, -1);
   EXPECT_EQ(gQrbResetList, AddrOf(&r->reset));
   // Sixteen values per device: bit k set for a value whose pattern is not 0.
-  auto* values = static_cast<uint32_t*>(MemAlloc(32 * 4));
+  uint32_t thirtyTwo[3] = {32, 1, 1};
+  ASSERT_NE(CreateVariable(thirtyTwo, "Bits", nullptr, kKindDim | 1u << 24, 4, 0, kTypeLong, -1, 0), nullptr);
+  AllocateDataAreas();
+  auto* values = HostPtr<uint32_t>(VariableValueAddress(*VariableRecordOf(FindVariable("Bits", nullptr, nullptr))));
   values[0] = 1;
   values[3] = 0x80000000u;  // -0.0 is not zero as a pattern
   values[16 + 15] = 7;
@@ -282,18 +288,43 @@ TEST_F(QrbDevicesTest, RawDeviceChecksAndReceivedValues) {
   in[2] = 0x7F;
   in[3] = 0x00;
   auto* out = static_cast<int32_t*>(MemAlloc(8));
-  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  ValueRun to = TypedValueRun(AddrOf(out), kTypeLong, 2, true, nullptr);
+  ConvertQrbRaw(r, AddrOf(in), to);
   EXPECT_EQ(out[0], -32767);
   EXPECT_EQ(out[1], 0x007F);
   r->swap = 1;
-  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  ConvertQrbRaw(r, AddrOf(in), to);
   EXPECT_EQ(out[0], 384);
   EXPECT_EQ(out[1], 0x7F00);
   // One byte per value is zero-extended.
   r->bytesPerValue = 1;
-  ConvertQrbRaw(r, AddrOf(in), AddrOf(out));
+  ConvertQrbRaw(r, AddrOf(in), to);
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[1], 0x80);
+}
+
+// A byte array named where a LONG is accepted carries the LONG class without the byte mark: the data is
+// found as bytes by the variable's declared type. Nothing is received: each of U's 3 bytes becomes all
+// ones, the 3 values past U are dropped (once-only warning), and After keeps its value.
+TEST_F(QrbDevicesTest, SerialInterfaceByteDataByDeclaredType) {
+  LoggerAddr a = Compile(kQrbPlx7, CompileQRBPLX7, {0, 2, 3, 1, 0x0C0, 7, 9, 3, 0, 0});
+  EXPECT_EQ(TakeMessages(), "");
+  auto* r = HostPtr<QrbSerialIoRecord>(a);
+  uint32_t three[3] = {3, 1, 1};
+  uint32_t one[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(three, "U", nullptr, kKindDim | 1u << 24, 1, 0, kTypeUint1, -1, 0), nullptr);
+  ASSERT_NE(CreateVariable(one, "After", nullptr, kKindDim, 4, 0, kTypeLong, -1, 0), nullptr);
+  AllocateDataAreas();
+  r->data = VariableValueAddress(*VariableRecordOf(FindVariable("U", nullptr, nullptr)));
+  r->dataClass = kFieldClassLong;
+  const LoggerAddr after = VariableValueAddress(*VariableRecordOf(FindVariable("After", nullptr, nullptr)));
+  StoreAt<int32_t>(HostPtr(after), 77);
+  ExecQrbSerialIo(a);
+  uint8_t u[3];
+  std::memcpy(u, HostPtr(r->data), 3);
+  for (uint8_t b : u) EXPECT_EQ(b, 0xFF);
+  EXPECT_EQ(LoadAt<int32_t>(HostPtr(after)), 77);
+  EXPECT_EQ(r->warned, 1);
 }
 
 TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
@@ -310,14 +341,18 @@ TEST_F(QrbDevicesTest, SerialInterfaceFieldsAndReceivePath) {
   // Receive: the values received (integers here) are scaled, 5 x 2 + 1 = 11; those not received are
   // all-ones words.
   r->sendDirection = 0;
-  auto* data = static_cast<float*>(MemAlloc(6 * 4));
-  r->data = AddrOf(data);
+  uint32_t six[3] = {6, 1, 1};
+  ASSERT_NE(CreateVariable(six, "Items", nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  r->data = VariableValueAddress(*VariableRecordOf(FindVariable("Items", nullptr, nullptr)));
+  auto* data = HostPtr<float>(r->data);
   auto* buffer = HostPtr<int32_t>(r->buffer);
   buffer[0] = 5;
   auto* m = static_cast<float*>(MemAlloc(8));
   m[0] = 2;
   m[1] = 1;
-  ConvertPlx7Buffer(r, AddrOf(data), AddrOf(m), AddrOf(m + 1), 1);
+  ConvertPlx7Buffer(r, ParamValueRun(r->data, 0, nullptr), TypedValueRun(AddrOf(m), kTypeFloat, 1, false, nullptr),
+                    TypedValueRun(AddrOf(m + 1), kTypeFloat, 1, false, nullptr), 1);
   EXPECT_EQ(data[0], 11.0f);
   EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(data + 1)), 0xFFFFFFFFu);
   // The transfer receives nothing, and fails while the capture port is held: all-ones words either way.
@@ -358,12 +393,15 @@ TEST_F(QrbDevicesTest, GeneralIoCountsInstancesAndFailures) {
   EXPECT_EQ(HostPtr<QrbGeneralIoRecord>(b)->instance, 2);
   EXPECT_EQ(ra->semaphoreTimeout, 200u);
   EXPECT_EQ(ra->modeWords[3], 4);
-  // No device answers here: the configuration reply's check never matches, so every run counts a failure.
-  auto* status = static_cast<float*>(MemAlloc(4));
-  ra->status = AddrOf(status);
+  // No device answers here: the configuration reply's check never matches, so every run counts a failure
+  // in the status variable.
+  uint32_t one[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(one, "Fails", nullptr, kKindDim, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  ra->status = VariableValueAddress(*VariableRecordOf(FindVariable("Fails", nullptr, nullptr)));
   ExecQrbGeneralIo(a);
   ExecQrbGeneralIo(a);
-  EXPECT_EQ(*status, 2.0f);
+  EXPECT_EQ(LoadAt<float>(HostPtr(ra->status)), 2.0f);
   EXPECT_EQ(ra->configured, 0);
 }
 

@@ -266,11 +266,11 @@ TEST_F(QrbProgramsTest, SerialInterfaceReceiveOfNothingStoresNoValues) {
   EXPECT_TRUE(BenchTakeSent("qrb").empty());
 }
 
-// QRBGP24 steps a multiplier and an offset given as arrays along with the values the device sends. With
-// the data element found only at run time nothing could be checked while compiling: the values past the
-// end of M() and O() count as absent, as values past the data variable do, and M() and O() are not read
-// past their ends (into O and After). The device reports status 0x13 (four 4-byte values from the
-// device) and sends 10, 20, 30, 40: D(1) = 10 x 2 + 1 = 21, D(2) = 20 x 3 + 2 = 62, D(3) and D(4) keep -1.
+// QRBGP24 steps a multiplier and an offset given as arrays along with the values the device sends. How
+// many it sends the device tells at run time: a value whose multiplier or offset would lie past the end
+// of M() or O() is NaN, and M() and O() are not read past their ends (into O and After). The device
+// reports status 0x13 (four 4-byte values from the device) and sends 10, 20, 30, 40:
+// D(1) = 10 x 2 + 1 = 21, D(2) = 20 x 3 + 2 = 62, D(3) and D(4) NaN.
 TEST_F(QrbProgramsTest, GeneralIoScalesOnlyAsFarAsItsMultipliersReach) {
   ASSERT_EQ(Compile("Public D(4), S, M(2), O(2), After(2), K As Long, I As Long\r\n"
                     "BeginProg\r\n"
@@ -301,8 +301,11 @@ TEST_F(QrbProgramsTest, GeneralIoScalesOnlyAsFarAsItsMultipliersReach) {
   RunCompiledProgram(gBeginProgRecord);
   EXPECT_FALSE(BenchInputWaiting("qrb"));
   EXPECT_EQ(Get<float>("S"), 0.0f);
-  const float expected[4] = {21, 62, -1, -1};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Get<float>("D", i), expected[i]) << i;
+  EXPECT_EQ(Get<float>("D", 0), 21.0f);
+  EXPECT_EQ(Get<float>("D", 1), 62.0f);
+  EXPECT_TRUE(std::isnan(Get<float>("D", 2)));
+  EXPECT_TRUE(std::isnan(Get<float>("D", 3)));
+  EXPECT_EQ(Get<float>("After", 0), 5.0f);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "values/variables.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -357,8 +359,11 @@ TEST_F(QrbSonicGasTest, Sonx7ReconfigurationRunsThroughItsArea) {
   EXPECT_EQ(r->chain.fn, uint32_t{kExecutorSonx7Transfer});
   auto* area = static_cast<uint8_t*>(MemAlloc(20));
   ResultBufferState().serial.current = AddrOf(area);
-  auto* destination = static_cast<float*>(MemAlloc(20));
-  r->destination = AddrOf(destination);
+  uint32_t five[3] = {5, 1, 1};
+  ASSERT_NE(CreateVariable(five, "Wind", nullptr, kKindDim | 1u << 24, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  r->destination = VariableValueAddress(*VariableRecordOf(FindVariable("Wind", nullptr, nullptr)));
+  auto* destination = HostPtr<float>(r->destination);
   HostPtr<uint8_t>(r->reconfigure)[0] = 1;
   EXPECT_EQ(ExecSonx7(record), r->next);
   EXPECT_EQ(HostPtr<uint8_t>(r->reconfigure)[0], 0);
@@ -392,7 +397,14 @@ TEST_F(QrbSonicGasTest, Gx520SetFrameAndConfigureResult) {
   r->commandAt = AddrOf(&words[1]);
   r->valueAt = AddrOf(&words[2]);
   r->valueConstant = 1;
-  r->result = AddrOf(&words[3]);
+  // The result goes into a LONG variable, then into a FLOAT one.
+  uint32_t one[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(one, "ResL", nullptr, kKindDim, 4, 0, kTypeLong, -1, 0), nullptr);
+  ASSERT_NE(CreateVariable(one, "ResF", nullptr, kKindDim, 4, 0, kTypeFloat, -1, 0), nullptr);
+  AllocateDataAreas();
+  const LoggerAddr resL = VariableValueAddress(*VariableRecordOf(FindVariable("ResL", nullptr, nullptr)));
+  const LoggerAddr resF = VariableValueAddress(*VariableRecordOf(FindVariable("ResF", nullptr, nullptr)));
+  r->result = resL;
   gSequentialMode = -1;
   r->resultClass = kFieldClassLong;
   words[1] = 150;
@@ -402,15 +414,17 @@ TEST_F(QrbSonicGasTest, Gx520SetFrameAndConfigureResult) {
   std::memcpy(&words[0], &address, 4);
   std::memcpy(&words[1], &command, 4);
   ExecGx520Config(AddrOf(r));
-  EXPECT_EQ(words[3], kNone);
+  EXPECT_EQ(LoadAt<uint32_t>(HostPtr(resL)), kNone);
+  r->result = resF;
   r->resultClass = 0;
   ExecGx520Config(AddrOf(r));
-  EXPECT_EQ(words[3], 0xFFFFFFFFu);
+  EXPECT_EQ(LoadAt<uint32_t>(HostPtr(resF)), 0xFFFFFFFFu);
   // A set command is sent; this host's bus answers nothing, which is no status either.
   command = 1.0f;
   std::memcpy(&words[1], &command, 4);
+  StoreAt<float>(HostPtr(resF), 0.0f);
   ExecGx520Config(AddrOf(r));
-  EXPECT_EQ(words[3], 0xFFFFFFFFu);
+  EXPECT_EQ(LoadAt<uint32_t>(HostPtr(resF)), 0xFFFFFFFFu);
   EXPECT_EQ(r->command, 1);
   EXPECT_EQ(r->address, 3);
 }

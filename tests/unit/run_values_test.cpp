@@ -8,10 +8,13 @@
 #include "base/memory.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
+#include "expr_test_setup.h"
 #include "statements/param_access.h"
+#include "statements/param_constants.h"
 #include "statements/run_values.h"
 #include "values/data_types.h"
 #include "program_run_fixture.h"
+#include "values/variables.h"
 
 namespace {
 
@@ -125,6 +128,63 @@ TEST_F(RunValuesOfVariables, AVariableEndsWithItsLastElement) {
   EXPECT_EQ(run.count, 3);
   EXPECT_TRUE(RunFits(run, 3));
   EXPECT_FALSE(RunFits(run, 4));
+}
+
+// A LONG or DOUBLE array named whole where FLOAT values are taken is compiled as one converted value; the
+// executor finds the element itself instead, and reads the array by its own type.
+TEST(RunValues, SteppedCodeFindsTheArrayBehindTheConversion) {
+  ResetExpressionTestState();
+  uint32_t three[3] = {3, 1, 1};
+  uint32_t two[3] = {2, 1, 1};
+  uint32_t one[3] = {1, 1, 1};
+  ASSERT_NE(CreateVariable(three, "LA", nullptr, kKindDim | 1u << 24, 4, 0, kTypeLong, -1, 0), nullptr);
+  ASSERT_NE(CreateVariable(two, "DA", nullptr, kKindDim | 1u << 24, 8, 0, kTypeDouble, -1, 0), nullptr);
+  ASSERT_NE(CreateVariable(one, "I", nullptr, kKindDim, 4, 0, kTypeLong, -1, 0), nullptr);
+  AllocateDataAreas();
+  auto addressOf = [](const char* name) {
+    return VariableValueAddress(*VariableRecordOf(FindVariable(name, nullptr, nullptr)));
+  };
+  LoggerAddr la = addressOf("LA");
+  LoggerAddr da = addressOf("DA");
+  StoreAt<int32_t>(HostPtr<int32_t>(la + 4), -1600);
+  StoreAt<int32_t>(HostPtr<int32_t>(addressOf("I")), 3);
+  auto codeOf = [](const char* text) {
+    uint32_t words[3] = {0, 0, 0};
+    EXPECT_EQ(CompileParamExpression(text, words, 0), 0) << text;
+    LoggerAddr code = 0;
+    EXPECT_EQ(GetParam(&code, words[0]), 0u) << text;
+    return code;
+  };
+  // The element the changed code gives at run time; 0 where the code is kept.
+  struct Case {
+    const char* text;
+    LoggerAddr element;
+  };
+  const Case cases[] = {
+      {"LA()", la}, {"LA(2)", la + 4}, {"DA(2)", da + 8}, {"LA(I)", la + 8}, {"LA(1) * 2", 0}, {"LA(1) + LA(2)", 0},
+  };
+  for (const Case& c : cases) {
+    LoggerAddr code = codeOf(c.text);
+    LoggerAddr kept = code;
+    code = SteppedCode(code);
+    EXPECT_EQ(code != kept, c.element != 0) << c.text;
+    if (c.element == 0) {
+      EXPECT_EQ(code, kept) << c.text;
+    } else {
+      EXPECT_EQ(EvaluateExpression(code, 1, 0), c.element) << c.text;
+    }
+  }
+  // An index past the array is no compile error: the changed code is only evaluated at run time.
+  LoggerAddr past = codeOf("LA(4)");
+  LoggerAddr pastKept = past;
+  past = SteppedCode(past);
+  EXPECT_NE(past, pastKept);
+  EXPECT_EQ(gErrorCount, 0);
+  // The array is then read by its type, to its end.
+  ValueRun run = ParamValueRun(la, 0, nullptr);
+  EXPECT_EQ(run.count, 3);
+  EXPECT_EQ(ReadRunValue(run, 1), -1600.0);
+  ResetVariables();
 }
 
 }  // namespace
