@@ -240,6 +240,9 @@ LoggerAddr CompileRectPolar(uint32_t* header) {
   r->destination = GetParamReps(&r->destinationCode, header[1], 2);
   r->source = GetParamReps(&r->sourceCode, header[2], 2);
   r->sourceCode = Stepped(r->source, r->sourceCode);
+  // The destination is compiled as a FLOAT expression too: a LONG, byte or DOUBLE array would be only
+  // its converted copy, which takes no store. Naming the element itself lets the pair land in it by type.
+  r->destinationCode = Stepped(r->destination, r->destinationCode);
   return AddrOf(r);
 }
 
