@@ -113,6 +113,20 @@ void StoreElement(DataType type, int32_t length, uint8_t* at, int64_t room, Data
     if (copy > 0) std::memcpy(at, from, static_cast<size_t>(copy));
     return;
   }
+  if (type == kTypeUint1) {
+    // A byte field takes the low byte of the value as an integer (a number truncated, a text read as one).
+    int32_t n = 0;
+    if (source == kTypeString)
+      TextToLong(TextAt(LoadAt<LoggerAddr>(value)), &n);
+    else if (source == kTypeLong)
+      n = LoadAt<int32_t>(static_cast<const uint8_t*>(value));
+    else if (source == kTypeDouble)
+      n = DoubleToLongStored(LoadAt<double>(static_cast<const uint8_t*>(value)));
+    else
+      n = FloatToLongSaturated(LoadAt<float>(static_cast<const uint8_t*>(value)));
+    *at = static_cast<uint8_t>(static_cast<uint32_t>(n));
+    return;
+  }
   alignas(8) uint8_t converted[32] = {};
   uint32_t descriptor[3] = {1, type, static_cast<uint32_t>(std::max(1, TypeSize(type)))};
   if (source == kTypeString) {
