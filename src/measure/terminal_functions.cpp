@@ -311,27 +311,27 @@ LoggerAddr Resolve(LoggerAddr address, LoggerAddr code) {
   return address != 0 ? address : (code != 0 ? EvaluateExpression(code, 0, 0) : 0);
 }
 
-}  // namespace
-
-LoggerAddr ExecBusRead(LoggerAddr record) {
+// Hands the bus block of the transfer's bus the data address and the bytes of the transfer, as many of
+// the count as `bytesOf` finds in what the data address names.
+LoggerAddr HandBusTransfer(LoggerAddr record, uint32_t (*bytesOf)(const ValueRun&, uint32_t)) {
   auto& r = *HostPtr<BusTransferRecord>(record);
   ValueRun data = ParamRunNow(r.data, r.dataCode, 0, &r.warned);
   LoggerAddr count = Resolve(r.count, r.countCode);
   LoggerAddr block = OpenBusBlock(r.bus);
   if (block != 0) {
-    // The bus writes the bytes it reads from the data address on: no more than the variable holds
-    // (the rest is dropped with the once-only warning), none into a constant's slot or an expression's
-    // result.
     auto* b = HostPtr<uint32_t>(block);
-    b[1] = RunBytesHeld(data, count != 0 ? LoadAt<uint32_t>(HostPtr(count)) : 0);
+    b[1] = bytesOf(data, count != 0 ? LoadAt<uint32_t>(HostPtr(count)) : 0);
     b[2] = data.at;
   }
   return r.next;
 }
 
-LoggerAddr ExecBusWrite(LoggerAddr record) {
-  auto& r = *HostPtr<BusTransferRecord>(record);
-  Resolve(r.data, r.dataCode);
-  Resolve(r.count, r.countCode);
-  return r.next;
-}
+}  // namespace
+
+// The bus writes the bytes it reads from the data address on: no more than the variable holds (the rest
+// is dropped with the once-only warning), none into a constant's slot or an expression's result.
+LoggerAddr ExecBusRead(LoggerAddr record) { return HandBusTransfer(record, &RunBytesHeld); }
+
+// The bus sends the bytes it takes from the data address on: no more than the variable holds (the rest
+// is not sent, with the once-only warning), of a constant or an expression its own value only.
+LoggerAddr ExecBusWrite(LoggerAddr record) { return HandBusTransfer(record, &RunBytesReadable); }

@@ -9,6 +9,7 @@
 #include "statements/instruction_table.h"
 #include "base/numeric.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "measure/measure_services.h"
 #include "measure/analog_measurement.h"
@@ -121,6 +122,10 @@ LoggerAddr CompileXMD_ACPower(uint32_t* header) {
   if (HeaderLength(header[0]) > 14 && header[13] != 0 && harmonics > 0 && harmonics <= 0x10000000) {
     r->harmonicsCount = static_cast<uint32_t>(harmonics);
     r->harmonics = GetParamReps(&r->harmonicsCode, header[13], static_cast<int32_t>(harmonics));
+    // The harmonics destination is optional, so it is compiled as a value: a LONG, byte or DOUBLE array
+    // comes as its load and a conversion, whose result is no variable. The executor stores into the
+    // element that the code names instead.
+    if (r->harmonics == 0) r->harmonicsCode = SteppedCode(r->harmonicsCode);
     p[kApFlags] |= kApFlagHarmonics;
     bytes += harmonics * 4;
   } else {
@@ -305,12 +310,15 @@ LoggerAddr ExecXmdAcPower(LoggerAddr record) {
     if (destination != 0 && end != 0 && int64_t{destination} + place * 4 >= int64_t{end}) continue;
     StoreMeasuredValue(destination, static_cast<int32_t>(place), value);
   }
-  const LoggerAddr harmonics =
-      OperandAt(r->harmonics, r->harmonicsCode, static_cast<int32_t>(r->harmonicsCount));
-  for (uint32_t i = 0; i < r->harmonicsCount && r->harmonics + r->harmonicsCode != 0; ++i) {
+  if (r->harmonics + r->harmonicsCode == 0) return r->next;
+  // The harmonics land by the declared type of what holds them, each that lies past its end dropped with
+  // the once-only warning, none into a constant or an expression; all of them are read all the same.
+  const ValueRun harmonics = ParamRunNow(r->harmonics, r->harmonicsCode, static_cast<int32_t>(r->harmonicsCount),
+                                         RecordWarnedFlag(record));
+  for (uint32_t i = 0; i < r->harmonicsCount; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    StoreMeasuredValue(harmonics, static_cast<int32_t>(i), value);
+    if (harmonics.at != 0) StoreRunValue(harmonics, static_cast<int32_t>(i), value);
   }
   return r->next;
 }

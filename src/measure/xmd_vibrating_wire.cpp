@@ -122,15 +122,34 @@ uint32_t RoomAt(const uint8_t* at, uint32_t wanted, uint8_t* warned) {
   return static_cast<uint32_t>(std::min<int64_t>(wanted, room));
 }
 
+// The module word (big-endian) at `from` in the ring, wrapping at its end, in host order; `from` moves
+// past it.
+void TakeRingWord(const BusReceiveRecord* receive, LoggerAddr* from, uint8_t word[4]) {
+  if (*from >= receive->ringEnd) *from = receive->ringStart + (*from - receive->ringEnd);
+  CopyBytesSwapped32(word, HostPtr<uint8_t>(*from), 4);
+  *from += 4;
+}
+
 // Copies `bytes` module bytes (big-endian words) from the ring at `from`, wrapping at its end, into
 // `to` in host order; `room` bytes of `to` are written at most.
 void CopyRingWords(const BusReceiveRecord* receive, LoggerAddr from, uint8_t* to, uint32_t bytes, uint32_t room) {
   for (uint32_t k = 0; k + 4 <= bytes; k += 4) {
-    if (from >= receive->ringEnd) from = receive->ringStart + (from - receive->ringEnd);
     uint8_t word[4];
-    CopyBytesSwapped32(word, HostPtr<uint8_t>(from), 4);
+    TakeRingWord(receive, &from, word);
     if (to != nullptr && k + 4 <= room) std::memcpy(to + k, word, 4);
-    from += 4;
+  }
+}
+
+// Stores `values` histogram values of a channel into its destination by the destination's declared
+// type: the module's floats from the ring at `from`, or, when none arrived, the all-ones word (a NaN)
+// for each. Values past the end of the variable are dropped with the once-only warning, and a constant
+// or an expression takes none.
+void StoreHistogram(const BusReceiveRecord* receive, LoggerAddr from, bool arrived, const ValueRun& to,
+                    uint32_t values) {
+  for (uint32_t k = 0; k < values && to.at != 0; ++k) {
+    uint8_t word[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    if (arrived) TakeRingWord(receive, &from, word);
+    if (!StoreRunValue(to, static_cast<int32_t>(k), LoadAt<float>(word))) break;
   }
 }
 
@@ -322,6 +341,10 @@ LoggerAddr CompileXMD_VX520RainFlow(uint32_t* header) {
       break;
     }
     r->destination[c] = GetParam(&r->destinationCode[c], word);
+    // Destinations past the second are optional, so they are compiled as values: a LONG, byte or DOUBLE
+    // array comes as its load and a conversion, whose result is no variable. The executor stores into
+    // the element that the code names instead.
+    if (r->destination[c] == 0) r->destinationCode[c] = SteppedCode(r->destinationCode[c]);
     r->valueCount[c] = RainFlowCells(module, c);
     sum += r->valueCount[c];
   }
@@ -470,14 +493,10 @@ LoggerAddr ExecXmdVx520RainFlow(LoggerAddr record) {
   LoggerAddr from = receive->ringStart;
   const int32_t channels = std::clamp(r->channels, 0, kVx520MaxChannels);
   for (int32_t c = 0; c < channels; ++c) {
-    const uint32_t bytes = r->valueCount[c] * 4;
-    uint8_t* to = DestinationBytes(r->destination[c], r->destinationCode[c], r->valueCount[c]);
-    if (!arrived) {
-      FillAllOnes(to, RoomAt(to, bytes, &r->warned));
-      continue;
-    }
-    CopyRingWords(receive, from, to, bytes, RoomAt(to, bytes, &r->warned));
-    from += bytes;
+    const uint32_t values = r->valueCount[c];
+    const ValueRun to = ParamRunNow(r->destination[c], r->destinationCode[c], static_cast<int32_t>(values), &r->warned);
+    StoreHistogram(receive, from, arrived, to, values);
+    if (arrived) from += values * 4;
   }
   return r->next;
 }

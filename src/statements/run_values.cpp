@@ -254,14 +254,27 @@ bool RunFits(const ValueRun& run, int32_t count) {
   return false;
 }
 
+namespace {
+
+// `bytes`, or the `held` bytes with the once-only warning when they are fewer.
+uint32_t BytesWithin(const ValueRun& run, uint32_t bytes, uint32_t held) {
+  if (bytes <= held) return bytes;
+  Warn(run);
+  return held;
+}
+
+}  // namespace
+
 uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes) {
   if (run.at == 0 || bytes == 0) return 0;
   LoggerAddr descriptor = 0;
   LoggerAddr end = run.variable ? RunBoundsByAddress(run.at, &descriptor) : 0;
-  uint32_t held = end > run.at ? end - run.at : 0;
-  if (bytes <= held) return bytes;
-  Warn(run);
-  return held;
+  return BytesWithin(run, bytes, end > run.at ? end - run.at : 0);
+}
+
+uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes) {
+  if (run.at == 0 || bytes == 0 || run.variable) return RunBytesHeld(run, bytes);
+  return BytesWithin(run, bytes, static_cast<uint32_t>(run.count * run.size));
 }
 
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }

@@ -77,6 +77,11 @@ bool RunFits(const ValueRun& run, int32_t count);
 // once-only warning; none into a constant's slot or an expression's result.
 uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes);
 
+// Of `bytes` raw bytes that a device takes from the start of the run (a bus writing from a variable),
+// those the run holds: from a variable as RunBytesHeld gives them; from a constant's slot or an
+// expression's result, its one value's bytes. Those past them are not taken: the once-only warning.
+uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes);
+
 // The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
 // layout is fixed), kept for the record's address until the next compile.
 uint8_t* RecordWarnedFlag(LoggerAddr record);

@@ -35,8 +35,10 @@ TEST(RunValues, ConstantSlotHoldsOneValueAndTakesNoStore) {
   EXPECT_FALSE(StoreRunValue(run, 0, 7.0));
   EXPECT_FALSE(RunFits(run, 2));
   EXPECT_TRUE(RunFits(run, 1));
-  // Not a byte from a device lands in it either.
+  // Not a byte from a device lands in it either, but a device may take its value's 4 bytes, no more.
   EXPECT_EQ(RunBytesHeld(run, 4), 0u);
+  EXPECT_EQ(RunBytesReadable(run, 3), 3u);
+  EXPECT_EQ(RunBytesReadable(run, 6), 4u);
   gRunState = saved;
   float left;
   std::memcpy(&left, HostPtr(slot), 4);
@@ -128,6 +130,7 @@ TEST_F(RunValuesOfVariables, AVariableEndsWithItsLastElement) {
   EXPECT_EQ(run.count, 3);
   EXPECT_TRUE(RunFits(run, 3));
   EXPECT_FALSE(RunFits(run, 4));
+  EXPECT_EQ(RunBytesReadable(run, 5), 3u);
 }
 
 // A LONG or DOUBLE array named whole where FLOAT values are taken is compiled as one converted value; the

@@ -113,13 +113,13 @@ TEST_F(TerminalFunctionsTest, BusBitTimesAreClampedAndNeverDivideByZero) {
 
 namespace {
 
-class BusReadTest : public GeneralProgramTest {};
-
-// A bus reading hands the bus block the data address and the bytes to read into it: never more than the
-// data variable holds from that address (the rest dropped with the once-only warning), none for a
-// constant's slot or an expression's result. M is a LONG array of 10 (40 bytes), B one UINT1, which
-// byte variables hold in whole words (4 bytes).
-TEST_F(BusReadTest, ReadsNoMoreBytesThanTheDataVariableHolds) {
+// A bus transfer hands the bus block the data address and the bytes to move: never more than the data
+// variable holds from that address (the rest dropped with the once-only warning). A reading puts none
+// into a constant's slot or an expression's result; a writing sends their own value's bytes. M is a LONG
+// array of 10 (40 bytes), B one UINT1, which byte variables hold in whole words (4 bytes); 7 is a LONG
+// constant and X * 1 a FLOAT result, 4 bytes each.
+class BusTransferTest : public GeneralProgramTest {
+ protected:
   struct Case {
     const char* data;
     int32_t index, count;
@@ -127,7 +127,32 @@ TEST_F(BusReadTest, ReadsNoMoreBytesThanTheDataVariableHolds) {
     int32_t element;
     uint32_t bytes;
     const char* warning;
-  } cases[] = {
+  };
+  void Check(const char* instruction, const Case& c) {
+    TearDown();
+    SetUp();
+    std::string statement = std::string(instruction) + " (C1,&H40," + c.data + ",L,0)";
+    LoggerAddr head = Compile({"I2COpen (C1,100000)", statement}, true);
+    ASSERT_EQ(Messages(), "") << statement;
+    SetLong("I", c.index);
+    SetLong("L", c.count);
+    uint8_t state = gRunState;
+    gRunState = kRunStateRunning;
+    ASSERT_EQ(Run(head), 2) << statement;
+    gRunState = state;
+    const uint32_t* block = HostPtr<const uint32_t>(OpenBusBlock(0));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[1], c.bytes) << statement << " " << c.index << " " << c.count;
+    if (c.holder != nullptr) {
+      EXPECT_EQ(block[2], AddressOf(c.holder) + 4u * static_cast<uint32_t>(c.element)) << statement << " " << c.index;
+    }
+    std::string warning = c.warning[0] != 0 ? std::string("Warning: ") + c.warning + "\r\n" : "";
+    EXPECT_EQ(Messages(), warning) << statement << " " << c.index << " " << c.count;
+  }
+};
+
+TEST_F(BusTransferTest, ReadsNoMoreBytesThanTheDataVariableHolds) {
+  const Case cases[] = {
       {"M(I)", 7, 16, "M", 6, 16, ""},                             // M(7..10): 16 bytes exactly
       {"M(I)", 8, 16, "M", 7, 12, "Variable M out of bounds."},    // M(8..10): 12 of 16
       {"M(I)", 1, -1, "M", 0, 40, "Variable M out of bounds."},    // 0xFFFFFFFF bytes: the 40 of M
@@ -136,26 +161,19 @@ TEST_F(BusReadTest, ReadsNoMoreBytesThanTheDataVariableHolds) {
       {"7", 1, 4, nullptr, 0, 0, "Variable (not a variable) out of bounds."},
       {"X * 1", 1, 4, nullptr, 0, 0, "Variable (not a variable) out of bounds."},
   };
-  for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    LoggerAddr head = Compile({"I2COpen (C1,100000)", std::string("I2CRead (C1,&H40,") + c.data + ",L,0)"}, true);
-    ASSERT_EQ(Messages(), "") << c.data;
-    SetLong("I", c.index);
-    SetLong("L", c.count);
-    uint8_t state = gRunState;
-    gRunState = kRunStateRunning;
-    ASSERT_EQ(Run(head), 2) << c.data;
-    gRunState = state;
-    const uint32_t* block = HostPtr<const uint32_t>(OpenBusBlock(0));
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block[1], c.bytes) << c.data << " " << c.index << " " << c.count;
-    if (c.holder != nullptr) {
-      EXPECT_EQ(block[2], AddressOf(c.holder) + 4u * static_cast<uint32_t>(c.element)) << c.data << " " << c.index;
-    }
-    std::string warning = c.warning[0] != 0 ? std::string("Warning: ") + c.warning + "\r\n" : "";
-    EXPECT_EQ(Messages(), warning) << c.data << " " << c.index << " " << c.count;
-  }
+  for (const Case& c : cases) Check("I2CRead", c);
+}
+
+TEST_F(BusTransferTest, WritesNoMoreBytesThanTheDataHolds) {
+  const Case cases[] = {
+      {"M(I)", 7, 16, "M", 6, 16, ""},                             // M(7..10): 16 bytes exactly
+      {"M(I)", 8, 16, "M", 7, 12, "Variable M out of bounds."},    // M(8..10): 12 of 16
+      {"B", 1, 5, "B", 0, 1, "Variable B out of bounds."},         // a byte holds 1 of 5
+      {"7", 1, 2, nullptr, 0, 2, ""},                              // 2 of the constant's 4 bytes
+      {"7", 1, 6, nullptr, 0, 4, "Variable (not a variable) out of bounds."},
+      {"X * 1", 1, 8, nullptr, 0, 4, "Variable (not a variable) out of bounds."},
+  };
+  for (const Case& c : cases) Check("I2CWrite", c);
 }
 
 }  // namespace

@@ -177,6 +177,49 @@ TEST_F(Vx520Test, RainFlowReadCopiesEachChannelsHistogram) {
   EXPECT_EQ(FloatBits(Get<float>("H1", 2)), 0xFFFFFFFFu);
 }
 
+// The optional destinations of an 8-channel module hold the histograms by their declared type: a LONG
+// element, a whole DOUBLE array, a byte element with a variable index that leaves room for two of three.
+TEST_F(Vx520Test, RainFlowStoresEachHistogramByItsDestinationsType) {
+  EXPECT_EQ(Compile("Public R(2), Q(3), K As Long, L(4) As Long, D(3) As Double, B(4) As UINT1\r\n"
+                    "Dim Z(8) = {0,0,0,0,0,0,0,0}, F(8) = {300,300,300,300,300,300,300,300}\r\n"
+                    "Dim G(8) = {3000,3000,3000,3000,3000,3000,3000,3000}\r\n"
+                    "Dim N1(8) As Long = {1,1,3,2,3,1,1,1}, N2(8) As Long = {1,1,1,1,1,1,1,1}\r\n"
+                    "XMD_VX520Config (XMD_VX525,3,0,Z,Z,F,G,Z,Z,Z,Z,Z,Z,N1,N2,Z,Z,Z,Z)\r\n"
+                    "BeginProg\r\n  Scan (10,mSec,3,0)\r\n"
+                    "    XMD_VX520RainFlow (3,R(1),R(2),L(2),D(),B(K),Q(1),Q(2),Q(3))\r\n"
+                    "  NextScan\r\nEndProg\r\n"),
+            "");
+  auto* r = OnlyRecord<Vx520RainFlowRecord>(kExecutorXmdVx520RainFlow);
+  ASSERT_NE(r, nullptr);
+  auto* ring = HostPtr<BusReceiveRecord>(r->receive);
+  ASSERT_NE(ring, nullptr);
+  Set<int32_t>("K", {3});
+  Set<int32_t>("L", {5, 5, 5, 5});
+  Set<double>("D", {9, 9, 9});
+  Set<uint8_t>("B", {7, 7, 7, 7});
+  gRunState = kRunStateRunning;
+  // Cells 1, 1, 3, 2, 3, 1, 1, 1: 13 values in channel order.
+  Fill(ring, 0, {1.0f, 2.0f, 3.7f, -4.7f, 5.0f, 6.25f, 7.5f, 8.9f, 300.0f, 10.0f, 11.0f, 12.0f, 13.0f});
+  ring->writePosition = ring->ringStart + 52;
+  RunExecutor(AddrOf(r));
+  // LONG truncated toward zero in L(2..4), L(1) kept; DOUBLE exactly in D(1..2), D(3) kept; bytes in
+  // B(3..4), 8.9 truncated to 8 and 300 = 0x12C to its low byte 0x2C = 44, the third (10) dropped with
+  // the once-only warning.
+  EXPECT_EQ(Get<int32_t>("L", 0), 5);
+  EXPECT_EQ(Get<int32_t>("L", 1), 3);
+  EXPECT_EQ(Get<int32_t>("L", 2), -4);
+  EXPECT_EQ(Get<int32_t>("L", 3), 5);
+  EXPECT_EQ(Get<double>("D", 0), 6.25);
+  EXPECT_EQ(Get<double>("D", 1), 7.5);
+  EXPECT_EQ(Get<double>("D", 2), 9.0);
+  EXPECT_EQ(Get<uint8_t>("B", 1), 7);
+  EXPECT_EQ(Get<uint8_t>("B", 2), 8);
+  EXPECT_EQ(Get<uint8_t>("B", 3), 44);
+  EXPECT_EQ(Get<float>("Q", 0), 11.0f);
+  EXPECT_EQ(Get<float>("Q", 2), 13.0f);
+  EXPECT_EQ(std::string(gMessageBuffer), "Warning: Variable B out of bounds.\r\n");
+}
+
 TEST_F(Vx520Test, RainFlowSampleDescribesTheChannelAndStoresItsHistogram) {
   const std::string program =
       "Public R(8), Q0, Q1, Q2(6), Q3, Q4, Q5, Q6, Q7\r\n"
