@@ -310,13 +310,12 @@ float MeasuredOperand::Value(int32_t rep) const {
   return static_cast<float>(ReadRunValue(run, index));
 }
 
-void StoreMeasuredValue(LoggerAddr at, int32_t index, float value) {
+// A destination that is no variable (a table field named through its table, Public.B(1) or T.X(K), gives
+// the copy of its values that the read made) takes nothing: the store is dropped with the once-only
+// warning, never written past the copy.
+void StoreMeasuredValue(LoggerAddr at, int32_t index, float value, LoggerAddr record) {
   if (at == 0) return;
-  ValueRun run = ParamValueRun(at, 0, nullptr);
-  if (!run.variable)
-    StoreAt<float>(HostPtr(at + static_cast<uint32_t>(index) * 4u), value);
-  else
-    StoreRunValue(run, index, value);
+  StoreRunValue(ParamValueRun(at, 0, RecordWarnedFlag(record)), index, value);
 }
 
 const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAddr firstTaskWord,
@@ -431,7 +430,7 @@ LoggerAddr ExecLocalAnalogMeasurement(LoggerAddr record) {
     } else {
       value = v * f * m + o;
     }
-    StoreMeasuredValue(destination, rep, value);
+    StoreMeasuredValue(destination, rep, value, record);
   }
   return r.next;
 }

@@ -90,8 +90,10 @@ const uint32_t* MeasuredRawResults(uint32_t line, int32_t integration, LoggerAdd
 // (`OperandAt`, program/general_operands.h). Value i of the run lies i elements after that place, so a
 // destination written V(k) takes its repetitions in V(k), V(k + 1), ... as V() does in V(1), V(2), ...
 
-// Stores value `index` of a destination whose first value lies at `at` (nothing when `at` is 0).
-void StoreMeasuredValue(LoggerAddr at, int32_t index, float value);
+// Stores value `index` of a destination whose first value lies at `at` (nothing when `at` is 0) by the
+// declared type of the variable holding it and never past its end; nothing into what is no variable. The
+// once-only bounds warning is kept for the executor's `record`.
+void StoreMeasuredValue(LoggerAddr at, int32_t index, float value, LoggerAddr record);
 // The not-a-number of a value that could not be measured.
 float MissingValue();
 // A multiplier, offset, source or reference temperature placed for a run: one value for every repetition,

@@ -257,7 +257,7 @@ LoggerAddr ExecBattery(LoggerAddr record) {
   float reading = RawReading(raw, r.integration, nullptr);
   auto volts = static_cast<float>((reading - c.offset) * c.gain * r.scale);
   if (r.hasStatement != 0) {
-    StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, volts);
+    StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, volts, record);
   } else {
     // The background form reports into the Status table, with the lithium cell's voltage beside it.
     SetStatusValue("Battery", 0, volts);
@@ -276,7 +276,7 @@ LoggerAddr ExecPanelTemp(LoggerAddr record) {
   auto q = static_cast<float>(RawReading(raw + step, r.integration, nullptr) - c.offset);
   float t = PanelTemperature(p, q);
   if (r.hasStatement != 0) {
-    StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, t);
+    StoreMeasuredValue(OperandAt(r.destination, r.destinationCode), 0, t, record);
   } else if (!std::isnan(t)) {
     // The background form keeps the last valid temperature, in the Status table and for the calibration.
     gLastPanelTemperature = t;

@@ -222,7 +222,7 @@ LoggerAddr ExecCurrentSe(LoggerAddr record) {
     float m = scaling.multiplier.Value(rep);
     float o = scaling.offset.Value(rep);
     float value = static_cast<float>(reading - offset) * ranges[range].gain * m * factor + o;
-    StoreMeasuredValue(destination, rep, value);
+    StoreMeasuredValue(destination, rep, value, record);
   }
   return r.next;
 }
@@ -243,7 +243,7 @@ LoggerAddr ExecThermistor(LoggerAddr record) {
     float d = std::trunc(first - second);
     float x = (ranges[r.excitationRange % 3].gain / slot) / (d * ranges[r.range % 3].gain);
     float t = std::isnan(d) ? MissingValue() : ThermistorTemperature(r.probe, x);
-    StoreMeasuredValue(destination, rep, std::isnan(t) ? t : scaling.Apply(t, rep));
+    StoreMeasuredValue(destination, rep, std::isnan(t) ? t : scaling.Apply(t, rep), record);
   }
   return r.next;
 }
@@ -262,7 +262,7 @@ LoggerAddr ExecTCCalc(LoggerAddr record) {
   for (int32_t rep = 0; rep < r.reps; ++rep) {
     if (rep == 0 || referencePerRep) junction = TcTempToMillivolts(tc.type, reference.Value(rep));
     float degrees = TcMillivoltsToTemp(tc.type, source.Value(rep) + junction);
-    StoreMeasuredValue(destination, rep, scaling.Apply(degrees, rep));
+    StoreMeasuredValue(destination, rep, scaling.Apply(degrees, rep), record);
   }
   return r.next;
 }

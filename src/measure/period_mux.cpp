@@ -385,7 +385,7 @@ LoggerAddr ExecPeriodAvg(LoggerAddr record) {
                                     : static_cast<float>(2.4e7 * cycles / c);
       value = scaling.Apply(v, rep);
     }
-    StoreMeasuredValue(destination, rep, value);
+    StoreMeasuredValue(destination, rep, value, record);
   }
   return r.next;
 }
@@ -400,7 +400,7 @@ LoggerAddr ExecWR830(LoggerAddr record) {
     uint32_t c = LoadAt<uint32_t>(counts + 4 * rep);
     float value = MissingValue();
     if (c != 0xFFFFFFFFu && 220.0 * c >= 240000.0) value = scaling.Apply(static_cast<float>(c / 240.0), rep);
-    StoreMeasuredValue(destination, rep, value);
+    StoreMeasuredValue(destination, rep, value, record);
   }
   return r.next;
 }
@@ -440,7 +440,7 @@ LoggerAddr ExecMX32T(LoggerAddr record) {
       float ratio = (0.09706546f * vx - vb) * 10.025f / (0.902935f * vx + vb);
       temperature = MuxReferenceTemperature(ratio);
     }
-    StoreMeasuredValue(OperandAt(r.reference, r.referenceCode), 0, temperature);
+    StoreMeasuredValue(OperandAt(r.reference, r.referenceCode), 0, temperature, record);
   }
   float reference = PlaceOperand(r.reference, r.referenceCode, false, 0, MissingValue()).Value(0);
   const LoggerAddr destination = OperandAt(r.destination, r.destinationCode, r.reps);
@@ -452,7 +452,7 @@ LoggerAddr ExecMX32T(LoggerAddr record) {
     if (r.reverse == 0) reading = static_cast<float>(reading - ranges[range].offset);
     float v = reading * ranges[range].gain * r.resultScale;
     if (r.type >= 0) v = TcMillivoltsToTemp(r.type, v + TcTempToMillivolts(r.type, reference));
-    StoreMeasuredValue(destination, rep, scaling.Apply(v, rep));
+    StoreMeasuredValue(destination, rep, scaling.Apply(v, rep), record);
   }
   return r.next;
 }

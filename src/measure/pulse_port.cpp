@@ -384,7 +384,7 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
       }
       value = scaling.Apply(value, rep);
     }
-    StoreMeasuredValue(destination, rep, value);
+    StoreMeasuredValue(destination, rep, value, record);
   }
   r.firstRun = 0;
   return r.next;

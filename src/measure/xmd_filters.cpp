@@ -85,12 +85,13 @@ uint32_t FilteredInputTimeout(BusModuleRecord* module) {
   return static_cast<uint32_t>(CheckSpectrumOutputRate(static_cast<int32_t>(units), gInSubScan == 0 ? 1 : 0));
 }
 
-// Value `index` of a destination of 4 or 8 bytes per value whose first value lies at `at`.
-void StoreSpectrumValue(LoggerAddr at, int32_t index, double value, bool wide) {
+// Value `index` of a destination whose first value lies at `at`, as a FLOAT or, from a module that sends
+// 8-byte values, a DOUBLE, stored by the destination's declared type and never past its end.
+void StoreSpectrumValue(LoggerAddr at, int32_t index, double value, bool wide, LoggerAddr record) {
   if (!wide)
-    StoreMeasuredValue(at, index, static_cast<float>(value));
+    StoreMeasuredValue(at, index, static_cast<float>(value), record);
   else if (at != 0)
-    StoreAt<double>(HostPtr(at + static_cast<uint32_t>(index) * 8u), value);
+    StoreRunValue(ParamValueRun(at, kFieldClassDouble, RecordWarnedFlag(record)), index, value);
 }
 
 // One value from the module: false when the sequence is stopping.
@@ -236,7 +237,7 @@ LoggerAddr ExecXmdFilt(LoggerAddr record) {
     double value = 0.0;
     if (!ReadSpectrumValue(r->command, r->readTimeout, wide, &value)) break;
     // A DOUBLE value keeps its precision through the scaling.
-    StoreSpectrumValue(destination, i, value * scaling.multiplier.Value(i) + scaling.offset.Value(i), wide);
+    StoreSpectrumValue(destination, i, value * scaling.multiplier.Value(i) + scaling.offset.Value(i), wide, record);
   }
   return r->next;
 }
@@ -250,7 +251,7 @@ LoggerAddr ExecXmdFftFilt(LoggerAddr record) {
   for (uint32_t i = 0; i < r->valueCount; ++i) {
     double value = 0.0;
     if (!ReadSpectrumValue(r->command, r->readTimeout, wide, &value)) break;
-    StoreSpectrumValue(destination, static_cast<int32_t>(i), value, wide);
+    StoreSpectrumValue(destination, static_cast<int32_t>(i), value, wide, record);
   }
   return r->next;
 }
@@ -264,7 +265,7 @@ LoggerAddr ExecXmdCalRead(LoggerAddr record) {
     double value = 0.0;
     // The module sends its calibration values together: only the first waits.
     if (!ReadSpectrumValue(r->command, i == 0 ? r->readTimeout : 1u, wide, &value)) break;
-    StoreSpectrumValue(destination, static_cast<int32_t>(i), value, wide);
+    StoreSpectrumValue(destination, static_cast<int32_t>(i), value, wide, record);
   }
   return r->next;
 }

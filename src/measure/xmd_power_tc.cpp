@@ -225,7 +225,7 @@ LoggerAddr ExecXmdBattery(LoggerAddr record) {
   if (gSequentialMode != 0) StartBusScan(&r->command);
   float value = 0.0f;
   if (ReadValue(&r->command, r->readTimeout, &value))
-    StoreMeasuredValue(OperandAt(r->destination, r->destinationCode), 0, value);
+    StoreMeasuredValue(OperandAt(r->destination, r->destinationCode), 0, value, record);
   return r->next;
 }
 
@@ -237,7 +237,7 @@ LoggerAddr ExecXmdTcComp(LoggerAddr record) {
   for (int32_t i = 0; i < reps; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    StoreMeasuredValue(destination, i, value);
+    StoreMeasuredValue(destination, i, value, record);
   }
   return r->next;
 }
@@ -251,7 +251,7 @@ LoggerAddr ExecXmdPeriodAvg(LoggerAddr record) {
   for (int32_t i = 0; i < reps; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    StoreMeasuredValue(destination, i, scaling.Apply(value, i));
+    StoreMeasuredValue(destination, i, scaling.Apply(value, i), record);
   }
   return r->next;
 }
@@ -263,7 +263,7 @@ LoggerAddr ExecXmdOffsetRd(LoggerAddr record) {
   for (int32_t i = 0; i < 2; ++i) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) break;
-    StoreMeasuredValue(destination, i, value);
+    StoreMeasuredValue(destination, i, value, record);
   }
   return r->next;
 }
@@ -308,7 +308,7 @@ LoggerAddr ExecXmdAcPower(LoggerAddr record) {
     if (!ReadValue(&r->command, r->readTimeout, &value)) return r->next;
     if (place < 0) continue;
     if (destination != 0 && end != 0 && int64_t{destination} + place * 4 >= int64_t{end}) continue;
-    StoreMeasuredValue(destination, static_cast<int32_t>(place), value);
+    StoreMeasuredValue(destination, static_cast<int32_t>(place), value, record);
   }
   if (r->harmonics + r->harmonicsCode == 0) return r->next;
   // The harmonics land by the declared type of what holds them, each that lies past its end dropped with

@@ -282,6 +282,8 @@ LoggerAddr CompileACPower(uint32_t* header) {
   compose.unit = FieldParam(&r->unitMultiplier);
   compose.zero = FieldParam(&r->zeroOffset);
   compose.frequencyField = FieldParam(&r->frequency);
+  // The composed measurements leave the line frequency in the record's own word, which no variable holds.
+  MarkComposedDestination(AddrOf(&r->frequency));
   r->preliminary = compose.Preliminary();
   compose.Chain(voltageSets, currentsPerSet, timeout);
   return AddrOf(r);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/compile_state.h"
 #include "base/host_platform.h"
@@ -25,6 +26,11 @@ void ForgetRecordWarned() { recordWarned.clear(); }
 CompileStateReset gRecordWarnedReset(&ForgetRecordWarned);
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// The record words that composed statements store into (MarkComposedDestination).
+std::unordered_set<LoggerAddr> composedDestinations;
+void ForgetComposedDestinations() { composedDestinations.clear(); }
+CompileStateReset gComposedDestinationsReset(&ForgetComposedDestinations);
 
 // What the bounds warning names when the parameter is no variable at all.
 constexpr const char* kNotAVariable = "(not a variable)";
@@ -158,6 +164,8 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   return end;
 }
 
+void MarkComposedDestination(LoggerAddr at) { composedDestinations.insert(at); }
+
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned) {
   ValueRun run;
   run.at = at;
@@ -174,7 +182,10 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned) {
   if (at == 0) return TypedValueRun(0, TypeOfClass(typeClass), 0, false, warned);
   LoggerAddr descriptor = 0;
   LoggerAddr end = RunBoundsByAddress(at, &descriptor);
-  if (end == 0 || descriptor == 0) return TypedValueRun(at, TypeOfClass(typeClass), 1, false, warned);
+  if (end == 0 || descriptor == 0) {
+    if (composedDestinations.contains(at)) return TypedValueRun(at, kTypeFloat, 1, true, warned);
+    return TypedValueRun(at, TypeOfClass(typeClass), 1, false, warned);
+  }
   const auto* d = HostPtr<const FieldRecord>(descriptor);
   int32_t size = NumericSize(d->type);
   ValueRun run = TypedValueRun(at, size > 0 ? d->type : TypeOfClass(typeClass), 0, true, warned);

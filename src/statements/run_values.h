@@ -41,6 +41,11 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned);
 // structure record, since reading a value changes nothing.
 LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor);
 
+// Makes the FLOAT word at `at`, a word of a record that the system itself names as the destination of a
+// statement it composes (the line frequency that ACPower's own measurements leave in its record), a place
+// of one FLOAT that takes a store as a variable does, until the next compile.
+void MarkComposedDestination(LoggerAddr at);
+
 // The run for the element type given outright (a destination whose words were sized by the caller).
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned);
 

@@ -118,6 +118,28 @@ TEST(RunValues, ARecordsWarnedFlagLastsUntilTheNextCompile) {
   EXPECT_EQ(*RecordWarnedFlag(0x20000), 0);
 }
 
+// A record word that a composed statement stores into takes its one FLOAT, none past it, until the next
+// compile; an unmarked word beside it stays no variable.
+TEST(RunValues, AComposedDestinationTakesOneFloatUntilTheNextCompile) {
+  LoggerAddr word = AddrOf(MemAlloc(16));
+  uint8_t warned = 0;
+  uint8_t saved = gRunState;
+  gRunState = kRunStateRunning;
+  MarkComposedDestination(word);
+  ValueRun run = ParamValueRun(word, 0, &warned);
+  EXPECT_TRUE(StoreRunValue(run, 0, 50.0));
+  EXPECT_FALSE(StoreRunValue(run, 1, 60.0));
+  EXPECT_EQ(ReadRunValue(run, 0), 50.0);
+  EXPECT_FALSE(ParamValueRun(word + 4, 0, &warned).variable);
+  ResetCompileState();
+  EXPECT_FALSE(ParamValueRun(word, 0, &warned).variable);
+  gRunState = saved;
+  float next = 1.0f;
+  std::memcpy(&next, HostPtr(word + 4), 4);
+  EXPECT_EQ(next, 0.0f);
+  MemFree(HostPtr(word));
+}
+
 // A variable's storage is rounded up to whole words, but its values end with its last element: from
 // Bytes(3) of Bytes(5) As UINT1 (8 bytes of storage) 3 values are held, and the word padding is no value.
 class RunValuesOfVariables : public ProgramRunTest {};
