@@ -105,23 +105,6 @@ uint32_t RainFlowCells(const BusModuleRecord* module, int32_t channel) {
   return cells > 0 && cells <= kVx520RainFlowLimit ? static_cast<uint32_t>(cells) : 0u;
 }
 
-// Where a destination's values go now: its address, else its code evaluated for `values` values.
-uint8_t* DestinationBytes(LoggerAddr address, LoggerAddr code, uint32_t values) {
-  if (address == 0 && code != 0) address = EvaluateExpression(code, static_cast<int32_t>(values), 0);
-  return address == 0 ? nullptr : HostPtr<uint8_t>(address);
-}
-
-// Bytes of a destination that its variable can take from `at` on, at most `wanted`; none for a constant's
-// slot or an expression's result, which is no variable. Bytes it cannot take are dropped with the
-// once-only bounds warning.
-uint32_t RoomAt(const uint8_t* at, uint32_t wanted, uint8_t* warned) {
-  if (at == nullptr) return 0;
-  const ValueRun run = ParamValueRun(AddrOf(at), 0, warned);
-  const int64_t room = run.variable ? int64_t{run.count} * run.size : 0;
-  if (room < wanted) WarnRunBounds(run);
-  return static_cast<uint32_t>(std::min<int64_t>(wanted, room));
-}
-
 // The module word (big-endian) at `from` in the ring, wrapping at its end, in host order; `from` moves
 // past it.
 void TakeRingWord(const BusReceiveRecord* receive, LoggerAddr* from, uint8_t word[4]) {
@@ -130,31 +113,17 @@ void TakeRingWord(const BusReceiveRecord* receive, LoggerAddr* from, uint8_t wor
   *from += 4;
 }
 
-// Copies `bytes` module bytes (big-endian words) from the ring at `from`, wrapping at its end, into
-// `to` in host order; `room` bytes of `to` are written at most.
-void CopyRingWords(const BusReceiveRecord* receive, LoggerAddr from, uint8_t* to, uint32_t bytes, uint32_t room) {
-  for (uint32_t k = 0; k + 4 <= bytes; k += 4) {
-    uint8_t word[4];
-    TakeRingWord(receive, &from, word);
-    if (to != nullptr && k + 4 <= room) std::memcpy(to + k, word, 4);
-  }
-}
-
-// Stores `values` histogram values of a channel into its destination by the destination's declared
-// type: the module's floats from the ring at `from`, or, when none arrived, the all-ones word (a NaN)
-// for each. Values past the end of the variable are dropped with the once-only warning, and a constant
-// or an expression takes none.
-void StoreHistogram(const BusReceiveRecord* receive, LoggerAddr from, bool arrived, const ValueRun& to,
+// Stores `values` module values (a channel's histogram, a set of readings) into their destination by
+// the destination's declared type: the module's floats from the ring at `from`, or, when none arrived,
+// the all-ones word (a NaN) for each. Values past the end of the variable are dropped with the once-only
+// warning, and a constant or an expression takes none.
+void StoreModuleValues(const BusReceiveRecord* receive, LoggerAddr from, bool arrived, const ValueRun& to,
                     uint32_t values) {
   for (uint32_t k = 0; k < values && to.at != 0; ++k) {
     uint8_t word[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     if (arrived) TakeRingWord(receive, &from, word);
     if (!StoreRunValue(to, static_cast<int32_t>(k), LoadAt<float>(word))) break;
   }
-}
-
-void FillAllOnes(uint8_t* to, uint32_t bytes) {
-  if (to != nullptr) std::memset(to, 0xFF, bytes);
 }
 
 }  // namespace
@@ -446,8 +415,9 @@ LoggerAddr ExecXmdVx520Read(LoggerAddr record) {
   auto* receive = HostPtr<BusReceiveRecord>(r->receive);
   const int sets = r->dynamic != 0 ? 2 : 3;
   const uint32_t k = r->valueBytes;
-  uint8_t* to[3] = {};
-  for (int j = 0; j < sets; ++j) to[j] = DestinationBytes(r->destination[j].address, r->destination[j].code, k / 4);
+  ValueRun to[3];
+  for (int j = 0; j < sets; ++j)
+    to[j] = ParamRunNow(r->destination[j].address, r->destination[j].code, static_cast<int32_t>(k / 4), &r->warned);
   if (receive == nullptr) return r->next;
   const uint32_t start = OsGetTicks();
   bool waited = false;
@@ -457,7 +427,7 @@ LoggerAddr ExecXmdVx520Read(LoggerAddr record) {
     if (abort != 0 || late || receive->ringStart == 0) {
       if (abort == kBusWakeStopping) return r->next;
       if (abort == 0) HwKxbTimeout(AddrOf(receive));
-      for (int j = 0; j < sets; ++j) FillAllOnes(to[j], RoomAt(to[j], k, &r->warned));
+      for (int j = 0; j < sets; ++j) StoreModuleValues(receive, 0, false, to[j], k / 4);
       return r->next;
     }
     OsYield();
@@ -465,7 +435,7 @@ LoggerAddr ExecXmdVx520Read(LoggerAddr record) {
   }
   LoggerAddr from = receive->readPosition;
   for (int j = 0; j < sets; ++j) {
-    CopyRingWords(receive, from, to[j], k, RoomAt(to[j], k, &r->warned));
+    StoreModuleValues(receive, from, true, to[j], k / 4);
     from += k;
     if (from >= receive->ringEnd) from = receive->ringStart + (from - receive->ringEnd);
   }
@@ -495,7 +465,7 @@ LoggerAddr ExecXmdVx520RainFlow(LoggerAddr record) {
   for (int32_t c = 0; c < channels; ++c) {
     const uint32_t values = r->valueCount[c];
     const ValueRun to = ParamRunNow(r->destination[c], r->destinationCode[c], static_cast<int32_t>(values), &r->warned);
-    StoreHistogram(receive, from, arrived, to, values);
+    StoreModuleValues(receive, from, arrived, to, values);
     if (arrived) from += values * 4;
   }
   return r->next;

@@ -131,13 +131,14 @@ TEST(RunValues, AComposedDestinationTakesOneFloatUntilTheNextCompile) {
   EXPECT_FALSE(StoreRunValue(run, 1, 60.0));
   EXPECT_EQ(ReadRunValue(run, 0), 50.0);
   EXPECT_FALSE(ParamValueRun(word + 4, 0, &warned).variable);
-  ResetCompileState();
-  EXPECT_FALSE(ParamValueRun(word, 0, &warned).variable);
-  gRunState = saved;
   float next = 1.0f;
   std::memcpy(&next, HostPtr(word + 4), 4);
   EXPECT_EQ(next, 0.0f);
   MemFree(HostPtr(word));
+  // The next compile forgets the mark (it looks the address up, never reads it).
+  ResetCompileState();
+  EXPECT_FALSE(ParamValueRun(word, 0, &warned).variable);
+  gRunState = saved;
 }
 
 // A variable's storage is rounded up to whole words, but its values end with its last element: from

@@ -155,6 +155,49 @@ TEST_F(Vx520Test, DynamicReadTakesTwoSetsAndWraps) {
   EXPECT_EQ(Get<float>("D1", 1), 6.0f);
 }
 
+// Each reading lands by its destination's declared type: a LONG element and a byte element with a
+// variable index that leaves room for one of the two; on a time-out each takes the all-ones NaN.
+TEST_F(Vx520Test, DynamicReadStoresEachReadingByItsDestinationsType) {
+  EXPECT_EQ(Compile("Public K As Long, L(3) As Long, B(4) As UINT1, Guard As Long\r\n"
+                    "Dim Z(2) = {0,0}, F(2) = {300,300}, G(2) = {3000,3000}\r\n"
+                    "Dim N1(2) As Long = {2,1}, N2(2) As Long = {1,3}\r\n"
+                    "XMD_VX520Config (XMD_VX520,4,7,Z,Z,F,G,Z,Z,Z,Z,Z,Z,N1,N2,Z,Z,Z,Z)\r\n"
+                    "BeginProg\r\n  Scan (10,mSec,3,0)\r\n"
+                    "    XMD_VX520Dynamic (4,L(2),B(K))\r\n"
+                    "  NextScan\r\nEndProg\r\n"),
+            "");
+  auto* r = OnlyRecord<Vx520ReadRecord>(kExecutorXmdVx520Read);
+  ASSERT_NE(r, nullptr);
+  auto* ring = HostPtr<BusReceiveRecord>(r->receive);
+  ASSERT_NE(ring, nullptr);
+  Set<int32_t>("K", {4});
+  Set<int32_t>("L", {5, 5, 5});
+  Set<uint8_t>("B", {7, 7, 7, 7});
+  Set<int32_t>("Guard", {9});
+  gRunState = kRunStateRunning;
+  ring->state = 0;
+  ring->readPosition = ring->ringStart;
+  ring->writePosition = ring->ringStart + 16;
+  Fill(ring, 0, {3.7f, -4.7f, 300.0f, 8.9f});
+  RunExecutor(AddrOf(r));
+  // LONG truncated toward zero in L(2..3); 300 = 0x12C into B(4) as its low byte 0x2C = 44, 8.9 dropped
+  // with the once-only warning; Guard, after B, keeps 9.
+  EXPECT_EQ(Get<int32_t>("L", 0), 5);
+  EXPECT_EQ(Get<int32_t>("L", 1), 3);
+  EXPECT_EQ(Get<int32_t>("L", 2), -4);
+  EXPECT_EQ(Get<uint8_t>("B", 2), 7);
+  EXPECT_EQ(Get<uint8_t>("B", 3), 44);
+  EXPECT_EQ(Get<int32_t>("Guard", 0), 9);
+  EXPECT_EQ(std::string(gMessageBuffer), "Warning: Variable B out of bounds.\r\n");
+  EXPECT_EQ(ring->readPosition, ring->ringStart + 16);
+  // Nothing delivered: the NaN in a LONG is 0x80000000, in a byte 0.
+  RunExecutor(AddrOf(r));
+  EXPECT_EQ(static_cast<uint32_t>(Get<int32_t>("L", 1)), 0x80000000u);
+  EXPECT_EQ(static_cast<uint32_t>(Get<int32_t>("L", 2)), 0x80000000u);
+  EXPECT_EQ(Get<uint8_t>("B", 3), 0);
+  EXPECT_EQ(Get<int32_t>("Guard", 0), 9);
+}
+
 TEST_F(Vx520Test, RainFlowReadCopiesEachChannelsHistogram) {
   EXPECT_EQ(Compile(Program("XMD_VX520RainFlow (4,H0,H1)")), "");
   auto* r = OnlyRecord<Vx520RainFlowRecord>(kExecutorXmdVx520RainFlow);
