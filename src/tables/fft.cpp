@@ -238,13 +238,18 @@ LoggerAddr CompileFFT(uint32_t* header) {
   int32_t optionParam = params.Long();
   uint32_t frequencies = spa ? params.Word(0) : 0;
 
+  const int32_t written = r->n;
   int32_t n = r->n;
-  r->half = n / 2;
   r->option = optionParam % 100;
   bool raw = !spa && optionParam >= kRawOption;
   if (raw) {
-    // Without a transform N need not be a power of 2 and is not tested: an N below 1 stores no value.
-  } else {
+    // Without a transform N need not be a power of 2 and is not tested: an N below 1 stores no value and
+    // sizes no field beyond its first element.
+    n = std::max(n, 0);
+    r->n = n;
+  }
+  r->half = n / 2;
+  if (!raw) {
     if (n <= 0 || !std::has_single_bit(static_cast<uint32_t>(n))) {
       ReportError("FFT N must be a non-zero power of 2.");
       return 0;
@@ -301,7 +306,7 @@ LoggerAddr CompileFFT(uint32_t* header) {
     return AddrOf(r);
   }
 
-  FormatSuffixText(r->suffix, ",%d,%.4e,%d", n, static_cast<double>(spacing), r->option);
+  FormatSuffixText(r->suffix, ",%d,%.4e,%d", written, static_cast<double>(spacing), r->option);
   r->option %= 10;
   RewriteWithRepsOne(header, 1);
   if (CheckInTableDeclaration("FFT") != 0) return 0;
