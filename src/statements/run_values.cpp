@@ -1,5 +1,6 @@
 #include "statements/run_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -313,7 +314,10 @@ LoggerAddr SteppedCode(LoggerAddr code) {
   int32_t depth = 0;
   int32_t load = -1;
   int32_t depthAtLoad = 0;
-  while (pos < kCodeLimitWords && OpOf(ops[pos]) != kOpEnd) {
+  // Never past the block, whose words end where its allocation ends.
+  const int32_t blockWords =
+      std::min<int32_t>(kCodeLimitWords, MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords);
+  while (pos < blockWords && OpOf(ops[pos]) != kOpEnd) {
     int32_t before = depth;
     int32_t words = StepWords(ops[pos], &depth);
     if (words == 0) return code;
@@ -323,7 +327,7 @@ LoggerAddr SteppedCode(LoggerAddr code) {
     }
     pos += words;
   }
-  if (load < 0 || depth != 1 || OpOf(ops[pos]) != kOpEnd) return code;
+  if (load < 0 || depth != 1 || pos >= blockWords || OpOf(ops[pos]) != kOpEnd) return code;
   LoadForm form = LoadFormOf(OpOf(ops[load]));
   if (depthAtLoad != form.indices) return code;
   // The record's count is the product of its dimensions, which no other word of a code is likely to mimic.
