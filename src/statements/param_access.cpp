@@ -304,20 +304,6 @@ LoggerAddr FirstElementAddress(LoggerAddr code) {
   return address;
 }
 
-bool ParamHoldsBytes(LoggerAddr address, LoggerAddr code) {
-  if (address != 0) return IsByteElementAddress(address);
-  if (code == 0) return false;
-  // An element whose index is known only at run time: its code ends in the element's variable record,
-  // whose first word is the access with its type flags.
-  const uint32_t* ops = HostPtr<const uint32_t>(code);
-  int32_t words = MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords;
-  if (words < kVarRecordWords) return false;
-  uint32_t op = OpOf(ops[words - kVarRecordWords]);
-  uint32_t base = op & ~kIgnoredOpFlags;
-  bool element = base == kOpShort0 || base == kOpShort1 || base == kOpShort2 || base == kOpShort3;
-  return element && (op & kOpByte) != 0;
-}
-
 uint32_t HeldClass(uint32_t typeClass, LoggerAddr address) {
   if ((typeClass & (kFieldClassText | kFieldClassDouble)) != 0 || address == 0) return typeClass;
   return IsByteElementAddress(address) ? typeClass | kFieldClassByte : typeClass;

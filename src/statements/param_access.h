@@ -36,11 +36,6 @@ inline bool IsByteElementClass(uint32_t typeClass) {
 // byte element, 4 for the word-sized types.
 inline uint32_t WordOrByteStep(uint32_t typeClass) { return IsByteElementClass(typeClass) ? 1u : 4u; }
 
-// True when the parameter's elements are bytes: the element at `address` (when known now) lies in a UINT1
-// variable or field, or else its code ends in a byte element. A UINT1 variable comes to a parameter that
-// accepts a LONG with the LONG class alone; an executor that steps or writes its elements finds its bytes
-// here, by the declared type.
-bool ParamHoldsBytes(LoggerAddr address, LoggerAddr code);
 // The class of the values at `address` as an executor steps, reads and stores them: `typeClass`, with
 // the byte mark added when the address lies in a UINT1 variable or field (text and DOUBLE classes stay).
 uint32_t HeldClass(uint32_t typeClass, LoggerAddr address);
