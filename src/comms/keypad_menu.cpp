@@ -27,7 +27,6 @@ constexpr int32_t kPickListLimit = 512;
 constexpr int kVariableRecordWords = 6;
 constexpr int32_t kConstPickRoom = 79;  // room of a ConstTable constant's text
 constexpr int32_t kConstPickTextBytes = 12;
-constexpr uint32_t kClassDeferred = 0x20000000;
 constexpr uint32_t kClassText = 0x4000000;
 
 struct MenuState {
@@ -290,14 +289,16 @@ LoggerAddr CompileMenuItem(uint32_t* header) {
   if (index == instr::kDisplayLine) {
     node->kind = kMenuDisplayLine;
   } else {
+    // A table field named before the tables existed was kept as text; the parameter access compiles it
+    // now and hands back the field's own type class, so whether it was one is read from the word first.
+    bool tableValue = HandleIsDeferred(header[2]);
     item->valueAddress = GetParamType(&item->valueCode, header[2], &item->typeClass);
     if (item->valueAddress == 0 && (item->typeClass & kClassText) != 0)
       item->valueAddress = TextVariableAddress(item->valueCode);
     if (item->valueAddress != 0) item->descriptor = FindVariableByAddress(item->valueAddress);
     if (index == instr::kMenuItem) {
       node->kind = kMenuItem;
-      if ((item->typeClass & kClassDeferred) != 0)
-        ReportError("Cannot use DataTable value as a MenuItem, use DisplayValue.");
+      if (tableValue) ReportError("Cannot use DataTable value as a MenuItem, use DisplayValue.");
     } else if (index == instr::kMenuRecompile) {
       node->kind = kMenuRecompile;
       if ((item->typeClass & kClassText) != 0) ReportError("String type variable not allowed.");

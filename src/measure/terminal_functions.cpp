@@ -142,13 +142,14 @@ LoggerAddr CompileTimerInput(uint32_t* header) {
   }
 
   // The last digit belongs to C1, the one before to C2, and so on; each takes the edge character at the
-  // same distance from the end of the edge text.
-  int32_t terminals = std::min(digitLength, kTimerTerminals);
-  for (int32_t t = 0; t < terminals; ++t) {
+  // same distance from the end of the edge text. Every digit taken is checked, and a function past C8
+  // asks for its terminal like any other (and is refused it); only the first 8 have a table entry.
+  for (int32_t t = 0; t < digitLength; ++t) {
     int32_t digit = static_cast<unsigned char>(digits[digitLength - 1 - t]) - '0';
     int32_t edgeIndex = edgeLength - 1 - t;
     char edge = edgeIndex >= 0 ? edges[edgeIndex] : 0;
-    TimerFunction& f = r->functions[t];
+    TimerFunction beyondTable{};
+    TimerFunction& f = t < kTimerTerminals ? r->functions[t] : beyondTable;
     f.risingEdge = edge == '1';
     f.code = static_cast<uint8_t>(digit);
     if (digit != 0) {
@@ -164,10 +165,9 @@ LoggerAddr CompileTimerInput(uint32_t* header) {
         // Function 3 pairs an even-numbered terminal with the odd one before it.
         if (t % 2 == 1) {
           f.mode = 2;
-          TimerFunction& partner = r->functions[t - 1];
-          if (partner.code == 0) {
-            partner.mode = 1;
-            partner.code = kTimerPartnerTaken;
+          if (t < kTimerTerminals && r->functions[t - 1].code == 0) {
+            r->functions[t - 1].mode = 1;
+            r->functions[t - 1].code = kTimerPartnerTaken;
           }
         }
       } else {
