@@ -260,10 +260,9 @@ DataType ProcessSourceType(const OutputCommon& c) {
   return HostPtr<const FieldRecord>(c.sourceField)->type;
 }
 
-ProcessSource::ProcessSource(const OutputCommon& c) {
+ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
   LoggerAddr address = c.source;
-  if (address == 0 && c.sourceCode != 0)
-    address = EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0);
+  if (address == 0 && c.sourceCode != 0) address = EvaluateExpression(c.sourceCode, values > 1 ? values : 0, 0);
   if (address == 0) return;
   at_ = HostPtr<const uint8_t>(address);
   if (c.recordSource != 0) {

@@ -59,7 +59,10 @@ int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep);
 // ends with it: past its last element the source is no longer valid.
 class ProcessSource {
  public:
-  explicit ProcessSource(const OutputCommon& c);
+  explicit ProcessSource(const OutputCommon& c) : ProcessSource(c, c.reps) {}
+  // The source code evaluated for `values` values: a process whose record counts its output values in
+  // its reps by run time (Covariance, WindVector) gives the count of source values it reads.
+  ProcessSource(const OutputCommon& c, int32_t values);
   bool Valid() const { return at_ != nullptr; }
   DataType Type() const { return type_; }
   const uint8_t* At() const { return at_; }

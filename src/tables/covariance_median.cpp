@@ -74,6 +74,7 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   header[1] = 1;
   int32_t fields = SetupOutputInstruction(&c);
   if (fields < 0) return kStopPass2;
+  StepOutputSource(&c);
   return AddrOf(r);
 }
 
@@ -152,7 +153,7 @@ LoggerAddr RunCovariance(LoggerAddr record) {
     // A value that the source variable does not hold is a NaN.
     std::vector<float> x(static_cast<size_t>(n), std::numeric_limits<float>::quiet_NaN());
     std::vector<char> disabled(static_cast<size_t>(n));
-    ProcessSource source(c);
+    ProcessSource source(c, n);
     for (int32_t i = 0; i < n && source.Valid(); ++i, source.Next()) {
       x[static_cast<size_t>(i)] = static_cast<float>(source.Read());
       disabled[static_cast<size_t>(i)] = perRep && ProcessDisableValue(c, i + 1) != 0;

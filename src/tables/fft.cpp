@@ -94,17 +94,12 @@ void StoreRawSamples(const FFTRecord* r) {
   int32_t count = c.reps;
   int32_t elementBytes = count > 0 ? c.outputBytes / count : 0;
   int32_t samples = std::clamp(r->n, 0, count);
-  LoggerAddr source = SourceValues(c, samples);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  uint32_t part[3] = {static_cast<uint32_t>(samples), static_cast<uint32_t>(c.dataType),
-                      static_cast<uint32_t>(samples * elementBytes)};
-  int32_t i = 0;
-  if (source != 0) {
-    StoreValuesAsType(HostPtr<const float>(source), part, out);
-    i = samples;
-  }
+  ValueRun source = SourceRun(c, samples);
   uint32_t one[3] = {1, static_cast<uint32_t>(c.dataType), static_cast<uint32_t>(elementBytes)};
-  for (; i < count; ++i) StoreValuesAsType(&nan, one, out + static_cast<int64_t>(i) * elementBytes);
+  for (int32_t i = 0; i < count; ++i) {
+    auto value = static_cast<float>(ReadRunValue(source, i < samples ? i : -1));
+    StoreValuesAsType(&value, one, out + static_cast<int64_t>(i) * elementBytes);
+  }
   AdvanceOutputPosition(r->tableIndex, c.outputBytes);
 }
 
@@ -315,6 +310,7 @@ LoggerAddr CompileFFT(uint32_t* header) {
   c.workBytes = 0;
   c.processSuffix = AddrOf(r->suffix);
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
+  StepOutputSource(&c);
   CheckSourceLength(c.source, r->option == 5 && !raw ? static_cast<int64_t>(n) + 2 : n);
   return AddrOf(r);
 }
@@ -350,10 +346,8 @@ LoggerAddr RunFFT(LoggerAddr record) {
   int32_t n = r->n;
   int32_t half = r->half;
   const auto* rotations = HostPtr<const float>(r->rotations);
-  LoggerAddr source = SourceValues(c, r->option == 5 ? n + 2 : n);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float* from = HostPtr<const float>(source);
-  for (int32_t i = 0; i < n + 2; ++i) data[i] = from != nullptr && i < n ? LoadAt<float>(from + i) : nan;
+  ValueRun source = SourceRun(c, r->option == 5 ? n + 2 : n);
+  for (int32_t i = 0; i < n + 2; ++i) data[i] = static_cast<float>(ReadRunValue(source, i < n ? i : -1));
   if (r->option != 5) {
     if (half == 0) {
       // One sample: X_0 is the sample itself, and no rotation is needed; the options treat it as the
@@ -370,7 +364,7 @@ LoggerAddr RunFFT(LoggerAddr record) {
     }
   } else {
     if (half != 0) {
-      data[1] = from != nullptr ? LoadAt<float>(from + n) : nan;
+      data[1] = static_cast<float>(ReadRunValue(source, n));
       RealFFT(data, half, -1, rotations);
     }
     for (int32_t i = 0; i < n; ++i) data[i] *= r->scale;

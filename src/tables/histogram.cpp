@@ -83,6 +83,11 @@ LoggerAddr SourceValues(const OutputCommon& common, int32_t values) {
   return common.sourceCode != 0 ? EvaluateExpression(common.sourceCode, values > 1 ? values : 0, 0) : 0;
 }
 
+ValueRun SourceRun(const OutputCommon& common, int32_t values) {
+  // A source that no variable holds is the one FLOAT its conversion gave.
+  return ParamValueRun(SourceValues(common, values), 0, nullptr);
+}
+
 void StoreOutputValues(const OutputCommon& common, int32_t tableIndex, const float* values) {
   uint8_t* out = OutputPositionOf(tableIndex);
   if (out == nullptr) return;
@@ -195,6 +200,7 @@ LoggerAddr CompileHistogram4D(uint32_t* header) {
   c.workBytes = ClampToInt(bins * (r->hundredsDigit != 0 ? 8 : 4));
   c.processSuffix = AddrOf(r->suffix);
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
+  StepOutputSource(&c);
   return AddrOf(r);
 }
 
@@ -273,7 +279,7 @@ LoggerAddr RunHistogram4D(LoggerAddr record) {
     float weight = ReadFloatParam(r->weight, r->weightCode);
     r->samples += 1;
     // One value a dimension; a value the source does not hold is a NaN, which has no bin.
-    ValueRun source = ParamValueRun(SourceValues(c, r->dimensions), 0, nullptr);
+    ValueRun source = SourceRun(c, r->dimensions);
     int64_t index = 0;
     bool dropped = source.at == 0;
     for (int i = 0; i < r->dimensions && !dropped; ++i) {

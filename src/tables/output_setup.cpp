@@ -12,6 +12,7 @@
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
 #include "statements/param_constants.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
@@ -388,6 +389,10 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
   if (n < 0) return n;
   gOpenFieldCount = ClampToInt(static_cast<int64_t>(gOpenFieldCount) + n);
   return n;
+}
+
+void StepOutputSource(OutputCommon* common) {
+  if (common->source == 0) common->sourceCode = SteppedCode(common->sourceCode);
 }
 
 bool PresetFieldDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {

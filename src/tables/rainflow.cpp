@@ -420,6 +420,7 @@ LoggerAddr CompileLevelCrossing(uint32_t* header) {
   c.workBytes = ClampToInt(cells * (r->tensDigit10 != 0 ? 8 : 4));
   c.processSuffix = AddrOf(r->suffix);
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
+  if (r->secondBinCount > 1) StepOutputSource(&c);
   return AddrOf(r);
 }
 
@@ -504,14 +505,15 @@ LoggerAddr RunLevelCrossing(LoggerAddr record) {
   if (counts == nullptr) return r->head.next;
   if (DisableValue(c) == 0) {
     bool second = r->secondBinCount > 1;
-    LoggerAddr source = SourceValues(c, second ? 2 : 1);
+    // The second value, when the variable holds one after the first, else NaN, which moves no bin.
+    ValueRun source = SourceRun(c, 1);
     uint8_t* warned = RecordWarnedFlag(record);
     std::vector<float> levels;
-    if (source != 0 && ParamValues(r->levels, r->levelsCode, r->levelCount, warned, &levels)) {
-      float x = LoadAt<float>(HostPtr<float>(source));
+    if (source.at != 0 && ParamValues(r->levels, r->levelsCode, r->levelCount, warned, &levels)) {
+      auto x = static_cast<float>(ReadRunValue(source, 0));
       std::vector<float> limits;
       if (second && ParamValues(r->secondLimits, r->secondLimitsCode, r->secondBinCount, warned, &limits))
-        MoveSecondIndex(r, limits.data(), LoadAt<float>(HostPtr<float>(source) + 1));
+        MoveSecondIndex(r, limits.data(), static_cast<float>(ReadRunValue(source, 1)));
       bool rising = r->modeTwo != 0 ? x >= 0 : r->hundredsDigit != 0;
       CrossingCounter counter(r, levels.data(), rising);
       FollowLevels(r, counter, x, ReadFloatParam(r->hysteresis, r->hysteresisCode));

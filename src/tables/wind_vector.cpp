@@ -125,6 +125,8 @@ LoggerAddr CompileWindVector(uint32_t* header) {
   c.processSuffix = 0;
   r->subCounts = AddrOf(MemAlloc(ClampToInt(4 * static_cast<int64_t>(reps))));
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
+  // With Reps 1 the source was compiled as one value: a LONG, byte or DOUBLE one is read by its type.
+  StepOutputSource(&c);
   return AddrOf(r);
 }
 
@@ -209,7 +211,8 @@ void AddWindSamples(WindVectorRecord& r, int32_t reps, bool perRep, bool outputD
   auto* sums = HostPtr<float>(r.sums);
   auto* counts = HostPtr<int32_t>(r.counts);
   auto* subCounts = HostPtr<int32_t>(r.subCounts);
-  ProcessSource source(c);
+  // The record's reps count the output values by now: the source holds one value a rep.
+  ProcessSource source(c, reps);
   // A Source2 that holds fewer values than the reps (a constant, an expression's result) gives NaN for
   // the others.
   ValueRun second = ParamRunNow(r.source2, r.source2Code, reps > 1 ? reps : 0, &r.warned);
