@@ -174,9 +174,11 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   LoggerAddr runEnd = 0;
   LoggerAddr end = VariableBoundsByAddress(address, &runEnd, descriptor);
   gStampRecordService = stamp;
-  if (runEnd != 0) return runEnd;
+  // A run of several same-type structure fields ends with the last of them; a field alone, as a variable,
+  // with its own last element.
+  if (runEnd != 0 && runEnd != end) return runEnd;
   if (end == 0 || *descriptor == 0) return end;
-  // The storage of a variable is rounded up to whole words: its values end with its last element.
+  // The storage of a variable or field is rounded up to whole words: its values end with its last element.
   const auto* d = HostPtr<const FieldRecord>(*descriptor);
   int64_t elementBytes = int64_t{d->count} * NumericSize(d->type);
   if (elementBytes > 0 && elementBytes < d->bytes) end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
