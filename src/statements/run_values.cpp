@@ -309,6 +309,11 @@ uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes) {
   return BytesWithin(run, bytes, static_cast<uint32_t>(run.count * run.size));
 }
 
+uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
+  ValueRun run = ParamValueRun(at, 0, warned);
+  return run.variable ? RunBytesHeld(run, bytes) : bytes;
+}
+
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {

@@ -87,6 +87,12 @@ uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes);
 // expression's result, its one value's bytes. Those past them are not taken: the once-only warning.
 uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes);
 
+// Of `bytes` bytes that an output instruction takes from its source at `at`, those the variable (or the
+// run of structure fields) holding it holds, with the once-only warning when they are fewer; all of them
+// when `at` lies in no variable. A text or byte element from a run-time index needs this: the evaluation
+// checks the repetitions of word and DOUBLE elements only.
+uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned);
+
 // The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
 // layout is fixed), kept for the record's address until the next compile.
 uint8_t* RecordWarnedFlag(LoggerAddr record);

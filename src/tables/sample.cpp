@@ -158,15 +158,11 @@ DataType SourceType(const OutputCommon& c) {
 
 // The source's first `bytes` bytes, never taken from past the end of the variable (or the run of
 // structure members) that holds it: where that holds fewer, the bytes it holds followed by zeros in
-// `spill` (an empty text, a 0), with the once-only "Variable %s out of bounds.". A text or byte element
-// from a run-time index reaches here unchecked, since the evaluation checks the repetitions of word and
-// DOUBLE elements only; a source that lies in no variable is taken as it is.
+// `spill` (an empty text, a 0), with the once-only "Variable %s out of bounds.".
 const uint8_t* HeldSource(SampleRecord* r, LoggerAddr source, int64_t bytes, std::vector<uint8_t>& spill) {
   const auto* at = HostPtr<const uint8_t>(source);
   if (at == nullptr || bytes <= 0 || bytes > UINT32_MAX) return at;
-  ValueRun run = ParamValueRun(source, 0, &r->warned);
-  if (!run.variable) return at;
-  uint32_t held = RunBytesHeld(run, static_cast<uint32_t>(bytes));
+  uint32_t held = SourceBytesHeld(source, static_cast<uint32_t>(bytes), &r->warned);
   if (held == bytes) return at;
   spill.assign(static_cast<size_t>(bytes), 0);
   std::memcpy(spill.data(), at, held);
