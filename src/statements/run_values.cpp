@@ -152,8 +152,11 @@ int32_t StepWords(uint32_t word, int32_t* depth) {
 // A table-field record that reads an element of a numeric member of a structure variable: one that, when
 // it ends the code, gives the element where it lies.
 bool StructureMemberRecord(const uint32_t* r) {
-  if (r[kFieldField] < kFieldCodeLimit) return false;
-  const TableRecord* table = gFamilyServices.selectedTable(static_cast<int32_t>(r[kFieldTable] | kSelectorTableBit));
+  // A member's record names its structure's table by index (bit 31 set); a plain number is the
+  // table-information table's.
+  auto selector = static_cast<int32_t>(r[kFieldTable]);
+  if (r[kFieldField] < kFieldCodeLimit || selector >= 0) return false;
+  const TableRecord* table = gFamilyServices.selectedTable(selector);
   return table != nullptr && (table->flags & kTableStructure) != 0 &&
          NumericSize(HostPtr<const FieldRecord>(r[kFieldField])->type) > 0;
 }

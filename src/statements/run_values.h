@@ -108,8 +108,8 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
 // or element, or such an element of a structure member (UINT2 too), converted to the one FLOAT the
 // parameter takes, is a load and a conversion whose result holds one value. This gives a code of its own
 // that names that element instead (made once, while compiling; a member's is its read ending the code,
-// which gives the element where it lies), so that the executor reaches the variable and reads or stores each value by its declared
-// type; any other code is given back as it is. Only constant pushes, loads and conversions may come
-// before it (the indices), and the code is still evaluated only at run time, so an index out of bounds
-// stays the run time's once-only warning, never a compile error.
+// which gives the element where it lies), so that the executor reaches the variable and reads or stores
+// each value by its declared type; any other code is given back as it is. Only constant pushes, loads
+// and conversions may come before it (the indices), and the code is still evaluated only at run time, so
+// an index out of bounds stays the run time's once-only warning, never a compile error.
 LoggerAddr SteppedCode(LoggerAddr code);
