@@ -13,9 +13,12 @@
 #include "expr/bounds_warning.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
+#include "expr/family_services.h"
+#include "expr/table_field_operand.h"
 #include "statements/param_access.h"
 #include "values/address_lookup.h"
 #include "values/fp2.h"
+#include "values/table_record.h"
 #include "values/value_conversions.h"
 #include "values/variables.h"
 
@@ -104,17 +107,21 @@ uint32_t CodeValueClass(LoggerAddr code) {
   return (op & kOpLong) != 0 ? kFieldClassLong : 0;
 }
 
-// A load of a variable or element: its index count, the type flags of the element it reads, and whether
-// it converts the value itself (the LONG-as-FLOAT and as-DOUBLE loads); `indices` is -1 for any other
-// operation.
+// A load of a variable or element: its index count, the type flags of the element it reads, whether it
+// converts the value itself (the LONG-as-FLOAT and as-DOUBLE loads) and the words of its record; `indices`
+// is -1 for any other operation. A structure member's element is read through a table-field record, whose
+// two indices are the element's and the structure's.
 struct LoadForm {
   int32_t indices = -1;
   uint32_t flags = 0;
   bool converts = false;
+  bool field = false;
 };
 
 LoadForm LoadFormOf(uint32_t op) {
   if ((op & kOpText) != 0) return {};
+  if ((op & kOpBaseMask) == kOpFieldRead && (op & ~(kOpBaseMask | kOpTypeFlags)) == 0)
+    return {2, op & (kOpLong | kOpDouble | kOpByte), false, true};
   for (int32_t n = 0; n < 4; ++n) {
     auto k = static_cast<uint32_t>(n);
     if ((op & kOpBaseMask) == kLoadOps[n] && (op & ~(kOpBaseMask | kOpTypeFlags)) == 0)
@@ -124,6 +131,8 @@ LoadForm LoadFormOf(uint32_t op) {
   }
   return {};
 }
+
+int32_t RecordWords(const LoadForm& form) { return form.field ? kFieldRecordWords : kVarRecordWords; }
 
 // The words of an operation that may read an element or compute its indices (a constant, a load, a
 // conversion), with the values it leaves on the evaluator's stack less those it takes; 0 for any other.
@@ -135,9 +144,21 @@ int32_t StepWords(uint32_t word, int32_t* depth) {
   }
   if (LoadForm form = LoadFormOf(op); form.indices >= 0) {
     *depth += 1 - form.indices;
-    return kVarRecordWords;
+    return RecordWords(form);
   }
   return ConversionOp(op) ? 1 : 0;
+}
+
+// A table-field record that reads an element of a numeric member of a structure variable: one that, when
+// it ends the code, gives the element where it lies.
+bool StructureMemberRecord(const uint32_t* r) {
+  // A member's record names its structure's table by index (bit 31 set); a plain number is the
+  // table-information table's.
+  auto selector = static_cast<int32_t>(r[kFieldTable]);
+  if (r[kFieldField] < kFieldCodeLimit || selector >= 0) return false;
+  const TableRecord* table = gFamilyServices.selectedTable(selector);
+  return table != nullptr && (table->flags & kTableStructure) != 0 &&
+         NumericSize(HostPtr<const FieldRecord>(r[kFieldField])->type) > 0;
 }
 
 void Warn(const ValueRun& run) {
@@ -156,9 +177,11 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   LoggerAddr runEnd = 0;
   LoggerAddr end = VariableBoundsByAddress(address, &runEnd, descriptor);
   gStampRecordService = stamp;
-  if (runEnd != 0) return runEnd;
+  // A run of several same-type structure fields ends with the last of them; a field alone, as a variable,
+  // with its own last element.
+  if (runEnd != 0 && runEnd != end) return runEnd;
   if (end == 0 || *descriptor == 0) return end;
-  // The storage of a variable is rounded up to whole words: its values end with its last element.
+  // The storage of a variable or field is rounded up to whole words: its values end with its last element.
   const auto* d = HostPtr<const FieldRecord>(*descriptor);
   int64_t elementBytes = int64_t{d->count} * NumericSize(d->type);
   if (elementBytes > 0 && elementBytes < d->bytes) end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
@@ -289,6 +312,11 @@ uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes) {
   return BytesWithin(run, bytes, static_cast<uint32_t>(run.count * run.size));
 }
 
+uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
+  ValueRun run = ParamValueRun(at, 0, warned);
+  return run.variable ? RunBytesHeld(run, bytes) : bytes;
+}
+
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {
@@ -321,7 +349,7 @@ LoggerAddr SteppedCode(LoggerAddr code) {
     int32_t before = depth;
     int32_t words = StepWords(ops[pos], &depth);
     if (words == 0) return code;
-    if (words == kVarRecordWords) {
+    if (LoadFormOf(OpOf(ops[pos])).indices >= 0) {
       load = pos;
       depthAtLoad = before;
     }
@@ -330,19 +358,29 @@ LoggerAddr SteppedCode(LoggerAddr code) {
   if (load < 0 || depth != 1 || pos >= blockWords || OpOf(ops[pos]) != kOpEnd) return code;
   LoadForm form = LoadFormOf(OpOf(ops[load]));
   if (depthAtLoad != form.indices) return code;
-  // The record's count is the product of its dimensions, which no other word of a code is likely to mimic.
   const uint32_t* r = ops + load;
-  uint64_t elements = uint64_t{r[kVarD1]} * r[kVarD2] * r[kVarD3];
-  if (elements == 0 || elements != r[kVarCount]) return code;
+  if (form.field) {
+    if (!StructureMemberRecord(r)) return code;
+  } else {
+    // The record's count is the product of its dimensions, which no other word of a code is likely to
+    // mimic.
+    uint64_t elements = uint64_t{r[kVarD1]} * r[kVarD2] * r[kVarD3];
+    if (elements == 0 || elements != r[kVarCount]) return code;
+  }
   // After the load: the one conversion, or nothing when the load converts by itself.
-  int32_t tail = pos - load - kVarRecordWords;
-  if (form.converts ? tail != 0 : tail != 1 || !ConversionOp(OpOf(ops[load + kVarRecordWords]))) return code;
+  const int32_t recordWords = RecordWords(form);
+  int32_t tail = pos - load - recordWords;
+  if (form.converts ? tail != 0 : tail != 1 || !ConversionOp(OpOf(ops[load + recordWords]))) return code;
   // The same code with the load turned into the element's address form, which ends the evaluation (and,
-  // as every element operand, ends the code).
-  int32_t words = load + kVarRecordWords;
+  // as every element operand, ends the code); a structure member's read followed at once by the end gives
+  // the element where it lies.
+  int32_t words = load + recordWords + (form.field ? 1 : 0);
   auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + words) * 4));
   uint32_t* at = block + kBlockHeaderWords;
-  std::memcpy(at, ops, static_cast<size_t>(words) * sizeof(uint32_t));
-  at[load] = (ops[load] & ~kOpMask) | form.flags | kShortOps[form.indices];
+  std::memcpy(at, ops, static_cast<size_t>(load + recordWords) * sizeof(uint32_t));
+  if (form.field)
+    at[load + recordWords] = ops[pos];
+  else
+    at[load] = (ops[load] & ~kOpMask) | form.flags | kShortOps[form.indices];
   return AddrOf(at);
 }

@@ -87,6 +87,12 @@ uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes);
 // expression's result, its one value's bytes. Those past them are not taken: the once-only warning.
 uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes);
 
+// Of `bytes` bytes that an output instruction takes from its source at `at`, those the variable (or the
+// run of structure fields) holding it holds, with the once-only warning when they are fewer; all of them
+// when `at` lies in no variable. A text or byte element from a run-time index needs this: the evaluation
+// checks the repetitions of word and DOUBLE elements only.
+uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned);
+
 // The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
 // layout is fixed), kept for the record's address until the next compile.
 uint8_t* RecordWarnedFlag(LoggerAddr record);
@@ -99,10 +105,11 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
 
 // For a parameter whose values an executor steps through although it was compiled for one value (a
 // source, or an optional destination, which is compiled as a value): a lone LONG, byte or DOUBLE variable
-// or element, converted to the one FLOAT the parameter takes, is a load and a conversion whose result
-// holds one value. This gives a code of its own that names that element instead (made once, while
-// compiling), so that the executor reaches the variable and reads or stores each value by its declared
-// type; any other code is given back as it is. Only constant pushes, loads and conversions may come
-// before it (the indices), and the code is still evaluated only at run time, so an index out of bounds
-// stays the run time's once-only warning, never a compile error.
+// or element, or such an element of a structure member (UINT2 too), converted to the one FLOAT the
+// parameter takes, is a load and a conversion whose result holds one value. This gives a code of its own
+// that names that element instead (made once, while compiling; a member's is its read ending the code,
+// which gives the element where it lies), so that the executor reaches the variable and reads or stores
+// each value by its declared type; any other code is given back as it is. Only constant pushes, loads
+// and conversions may come before it (the indices), and the code is still evaluated only at run time, so
+// an index out of bounds stays the run time's once-only warning, never a compile error.
 LoggerAddr SteppedCode(LoggerAddr code);

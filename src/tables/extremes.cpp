@@ -15,6 +15,7 @@
 #include "statements/executors.h"
 #include "statements/handlers/extremes.h"
 #include "statements/instruction_table.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "program/program_services.h"
 #include "values/address_lookup.h"
@@ -429,7 +430,12 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
         at += bytes;
       }
     } else if (disable == 0 && source.Valid()) {
-      std::memcpy(work, source.At(), static_cast<size_t>(reps) * static_cast<size_t>(size));
+      // Never past the source variable: a text or byte element from a run-time index comes unchecked.
+      // What it does not hold is an empty text or 0.
+      auto bytes = static_cast<uint32_t>(std::min<int64_t>(int64_t{reps} * size, UINT32_MAX));
+      uint32_t held = SourceBytesHeld(AddrOf(source.At()), bytes, &r->warned);
+      std::memcpy(work, source.At(), held);
+      std::memset(work + held, 0, bytes - held);
     }
   }
 

@@ -34,7 +34,8 @@ struct SampleMaxMinRecord {
   int32_t tableIndex;
   uint8_t initialised;
   uint8_t sequence;
-  uint8_t pad[2];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad;
 };
 static_assert(sizeof(SampleMaxMinRecord) == 31 * 4);
 static_assert(offsetof(SampleMaxMinRecord, trigger) == 28 * 4);

@@ -11,6 +11,7 @@
 #include "statements/handlers/sample.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
@@ -155,6 +156,27 @@ DataType SourceType(const OutputCommon& c) {
   return HostPtr<const FieldRecord>(c.sourceField)->type;
 }
 
+// The source's first `bytes` bytes, never taken from past the end of the variable (or the run of
+// structure members) that holds it: where that holds fewer, the bytes it holds followed by zeros in
+// `spill` (an empty text, a 0), with the once-only "Variable %s out of bounds.".
+const uint8_t* HeldSource(SampleRecord* r, LoggerAddr source, int64_t bytes, std::vector<uint8_t>& spill) {
+  const auto* at = HostPtr<const uint8_t>(source);
+  if (at == nullptr || bytes <= 0 || bytes > UINT32_MAX) return at;
+  uint32_t held = SourceBytesHeld(source, static_cast<uint32_t>(bytes), &r->warned);
+  if (held == bytes) return at;
+  spill.assign(static_cast<size_t>(bytes), 0);
+  std::memcpy(spill.data(), at, held);
+  return spill.data();
+}
+
+// The bytes of the reps source values that a converting executor reads: a text's each its length.
+int64_t SourceBytes(const OutputCommon& c) {
+  if (c.sourceField == 0 || IsTableInfoCode(c.sourceField)) return 0;
+  const auto* f = HostPtr<const FieldRecord>(c.sourceField);
+  int64_t size = f->type == kTypeString ? InnermostDimension(f) : TypeSize(f->type);
+  return int64_t{std::max(c.reps, 0)} * size;
+}
+
 const uint32_t* Destination(const OutputCommon& c) { return reinterpret_cast<const uint32_t*>(&c.reps); }
 
 // Source values left from the first one sampled to the end of the source variable.
@@ -281,16 +303,20 @@ LoggerAddr BuildSampleFieldCalFields(LoggerAddr record) {
 // ---- executors ----
 
 LoggerAddr RunSampleCopy(LoggerAddr record) {
-  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
-    if (LoggerAddr source = SourceAddress(c))
-      std::memmove(out, HostPtr(source), static_cast<size_t>(std::max(c.outputBytes, 0)));
+  SampleRecord* r = Sample(record);
+  return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
+    std::vector<uint8_t> spill;
+    const uint8_t* source = HeldSource(r, SourceAddress(c), c.outputBytes, spill);
+    if (source != nullptr) std::memmove(out, source, static_cast<size_t>(std::max(c.outputBytes, 0)));
     return c.outputBytes;
   });
 }
 
 LoggerAddr RunSampleConvert(LoggerAddr record) {
-  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
-    const auto* source = HostPtr<const uint8_t>(SourceAddress(c));
+  SampleRecord* r = Sample(record);
+  return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
+    std::vector<uint8_t> spill;
+    const uint8_t* source = HeldSource(r, SourceAddress(c), SourceBytes(c), spill);
     if (source == nullptr) return c.outputBytes;
     switch (SourceType(c)) {
       case kTypeLong:
@@ -327,8 +353,11 @@ LoggerAddr RunSampleConvert(LoggerAddr record) {
 }
 
 LoggerAddr RunSampleUint2(LoggerAddr record) {
-  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
-    if (LoggerAddr source = SourceAddress(c)) StoreUint2AsType(HostPtr(source), Destination(c), out);
+  SampleRecord* r = Sample(record);
+  return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
+    std::vector<uint8_t> spill;
+    if (const uint8_t* source = HeldSource(r, SourceAddress(c), SourceBytes(c), spill))
+      StoreUint2AsType(source, Destination(c), out);
     return c.outputBytes;
   });
 }

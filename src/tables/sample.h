@@ -15,7 +15,8 @@ struct SampleRecord {
   OutputCommon common;
   int32_t tableIndex;
   uint8_t sequence;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning was given
+  uint8_t pad[2];
 };
 static_assert(sizeof(SampleRecord) == 30 * 4);
 static_assert(offsetof(SampleRecord, common) == 6 * 4);
