@@ -19,6 +19,7 @@
 #include "program/scan_timing.h"
 #include "program/task_code.h"
 #include "program/task_memory.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 
 namespace {
@@ -157,8 +158,7 @@ LoggerAddr CompileRealTime(uint32_t* header) {
   return AddrOf(r);
 }
 
-LoggerAddr ExecRealTime(LoggerAddr record) {
-  RealTimeRecord& r = RecordOf<RealTimeRecord>(record);
+void StoreRealTime(const ValueRun& to) {
   int32_t sequence = CurrentSequence();
   LoggerSeconds now;
   bool scanTime = sequence == 0 ? gCurrentMainScan != 0 && gScanClocks[0].hasScan != 0
@@ -170,23 +170,22 @@ LoggerAddr ExecRealTime(LoggerAddr record) {
     now = OsGetTime();
   }
   LoggerTime t = SecondsToTime(now);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, kTimeValues);
-  if (destination == 0) return r.head.next;
   const int32_t values[kTimeValues] = {
       t.year,      t.month,    t.day, t.hour, t.minute, t.second, static_cast<int32_t>(t.subSecond),
       t.dayOfWeek, t.dayOfYear};
-  // A byte array takes the low byte of each value, one byte an element.
-  uint32_t step = WordOrByteStep(HeldClass(r.destinationClass, destination));
-  for (int i = 0; i < kTimeValues; ++i) {
-    void* at = HostPtr(destination + i * step);
-    if (step == 1) {
-      *static_cast<uint8_t*>(at) = static_cast<uint8_t>(values[i]);
-    } else if ((r.destinationClass & kParamLong) != 0) {
-      StoreAt<int32_t>(at, values[i]);
-    } else {
-      StoreAt<float>(at, static_cast<float>(values[i]));
-    }
-  }
+  // Each value by the type of what holds it (a byte array its low byte, a DOUBLE array the whole
+  // number); a BOOLEAN array, written as LONG words, keeps the integers.
+  ValueRun run = to;
+  if (run.type == kTypeBoolean) run.type = kTypeLong;
+  for (int32_t i = 0; i < kTimeValues; ++i) StoreRunValue(run, i, values[i]);
+}
+
+LoggerAddr ExecRealTime(LoggerAddr record) {
+  RealTimeRecord& r = RecordOf<RealTimeRecord>(record);
+  // A text destination is read through a conversion to a number: the result words it leaves are no
+  // variable and take none of the values.
+  ValueRun to = ParamRunNow(r.destination, r.destinationCode, kTimeValues, RecordWarnedFlag(record));
+  if (to.at != 0) StoreRealTime(to);
   return r.head.next;
 }
 

@@ -100,9 +100,7 @@ LoggerAddr CompileSolarPosition(uint32_t* header) {
   r->pressure = GetParam(&r->pressureCode, header[7]);
   r->airTemperature = GetParam(&r->airTemperatureCode, header[8]);
   if (IsConstParam(&header[2]) != 0) {
-    auto* clock = static_cast<SolarClock*>(MemAlloc(sizeof(SolarClock)));
-    clock->record.head.executor = kExecutorRealTime;
-    r->clock = AddrOf(clock);
+    r->clock = AddrOf(MemAlloc(sizeof(SolarClock)));
     r->useClock = 1;
   }
   return AddrOf(r);
@@ -128,10 +126,7 @@ LoggerAddr ExecSolarPosition(LoggerAddr record) {
   float time[kTimeValues] = {};
   if (r.useClock != 0 && r.clock != 0) {
     SolarClock& clock = RecordOf<SolarClock>(r.clock);
-    clock.record.destination = AddrOf(clock.values);
-    clock.record.destinationCode = 0;
-    clock.record.destinationClass = 0;
-    ExecRealTime(r.clock);
+    StoreRealTime(TypedValueRun(AddrOf(clock.values), kTypeFloat, kTimeValues, true, nullptr));
     for (int i = 0; i < kTimeValues; ++i) time[i] = clock.values[i];
   } else if (LoggerAddr at = OperandAt(r.time, r.timeCode, kTimeValues); at != 0) {
     // A time array filled by RealTime may be of any numeric type: each value is read as its type gives

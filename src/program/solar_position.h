@@ -22,12 +22,11 @@ struct SolarPositionRecord {
 };
 static_assert(sizeof(SolarPositionRecord) == 88);
 
-// A RealTime record pointed at its own nine FLOAT values.
+// The nine FLOAT values that RealTime gives from the logger's clock for a position at the clock's time.
 struct SolarClock {
-  RealTimeRecord record;
   float values[9];
 };
-static_assert(sizeof(SolarClock) == 60);
+static_assert(sizeof(SolarClock) == 36);
 
 // out: azimuth (degrees from north), elevation corrected for refraction (degrees), hour angle and
 // declination (radians), air mass x pressure / 1013.25. time: the RealTime order.
