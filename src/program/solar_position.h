@@ -17,7 +17,8 @@ struct SolarPositionRecord {
   LoggerAddr longitude, latitude, altitude, utcOffset;
   LoggerAddr clock;  // SolarClock, when the time is the logger's clock
   uint8_t useClock;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning
+  uint8_t pad[2];
   uint32_t timeClass;  // the time array's type class (kParamLong, kParamDouble, kParamByteElement; 0 FLOAT)
 };
 static_assert(sizeof(SolarPositionRecord) == 88);
