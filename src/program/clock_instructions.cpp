@@ -290,16 +290,16 @@ LoggerAddr CompileRestore(uint32_t*) { return AddrOf(NewRecord<RecordHead>(kExec
 LoggerAddr ExecRead(LoggerAddr record) {
   ReadRecord& r = RecordOf<ReadRecord>(record);
   if (gDataValues == nullptr || gDataPosition < 0 || gDataPosition >= gDataValueCount) return r.head.next;
-  LoggerAddr at = OperandAt(r.variable, r.variableCode);
+  ValueRun to = ParamRunNow(r.variable, r.variableCode, 0, &r.warned);
   uint32_t bits = gDataValues[gDataPosition];
-  if (at != 0 && IsByteElementAddress(at)) {
-    // A byte element takes the low byte of the value (a FLOAT value truncated): the bytes after it are
-    // the next elements.
-    int32_t v = gDataValueIsLong[gDataPosition] != 0 ? static_cast<int32_t>(bits)
-                                                     : FloatToInt(std::bit_cast<float>(bits));
-    *HostPtr<uint8_t>(at) = static_cast<uint8_t>(v);
-  } else if (at != 0) {
-    StoreAt<uint32_t>(HostPtr(at), bits);
+  if (to.at != 0 && to.variable && to.size == 4 && RunHolds(to, 0)) {
+    // A word takes the Data value's word as it is.
+    StoreAt<uint32_t>(HostPtr(to.at), bits);
+  } else if (to.at != 0) {
+    // Any other element takes the value by its type (a byte the low byte of the value truncated, a
+    // DOUBLE the whole value), never the bytes after it.
+    double value = gDataValueIsLong[gDataPosition] != 0 ? static_cast<int32_t>(bits) : std::bit_cast<float>(bits);
+    StoreRunValue(to, 0, value);
   }
   gDataPosition += 1;
   return r.head.next;

@@ -47,7 +47,8 @@ struct ReadRecord {
   LoggerAddr variable;
   LoggerAddr variableCode;
   uint8_t sequence;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning
+  uint8_t pad[2];
 };
 static_assert(sizeof(ReadRecord) == 24);
 
