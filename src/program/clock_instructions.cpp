@@ -247,22 +247,18 @@ LoggerAddr CompileClockSet(uint32_t* header) {
 
 LoggerAddr ExecClockSet(LoggerAddr record) {
   ClockSetRecord& r = RecordOf<ClockSetRecord>(record);
-  bool text = (r.sourceClass & kParamString) != 0;
-  LoggerAddr source = OperandAt(r.source, r.sourceCode, text ? 0 : kClockSetValues);
-  if (source == 0) return r.head.next;
   ClockSetTime t{};
-  if (text) {
+  if ((r.sourceClass & kParamString) != 0) {
+    LoggerAddr source = OperandAt(r.source, r.sourceCode, 0);
+    if (source == 0) return r.head.next;
     t = ParseClockSetText(HostPtr<const char>(source));
   } else {
+    // Each value by the type of what holds the source (a byte array one byte an element, a DOUBLE
+    // member a whole DOUBLE); a source that does not hold all seven sets no clock.
+    ValueRun values = ParamRunNow(r.source, r.sourceCode, kClockSetValues, RecordWarnedFlag(record));
+    if (!RunFits(values, kClockSetValues)) return r.head.next;
     int32_t v[kClockSetValues];
-    // A byte array gives one byte an element.
-    uint32_t step = WordOrByteStep(HeldClass(r.sourceClass, source));
-    for (int i = 0; i < kClockSetValues; ++i) {
-      const void* at = HostPtr(source + i * step);
-      v[i] = step == 1                            ? int32_t{*static_cast<const uint8_t*>(at)}
-             : (r.sourceClass & kParamLong) != 0 ? LoadAt<int32_t>(at)
-                                                  : FloatToInt(LoadAt<float>(at));
-    }
+    for (int32_t i = 0; i < kClockSetValues; ++i) v[i] = DoubleToInt(ReadRunValue(values, i));
     t.time.year = static_cast<int16_t>(v[0]);
     t.time.month = static_cast<int16_t>(v[1]);
     t.time.day = static_cast<int16_t>(v[2]);
