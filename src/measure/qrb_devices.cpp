@@ -717,21 +717,19 @@ LoggerAddr QrbSwitchTransfer(LoggerAddr record) {
   return r->chain.next;
 }
 
-void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr destination,
-                      LoggerAddr multiplier, LoggerAddr offset) {
-  if (area == 0 || destination == 0) return;
+void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, const ValueRun& destination,
+                      const ValueRun& multiplier, const ValueRun& offset) {
+  if (area == 0 || destination.at == 0) return;
   auto word = [&](uint32_t i) { return LoadAt<uint16_t>(HostPtr<uint16_t>(area + i * 2)); };
+  // The multiplier and offset are read by their own types, NaN past their ends.
   auto scale = [&](uint32_t v, float x) {
-    LoggerAddr mAt = multiplier + (r->multiplierArray != 0 ? v * 4 : 0);
-    LoggerAddr oAt = offset + (r->offsetArray != 0 ? v * 4 : 0);
-    float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(mAt)) : 1;
-    float o = offset != 0 ? LoadAt<float>(HostPtr<float>(oAt)) : 0;
+    float m = ScaleFactor(multiplier, r->multiplierArray != 0, v, 1.0f);
+    float o = ScaleFactor(offset, r->offsetArray != 0, v, 0.0f);
     return (x + o) * m;
   };
-  auto store = [&](uint32_t v, float x) { StoreAt<float>(HostPtr<float>(destination + v * 4), x); };
-  auto storeNaN = [&](uint32_t v) {
-    StoreAt<uint32_t>(HostPtr<uint32_t>(destination + v * 4), kQrbFloatNaN);
-  };
+  // Each value by the destination's declared type, none past its end.
+  auto store = [&](uint32_t v, float x) { StoreRunValue(destination, static_cast<int32_t>(v), x); };
+  auto storeNaN = [&](uint32_t v) { store(v, std::bit_cast<float>(kQrbFloatNaN)); };
   if (r->function == 0) {
     uint32_t v = 0;
     for (uint32_t d = 0; d < r->devices && v < r->reps; ++d) {
@@ -760,13 +758,13 @@ void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr dest
 }
 
 LoggerAddr ExecQrbSwitch(LoggerAddr record) {
-  const auto* r = HostPtr<QrbSwitchRecord>(record);
+  auto* r = HostPtr<QrbSwitchRecord>(record);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && gMainScanRunning == 0) return r->next;
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
-  LoggerAddr multiplier = Values(r->multiplier, r->multiplierCode, r->multiplierArray ? r->reps : 1);
-  LoggerAddr offset = Values(r->offset, r->offsetCode, r->offsetArray ? r->reps : 1);
-  LoggerAddr destination = Values(r->destination, r->destinationCode, r->reps);
+  ValueRun multiplier = ParamRunNow(r->multiplier, r->multiplierCode, r->multiplierArray ? r->reps : 1, &r->warned);
+  ValueRun offset = ParamRunNow(r->offset, r->offsetCode, r->offsetArray ? r->reps : 1, &r->warned);
+  ValueRun destination = ParamRunNow(r->destination, r->destinationCode, r->reps, &r->warned);
   if (pipeLineMain) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
   } else {

@@ -114,7 +114,8 @@ struct QrbSwitchRecord {
   uint8_t address;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning
+  uint8_t pad[2];
 };
 static_assert(sizeof(QrbSwitchRecord) == 72);
 static_assert(offsetof(QrbSwitchRecord, chain) == 12);
@@ -274,9 +275,10 @@ LoggerAddr QrbControlOutReset(LoggerAddr record);
 // The devices that `reps` channels from `firstChannel` (0-based) take under `function`; 0 for an unknown
 // function.
 uint8_t QrbSwitchDevices(uint32_t function, int32_t firstChannel, int32_t reps);
-// Converts the device words at `area` into `destination` (reps floats).
-void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, LoggerAddr destination,
-                      LoggerAddr multiplier, LoggerAddr offset);
+// Converts the device words at `area` into `destination` (reps values, each by the destination's type),
+// scaled by the multiplier and offset read by theirs.
+void ConvertQrbSwitch(const QrbSwitchRecord* r, LoggerAddr area, const ValueRun& destination,
+                      const ValueRun& multiplier, const ValueRun& offset);
 LoggerAddr ExecQrbSwitch(LoggerAddr record);
 LoggerAddr QrbSwitchTransfer(LoggerAddr record);
 // Stores the received bytes at `area` into the destination as the raw device's values.

@@ -19,6 +19,7 @@
 #include "program/scan_timing.h"
 #include "program/task_code.h"
 #include "program/task_memory.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 
 namespace {
@@ -157,8 +158,7 @@ LoggerAddr CompileRealTime(uint32_t* header) {
   return AddrOf(r);
 }
 
-LoggerAddr ExecRealTime(LoggerAddr record) {
-  RealTimeRecord& r = RecordOf<RealTimeRecord>(record);
+void StoreRealTime(const ValueRun& to) {
   int32_t sequence = CurrentSequence();
   LoggerSeconds now;
   bool scanTime = sequence == 0 ? gCurrentMainScan != 0 && gScanClocks[0].hasScan != 0
@@ -170,23 +170,22 @@ LoggerAddr ExecRealTime(LoggerAddr record) {
     now = OsGetTime();
   }
   LoggerTime t = SecondsToTime(now);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, kTimeValues);
-  if (destination == 0) return r.head.next;
   const int32_t values[kTimeValues] = {
       t.year,      t.month,    t.day, t.hour, t.minute, t.second, static_cast<int32_t>(t.subSecond),
       t.dayOfWeek, t.dayOfYear};
-  // A byte array takes the low byte of each value, one byte an element.
-  uint32_t step = WordOrByteStep(HeldClass(r.destinationClass, destination));
-  for (int i = 0; i < kTimeValues; ++i) {
-    void* at = HostPtr(destination + i * step);
-    if (step == 1) {
-      *static_cast<uint8_t*>(at) = static_cast<uint8_t>(values[i]);
-    } else if ((r.destinationClass & kParamLong) != 0) {
-      StoreAt<int32_t>(at, values[i]);
-    } else {
-      StoreAt<float>(at, static_cast<float>(values[i]));
-    }
-  }
+  // Each value by the type of what holds it (a byte array its low byte, a DOUBLE array the whole
+  // number); a BOOLEAN array, written as LONG words, keeps the integers.
+  ValueRun run = to;
+  if (run.type == kTypeBoolean) run.type = kTypeLong;
+  for (int32_t i = 0; i < kTimeValues; ++i) StoreRunValue(run, i, values[i]);
+}
+
+LoggerAddr ExecRealTime(LoggerAddr record) {
+  RealTimeRecord& r = RecordOf<RealTimeRecord>(record);
+  // A text destination is read through a conversion to a number: the result words it leaves are no
+  // variable and take none of the values.
+  ValueRun to = ParamRunNow(r.destination, r.destinationCode, kTimeValues, RecordWarnedFlag(record));
+  if (to.at != 0) StoreRealTime(to);
   return r.head.next;
 }
 
@@ -248,22 +247,18 @@ LoggerAddr CompileClockSet(uint32_t* header) {
 
 LoggerAddr ExecClockSet(LoggerAddr record) {
   ClockSetRecord& r = RecordOf<ClockSetRecord>(record);
-  bool text = (r.sourceClass & kParamString) != 0;
-  LoggerAddr source = OperandAt(r.source, r.sourceCode, text ? 0 : kClockSetValues);
-  if (source == 0) return r.head.next;
   ClockSetTime t{};
-  if (text) {
+  if ((r.sourceClass & kParamString) != 0) {
+    LoggerAddr source = OperandAt(r.source, r.sourceCode, 0);
+    if (source == 0) return r.head.next;
     t = ParseClockSetText(HostPtr<const char>(source));
   } else {
+    // Each value by the type of what holds the source (a byte array one byte an element, a DOUBLE
+    // member a whole DOUBLE); a source that does not hold all seven sets no clock.
+    ValueRun values = ParamRunNow(r.source, r.sourceCode, kClockSetValues, RecordWarnedFlag(record));
+    if (!RunFits(values, kClockSetValues)) return r.head.next;
     int32_t v[kClockSetValues];
-    // A byte array gives one byte an element.
-    uint32_t step = WordOrByteStep(HeldClass(r.sourceClass, source));
-    for (int i = 0; i < kClockSetValues; ++i) {
-      const void* at = HostPtr(source + i * step);
-      v[i] = step == 1                            ? int32_t{*static_cast<const uint8_t*>(at)}
-             : (r.sourceClass & kParamLong) != 0 ? LoadAt<int32_t>(at)
-                                                  : FloatToInt(LoadAt<float>(at));
-    }
+    for (int32_t i = 0; i < kClockSetValues; ++i) v[i] = DoubleToInt(ReadRunValue(values, i));
     t.time.year = static_cast<int16_t>(v[0]);
     t.time.month = static_cast<int16_t>(v[1]);
     t.time.day = static_cast<int16_t>(v[2]);
@@ -291,16 +286,16 @@ LoggerAddr CompileRestore(uint32_t*) { return AddrOf(NewRecord<RecordHead>(kExec
 LoggerAddr ExecRead(LoggerAddr record) {
   ReadRecord& r = RecordOf<ReadRecord>(record);
   if (gDataValues == nullptr || gDataPosition < 0 || gDataPosition >= gDataValueCount) return r.head.next;
-  LoggerAddr at = OperandAt(r.variable, r.variableCode);
+  ValueRun to = ParamRunNow(r.variable, r.variableCode, 0, &r.warned);
   uint32_t bits = gDataValues[gDataPosition];
-  if (at != 0 && IsByteElementAddress(at)) {
-    // A byte element takes the low byte of the value (a FLOAT value truncated): the bytes after it are
-    // the next elements.
-    int32_t v = gDataValueIsLong[gDataPosition] != 0 ? static_cast<int32_t>(bits)
-                                                     : FloatToInt(std::bit_cast<float>(bits));
-    *HostPtr<uint8_t>(at) = static_cast<uint8_t>(v);
-  } else if (at != 0) {
-    StoreAt<uint32_t>(HostPtr(at), bits);
+  if (to.at != 0 && to.variable && to.size == 4 && RunHolds(to, 0)) {
+    // A word takes the Data value's word as it is.
+    StoreAt<uint32_t>(HostPtr(to.at), bits);
+  } else if (to.at != 0) {
+    // Any other element takes the value by its type (a byte the low byte of the value truncated, a
+    // DOUBLE the whole value), never the bytes after it.
+    double value = gDataValueIsLong[gDataPosition] != 0 ? static_cast<int32_t>(bits) : std::bit_cast<float>(bits);
+    StoreRunValue(to, 0, value);
   }
   gDataPosition += 1;
   return r.head.next;

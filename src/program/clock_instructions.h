@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/memory.h"
 #include "program/scan.h"
+#include "statements/run_values.h"
 
 struct DelayRecord {
   RecordHead head;
@@ -46,7 +47,8 @@ struct ReadRecord {
   LoggerAddr variable;
   LoggerAddr variableCode;
   uint8_t sequence;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning
+  uint8_t pad[2];
 };
 static_assert(sizeof(ReadRecord) == 24);
 
@@ -75,6 +77,9 @@ LoggerSeconds ClockSetSeconds(ClockSetTime t);
 
 LoggerAddr ExecDelay(LoggerAddr record);
 LoggerAddr ExecRealTime(LoggerAddr record);
+// Stores the nine time values of the running sequence's time (RealTime's order) into `to`, each by the
+// declared type of what holds it and never past its end.
+void StoreRealTime(const ValueRun& to);
 LoggerAddr ExecClockSet(LoggerAddr record);
 LoggerAddr ExecRead(LoggerAddr record);
 LoggerAddr ExecRestore(LoggerAddr record);

@@ -100,25 +100,15 @@ LoggerAddr CompileSolarPosition(uint32_t* header) {
   r->pressure = GetParam(&r->pressureCode, header[7]);
   r->airTemperature = GetParam(&r->airTemperatureCode, header[8]);
   if (IsConstParam(&header[2]) != 0) {
-    auto* clock = static_cast<SolarClock*>(MemAlloc(sizeof(SolarClock)));
-    clock->record.head.executor = kExecutorRealTime;
-    r->clock = AddrOf(clock);
+    r->clock = AddrOf(MemAlloc(sizeof(SolarClock)));
     r->useClock = 1;
   }
   return AddrOf(r);
 }
 
-namespace {
-double TimeValue(LoggerAddr array, uint32_t typeClass, int index) {
-  if ((typeClass & kParamByteElement) != 0) return *HostPtr<uint8_t>(array + static_cast<uint32_t>(index));
-  uint32_t size = (typeClass & kParamDouble) != 0 ? 8u : 4u;
-  return NumberAt(array + static_cast<uint32_t>(index) * size, typeClass);
-}
-}  // namespace
-
 LoggerAddr ExecSolarPosition(LoggerAddr record) {
   SolarPositionRecord& r = RecordOf<SolarPositionRecord>(record);
-  LoggerAddr destination = OperandAt(r.destination, r.destinationCode, kOutputs);
+  ValueRun destination = ParamRunNow(r.destination, r.destinationCode, kOutputs, &r.warned);
   float pressure = FloatOperand(r.pressure, r.pressureCode);
   float airTemperature = FloatOperand(r.airTemperature, r.airTemperatureCode);
   float latitude = FloatOperand(r.latitude, r.latitudeCode);
@@ -128,21 +118,17 @@ LoggerAddr ExecSolarPosition(LoggerAddr record) {
   float time[kTimeValues] = {};
   if (r.useClock != 0 && r.clock != 0) {
     SolarClock& clock = RecordOf<SolarClock>(r.clock);
-    clock.record.destination = AddrOf(clock.values);
-    clock.record.destinationCode = 0;
-    clock.record.destinationClass = 0;
-    ExecRealTime(r.clock);
+    StoreRealTime(TypedValueRun(AddrOf(clock.values), kTypeFloat, kTimeValues, true, nullptr));
     for (int i = 0; i < kTimeValues; ++i) time[i] = clock.values[i];
-  } else if (LoggerAddr at = OperandAt(r.time, r.timeCode, kTimeValues); at != 0) {
+  } else {
     // A time array filled by RealTime may be of any numeric type: each value is read as its type gives
-    // it, one element after the other, so a LONG array gives its numbers and a byte array is not read
-    // past its end.
-    uint32_t timeClass = HeldClass(r.timeClass, at);
-    for (int i = 0; i < kTimeValues; ++i) time[i] = static_cast<float>(TimeValue(at, timeClass, i));
+    // it, and one past the end of what holds the array is NaN.
+    ValueRun at = ParamRunNow(r.time, r.timeCode, kTimeValues, &r.warned);
+    for (int32_t i = 0; i < kTimeValues && at.at != 0; ++i) time[i] = static_cast<float>(ReadRunValue(at, i));
   }
-  if (destination == 0) return r.head.next;
+  if (destination.at == 0) return r.head.next;
   float out[kOutputs];
   SunPosition(out, time, 0.0f, utcOffset, latitude, longitude, altitude, pressure, airTemperature);
-  for (int i = 0; i < kOutputs; ++i) StoreAt<float>(HostPtr(destination + i * 4u), out[i]);
+  for (int32_t i = 0; i < kOutputs; ++i) StoreRunValue(destination, i, out[i]);
   return r.head.next;
 }

@@ -17,17 +17,17 @@ struct SolarPositionRecord {
   LoggerAddr longitude, latitude, altitude, utcOffset;
   LoggerAddr clock;  // SolarClock, when the time is the logger's clock
   uint8_t useClock;
-  uint8_t pad[3];
+  uint8_t warned;  // the once-only bounds warning
+  uint8_t pad[2];
   uint32_t timeClass;  // the time array's type class (kParamLong, kParamDouble, kParamByteElement; 0 FLOAT)
 };
 static_assert(sizeof(SolarPositionRecord) == 88);
 
-// A RealTime record pointed at its own nine FLOAT values.
+// The nine FLOAT values that RealTime gives from the logger's clock for a position at the clock's time.
 struct SolarClock {
-  RealTimeRecord record;
   float values[9];
 };
-static_assert(sizeof(SolarClock) == 60);
+static_assert(sizeof(SolarClock) == 36);
 
 // out: azimuth (degrees from north), elevation corrected for refraction (degrees), hour angle and
 // declination (radians), air mass x pressure / 1013.25. time: the RealTime order.

@@ -36,9 +36,6 @@ std::unordered_set<LoggerAddr> composedDestinations;
 void ForgetComposedDestinations() { composedDestinations.clear(); }
 CompileStateReset gComposedDestinationsReset(&ForgetComposedDestinations);
 
-// What the bounds warning names when the parameter is no variable at all.
-constexpr const char* kNotAVariable = "(not a variable)";
-
 // Bytes a value of a numeric type takes; 0 for a type that holds no number (text, NSEC, structures).
 int32_t NumericSize(DataType type) {
   switch (type) {
@@ -161,9 +158,8 @@ bool StructureMemberRecord(const uint32_t* r) {
          NumericSize(HostPtr<const FieldRecord>(r[kFieldField])->type) > 0;
 }
 
-void Warn(const ValueRun& run) {
-  WarnOutOfBounds(run.warned, run.variable ? nullptr : kNotAVariable, run.variable ? run.at : 0);
-}
+// A constant's slot or an expression's result has no name to give: the access is counted, unwarned.
+void Warn(const ValueRun& run) { WarnOutOfBounds(run.warned, nullptr, run.variable ? run.at : 0); }
 
 void StampNothing(LoggerAddr, LoggerAddr) {}
 

@@ -13,7 +13,8 @@
 //
 // What lies beyond the variable is never read (NaN instead) nor written (dropped, and "Variable %s out of
 // bounds." once through WarnOutOfBounds). A constant's slot or an expression's result is not a variable:
-// it holds the one value the class gives it, and it takes no store at all.
+// it holds the one value the class gives it, and it takes no store at all; an access outside it is
+// counted with the others but warns of nothing, since it has no name to give.
 #pragma once
 
 #include <cstdint>

@@ -246,13 +246,14 @@ TEST_F(QrbDevicesTest, SwitchInputsCompileAndConvert) {
   EXPECT_EQ(gSerialResultWordCount, 1u);  // function 0: one word per device
   auto* area = static_cast<uint16_t*>(MemAlloc(8));
   auto* out = static_cast<float*>(MemAlloc(6 * 4));
+  const ValueRun to = TypedValueRun(AddrOf(out), kTypeFloat, 6, true, nullptr);
   area[0] = 0xA4;  // channels 2, 5 and 7 closed
-  ConvertQrbSwitch(r, AddrOf(area), AddrOf(out), 0, 0);
+  ConvertQrbSwitch(r, AddrOf(area), to, ValueRun{}, ValueRun{});
   const float closed[6] = {1, 0, 0, 1, 0, 1};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], closed[i]) << i;
   // A device that gave no status: NaN for all its channels.
   area[0] = 0xFFFF;
-  ConvertQrbSwitch(r, AddrOf(area), AddrOf(out), 0, 0);
+  ConvertQrbSwitch(r, AddrOf(area), to, ValueRun{}, ValueRun{});
   for (int i = 0; i < 6; ++i) EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(out + i)), kQrbFloatNaN);
   // Duty cycle with a multiplier and an offset: (4095 x 100 / 4095 + 1) x 2.
   r->function = 1;
@@ -262,7 +263,8 @@ TEST_F(QrbDevicesTest, SwitchInputsCompileAndConvert) {
   auto* m = static_cast<float*>(MemAlloc(8));
   m[0] = 2;
   m[1] = 1;
-  ConvertQrbSwitch(r, AddrOf(area), AddrOf(out), AddrOf(m), AddrOf(m + 1));
+  ConvertQrbSwitch(r, AddrOf(area), to, TypedValueRun(AddrOf(m), kTypeFloat, 1, true, nullptr),
+                   TypedValueRun(AddrOf(m + 1), kTypeFloat, 1, true, nullptr));
   EXPECT_NEAR(out[0], 202.0f, 1e-3);
   EXPECT_EQ(LoadAt<uint32_t>(reinterpret_cast<uint32_t*>(out + 1)), kQrbFloatNaN);
   Compile(kQrbKc5b, CompileQRBKC5B, {0, 4, 1, 5, 9, 0, 0});

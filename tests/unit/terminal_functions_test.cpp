@@ -158,8 +158,9 @@ TEST_F(BusTransferTest, ReadsNoMoreBytesThanTheDataVariableHolds) {
       {"M(I)", 1, -1, "M", 0, 40, "Variable M out of bounds."},    // 0xFFFFFFFF bytes: the 40 of M
       {"M(I)", 10, 0, "M", 9, 0, ""},                              // nothing asked, nothing warned
       {"B", 1, 5, "B", 0, 1, "Variable B out of bounds."},         // a byte holds 1 of 5 (not its padding)
-      {"7", 1, 4, nullptr, 0, 0, "Variable (not a variable) out of bounds."},
-      {"X * 1", 1, 4, nullptr, 0, 0, "Variable (not a variable) out of bounds."},
+      // No variable: nothing lands, and with no name to give no warning either.
+      {"7", 1, 4, nullptr, 0, 0, ""},
+      {"X * 1", 1, 4, nullptr, 0, 0, ""},
   };
   for (const Case& c : cases) Check("I2CRead", c);
 }
@@ -170,8 +171,8 @@ TEST_F(BusTransferTest, WritesNoMoreBytesThanTheDataHolds) {
       {"M(I)", 8, 16, "M", 7, 12, "Variable M out of bounds."},    // M(8..10): 12 of 16
       {"B", 1, 5, "B", 0, 1, "Variable B out of bounds."},         // a byte holds 1 of 5
       {"7", 1, 2, nullptr, 0, 2, ""},                              // 2 of the constant's 4 bytes
-      {"7", 1, 6, nullptr, 0, 4, "Variable (not a variable) out of bounds."},
-      {"X * 1", 1, 8, nullptr, 0, 4, "Variable (not a variable) out of bounds."},
+      {"7", 1, 6, nullptr, 0, 4, ""},                              // its 4 bytes, unwarned: no name
+      {"X * 1", 1, 8, nullptr, 0, 4, ""},
   };
   for (const Case& c : cases) Check("I2CWrite", c);
 }
