@@ -45,7 +45,8 @@ struct MoveBytesRecord {
   LoggerAddr destinationEnd;  // 0 until the first run
   uint8_t mode;               // 0 copy, 2 swap 16-bit groups, 4 swap 32-bit groups
   uint8_t warned;
-  uint8_t pad[2];
+  uint8_t wholeSource;        // 1: the source names a structure variable (or element) whole
+  uint8_t pad;
 };
 static_assert(sizeof(MoveBytesRecord) == 60);
 
