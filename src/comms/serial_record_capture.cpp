@@ -260,9 +260,10 @@ namespace {
 // com<index + 1> arrive in the port's receive ring at its write position (wrapping at its end), and the
 // port counts as open.
 void ReceiveHostBytes(int32_t index, ComPortRecord* port) {
-  if (gHostHooks.inputCount == nullptr) return;
+  // Only an index that has a port record names a channel.
+  if (gHostHooks.inputCount == nullptr || port == nullptr || port->bufferEnd <= port->bufferStart) return;
   std::string channel = "com" + std::to_string(index + 1);
-  if (port == nullptr || port->bufferEnd <= port->bufferStart || HostInputCount(channel.c_str()) == 0) return;
+  if (HostInputCount(channel.c_str()) == 0) return;
   PortRing ring{port->bufferStart, port->bufferEnd};
   if (port->writePosition < ring.start || port->writePosition >= ring.end) port->writePosition = ring.start;
   port->deviceWord = 1;
@@ -352,7 +353,9 @@ LoggerAddr ExecSerialInRecord(LoggerAddr record) {
     }
     if (area != 0) n = LoadAt<uint16_t>(HostPtr<uint16_t>(area));
   } else {
-    r->portIndex = OperandIntValue(r->portValue, r->portCode, r->portClass) - 1;
+    // The port number wraps to its index as a constant one does: -2147483648 names no port.
+    r->portIndex = static_cast<int32_t>(
+        static_cast<uint32_t>(OperandIntValue(r->portValue, r->portCode, r->portClass)) - 1u);
     r->room = static_cast<int32_t>(room);
     n = CaptureSerialRecord(r, destination);
   }
