@@ -10,6 +10,7 @@
 #include "statements/handlers/serial_record_capture.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
@@ -424,18 +425,6 @@ LoggerAddr CompileSerialInRecord(uint32_t* header) {
   return self;
 }
 
-namespace {
-
-// The bytes that the value at `address` holds: its variable's rest, a constant text's characters and
-// terminator, or one number.
-uint32_t ValueBytes(LoggerAddr address, uint32_t typeClass) {
-  if (LoggerAddr end = VariableEndAddress(address); end > address) return end - address;
-  if (IsText(typeClass)) return static_cast<uint32_t>(std::strlen(HostPtr<char>(address))) + 1;
-  return (typeClass & kFieldClassDouble) != 0 ? 8 : 4;
-}
-
-}  // namespace
-
 LoggerAddr CompileSerialOutBlock(uint32_t* header) {
   auto* r = AllocQrbRecord<SerialOutBlockRecord>(kExecutorNextRecord);
   LoggerAddr self = AddrOf(r);
@@ -468,7 +457,7 @@ LoggerAddr CompileSerialOutBlock(uint32_t* header) {
       // Only the bytes the value holds are copied; the rest of the block stays zero.
       auto* copy = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(r->count)));
       if (value != 0)
-        std::memcpy(copy, HostPtr<uint8_t>(value), std::min(r->count, ValueBytes(value, expressionClass)));
+        std::memcpy(copy, HostPtr<uint8_t>(value), std::min(r->count, ValueBytesHeld(value, expressionClass)));
       r->dataCopy = AddrOf(copy);
     }
     if (!JoinQrbChain(self, &r->chain, kExecutorSerialOutBlockPass)) return kStop;

@@ -538,6 +538,7 @@ LoggerAddr CompileMoveBytes(uint32_t* header) {
   r->source = GetParamSized(&r->sourceCode, header[3], size);
   // A structure named whole is read as far as its last member, not only its first.
   r->wholeSource = ParamStructureTable() != 0 ? 1 : 0;
+  r->sourceClass = static_cast<uint8_t>((ParamTypeFlags & kParamTypeClassMask) >> kSourceClassShift);
   int32_t option = header[6] == kOmittedParam ? 0 : static_cast<int32_t>(header[6]);
   if (option == 3) r->mode = 2;
   if (option == 4) r->mode = 4;
@@ -582,8 +583,8 @@ LoggerAddr ExecMoveBytes(LoggerAddr record) {
   // names the source when it is the side that would be overrun.
   const char* sourceName = nullptr;
   int64_t sourceEnd = r->wholeSource != 0 ? StructureEndAddress(source, &sourceName) : 0;
-  if (sourceEnd == 0) sourceEnd = VariableEndAddress(source);
-  if (sourceEnd == 0) sourceEnd = s + count;
+  // A constant or an expression's result holds its own value's bytes only.
+  if (sourceEnd == 0) sourceEnd = int64_t{source} + ValueBytesHeld(source, uint32_t{r->sourceClass} << kSourceClassShift);
   if (s + count > sourceEnd) {
     WarnOutOfBounds(&r->warned, sourceName, source);
     return r->head.next;

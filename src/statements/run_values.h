@@ -87,6 +87,10 @@ uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes);
 // expression's result, its one value's bytes. Those past them are not taken: the once-only warning.
 uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes);
 
+// The bytes that the value at `address` holds from there on: its variable's rest, a constant text's
+// characters and terminator, or one number of the class (8 bytes for DOUBLE, else 4).
+uint32_t ValueBytesHeld(LoggerAddr address, uint32_t typeClass);
+
 // The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
 // layout is fixed), kept for the record's address until the next compile.
 uint8_t* RecordWarnedFlag(LoggerAddr record);
