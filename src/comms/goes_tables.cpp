@@ -53,10 +53,11 @@ LoggerAddr AddressOf(const Operand& o) {
 }
 
 // The serial port of a GoesTable or GoesCommand port value: 65 is the QX I/O port and 1..14 the serial
-// ports; every other value names no port task and stays as it is (the worker then runs at once).
+// ports; every other value names no port task and stays as it is (the worker then runs at once). The
+// index wraps as a 32-bit word: -2147483648 gives 2147483647, which names no port either.
 int32_t PortIndex(int32_t value) {
   if (value == kQxPortValue) return 1;
-  if (value < 15) return value - 1;
+  if (value < 15) return static_cast<int32_t>(static_cast<uint32_t>(value) - 1u);
   return value;
 }
 
@@ -455,7 +456,7 @@ int32_t BuildGoesMessage(GoesTableRecord* r) {
   if (kind == 3) end = std::min(end, start + std::max(TransmitFrameLimit(&block), 0));
   int32_t portValue = LongOf(r->port);
   if (PortIndex(portValue) < 0) {
-    ReportWarning("GoesTable: %d is illegal Comport", PortIndex(portValue) + 1);
+    ReportWarning("GoesTable: %d is illegal Comport", portValue);
     return 0;
   }
   MessageContext c{r, r->tableIndex < gTableCount ? TableAt(r->tableIndex) : nullptr, LongOf(r->format), 0};

@@ -10,6 +10,7 @@
 #include "statements/handlers/serial_record_capture.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
@@ -260,9 +261,10 @@ namespace {
 // com<index + 1> arrive in the port's receive ring at its write position (wrapping at its end), and the
 // port counts as open.
 void ReceiveHostBytes(int32_t index, ComPortRecord* port) {
-  if (gHostHooks.inputCount == nullptr) return;
+  // Only an index that has a port record names a channel.
+  if (gHostHooks.inputCount == nullptr || port == nullptr || port->bufferEnd <= port->bufferStart) return;
   std::string channel = "com" + std::to_string(index + 1);
-  if (port == nullptr || port->bufferEnd <= port->bufferStart || HostInputCount(channel.c_str()) == 0) return;
+  if (HostInputCount(channel.c_str()) == 0) return;
   PortRing ring{port->bufferStart, port->bufferEnd};
   if (port->writePosition < ring.start || port->writePosition >= ring.end) port->writePosition = ring.start;
   port->deviceWord = 1;
@@ -352,7 +354,9 @@ LoggerAddr ExecSerialInRecord(LoggerAddr record) {
     }
     if (area != 0) n = LoadAt<uint16_t>(HostPtr<uint16_t>(area));
   } else {
-    r->portIndex = OperandIntValue(r->portValue, r->portCode, r->portClass) - 1;
+    // The port number wraps to its index as a constant one does: -2147483648 names no port.
+    r->portIndex = static_cast<int32_t>(
+        static_cast<uint32_t>(OperandIntValue(r->portValue, r->portCode, r->portClass)) - 1u);
     r->room = static_cast<int32_t>(room);
     n = CaptureSerialRecord(r, destination);
   }
@@ -421,18 +425,6 @@ LoggerAddr CompileSerialInRecord(uint32_t* header) {
   return self;
 }
 
-namespace {
-
-// The bytes that the value at `address` holds: its variable's rest, a constant text's characters and
-// terminator, or one number.
-uint32_t ValueBytes(LoggerAddr address, uint32_t typeClass) {
-  if (LoggerAddr end = VariableEndAddress(address); end > address) return end - address;
-  if (IsText(typeClass)) return static_cast<uint32_t>(std::strlen(HostPtr<char>(address))) + 1;
-  return (typeClass & kFieldClassDouble) != 0 ? 8 : 4;
-}
-
-}  // namespace
-
 LoggerAddr CompileSerialOutBlock(uint32_t* header) {
   auto* r = AllocQrbRecord<SerialOutBlockRecord>(kExecutorNextRecord);
   LoggerAddr self = AddrOf(r);
@@ -465,7 +457,7 @@ LoggerAddr CompileSerialOutBlock(uint32_t* header) {
       // Only the bytes the value holds are copied; the rest of the block stays zero.
       auto* copy = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(r->count)));
       if (value != 0)
-        std::memcpy(copy, HostPtr<uint8_t>(value), std::min(r->count, ValueBytes(value, expressionClass)));
+        std::memcpy(copy, HostPtr<uint8_t>(value), std::min(r->count, ValueBytesHeld(value, expressionClass)));
       r->dataCopy = AddrOf(copy);
     }
     if (!JoinQrbChain(self, &r->chain, kExecutorSerialOutBlockPass)) return kStop;

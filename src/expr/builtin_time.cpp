@@ -71,13 +71,14 @@ void TimerDayCallback(uint32_t number) {
   OsStartTimer(&TimerDayCallback, number, kOneDayMs, 0);
 }
 
-// Takes the TIMER record (and the number below it when it is an expression) off the stack.
+// Takes the TIMER record (and the number below it when it is an expression) off the stack. The check
+// converts a computed number to a LONG, so it is read as one.
 TimerEntry* TimerOfRecord(uint32_t*& stk, int32_t* number, int32_t* units) {
   const uint32_t* record = HostPtr<const uint32_t>(PopWord(stk));
   if (record == nullptr) return nullptr;
   *number = static_cast<int32_t>(record[0]);
   *units = static_cast<int32_t>(record[1]);
-  if (record[0] == 0x80000000u) *number = FloatToLongSaturated(PopFloat(stk));
+  if (record[0] == 0x80000000u) *number = PopLong(stk);
   return TimerAt(*number);
 }
 

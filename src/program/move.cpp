@@ -536,6 +536,9 @@ LoggerAddr CompileMoveBytes(uint32_t* header) {
   int32_t size = 1;
   if (r->count != 0 && (header[5] & kParamNotConstant) == 0) size = LoadAt<int32_t>(HostPtr<void>(r->count));
   r->source = GetParamSized(&r->sourceCode, header[3], size);
+  // A structure named whole is read as far as its last member, not only its first.
+  r->wholeSource = ParamStructureTable() != 0 ? 1 : 0;
+  r->sourceClass = static_cast<uint8_t>((ParamTypeFlags & kParamTypeClassMask) >> kSourceClassShift);
   int32_t option = header[6] == kOmittedParam ? 0 : static_cast<int32_t>(header[6]);
   if (option == 3) r->mode = 2;
   if (option == 4) r->mode = 4;
@@ -572,11 +575,18 @@ LoggerAddr ExecMoveBytes(LoggerAddr record) {
   int64_t d = int64_t{destination} + magnitude(dOffset);
   int64_t s = int64_t{source} + magnitude(sOffset);
   int64_t count = magnitude(countAt);
-  // The source range is bounded as well: a copy never reads past the source variable.
-  int64_t sourceEnd = VariableEndAddress(source);
-  if (sourceEnd == 0) sourceEnd = s + count;
-  if (d + count > r->destinationEnd || s + count > sourceEnd) {
+  if (d + count > r->destinationEnd) {
     WarnOutOfBounds(&r->warned, nullptr, destination);
+    return r->head.next;
+  }
+  // The source range is bounded as well: a copy never reads past the source variable, and the warning
+  // names the source when it is the side that would be overrun.
+  const char* sourceName = nullptr;
+  int64_t sourceEnd = r->wholeSource != 0 ? StructureEndAddress(source, &sourceName) : 0;
+  // A constant or an expression's result holds its own value's bytes only.
+  if (sourceEnd == 0) sourceEnd = int64_t{source} + ValueBytesHeld(source, uint32_t{r->sourceClass} << kSourceClassShift);
+  if (s + count > sourceEnd) {
+    WarnOutOfBounds(&r->warned, sourceName, source);
     return r->head.next;
   }
   if (count == 0) return r->head.next;

@@ -9,6 +9,7 @@
 
 #include "base/memory.h"
 #include "program/scan.h"
+#include "values/statement_record.h"
 
 // One side of a Move, resolved at compile time and completed by the executors on first need.
 struct MoveOperand {
@@ -38,6 +39,10 @@ static_assert(offsetof(MoveRecord, source) == 12);
 static_assert(offsetof(MoveRecord, destination) == 44);
 static_assert(offsetof(MoveRecord, sourceClass) == 80);
 
+// The type class bits of a parameter word, shifted down to fit one byte of a record.
+constexpr int kSourceClassShift = 22;
+static_assert((kParamTypeClassMask >> kSourceClassShift) <= 0xFF);
+
 struct MoveBytesRecord {
   RecordHead head;
   LoggerAddr destination, source, destinationOffset, sourceOffset, count;  // value addresses or 0
@@ -45,7 +50,8 @@ struct MoveBytesRecord {
   LoggerAddr destinationEnd;  // 0 until the first run
   uint8_t mode;               // 0 copy, 2 swap 16-bit groups, 4 swap 32-bit groups
   uint8_t warned;
-  uint8_t pad[2];
+  uint8_t wholeSource;        // 1: the source names a structure variable (or element) whole
+  uint8_t sourceClass;        // the source's type class >> kSourceClassShift (a value no variable holds)
 };
 static_assert(sizeof(MoveBytesRecord) == 60);
 

@@ -313,6 +313,12 @@ uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
   return run.variable ? RunBytesHeld(run, bytes) : bytes;
 }
 
+uint32_t ValueBytesHeld(LoggerAddr address, uint32_t typeClass) {
+  if (LoggerAddr end = VariableEndAddress(address); end > address) return end - address;
+  if ((typeClass & kFieldClassText) != 0) return static_cast<uint32_t>(std::strlen(HostPtr<char>(address))) + 1;
+  return (typeClass & kFieldClassDouble) != 0 ? 8 : 4;
+}
+
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {

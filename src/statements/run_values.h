@@ -94,6 +94,10 @@ uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes);
 // checks the repetitions of word and DOUBLE elements only.
 uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned);
 
+// The bytes that the value at `address` holds from there on: its variable's rest, a constant text's
+// characters and terminator, or one number of the class (8 bytes for DOUBLE, else 4).
+uint32_t ValueBytesHeld(LoggerAddr address, uint32_t typeClass);
+
 // The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
 // layout is fixed), kept for the record's address until the next compile.
 uint8_t* RecordWarnedFlag(LoggerAddr record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "values/data_types.h"
+#include "values/table_record.h"
 
 namespace {
 
@@ -145,6 +146,13 @@ LoggerAddr StructureRecordEnd(LoggerAddr table, LoggerAddr address) {
   for (int32_t i = 0; fields != nullptr && i < fieldCount; ++i)
     bytes = std::max<int64_t>(bytes, int64_t{fields[i].offset} + fields[i].bytes);
   return bytes > 0 ? static_cast<LoggerAddr>(values + bytes) : 0;
+}
+
+LoggerAddr StructureEndAddress(LoggerAddr address, const char** name) {
+  LoggerAddr table = StructureTableHolding(address);
+  LoggerAddr end = StructureRecordEnd(table, address);
+  if (end != 0) *name = HostPtr<const TableRecord>(table)->name;
+  return end;
 }
 
 LoggerAddr FindVariableByAddress(LoggerAddr address) {

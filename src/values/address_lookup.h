@@ -41,6 +41,9 @@ LoggerAddr FindTableFieldByAddress(LoggerAddr address, LoggerAddr* fieldEnd, Log
 // The end of the values of the record of structure table `table` (a TableRecord) that holds `address`:
 // the end of its last field; 0 when none of the table's records holds the address.
 LoggerAddr StructureRecordEnd(LoggerAddr table, LoggerAddr address);
+// The end of the structure variable (or element of a structure array) whose record holds `address`, with
+// the variable's name; 0 (the name untouched) when no structure variable holds it.
+LoggerAddr StructureEndAddress(LoggerAddr address, const char** name);
 // The field (as above) or the variable descriptor that holds the address; 0 for 0 or when none does.
 LoggerAddr FindVariableByAddress(LoggerAddr address);
 // True when the address lies in a byte (UINT1) variable or field: its element is that one byte, and the

@@ -70,16 +70,17 @@ TEST_F(BuiltinTimeTest, TimersStartStopContinueAndReadInUnits) {
   EXPECT_EQ(AsF(CallSlot(10, {r})), 2000.0f);  // start continues from it
   ScanAt(106);
   EXPECT_EQ(AsF(CallSlot(14, {r})), 3000.0f);
-  // The same entry read in seconds, and by an expression number below the record.
+  // The same entry read in seconds, and by an expression number below the record (a LONG, as the check
+  // converts it).
   uint32_t* words = HostPtr<uint32_t>(r);
   words[0] = 0x80000000u;
   words[1] = 2;
-  EXPECT_EQ(AsF(CallSlot(14, {F(3.0f), r})), 3.0f);
-  EXPECT_EQ(AsF(CallSlot(13, {F(3.0f), r})), 0.0f);  // stop and reset
-  EXPECT_EQ(AsF(CallSlot(14, {F(3.0f), r})), 0.0f);
+  EXPECT_EQ(AsF(CallSlot(14, {3u, r})), 3.0f);
+  EXPECT_EQ(AsF(CallSlot(13, {3u, r})), 0.0f);  // stop and reset
+  EXPECT_EQ(AsF(CallSlot(14, {3u, r})), 0.0f);
   // A number outside the table: NaN, nothing changes.
-  EXPECT_TRUE(std::isnan(AsF(CallSlot(14, {F(9.0f), r}))));
-  EXPECT_TRUE(std::isnan(AsF(CallSlot(14, {F(-1.0f), r}))));
+  EXPECT_TRUE(std::isnan(AsF(CallSlot(14, {9u, r}))));
+  EXPECT_TRUE(std::isnan(AsF(CallSlot(14, {0xFFFFFFFFu, r}))));
   EXPECT_FALSE(PrepareTimerTable(0));
   EXPECT_FALSE(PrepareTimerTable(kMaxAllocation / static_cast<int32_t>(sizeof(TimerEntry)) + 1));
   EXPECT_EQ(TimerCount(), 4);
