@@ -26,9 +26,9 @@ constexpr int32_t kFirstDevicePort = 31;  // port indexes from here are serial-d
 constexpr int32_t kNoBufferLimit = 0x7FFFFFFF;
 constexpr int32_t kNetworkPortBase = 32;
 
-bool IsText(uint32_t typeClass) { return (typeClass & kFieldClassText) != 0; }
+bool IsText(uint32_t typeClass) { return (typeClass & kParamString) != 0; }
 bool IsLong(uint32_t typeClass) {
-  return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
+  return (typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0;
 }
 
 // Positions on the ring, which hold offsets from its start modulo its size.
@@ -428,7 +428,7 @@ namespace {
 uint32_t ValueBytes(LoggerAddr address, uint32_t typeClass) {
   if (LoggerAddr end = VariableEndAddress(address); end > address) return end - address;
   if (IsText(typeClass)) return static_cast<uint32_t>(std::strlen(HostPtr<char>(address))) + 1;
-  return (typeClass & kFieldClassDouble) != 0 ? 8 : 4;
+  return (typeClass & kParamDouble) != 0 ? 8 : 4;
 }
 
 }  // namespace
