@@ -27,7 +27,6 @@ constexpr int32_t kPickListLimit = 512;
 constexpr int kVariableRecordWords = 6;
 constexpr int32_t kConstPickRoom = 79;  // room of a ConstTable constant's text
 constexpr int32_t kConstPickTextBytes = 12;
-constexpr uint32_t kClassText = 0x4000000;
 
 struct MenuState {
   LoggerAddr root;
@@ -293,7 +292,7 @@ LoggerAddr CompileMenuItem(uint32_t* header) {
     // now and hands back the field's own type class, so whether it was one is read from the word first.
     bool tableValue = HandleIsDeferred(header[2]);
     item->valueAddress = GetParamType(&item->valueCode, header[2], &item->typeClass);
-    if (item->valueAddress == 0 && (item->typeClass & kClassText) != 0)
+    if (item->valueAddress == 0 && (item->typeClass & kParamString) != 0)
       item->valueAddress = TextVariableAddress(item->valueCode);
     if (item->valueAddress != 0) item->descriptor = FindVariableByAddress(item->valueAddress);
     if (index == instr::kMenuItem) {
@@ -301,7 +300,7 @@ LoggerAddr CompileMenuItem(uint32_t* header) {
       if (tableValue) ReportError("Cannot use DataTable value as a MenuItem, use DisplayValue.");
     } else if (index == instr::kMenuRecompile) {
       node->kind = kMenuRecompile;
-      if ((item->typeClass & kClassText) != 0) ReportError("String type variable not allowed.");
+      if ((item->typeClass & kParamString) != 0) ReportError("String type variable not allowed.");
     } else {
       node->kind = kMenuDisplayValue;
     }
@@ -390,7 +389,7 @@ LoggerAddr CompileMenuPick(uint32_t* header) {
     node->kind = kMenuConstTablePick;
     item->descriptor = AddrOf(entry);
     item->valueAddress = entry->constant.text;
-    item->typeClass = kClassText;
+    item->typeClass = kParamString;
     gMenu.usedConstTable = true;
     type = static_cast<DataType>(entry->type);
     constItem = true;

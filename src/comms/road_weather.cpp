@@ -250,7 +250,6 @@ constexpr uint32_t kOidLongs = 16;
 constexpr uint32_t kSnmpVariableMark = 0x80000000u;
 constexpr uint32_t kValueInteger = 2;
 constexpr uint32_t kValueOctets = 3;
-constexpr uint32_t kClassText = 0x4000000;
 
 struct BuiltinOid {
   std::vector<uint16_t> oid;
@@ -790,7 +789,7 @@ LoggerAddr CompileESSInitialize(uint32_t* header) {
   }
   uint32_t typeClass = 0;
   record->names = GetParamType(&record->namesCode, header[1], &typeClass);
-  if ((typeClass & kClassText) == 0) ReportError("Community Names parameter is of type string");
+  if ((typeClass & kParamString) == 0) ReportError("Community Names parameter is of type string");
   return AddrOf(record);
 }
 

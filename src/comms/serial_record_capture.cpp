@@ -27,9 +27,9 @@ constexpr int32_t kFirstDevicePort = 31;  // port indexes from here are serial-d
 constexpr int32_t kNoBufferLimit = 0x7FFFFFFF;
 constexpr int32_t kNetworkPortBase = 32;
 
-bool IsText(uint32_t typeClass) { return (typeClass & kFieldClassText) != 0; }
+bool IsText(uint32_t typeClass) { return (typeClass & kParamString) != 0; }
 bool IsLong(uint32_t typeClass) {
-  return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
+  return (typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0;
 }
 
 // Positions on the ring, which hold offsets from its start modulo its size.

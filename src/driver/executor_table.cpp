@@ -422,24 +422,40 @@ constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
 }
 
 // An index without a row would end its chain silently at run time: every executor but the invalid and
-// the reserved index has its routine (RunNextRecord for a record that only passes on).
+// the reserved index has its routine (RunNextRecord for a record that only passes on). The first index
+// without a row is named where the check fails.
 // (The rows are counted rather than the routines compared with null: a routine's address is no constant
 // to compare in the sanitizer build.)
-constexpr bool EveryExecutorHasARow() {
+constexpr uint32_t FirstExecutorWithoutRow() {
   std::array<bool, kExecutorCount> hasRow{};
   for (const ExecutorRow& row : kExecutorRows) {
     if (row.index < kExecutorCount) hasRow[row.index] = true;
   }
   for (uint32_t index = kExecutorReserved + 1; index < kExecutorCount; ++index) {
-    if (!hasRow[index]) return false;
+    if (!hasRow[index]) return index;
   }
-  return true;
+  return kExecutorInvalid;
 }
+constexpr uint32_t kFirstWithoutRow = FirstExecutorWithoutRow();
+
+template <ExecutorIndex Index>
+struct ExecutorWithoutRow {
+  static_assert(Index == kExecutorInvalid, "this executor index has no row in kExecutorRows");
+  static constexpr bool ok = true;
+};
+template <AddedExecutorIndex Index>
+struct AddedExecutorWithoutRow {
+  static_assert(Index == kExecutorBeforeAdded, "this executor of ORLC_ADDED_EXECUTORS has no row in kExecutorRows");
+  static constexpr bool ok = true;
+};
+static_assert(ExecutorWithoutRow<static_cast<ExecutorIndex>(
+                  kFirstWithoutRow < kExecutorFirstAdded ? kFirstWithoutRow : kExecutorInvalid)>::ok);
+static_assert(AddedExecutorWithoutRow<static_cast<AddedExecutorIndex>(
+                  kFirstWithoutRow >= kExecutorFirstAdded ? kFirstWithoutRow : kExecutorBeforeAdded)>::ok);
 
 }  // namespace
 
 constexpr std::array<Executor, kExecutorCount> kBuiltExecutorTable = BuildExecutorTable();
-static_assert(EveryExecutorHasARow(), "an executor index has no row in kExecutorRows");
 const std::array<Executor, kExecutorCount> ExecutorTable = kBuiltExecutorTable;
 
 LoggerAddr RunNextRecord(LoggerAddr record) { return LoadAt<uint32_t>(HostPtr<uint32_t>(record) + 1); }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/numeric.h"
+#include "base/row_checks.h"
 #include "expr/builtin_file.h"
 #include "expr/builtin_math.h"
 #include "expr/builtin_text.h"
@@ -243,16 +244,16 @@ constexpr int kBuiltinDoubleSlotCount = static_cast<int>(std::size(BuiltinDouble
 
 // A function row of the FLOAT or LONG class names its routine by its slot (FINDSPA's number is its
 // evaluator operation instead): a slot past the end of BuiltinRunTable would run nothing, answer 0 and
-// leave the call's arguments on the value stack.
-constexpr bool EveryFunctionSlotHasARoutine() {
-  for (const FunctionTableEntry& f : kFunctionTable) {
-    bool callsSlot = (f.tokenClass == kClassNumeric || f.tokenClass == kClassGeneral) &&
-                     f.number != static_cast<uint32_t>(kFindSpaNumber);
-    if (callsSlot && f.number >= static_cast<uint32_t>(kBuiltinSlotCount)) return false;
-  }
-  return true;
-}
-static_assert(EveryFunctionSlotHasARoutine(), "a built-in function's slot has no routine in BuiltinRunTable");
+// leave the call's arguments on the value stack. The first row at fault is named where the check fails.
+constexpr int kSlotWithoutRoutine = FirstFunctionRowWhere([](const FunctionTableEntry& f) {
+  return SlotKindOf(f) == FunctionSlotKind::kRoutine && f.number >= static_cast<uint32_t>(kBuiltinSlotCount);
+});
+template <RowName Row>
+struct FunctionSlotWithoutRoutine {
+  static_assert(Row.Empty(), "this built-in function's slot has no routine in BuiltinRunTable");
+  static constexpr bool ok = true;
+};
+static_assert(FunctionSlotWithoutRoutine<RowName(FunctionRowName(kSlotWithoutRoutine))>::ok);
 }  // namespace
 
 BuiltinDoubleRoutine GetDoubleFunctionSlot(int32_t number) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/diagnostics.h"
+#include "base/row_checks.h"
+#include "expr/function_rows.h"
 #include "expr/eval_machine.h"
 
 uint8_t gRunState = kRunStateCompiling;
@@ -70,6 +72,20 @@ constexpr std::array<uint8_t, kOpLastListed + 1> BuildFamilyTable() {
 }
 
 constexpr std::array<uint8_t, kOpLastListed + 1> kFamilyTable = BuildFamilyTable();
+
+// A text function's number is the operation that makes its text: an operation that the conversion and
+// text family does not run would end the evaluation and leave "" without a word. The first row at fault
+// is named where the check fails.
+constexpr int kTextRowNotRun = FirstFunctionRowWhere([](const FunctionTableEntry& f) {
+  return SlotKindOf(f) == FunctionSlotKind::kTextOperation &&
+         (f.number > kOpLastListed || kFamilyTable[f.number] != kConversion);
+});
+template <RowName Row>
+struct TextFunctionNotRun {
+  static_assert(Row.Empty(), "this text function's operation is not run by the evaluator's text operations");
+  static constexpr bool ok = true;
+};
+static_assert(TextFunctionNotRun<RowName(FunctionRowName(kTextRowNotRun))>::ok);
 
 // The once-flag of the run-time bounds warning: one for the whole system.
 uint8_t boundsWarningOnce = 0;

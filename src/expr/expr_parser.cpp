@@ -564,9 +564,9 @@ void ParseLevel4(int32_t levelWord) {
 }
 
 void PushSelectType(uint32_t handle) {
-  uint32_t type = (handle & (1u << 26)) != 0   ? kOpText
-                  : (handle & (1u << 27)) != 0 ? kOpLong
-                  : (handle & (1u << 23)) != 0 ? kOpDouble
+  uint32_t type = (handle & kHandleText) != 0   ? kOpText
+                  : (handle & kHandleLong) != 0 ? kOpLong
+                  : (handle & kHandleDouble) != 0 ? kOpDouble
                                                : 0;
   if (selectCount >= selectCapacity) {
     selectTypes = static_cast<uint32_t*>(MemGrow(selectTypes, (selectCount + 1) * 4));

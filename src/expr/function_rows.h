@@ -27,7 +27,9 @@ static_assert(Args("LL") == kDateTextArgumentCode);
 static_assert(Args("SLL") == (3u | 1u << 4 | 2u << 6 | 2u << 8));
 
 // The rows: upper-case name, run-time slot (for the FLOAT and LONG classes, the routine's place in
-// BuiltinRunTable, which checks at compile time that each has its routine), class, arguments, check.
+// BuiltinRunTable, which checks at compile time that each has its routine; for the text class, the
+// evaluator's operation, which the evaluator checks it runs), class, arguments, check, and the earlier
+// row whose slot it shares, if any (a slot that another row holds does not compile without it).
 inline constexpr FunctionTableEntry kFunctionTable[] = {
     {"NOT", 267, 267, Args(""), nullptr},
     {"MOD", 263, 263, Args(""), nullptr},
@@ -43,7 +45,7 @@ inline constexpr FunctionTableEntry kFunctionTable[] = {
     {"SIN", 1, kClassNumeric, Args("F"), nullptr},
     {"COS", 2, kClassNumeric, Args("F"), nullptr},
     {"LOG", 8, kClassNumeric, Args("F"), nullptr},
-    {"LN", 8, kClassNumeric, Args("F"), nullptr},
+    {"LN", 8, kClassNumeric, Args("F"), nullptr, "LOG"},
     {"SQR", 7, kClassNumeric, Args("F"), nullptr},
     {"EXP", 3, kClassNumeric, Args("F"), nullptr},
     {"ABS", kAbsNumber, kClassNumeric, Args("F"), CheckAbsArgs},
@@ -68,9 +70,9 @@ inline constexpr FunctionTableEntry kFunctionTable[] = {
     {"COSH", 29, kClassNumeric, Args("F"), nullptr},
     {"IIF", kIifNumber, kClassNumeric, Args("FRR"), nullptr},
     {"IFTIME", 33, kClassNumeric, Args("FFF"), CheckIfTimeArgs},
-    {"TIMEINTOINTERVAL", 33, kClassNumeric, Args("FFF"), CheckIfTimeArgs},
+    {"TIMEINTOINTERVAL", 33, kClassNumeric, Args("FFF"), CheckIfTimeArgs, "IFTIME"},
     {"CHR$", 229, kClassText, Args("L"), nullptr},
-    {"CHR", 229, kClassText, Args("L"), nullptr},
+    {"CHR", 229, kClassText, Args("L"), nullptr, "CHR$"},
     {"INSTR", 34, kClassGeneral, Args("LSSL"), nullptr},
     {"MID", 230, kClassText, Args("SLL"), nullptr},
     {"STRCOMP", 35, kClassGeneral, Args("SS"), nullptr},
@@ -113,7 +115,7 @@ inline constexpr FunctionTableEntry kFunctionTable[] = {
     {"FTPCLIENT", 67, kClassGeneral, Args("SSSSSL"), CheckFTPClientArgs},
     {"NETWORKTIMEPROTOCOL", 68, kClassGeneral, Args("SLL"), CheckNTPArgs},
     {"EMAILSEND", 69, kClassGeneral, Args("SSSSSS"), CheckEmailSendArgs},
-    {"EMAILRECV", 69, kClassGeneral, Args("SSSSSS"), CheckEmailRecvArgs},
+    {"EMAILRECV", 69, kClassGeneral, Args("SSSSSS"), CheckEmailRecvArgs, "EMAILSEND"},
     {"PPPOPEN", 244, kClassText, Args(""), CheckPPPOpenArgs},
     {"PPPCLOSE", 70, kClassGeneral, Args(""), nullptr},
     {"UDPDATAGRAM", 71, kClassGeneral, Args("SLSLSL"), CheckUDPDatagramArgs},
@@ -130,7 +132,7 @@ inline constexpr FunctionTableEntry kFunctionTable[] = {
     {"LTRIM", 248, kClassText, Args("S"), nullptr},
     {"RTRIM", 249, kClassText, Args("S"), nullptr},
     {"REPLACE", 250, kClassText, Args("SSS"), nullptr},
-    {"FLOOR", 4, kClassNumeric, Args("F"), nullptr},
+    {"FLOOR", 4, kClassNumeric, Args("F"), nullptr, "INT"},
     {"CEILING", 31, kClassNumeric, Args("F"), nullptr},
     {"ROUND", 32, kClassNumeric, Args("FL"), nullptr},
     {"FILELIST", 79, kClassGeneral, Args("SS"), nullptr},
@@ -170,3 +172,26 @@ inline constexpr FunctionTableEntry kFunctionTable[] = {
 using function_rows::kFunctionTable;
 // The table's count follows from its rows.
 inline constexpr int kFunctionCount = static_cast<int>(std::size(kFunctionTable));
+
+// What a row's number names: a routine of BuiltinRunTable (the FLOAT and LONG classes, but FINDSPA,
+// whose number is its evaluator operation), a text operation of the evaluator (the text class, but CTYPE,
+// a conversion compiled without a call), or neither (an operator word's number is its token).
+enum class FunctionSlotKind { kNone, kRoutine, kTextOperation };
+constexpr FunctionSlotKind SlotKindOf(const FunctionTableEntry& f) {
+  if ((f.tokenClass == kClassNumeric || f.tokenClass == kClassGeneral) &&
+      f.number != static_cast<uint32_t>(kFindSpaNumber))
+    return FunctionSlotKind::kRoutine;
+  if (f.tokenClass == kClassText && f.number != static_cast<uint32_t>(kCTypeNumber))
+    return FunctionSlotKind::kTextOperation;
+  return FunctionSlotKind::kNone;
+}
+
+// The first row for which `fault` holds, -1 when none does; its name (or "") for the check that names it
+// (base/row_checks.h).
+template <typename Fault>
+constexpr int FirstFunctionRowWhere(Fault fault) {
+  for (int i = 0; i < kFunctionCount; ++i)
+    if (fault(kFunctionTable[i])) return i;
+  return -1;
+}
+constexpr const char* FunctionRowName(int row) { return row >= 0 ? kFunctionTable[row].name : ""; }

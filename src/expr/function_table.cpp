@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/checksums.h"
+#include "base/row_checks.h"
 #include "base/text_util.h"
 
 CurrentFunction gCurrentFunction;
@@ -14,6 +15,34 @@ namespace {
 
 FunctionIndexPair gNameIndex[kFunctionCount];
 bool gNameIndexBuilt = false;
+
+// A row that takes the routine or text operation of an earlier row would run that function under its
+// own name: it names the row it shares the slot with, or it does not compile. The first row at fault
+// (a row sharing a slot unnamed, or naming a row whose slot it does not share), -1 when none is.
+constexpr int FirstRowTakingAnothersSlot() {
+  for (int i = 0; i < kFunctionCount; ++i) {
+    const FunctionTableEntry& f = kFunctionTable[i];
+    int holder = -1;
+    for (int j = 0; j < i && holder < 0; ++j) {
+      const FunctionTableEntry& earlier = kFunctionTable[j];
+      if (SlotKindOf(f) != FunctionSlotKind::kNone && SlotKindOf(earlier) == SlotKindOf(f) &&
+          earlier.number == f.number)
+        holder = j;
+    }
+    bool named = f.sharesSlotWith != nullptr;
+    if (holder < 0 ? named : !named || !SameRowName(f.sharesSlotWith, kFunctionTable[holder].name)) return i;
+  }
+  return -1;
+}
+constexpr int kRowTakingAnothersSlot = FirstRowTakingAnothersSlot();
+
+template <RowName Row>
+struct FunctionRowTakingAnothersSlot {
+  static_assert(Row.Empty(), "this function row takes the slot (routine or text operation) of an earlier row: "
+                             "give it a slot of its own, or name that row in its sharesSlotWith");
+  static constexpr bool ok = true;
+};
+static_assert(FunctionRowTakingAnothersSlot<RowName(FunctionRowName(kRowTakingAnothersSlot))>::ok);
 
 }  // namespace
 

@@ -35,6 +35,9 @@ struct FunctionTableEntry {
   uint32_t tokenClass;
   uint32_t argumentCode;
   FunctionCheck check;  // null: the arguments are compiled by their ArgumentCode
+  // The earlier row whose slot (routine or text operation) this row shares: a second name of that
+  // function, or a function that one routine serves with it. Null for a slot of its own.
+  const char* sharesSlotWith = nullptr;
 };
 
 // The table is the one list of the built-in functions, kFunctionTable in expr/function_rows.h: its index

@@ -12,6 +12,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/text_util.h"
+#include "expr/builtin_run_tables.h"
 #include "expr/emitter.h"
 #include "expr/expr_compiler.h"
 #include "expr/expr_code.h"
@@ -275,10 +276,9 @@ void CompileLiteral(int32_t token) {
   NextExpressionToken();
 }
 
-// The functions with a double-precision implementation: numbers 1-9, 15-17 and 19-30.
-bool HasDoubleSlot(int32_t number) {
-  return (number >= 1 && number <= 9) || (number >= 15 && number <= 17) || (number >= 19 && number <= 30);
-}
+// The functions with a double-precision implementation: those the run table gives one
+// (GetDoubleFunctionSlot), numbers 1-9, 15-17 and 19-30.
+bool HasDoubleSlot(int32_t number) { return GetDoubleFunctionSlot(number) != nullptr; }
 
 // The default of an omitted parameter as a constant of the parameter's type: a text by its address.
 void EmitParameterDefault(const VariableRecord& parameter) {

@@ -79,7 +79,7 @@ LoggerAddr CompileFactCal(uint32_t* header) {
 LoggerAddr CompileRTCData(uint32_t* header) {
   auto* r = NewRecord<RTCDataRecord>(kExecutorRTCData);
   GetParamType(&r->destinationCode, header[1], &r->destinationType);
-  bool isLong = (r->destinationType & kFieldClassLong) != 0 && (r->destinationType & kFieldClassText) == 0;
+  bool isLong = (r->destinationType & kParamLong) != 0 && (r->destinationType & kParamString) == 0;
   r->count = isLong ? kRtcWideValues : kRtcFields;
   r->destination = GetParamReps(&r->destinationCode, header[1], r->count);
   r->sequence = gCurrentSequence;

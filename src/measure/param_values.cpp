@@ -47,7 +47,7 @@ int32_t OperandIntValue(LoggerAddr address, LoggerAddr code, uint32_t typeClass)
 }
 
 uint32_t IntegerClass(uint32_t typeClass) {
-  if ((typeClass & kFieldClassLong) == 0 || (typeClass & kFieldClassText) != 0) return 0;
+  if ((typeClass & kParamLong) == 0 || (typeClass & kParamString) != 0) return 0;
   return typeClass & kFieldClassByte;
 }
 
@@ -62,9 +62,9 @@ void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value) {
   // next elements.
   if (IsByteElementClass(typeClass))
     *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(DoubleToInt(value));
-  else if ((typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0)
+  else if ((typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0)
     StoreAt<int32_t>(HostPtr(destination), static_cast<int32_t>(value));
-  else if ((typeClass & kFieldClassDouble) != 0)
+  else if ((typeClass & kParamDouble) != 0)
     StoreAt<double>(HostPtr(destination), value);
   else
     StoreAt<float>(HostPtr(destination), static_cast<float>(value));

@@ -126,7 +126,7 @@ LoggerAddr CompilePulsecount(uint32_t* header) {
   r->destinationCode = destinationCode;
   uint32_t typeClass = 0;
   r->configuration = GetParamType(&r->configurationCode, header[4], &typeClass);
-  r->configurationLong = (typeClass & kFieldClassLong) != 0;
+  r->configurationLong = (typeClass & kParamLong) != 0;
   int32_t option = 0;
   if (ConstantIntValue(header[4], r->configuration, typeClass, &option) &&
       ((terminal && option == 5) || (!terminal && (option == 2 || option == 4)))) {
@@ -327,7 +327,7 @@ LoggerAddr ExecPulseCount(LoggerAddr record) {
   auto& r = *HostPtr<PulseCountRecord>(record);
   int32_t option = r.configuration != 0 || r.configurationCode != 0
                        ? OperandIntValue(r.configuration, r.configurationCode,
-                                         r.configurationLong != 0 ? kFieldClassLong : 0)
+                                         r.configurationLong != 0 ? kParamLong : 0)
                        : r.option;
   if (option != r.option) {
     r.option = static_cast<uint8_t>(option);
@@ -424,7 +424,7 @@ LoggerAddr ExecPortGet(LoggerAddr record) {
 
 LoggerAddr ExecReadIO(LoggerAddr record) {
   auto& r = *HostPtr<ReadIORecord>(record);
-  uint32_t mask = static_cast<uint32_t>(OperandIntValue(r.mask, r.maskCode, kFieldClassLong)) & 0xFFu;
+  uint32_t mask = static_cast<uint32_t>(OperandIntValue(r.mask, r.maskCode, kParamLong)) & 0xFFu;
   LoggerAddr at = r.destination != 0 ? r.destination : EvaluateExpression(r.destinationCode, 0, 0);
   StoreNumber(at, r.destinationType, static_cast<double>(HwReadPorts(mask)));
   return r.next;
@@ -432,7 +432,7 @@ LoggerAddr ExecReadIO(LoggerAddr record) {
 
 LoggerAddr ExecWriteIO(LoggerAddr record) {
   auto& r = *HostPtr<WriteIORecord>(record);
-  auto source = static_cast<uint32_t>(OperandIntValue(r.source, r.sourceCode, kFieldClassLong));
+  auto source = static_cast<uint32_t>(OperandIntValue(r.source, r.sourceCode, kParamLong));
   HwWritePorts(r.mask, source & r.mask);
   return r.next;
 }

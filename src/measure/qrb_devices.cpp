@@ -169,7 +169,7 @@ LoggerAddr CompileQRBDQ6(uint32_t* header) {
   uint32_t typeClass = 0;
   r->source = GetParamRepsType(&r->sourceCode, header[1], r->reps, &typeClass);
   if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
-  r->longSource = (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 ? 1 : 0;
+  r->longSource = (typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0 ? 1 : 0;
   r->words = r->reps != 0 ? AddrOf(MemAlloc(r->reps * 2)) : 0;
   if (InstructionTable[gCurrentInstruction].name == std::string_view("QRBWKP3"))
     r->mode = QrbAnalogOutMode(Param(header, 4));
@@ -215,7 +215,7 @@ LoggerAddr QrbAnalogOutSend(LoggerAddr record) {
 
 LoggerAddr ExecQrbAnalogOut(LoggerAddr record) {
   auto* r = HostPtr<QrbAnalogOutRecord>(record);
-  ValueRun source = OperandValueRun(r->source, r->sourceCode, r->reps, r->longSource != 0 ? kFieldClassLong : 0,
+  ValueRun source = OperandValueRun(r->source, r->sourceCode, r->reps, r->longSource != 0 ? kParamLong : 0,
                                     &r->warned);
   if (QrbPipeLineMain(r->sequence)) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
@@ -255,7 +255,7 @@ namespace {
 // beyond it.
 void SendByteOut(const QrbByteOutRecord* r, bool zeros) {
   // The bytes the source holds: to the end of its variable, or the one value of a constant or expression.
-  const ValueRun run = zeros ? ValueRun{} : OperandValueRun(r->source, r->sourceCode, 1, kFieldClassLong, nullptr);
+  const ValueRun run = zeros ? ValueRun{} : OperandValueRun(r->source, r->sourceCode, 1, kParamLong, nullptr);
   const LoggerAddr source = run.at;
   const auto available = static_cast<uint32_t>(std::max<int64_t>(int64_t{run.count} * run.size, 0));
   HwQrbBegin();
@@ -440,7 +440,7 @@ LoggerAddr QrbAckAnalogOutReset(LoggerAddr record) {
 namespace {
 
 bool IsLongClass(uint32_t typeClass) {
-  return (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0;
+  return (typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0;
 }
 
 void LinkTimedControl(QrbControlOutRecord* r) {
@@ -776,7 +776,7 @@ LoggerAddr ExecQrbSwitch(LoggerAddr record) {
 
 namespace {
 
-bool IsTextClass(uint32_t typeClass) { return (typeClass & kFieldClassText) != 0; }
+bool IsTextClass(uint32_t typeClass) { return (typeClass & kParamString) != 0; }
 
 }  // namespace
 

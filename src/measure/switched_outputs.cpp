@@ -130,7 +130,7 @@ LoggerAddr CompileExciteV(uint32_t* header) {
   bool constant = header[2] != 0 && (header[2] & kParamNotConstant) == 0 && r->voltage != 0;
   float millivolts = kRunTimeMillivolts;
   if (constant) {
-    millivolts = (typeClass & kFieldClassLong) != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr(r->voltage)))
+    millivolts = (typeClass & kParamLong) != 0 ? static_cast<float>(LoadAt<int32_t>(HostPtr(r->voltage)))
                                                     : LoadAt<float>(HostPtr(r->voltage));
   }
   if (std::fabs(millivolts) > static_cast<float>(kMaxExcitationMillivolts))

@@ -197,7 +197,7 @@ LoggerAddr CompilePortPairConfig(uint32_t* header) {
   int32_t terminal = CheckPortC(Param(header, 1), name, kPortUsePairConfig, 0);
   uint32_t typeClass = 0;
   r->value = GetParamType(&r->valueCode, header[2], &typeClass);
-  r->isLong = (typeClass & kFieldClassLong) != 0;
+  r->isLong = (typeClass & kParamLong) != 0;
   r->option = header[3] == kOmittedParam ? 0 : header[3] == 0 ? 1 : 2;
   r->marker = 0xFF;
   r->pair = static_cast<uint8_t>(std::max(terminal, 0) / 2);

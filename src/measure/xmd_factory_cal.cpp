@@ -21,8 +21,6 @@ namespace {
 
 constexpr int32_t kTypeErase = 255;
 constexpr int32_t kTypeNoValues = 911;
-constexpr uint32_t kClassLong = 0x8000000;
-constexpr uint32_t kClassText = 0x4000000;
 constexpr uint8_t kFactCalStatus = 2;
 // The spectrum blocks of types 13 to 15 lead with this word before their values.
 constexpr int32_t kSpectrumTableWord = 4;
@@ -38,10 +36,10 @@ Family FamilyOf(int32_t moduleType) {
   return Family::kNone;
 }
 
-bool IsPlain(uint32_t valuesType) { return (valuesType & (kClassLong | kClassText)) == 0; }
+bool IsPlain(uint32_t valuesType) { return (valuesType & (kParamLong | kParamString)) == 0; }
 
 float ValueAt(const uint32_t* values, int32_t k, uint32_t valuesType) {
-  return (valuesType & kClassLong) != 0 ? static_cast<float>(static_cast<int32_t>(values[k])) : BitsToFloat(values[k]);
+  return (valuesType & kParamLong) != 0 ? static_cast<float>(static_cast<int32_t>(values[k])) : BitsToFloat(values[k]);
 }
 
 // The triangle count of the calibration grids: P(a, b) with a the larger and b the smaller value.
@@ -85,7 +83,7 @@ uint8_t* PutWords(uint8_t* out, const uint32_t* words, int32_t n) {
 uint8_t* PutOneInteger(uint8_t* out, int32_t type, int32_t count, uint32_t t, const uint32_t* v) {
   if (count != 1) return nullptr;
   out = PutHead(out, type, 1);
-  StoreAt<int32_t>(out, (t & kClassLong) != 0 ? static_cast<int32_t>(v[0]) : FloatToLongSaturated(BitsToFloat(v[0])));
+  StoreAt<int32_t>(out, (t & kParamLong) != 0 ? static_cast<int32_t>(v[0]) : FloatToLongSaturated(BitsToFloat(v[0])));
   return out + 4;
 }
 
@@ -99,7 +97,7 @@ uint8_t* PutPlain(uint8_t* out, int32_t type, int32_t count, int32_t wanted, uin
 uint8_t* PutErase(uint8_t* out, int32_t type, int32_t count, uint32_t t, const uint32_t* v) {
   if (count != 0) return nullptr;
   if (type == kTypeErase) {
-    const bool confirmed = (t & kClassLong) != 0 ? static_cast<int32_t>(v[0]) == 9999 : BitsToFloat(v[0]) == 9999.0f;
+    const bool confirmed = (t & kParamLong) != 0 ? static_cast<int32_t>(v[0]) == 9999 : BitsToFloat(v[0]) == 9999.0f;
     if (!confirmed) return nullptr;
   }
   return PutHead(out, type, 0);

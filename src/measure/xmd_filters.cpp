@@ -33,7 +33,7 @@ constexpr int32_t kSpectOptionFull = 100;  // above it: the time series comes wi
 
 bool IsSpectrumType(int32_t type) { return type == 260 || type == 261; }
 
-bool IsDoubleClass(uint32_t typeClass) { return (typeClass & 0xEC00000u) == kFieldClassDouble; }
+bool IsDoubleClass(uint32_t typeClass) { return (typeClass & 0xEC00000u) == kParamDouble; }
 
 // Bytes of `values` results of 4 or 8 bytes; 0 when the count is out of range (the checks report it).
 uint32_t ResultBytes(int64_t values, bool wide) {
@@ -91,7 +91,7 @@ void StoreSpectrumValue(LoggerAddr at, int32_t index, double value, bool wide, L
   if (!wide)
     StoreMeasuredValue(at, index, static_cast<float>(value), record);
   else if (at != 0)
-    StoreRunValue(ParamValueRun(at, kFieldClassDouble, RecordWarnedFlag(record)), index, value);
+    StoreRunValue(ParamValueRun(at, kParamDouble, RecordWarnedFlag(record)), index, value);
 }
 
 // One value from the module: false when the sequence is stopping.

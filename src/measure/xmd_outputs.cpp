@@ -43,13 +43,12 @@ int32_t TakeVariableStateIndex(BusModuleRecord* module) { return module->variabl
 
 // An interval value of any class in seconds and microseconds: integers exactly, others through a float.
 SecUsec IntervalOf(LoggerAddr address, uint32_t typeClass, int32_t units) {
-  constexpr uint32_t kByteElement = 0x400000u;
-  const bool byte = (typeClass & kFieldClassByte) == kByteElement;
-  const bool integer = (typeClass & kFieldClassLong) != 0 && (typeClass & kFieldClassText) == 0 &&
-                       (typeClass & kByteElement) == 0;
+  const bool byte = (typeClass & kFieldClassByte) == kParamByteElement;
+  const bool integer = (typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0 &&
+                       (typeClass & kParamByteElement) == 0;
   if (integer) return IntervalToSecUsec(LoadAt<int32_t>(HostPtr(address)), units);
   if (byte) return IntervalToSecUsec(LoadAt<uint8_t>(HostPtr(address)), units);
-  if ((typeClass & kFieldClassDouble) != 0)
+  if ((typeClass & kParamDouble) != 0)
     return FloatIntervalToSecUsec(static_cast<float>(LoadAt<double>(HostPtr(address))), units);
   return FloatIntervalToSecUsec(LoadAt<float>(HostPtr(address)), units);
 }
@@ -81,8 +80,8 @@ LoggerAddr CompileXMD_Delay(uint32_t* header) {
   if (gSequentialMode != 0) option = 1;
   r->units = static_cast<uint8_t>(header[5] & 0xFF);
   r->delayAddress = GetParamType(&r->delayCode, header[4], &r->delayClass);
-  if ((r->delayClass & kFieldClassText) != 0) ReportError("Delay interval cannot be of type String.");
-  const LoggerAddr constant = IsConstParam(&header[4]) != 0 && (r->delayClass & kFieldClassText) == 0
+  if ((r->delayClass & kParamString) != 0) ReportError("Delay interval cannot be of type String.");
+  const LoggerAddr constant = IsConstParam(&header[4]) != 0 && (r->delayClass & kParamString) == 0
                                  ? ValueAddress(r->delayAddress, r->delayCode)
                                  : 0;
   if (option == 1) {

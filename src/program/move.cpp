@@ -24,12 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kClassLong = 0x8000000;
-constexpr uint32_t kClassString = 0x4000000;
-constexpr uint32_t kClassBoolean = 0x2000000;
-constexpr uint32_t kClassDouble = 0x800000;
-constexpr uint32_t kClassByte = 0x400000;
-
 const FieldRecord* Descriptor(LoggerAddr d) { return HostPtr<const FieldRecord>(d); }
 
 // The integer at a value address, or the evaluated count when it is not fixed; false when the evaluation
@@ -137,8 +131,8 @@ struct Side {
 
 // The bytes of one value of a numeric class as the conversions read and write it.
 int32_t ClassValueBytes(uint32_t typeClass) {
-  if ((typeClass & kClassDouble) != 0) return 8;
-  return (typeClass & kClassByte) != 0 ? 1 : 4;
+  if ((typeClass & kParamDouble) != 0) return 8;
+  return (typeClass & kParamByteElement) != 0 ? 1 : 4;
 }
 
 // A variable whose declared type holds a value in other bytes than its class gives it (a UINT1 variable
@@ -150,19 +144,19 @@ bool TypedByDeclaration(const ValueRun& run, uint32_t typeClass) {
 
 // A value of a numeric class in the bytes the conversions read, and back.
 void PutClassValue(uint8_t* at, uint32_t typeClass, double v) {
-  if ((typeClass & kClassDouble) != 0)
+  if ((typeClass & kParamDouble) != 0)
     StoreAt<double>(at, v);
-  else if ((typeClass & kClassByte) != 0)
+  else if ((typeClass & kParamByteElement) != 0)
     *at = static_cast<uint8_t>(DoubleToInt(v));
-  else if ((typeClass & kClassLong) != 0)
+  else if ((typeClass & kParamLong) != 0)
     StoreAt<int32_t>(at, DoubleToLongStored(v));
   else
     StoreAt<float>(at, static_cast<float>(v));
 }
 double ClassValue(const uint8_t* at, uint32_t typeClass) {
-  if ((typeClass & kClassDouble) != 0) return LoadAt<double>(at);
-  if ((typeClass & kClassByte) != 0) return *at;
-  if ((typeClass & kClassLong) != 0) return LoadAt<int32_t>(at);
+  if ((typeClass & kParamDouble) != 0) return LoadAt<double>(at);
+  if ((typeClass & kParamByteElement) != 0) return *at;
+  if ((typeClass & kParamLong) != 0) return LoadAt<int32_t>(at);
   return LoadAt<float>(at);
 }
 
@@ -223,25 +217,25 @@ void ConvertMixed(uint8_t* d, int32_t dSize, const uint8_t* s, int32_t sSize, ui
   bool toFloat = type == kTypeFloat;
   bool toText = type == kTypeString;
   bool toDouble = type == kTypeDouble;
-  if ((sourceClass & kClassByte) != 0) {
+  if ((sourceClass & kParamByteElement) != 0) {
     uint8_t b = s[0];
     if (toByte) d[0] = b;
     if (toLong) PutInt(d, b);
     if (toFloat) PutFloat(d, static_cast<float>(b));
     if (toText) FormatBounded(reinterpret_cast<char*>(d), dSize, "%0x", static_cast<unsigned>(b));
     if (toDouble) PutDouble(d, b);
-  } else if ((sourceClass & kClassDouble) != 0) {
+  } else if ((sourceClass & kParamDouble) != 0) {
     double v = LoadAt<double>(s);
     if (toByte) d[0] = static_cast<uint8_t>(DoubleToInt(v));
     if (toLong) PutInt(d, DoubleToInt(v));
     if (toFloat) PutFloat(d, static_cast<float>(v));
     if (toText) FormatBounded(reinterpret_cast<char*>(d), dSize, "%.15Lg", v);
     if (toDouble) PutDouble(d, v);
-  } else if ((sourceClass & kClassString) != 0) {
+  } else if ((sourceClass & kParamString) != 0) {
     int32_t v = ReadDecimalInteger(BoundedText(s, sSize).data());
     if (toByte) d[0] = static_cast<uint8_t>(v);
     if (toDouble) PutDouble(d, v);
-  } else if ((sourceClass & kClassLong) != 0) {
+  } else if ((sourceClass & kParamLong) != 0) {
     int32_t v = LoadAt<int32_t>(s);
     if (toByte) d[0] = static_cast<uint8_t>(v);
     if (toDouble) PutDouble(d, v);
@@ -332,7 +326,7 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
     const FieldRecord* d = Descriptor(r->destination.descriptor);
     convert.destinationType = d != nullptr ? d->type : kTypeFloat;
     // A value stored by the declared type is first formed in the destination's class.
-    if (dst.typed) convert.destinationType = (r->destinationClass & kClassLong) != 0 ? kTypeLong : kTypeFloat;
+    if (dst.typed) convert.destinationType = (r->destinationClass & kParamLong) != 0 ? kTypeLong : kTypeFloat;
   }
   int32_t dStep = dst.size > 0 ? dst.size : 0;
   // One element converted: a typed source value is read by its declared type into a value of its class,
@@ -356,7 +350,7 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
     if (!ReadCount(r->source.repsAddress, r->source.repsCode, &n)) return r->head.next;
     // A source count of 0 or less gives no value: the destination is left as it is.
     if (n <= 0) return r->head.next;
-    bool text = (r->sourceClass & kClassString) != 0 || SourceIsText(kind);
+    bool text = (r->sourceClass & kParamString) != 0 || SourceIsText(kind);
     size_t keep = text ? static_cast<size_t>(std::max(dst.size, kKeptTextBytes)) + 1 : 8;
     // Each element is stored before the next value is evaluated, so a source that reads the destination
     // (A()+1 into A(2) onwards) sees the elements stored before it. The latest value is kept for the
@@ -413,19 +407,19 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
 }
 
 // Strips the BOOLEAN mark from a class read with a known count: such a class never shows it.
-uint32_t WithoutBooleanMark(uint32_t typeClass) { return typeClass & ~kClassBoolean; }
+uint32_t WithoutBooleanMark(uint32_t typeClass) { return typeClass & ~kParamBoolean; }
 
 uint32_t ChooseMoveExecutor(uint32_t x, uint32_t y) {
-  if (((x | y) & (kClassDouble | kClassByte)) != 0) return kExecutorMoveMixed;
-  bool xText = (x & kClassString) != 0;
-  bool yText = (y & kClassString) != 0;
+  if (((x | y) & (kParamDouble | kParamByteElement)) != 0) return kExecutorMoveMixed;
+  bool xText = (x & kParamString) != 0;
+  bool yText = (y & kParamString) != 0;
   if (xText && yText) return kExecutorMoveStringToString;
-  if (xText && y == kClassLong) return kExecutorMoveLongToString;
-  if (xText && (y & kClassBoolean) != 0) return kExecutorMoveBooleanToString;
+  if (xText && y == kParamLong) return kExecutorMoveLongToString;
+  if (xText && (y & kParamBoolean) != 0) return kExecutorMoveBooleanToString;
   if (xText) return kExecutorMoveFloatToString;
-  if (x == (y & ~kClassBoolean)) return kExecutorMoveSameType;
-  if ((x & kClassBoolean) != 0) return yText ? kExecutorMoveStringToBoolean : kExecutorMoveToBoolean;
-  if ((x & kClassLong) == 0) return yText ? kExecutorMoveStringToFloat : kExecutorMoveLongToFloat;
+  if (x == (y & ~kParamBoolean)) return kExecutorMoveSameType;
+  if ((x & kParamBoolean) != 0) return yText ? kExecutorMoveStringToBoolean : kExecutorMoveToBoolean;
+  if ((x & kParamLong) == 0) return yText ? kExecutorMoveStringToFloat : kExecutorMoveLongToFloat;
   return yText ? kExecutorMoveStringToLong : kExecutorMoveFloatToLong;
 }
 
@@ -447,7 +441,7 @@ void SetupMoveOperand(MoveOperand* op, uint32_t variableWord, uint32_t repsWord,
     op->address = GetParamType(&op->code, variableWord, typeClass);
   }
   op->descriptor = gParamField;
-  if ((*typeClass & kClassString) == 0) {
+  if ((*typeClass & kParamString) == 0) {
     if (op->descriptor == 0) op->descriptor = FindVariableByAddress(op->address);
     if (op->descriptor != 0) op->elementSize = TypeSize(Descriptor(op->descriptor)->type);
     return;

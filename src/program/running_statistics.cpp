@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kClassLong = 0x8000000;
-constexpr uint32_t kClassBoolean = 0x2000000;
 
 // What an omitted reset points at: a word that holds 0 for ever.
 LoggerAddr StaticZeroWord() {
@@ -94,7 +92,7 @@ LoggerAddr CompileRunningAvg(uint32_t* header, int option) {
   if (ResolveCommon(r, kExecutorRunningAvg, header) && !Omitted(header[6])) {
     uint32_t typeClass = 0;
     r->countOutput = GetParamRepsType(&r->countOutputCode, header[6], r->reps, &typeClass);
-    if ((typeClass & ~kClassBoolean) != kClassLong)
+    if ((typeClass & ~kParamBoolean) != kParamLong)
       ReportError("Optional Count parameter must be type long.");
   }
   if (AllocateWindows(r->reps, r->windowLength, &r->block, &r->ringStart, &r->blockSize))

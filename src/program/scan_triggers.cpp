@@ -1,6 +1,7 @@
 #include "program/scan_triggers.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/clock.h"
 #include "base/compile_state.h"
@@ -50,6 +51,29 @@ int32_t IntAt(LoggerAddr address) { return LoadAt<int32_t>(HostPtr<void>(address
 LoggerAddr Evaluated(LoggerAddr fixed, LoggerAddr code) {
   if (fixed != 0) return fixed;
   return code != 0 ? EvaluateExpression(code, 0, 0) : 0;
+}
+
+// An identity that is no sequence's, so that CurrentSequence() tells the high-priority task from the
+// main sequence and the slow ones.
+uint32_t HighPriorityTaskId() {
+  uint32_t id = gSequenceIds.main + 1;
+  while (std::find(std::begin(gSequenceIds.slots), std::end(gSequenceIds.slots), id) !=
+         std::end(gSequenceIds.slots))
+    ++id;
+  return id;
+}
+
+// The high-priority task runs the block as soon as the measurements of the main scan's pass are done.
+// Here the measurements run in the main sequence's own chain, so they are done when that chain reaches
+// the block: the block runs there, once a pass, as the high-priority task, before the main sequence
+// goes on behind it. The main sequence's identity comes back however the block ends.
+void RunAsHighPriorityTask(LoggerAddr block) {
+  struct Identity {
+    uint32_t kept = gSequenceIds.current;
+    ~Identity() { gSequenceIds.current = kept; }
+  } identity;
+  gSequenceIds.current = HighPriorityTaskId();
+  RunRecordChain(block);
 }
 
 void ResetTriggerState() {
@@ -245,7 +269,9 @@ LoggerAddr ExecProcHiPri(LoggerAddr record) {
   if (CurrentSequence() == 0) {
     // The main sequence's task skips the block; the high-priority task runs it.
     const auto* end = HostPtr<RecordHead>(r->end);
-    return end != nullptr ? end->next : r->head.next;
+    if (end == nullptr) return r->head.next;
+    RunAsHighPriorityTask(record);
+    return end->next;
   }
   if (const ScanRecord* s = CurrentScanRecord()) {
     uint32_t index = s->previousIndex != 0 ? s->previousIndex - 1 : (s->buffers != 0 ? s->buffers - 1 : 0);

@@ -19,11 +19,9 @@
 
 namespace {
 
-constexpr uint32_t kClassLong = 0x8000000;
-constexpr uint32_t kClassBoolean = 0x2000000;
 
 // A LONG or BOOLEAN class (a byte element's too): integer values.
-bool IsLongClass(uint32_t typeClass) { return (typeClass & ~(kClassBoolean | 0x400000u)) == kClassLong; }
+bool IsLongClass(uint32_t typeClass) { return (typeClass & ~(kParamBoolean | kParamByteElement)) == kParamLong; }
 
 int32_t IntAt(LoggerAddr address) { return LoadAt<int32_t>(HostPtr<void>(address)); }
 bool Invalid(float v) { return IsNanOrInf(FloatBits(v)) != 0; }
@@ -353,8 +351,8 @@ LoggerAddr CompileSortSpa(uint32_t* header) {
   uint32_t sourceClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->count, &r->destinationClass);
   r->source = GetParamRepsType(&r->sourceCode, header[3], r->count, &sourceClass);
-  r->destinationClass &= ~kClassBoolean;
-  if ((sourceClass & ~kClassBoolean) != r->destinationClass)
+  r->destinationClass &= ~kParamBoolean;
+  if ((sourceClass & ~kParamBoolean) != r->destinationClass)
     ReportError("Source and Dest types must be the same.");
   uint32_t word = header[4];
   if (word == 0 || word == kOmittedParam) return AddrOf(r);

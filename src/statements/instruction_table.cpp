@@ -1,5 +1,8 @@
 #include "statements/instruction_table.h"
 
+#include <iterator>
+
+#include "base/row_checks.h"
 #include "statements/instruction_count.h"
 #include "statements/param_letters.h"
 #include "statements/handlers/ac_power.h"
@@ -85,7 +88,7 @@
 // the program. A row for an added instruction goes at the end, after the end-of-program entry. The table
 // is sized by its rows, so that an index of the lists without its row does not compile (below): the
 // entry would have no handler, and a program using the word would crash the compiler.
-const InstructionRecord InstructionTable[] = {
+constexpr InstructionRecord InstructionTable[] = {
     {"", Params<"">, CompileEndOfProgram, nullptr},  // 0
     {"SlowSequence", Params<"V?">, CompileSlowSequence, nullptr},  // 1
     {"Scan", Params<"CiCC">, CompileScan, PipeLineAnalysis},  // 2
@@ -481,6 +484,42 @@ const InstructionRecord InstructionTable[] = {
     {"SMSSend", Params<"vLdd">, CompileSMSSend, nullptr},  // 391
     {"", Params<"">, CompileEndOfProgram, nullptr},  // 392, instr::kEndOfProgram
 };
+
+namespace {
+
+constexpr int kInstructionRows = static_cast<int>(std::size(InstructionTable));
+
+// Every line of the lists has its row at its place: a list line without its row, or a row placed before
+// the end-of-program row (which moves the rows after it), would leave the word with no handler or with
+// another's, and every use of it would fail to compile.
+#define ORLC_INSTRUCTION_ROW_CHECK(word)                                                              \
+  static_assert(instr::k##word < kInstructionRows, "instruction " #word " has no row in InstructionTable"); \
+  static_assert(instr::k##word >= kInstructionRows ||                                                   \
+                    SameRowName(InstructionTable[instr::k##word].name, #word),                          \
+                "the row at the place of instruction " #word " is another's: rows out of the lists' "   \
+                "order, or an added instruction's row before the end-of-program row");
+ORLC_INSTRUCTION_INDEXES(ORLC_INSTRUCTION_ROW_CHECK)
+ORLC_ADDED_INSTRUCTIONS(ORLC_INSTRUCTION_ROW_CHECK)
+#undef ORLC_INSTRUCTION_ROW_CHECK
+
+// The row that stands at the end-of-program place, and a row past the lists' end, are named where the
+// check fails.
+template <RowName Row>
+struct EndOfProgramRow {
+  static_assert(Row.Empty(), "this instruction row stands at the end-of-program place (392): the row of an "
+                             "added instruction goes after the end-of-program row");
+  static constexpr bool ok = true;
+};
+static_assert(EndOfProgramRow<RowName(InstructionTable[instr::kEndOfProgram].name)>::ok);
+template <RowName Row>
+struct RowWithoutListLine {
+  static_assert(Row.Empty(), "this instruction row has no line in ORLC_ADDED_INSTRUCTIONS");
+  static constexpr bool ok = true;
+};
+static_assert(RowWithoutListLine<RowName(kInstructionRows > kInstructionCount ? InstructionTable[kInstructionCount].name
+                                                                            : "")>::ok);
+
+}  // namespace
 
 static_assert(sizeof InstructionTable / sizeof InstructionTable[0] == kInstructionCount,
               "the instruction lists and the rows of InstructionTable differ in length: an instruction of "

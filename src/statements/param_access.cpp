@@ -305,7 +305,7 @@ LoggerAddr FirstElementAddress(LoggerAddr code) {
 }
 
 uint32_t HeldClass(uint32_t typeClass, LoggerAddr address) {
-  if ((typeClass & (kFieldClassText | kFieldClassDouble)) != 0 || address == 0) return typeClass;
+  if ((typeClass & (kParamString | kParamDouble)) != 0 || address == 0) return typeClass;
   return IsByteElementAddress(address) ? typeClass | kFieldClassByte : typeClass;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "values/statement_record.h"
 
 // The parameter word at `position` after the header, as a signed number: the value of a parameter
 // that the parser stores in its word (a number, a port or option code), read without GetParam.
@@ -20,17 +21,15 @@ extern uint32_t ParamTypeFlags;
 extern LoggerAddr gParamField;
 extern LoggerAddr gParamTable;
 
-// Type classes of a table field's value.
-constexpr uint32_t kFieldClassByte = 0x8400000;
-constexpr uint32_t kFieldClassLong = 0x8000000;
-constexpr uint32_t kFieldClassText = 0x4000000;
-constexpr uint32_t kFieldClassDouble = 0x800000;
-constexpr uint32_t kFieldClassBoolean = 0xA000000;
+// Type classes of a table field's value beyond the single bits of values/statement_record.h (kParamLong,
+// kParamString, kParamDouble): a byte (UINT1) field and a BOOLEAN field are of the LONG class.
+constexpr uint32_t kFieldClassByte = kParamLong | kParamByteElement;
+constexpr uint32_t kFieldClassBoolean = kParamLong | kParamBoolean;
 
 // A byte (UINT1) element, with or without the LONG class that a LONG-accepting parameter adds: one byte
 // an element, holding an integer 0..255.
 inline bool IsByteElementClass(uint32_t typeClass) {
-  return (typeClass & 0x400000u) != 0 && (typeClass & (kFieldClassText | kFieldClassDouble)) == 0;
+  return (typeClass & kParamByteElement) != 0 && (typeClass & (kParamString | kParamDouble)) == 0;
 }
 // The bytes from one element to the next for a destination or source of a LONG or FLOAT class: 1 for a
 // byte element, 4 for the word-sized types.

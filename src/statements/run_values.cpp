@@ -81,9 +81,9 @@ bool ConversionOp(uint32_t op) {
 
 DataType TypeOfClass(uint32_t typeClass) {
   if (IsByteElementClass(typeClass)) return kTypeUint1;
-  if ((typeClass & kFieldClassText) != 0) return kTypeString;
-  if ((typeClass & kFieldClassDouble) != 0) return kTypeDouble;
-  if ((typeClass & kFieldClassLong) != 0) return kTypeLong;
+  if ((typeClass & kParamString) != 0) return kTypeString;
+  if ((typeClass & kParamDouble) != 0) return kTypeDouble;
+  if ((typeClass & kParamLong) != 0) return kTypeLong;
   return kTypeFloat;
 }
 
@@ -98,10 +98,10 @@ uint32_t CodeValueClass(LoggerAddr code) {
     op = OpOf(ops[words - 1]);
     if ((op & kOpBaseMask) != kOpEnd && words > kVarRecordWords) op = OpOf(ops[words - kVarRecordWords]);
   }
-  if ((op & kOpText) != 0) return kFieldClassText;
-  if ((op & kOpDouble) != 0) return kFieldClassDouble;
+  if ((op & kOpText) != 0) return kParamString;
+  if ((op & kOpDouble) != 0) return kParamDouble;
   if ((op & kOpByte) != 0) return kFieldClassByte;
-  return (op & kOpLong) != 0 ? kFieldClassLong : 0;
+  return (op & kOpLong) != 0 ? kParamLong : 0;
 }
 
 // A load of a variable or element: its index count, the type flags of the element it reads, whether it
@@ -315,8 +315,8 @@ uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
 
 uint32_t ValueBytesHeld(LoggerAddr address, uint32_t typeClass) {
   if (LoggerAddr end = VariableEndAddress(address); end > address) return end - address;
-  if ((typeClass & kFieldClassText) != 0) return static_cast<uint32_t>(std::strlen(HostPtr<char>(address))) + 1;
-  return (typeClass & kFieldClassDouble) != 0 ? 8 : 4;
+  if ((typeClass & kParamString) != 0) return static_cast<uint32_t>(std::strlen(HostPtr<char>(address))) + 1;
+  return (typeClass & kParamDouble) != 0 ? 8 : 4;
 }
 
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr uint32_t kSystemFlags = kTableSystem | kTableStructure;
-constexpr uint32_t kClassLong = 0x8000000;
 constexpr int32_t kNoValueText = 64;
 
 // Values of one element: a STRING counts one value per string.
@@ -477,7 +476,7 @@ LoggerAddr RunGetRecord(LoggerAddr address) {
   if (recsBack == 0 && call.recsBackCode != 0) recsBack = EvaluateExpression(call.recsBackCode, 0, 0);
   int32_t r = 0;
   if (recsBack != 0) {
-    r = (call.recsBackClass & kClassLong) != 0 ? LoadAt<int32_t>(HostPtr<void>(recsBack))
+    r = (call.recsBackClass & kParamLong) != 0 ? LoadAt<int32_t>(HostPtr<void>(recsBack))
                                                : FloatToLongSaturated(LoadAt<float>(HostPtr<void>(recsBack)));
   }
   LoggerSeconds stamp{};

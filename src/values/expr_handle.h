@@ -5,7 +5,7 @@
 #include <cstdint>
 
 constexpr uint32_t kHandleIndexMask = 0x003FFFFF;  // CodeBlockTable index
-constexpr uint32_t kHandleByte = 1u << 22;         // the result is a byte (UINT1) element
+// Bit 22: the result is a byte (UINT1) element, kParamByteElement (values/statement_record.h).
 constexpr uint32_t kHandleDouble = 1u << 23;
 constexpr uint32_t kHandleData = 1u << 24;     // the entry is a plain data address, not a code block
 constexpr uint32_t kHandleBoolean = 1u << 25;  // only together with kHandleLong

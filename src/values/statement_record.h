@@ -118,7 +118,7 @@ inline bool IsParamKind(int32_t kind) { return ParamKindWords(kind) >= 0; }
 
 // ParameterWord bits (for a compiled expression the word is its ExprHandle).
 constexpr uint32_t kParamBlockIndexMask = kHandleIndexMask;  // index into the CodeBlockTable
-constexpr uint32_t kParamByteElement = kHandleByte;
+constexpr uint32_t kParamByteElement = 1u << 22;  // a byte (UINT1) element: the one name of the bit
 constexpr uint32_t kParamDouble = kHandleDouble;
 constexpr uint32_t kParamDirectValue = kHandleData;  // the table entry is the value's address itself
 constexpr uint32_t kParamBoolean = kHandleBoolean;   // only together with kParamLong

@@ -20,7 +20,8 @@
 # through the logger's loop with the inputs the script gives and checks what it expects (the form is
 # described at the top of tests/run/run_case.cpp).
 set -uo pipefail
-orlc=$1
+# The case runs in a directory of its own: a relative path to orlc is taken from where it was given.
+orlc=$(realpath -- "$1") || { echo "no orlc at $1"; exit 2; }
 expect=$2
 casedir=$(cd "$(dirname "$expect")" && pwd)
 case=$(basename "$expect" .expect)

@@ -29,9 +29,9 @@ TEST(ParamValues, ByteElementsAreOneByteWhateverTheClass) {
   const uint8_t initial[4] = {10, 20, 30, 40};
   std::memcpy(HostPtr(u), initial, sizeof initial);
   // U(2) named with the LONG class alone: 20, not the four bytes from there on.
-  EXPECT_EQ(OperandIntValue(u + 1, 0, kFieldClassLong), 20);
+  EXPECT_EQ(OperandIntValue(u + 1, 0, kParamLong), 20);
   // 300.7 into U(2): the low byte of 300 (44); U(3) and U(4) keep 30 and 40.
-  StoreNumber(u + 1, kFieldClassLong, 300.7);
+  StoreNumber(u + 1, kParamLong, 300.7);
   uint8_t after[4];
   std::memcpy(after, HostPtr(u), sizeof after);
   EXPECT_EQ(after[1], 44);

@@ -318,7 +318,7 @@ TEST_F(QrbDevicesTest, SerialInterfaceByteDataByDeclaredType) {
   ASSERT_NE(CreateVariable(one, "After", nullptr, kKindDim, 4, 0, kTypeLong, -1, 0), nullptr);
   AllocateDataAreas();
   r->data = VariableValueAddress(*VariableRecordOf(FindVariable("U", nullptr, nullptr)));
-  r->dataClass = kFieldClassLong;
+  r->dataClass = kParamLong;
   const LoggerAddr after = VariableValueAddress(*VariableRecordOf(FindVariable("After", nullptr, nullptr)));
   StoreAt<int32_t>(HostPtr(after), 77);
   ExecQrbSerialIo(a);

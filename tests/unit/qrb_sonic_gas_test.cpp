@@ -406,7 +406,7 @@ TEST_F(QrbSonicGasTest, Gx520SetFrameAndConfigureResult) {
   const LoggerAddr resF = VariableValueAddress(*VariableRecordOf(FindVariable("ResF", nullptr, nullptr)));
   r->result = resL;
   gSequentialMode = -1;
-  r->resultClass = kFieldClassLong;
+  r->resultClass = kParamLong;
   words[1] = 150;
   // The address and command words are read as floats unless their class says LONG: store them so.
   float address = 3.0f;

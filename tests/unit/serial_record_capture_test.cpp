@@ -187,12 +187,12 @@ TEST_F(SerialRecordCaptureTest, VariablePortRecordLongerThanTheDestination) {
   record_->executor = 0;
   record_->variablePort = 1;
   record_->portValue = AddrOf(port);
-  record_->portClass = kFieldClassLong;
+  record_->portClass = kParamLong;
   record_->destination = AddrOf(text);
   record_->destinationEnd = AddrOf(text) + 4;  // room 3 after the terminator
-  record_->destinationClass = kFieldClassText;
+  record_->destinationClass = kParamString;
   record_->count = AddrOf(count);
-  record_->countClass = kFieldClassLong;
+  record_->countClass = kParamLong;
   ExecSerialInRecord(AddrOf(record_));
   EXPECT_EQ(*count, -7);
   EXPECT_STREQ(text, "xy");
