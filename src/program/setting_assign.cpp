@@ -257,11 +257,7 @@ LoggerAddr ExecSetFloat(LoggerAddr record) {
 LoggerAddr ExecSetLong(LoggerAddr record) {
   SettingAssignRecord& r = RecordOf<SettingAssignRecord>(record);
   const FieldRecord* f = HostPtr<const FieldRecord>(r.field);
-  // A LONG word is taken as it is; a byte variable's element is its own byte, not the four from it.
-  ValueRun run = ParamRunNow(r.value, r.valueCode, 1, nullptr);
-  int32_t v = run.at == 0       ? 0
-              : run.size == 4 ? LoadAt<int32_t>(HostPtr(run.at))
-                              : DoubleToInt(ReadRunValue(run, 0));
+  int32_t v = LongOperand(r.value, r.valueCode);
   alignas(8) uint8_t scratch[kScratchBytes] = {};
   uint8_t* at = f != nullptr ? Destination(r, scratch) : nullptr;
   if (at == nullptr) return r.head.next;
