@@ -10,6 +10,8 @@
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "program/scan.h"
+#include "base/host_platform.h"
+#include "statements/run_values.h"
 
 // The place of an operand now: its fixed address, or where its code points (0 when there is neither).
 // `reps` values are wanted from the place.
@@ -18,14 +20,24 @@ inline LoggerAddr OperandAt(LoggerAddr fixed, LoggerAddr code, int32_t reps = 0)
   return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
 }
 
+// The one value of an operand, read by the type that holds it: a FLOAT or LONG word as it is, the element
+// of a byte, UINT2, FP2 or DOUBLE variable by its declared type (four bytes from a byte element would
+// reach into the next ones; the first four of a DOUBLE are no FLOAT). A value no variable holds (a
+// constant's slot, an expression's result) is the word the caller asks for, unless its code gives a
+// DOUBLE.
 inline float FloatOperand(LoggerAddr fixed, LoggerAddr code, float fallback = 0.0f) {
-  LoggerAddr at = OperandAt(fixed, code);
-  return at != 0 ? LoadAt<float>(HostPtr(at)) : fallback;
+  ValueRun run = ParamRunNow(fixed, code, 0, nullptr);
+  if (run.at == 0) return fallback;
+  bool word = run.variable ? run.type == kTypeFloat || run.type == kTypeIeee4L : run.type != kTypeDouble;
+  return word ? LoadAt<float>(HostPtr(run.at)) : static_cast<float>(ReadRunValue(run, 0));
 }
 
 inline int32_t LongOperand(LoggerAddr fixed, LoggerAddr code, int32_t fallback = 0) {
-  LoggerAddr at = OperandAt(fixed, code);
-  return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : fallback;
+  ValueRun run = ParamRunNow(fixed, code, 0, nullptr);
+  if (run.at == 0) return fallback;
+  bool word = run.variable ? run.type == kTypeLong || run.type == kTypeLongL || run.type == kTypeBoolean
+                           : run.type != kTypeDouble;
+  return word ? LoadAt<int32_t>(HostPtr(run.at)) : DoubleToInt(ReadRunValue(run, 0));
 }
 
 // A value read as its class gives it: LONG words as integers, DOUBLE as doubles, the rest as floats.

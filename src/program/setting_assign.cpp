@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "statements/handlers/setting_assign.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "base/text_util.h"
 #include "base/host_platform.h"
@@ -240,11 +241,15 @@ LoggerAddr CompileSetSetting(uint32_t* header) { return CompileStatusSettingAssi
 LoggerAddr ExecSetFloat(LoggerAddr record) {
   SettingAssignRecord& r = RecordOf<SettingAssignRecord>(record);
   const FieldRecord* f = HostPtr<const FieldRecord>(r.field);
-  float v = FloatOperand(r.value, r.valueCode);
+  // The value is read by the type it is held in: a DOUBLE variable, element or expression is no FLOAT.
+  double value = ReadRunValue(ParamRunNow(r.value, r.valueCode, 1, nullptr), 0);
   alignas(8) uint8_t scratch[kScratchBytes] = {};
   uint8_t* at = f != nullptr ? Destination(r, scratch) : nullptr;
   if (at == nullptr) return r.head.next;
-  StoreByFieldType(at, f, v, TextRoom(r, f));
+  if (f->type == kTypeDouble)
+    StoreAt<double>(at, value);
+  else
+    StoreByFieldType(at, f, static_cast<float>(value), TextRoom(r, f));
   AfterStore(r, record, scratch);
   return r.head.next;
 }

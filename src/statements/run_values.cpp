@@ -165,6 +165,23 @@ void StampNothing(LoggerAddr, LoggerAddr) {}
 
 }  // namespace
 
+// The end of the values of a run of structure fields that starts with `first` (whose storage ends at
+// `firstEnd`) and whose storage ends at `runEnd`. A field's storage is rounded up to whole words like a
+// variable's: the values end with the last element of the run's last field (five UINT1 elements take
+// eight bytes, and the three after them are no element).
+namespace {
+LoggerAddr RunValuesEnd(const FieldRecord* first, LoggerAddr firstEnd, LoggerAddr runEnd) {
+  int64_t values = int64_t{firstEnd} - first->offset - first->bytes;
+  for (const FieldRecord* f = first; f == first || f->type == first->type; ++f) {
+    if (values + f->offset + f->bytes != runEnd) continue;
+    int64_t elementBytes = int64_t{f->count} * NumericSize(f->type);
+    if (elementBytes > 0 && elementBytes < f->bytes) return runEnd - static_cast<LoggerAddr>(f->bytes - elementBytes);
+    break;
+  }
+  return runEnd;
+}
+}  // namespace
+
 LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   *descriptor = 0;
   if (address == 0) return 0;
@@ -173,9 +190,8 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   LoggerAddr runEnd = 0;
   LoggerAddr end = VariableBoundsByAddress(address, &runEnd, descriptor);
   gStampRecordService = stamp;
-  // A run of several same-type structure fields ends with the last of them; a field alone, as a variable,
-  // with its own last element.
-  if (runEnd != 0 && runEnd != end) return runEnd;
+  // A run of same-type structure fields (or a field alone) ends with the last element of its last field.
+  if (runEnd != 0) return RunValuesEnd(HostPtr<const FieldRecord>(*descriptor), end, runEnd);
   if (end == 0 || *descriptor == 0) return end;
   // The storage of a variable or field is rounded up to whole words: its values end with its last element.
   const auto* d = HostPtr<const FieldRecord>(*descriptor);

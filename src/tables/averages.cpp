@@ -251,7 +251,16 @@ int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep) {
   } else if (c.disableCode != 0) {
     at = EvaluateExpression(c.disableCode, 0, 0);
   }
-  return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : 0;
+  return at != 0 ? DisableWordAt(at) : 0;
+}
+
+int32_t DisableWordAt(LoggerAddr at) {
+  ValueRun run = ParamValueRun(at, 0, nullptr);
+  if (!run.variable || run.size == 4) return LoadAt<int32_t>(HostPtr(at));
+  double v = ReadRunValue(run, 0);
+  if (v == 0) return 0;
+  if (v == std::trunc(v) && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+  return -1;
 }
 
 DataType ProcessSourceType(const OutputCommon& c) {

@@ -54,6 +54,12 @@ void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count);
 // rep's own element (1-based), through the repetition index of the current sequence.
 int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep);
 
+// The DisableVar's word at `at`: the 32 bits of a FLOAT, LONG or BOOLEAN variable (or of an expression's
+// result) as they are; a variable of another type by its declared type (a UINT1 element is one byte, not
+// the four from it; a DOUBLE is eight), as the whole number it holds, else -1 (any other non-zero value
+// disables).
+int32_t DisableWordAt(LoggerAddr at);
+
 // The source elements in order: a variable's elements, a table field's, or, for a whole-record source,
 // field by field through the record and on into the record before it. A source that lies in a variable
 // ends with it: past its last element the source is no longer valid.

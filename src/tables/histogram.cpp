@@ -75,7 +75,11 @@ float ReadFloatParam(LoggerAddr address, LoggerAddr code) {
 float DisableValue(const OutputCommon& common) {
   LoggerAddr at = common.disable;
   if (at == 0 && common.disableCode != 0) at = EvaluateExpression(common.disableCode, 0, 0);
-  return at != 0 ? LoadAt<float>(HostPtr(at)) : 0.0f;
+  if (at == 0) return 0.0f;
+  // A variable of another type than the four-byte ones is read by its declared type.
+  ValueRun run = ParamValueRun(at, 0, nullptr);
+  if (!run.variable || run.size == 4) return LoadAt<float>(HostPtr(at));
+  return static_cast<float>(ReadRunValue(run, 0));
 }
 
 LoggerAddr SourceValues(const OutputCommon& common, int32_t values) {
