@@ -47,6 +47,11 @@ constexpr uint32_t kHeapStart = kFirstAddr + kStaticSegmentSize;
 
 uint32_t gStaticTop = kFirstAddr;
 uint32_t gHeapTop = kHeapStart;
+// In the sanitizer build the region above the heap top is poisoned ahead of it, a stretch at a time: the
+// whole gigabyte at start-up would cost every process a hundred megabytes of shadow writes, more than
+// most of its tests. Nothing holds an address past the stretch, so an overrun of the heap top is caught.
+[[maybe_unused]] constexpr uint64_t kPoisonStretch = uint64_t{64} << 20;
+[[maybe_unused]] uint64_t gPoisonedTo = kHeapStart;
 LoggerAddr gFreeLists[kMaxClass + 1];  // head of each list; the link sits in the block's first word
 int64_t gAllocationCount = 0;
 // Blocks of 64 KiB and more keep their header here rather than in front of them, keyed by the block's
@@ -65,7 +70,6 @@ uint8_t* Reserve() {
     std::fputs("Unable to reserve the logger address space.\n", stderr);
     std::exit(1);
   }
-  ORLC_POISON(base + kHeapStart, kRegionSize - kHeapStart);
   return base;
 }
 
@@ -103,6 +107,17 @@ void PoisonHeader(BlockHeader* h) {
 
 uint32_t RoundUp8(uint32_t n) { return (n + 7u) & ~7u; }
 
+// Poisons the region from where the poisoning ended up to `top` and a stretch beyond it (no further than
+// the region's end), so that the heap grows into poisoned memory.
+void PoisonAhead([[maybe_unused]] uint64_t top) {
+#if defined(ORLC_ASAN)
+  if (top <= gPoisonedTo) return;
+  uint64_t to = std::min<uint64_t>(top + kPoisonStretch, kRegionSize);
+  ORLC_POISON(gRegionBase + gPoisonedTo, to - gPoisonedTo);
+  gPoisonedTo = to;
+#endif
+}
+
 // Marks the live part of a block usable and the rest of its capacity poisoned.
 void ShapeBlock(uint8_t* block, uint32_t sizeClass, int32_t size) {
   uint32_t cap = 1u << sizeClass;
@@ -131,6 +146,7 @@ void* TryAlloc(uint64_t size, uint64_t capacity) {
   } else {
     uint64_t need = 8 + (uint64_t{1} << c) + kRedZone;
     if (gHeapTop + need > kRegionSize) return nullptr;
+    PoisonAhead(gHeapTop + need);
     block = gRegionBase + gHeapTop + 8;
     gHeapTop += static_cast<uint32_t>(need);
   }
@@ -291,7 +307,9 @@ void MemResetHeapForTests() {
   RegionBase();
   ORLC_UNPOISON(gRegionBase + kHeapStart, gHeapTop - kHeapStart);
   madvise(gRegionBase + kHeapStart, gHeapTop - kHeapStart, MADV_DONTNEED);
-  ORLC_POISON(gRegionBase + kHeapStart, kRegionSize - kHeapStart);
+#if defined(ORLC_ASAN)
+  ORLC_POISON(gRegionBase + kHeapStart, gPoisonedTo - kHeapStart);
+#endif
   gHeapTop = kHeapStart;
   for (auto& f : gFreeLists) f = 0;
   gSideHeaders.clear();

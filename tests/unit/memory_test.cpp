@@ -131,6 +131,28 @@ TEST_F(MemoryTest, LargeBlocksKeepTheirSizeWithoutWritingInFrontOfThem) {
   MemFree(again);
 }
 
+#if defined(ORLC_ASAN)
+// The sanitizer build catches an overrun anywhere in the region: the tail of a block's capacity, the gap
+// after it and the memory above the heap top are poisoned, before and after the heap starts afresh, and
+// for a block far larger than the stretch poisoned ahead of the heap.
+TEST_F(MemoryTest, EverythingPastABlockIsPoisoned) {
+  for (int round = 0; round < 2; ++round) {
+    auto* small = static_cast<uint8_t*>(MemAlloc(20));
+    EXPECT_FALSE(__asan_address_is_poisoned(small + 19));
+    EXPECT_TRUE(__asan_address_is_poisoned(small + 24));  // the rest of its 32-byte capacity
+    EXPECT_TRUE(__asan_address_is_poisoned(small + 32));  // the gap after it
+    auto* huge = static_cast<uint8_t*>(MemAlloc(100 << 20));
+    EXPECT_FALSE(__asan_address_is_poisoned(huge + (100 << 20) - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(huge + (100 << 20)));
+    EXPECT_TRUE(__asan_address_is_poisoned(huge + (128 << 20)));  // past its capacity, above the top
+    EXPECT_TRUE(__asan_address_is_poisoned(huge + (128 << 20) + (1 << 20)));
+    MemFree(huge);
+    MemFree(small);
+    MemResetHeapForTests();
+  }
+}
+#endif
+
 TEST_F(MemoryTest, FailedReallocIsAnOrdinaryErrorButFailedGrowthIsFatal) {
   void* p = MemAlloc(16);
   EXPECT_EQ(MemRealloc(p, -5), nullptr);
