@@ -266,7 +266,9 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
   if (address == 0 && c.sourceCode != 0) address = EvaluateExpression(c.sourceCode, values > 1 ? values : 0, 0);
   if (address == 0) return;
   at_ = HostPtr<const uint8_t>(address);
-  first_ = address;
+  // Only a source placed by its code at run time warns: a place fixed while compiling had its count
+  // checked then.
+  if (c.source == 0) first_ = address;
   record_ = AddrOf(&c);
   if (c.recordSource != 0) {
     table_ = HostPtr<const TableRecord>(c.recordSource);
@@ -344,7 +346,7 @@ double ProcessSource::Read() const {
 }
 
 bool ProcessSource::Valid() {
-  if (at_ == nullptr && pastEnd_) {
+  if (at_ == nullptr && pastEnd_ && first_ != 0) {
     WarnOutOfBounds(RecordWarnedFlag(record_), nullptr, first_);
     pastEnd_ = false;
   }

@@ -82,7 +82,8 @@ class ProcessSource {
   const uint8_t* at_ = nullptr;
   // The end of the variable or field run a plain source lies in: no element at or past it is read.
   const uint8_t* end_ = nullptr;
-  // Set when a step went past end_; the source's first element names the variable in the warning.
+  // Set when a step went past end_; the first element of a source placed at run time names the
+  // variable in the warning (0 for a fixed place).
   bool pastEnd_ = false;
   LoggerAddr first_ = 0;
   LoggerAddr record_ = 0;
