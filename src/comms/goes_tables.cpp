@@ -14,6 +14,7 @@
 #include "statements/param_access.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
+#include "measure/param_values.h"
 #include "base/host_platform.h"
 #include "values/address_lookup.h"
 #include "base/clock.h"
@@ -43,10 +44,9 @@ bool IsConstant(uint32_t word) {
   return word != 0 && word != kOmittedParam && (word & kParamNotConstant) == 0;
 }
 
-int32_t LongOf(const Operand& o, int32_t fallback = 0) {
-  LoggerAddr at = o.value != 0 ? o.value : (o.code != 0 ? EvaluateExpression(o.code, 0, 0) : 0);
-  return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : fallback;
-}
+// A number parameter's value now, read by the declared type of the variable holding it (a UINT1 element
+// is its one byte); a constant or an expression holds a LONG.
+int32_t LongOf(const Operand& o) { return OperandIntValue(o.value, o.code, kParamLong); }
 
 LoggerAddr AddressOf(const Operand& o) {
   return o.value != 0 ? o.value : (o.code != 0 ? EvaluateExpression(o.code, 0, 0) : 0);

@@ -17,6 +17,7 @@
 #include "base/host_platform.h"
 #include "base/numeric.h"
 #include "measure/measure_services.h"
+#include "measure/param_values.h"
 #include "measure/terminal_usage.h"
 #include "program/program_services.h"
 #include "tables/settings.h"
@@ -348,14 +349,14 @@ LoggerAddr RunRoutersNeighbors(LoggerAddr record) {
 LoggerAddr RunNodixClock(LoggerAddr record) {
   const auto& r = *HostPtr<NodixClockRecord>(record);
   LoggerAddr at = r.address.value != 0 ? r.address.value : EvaluateExpression(r.address.code, 0, 0);
-  if (at != 0) gClockPeer = static_cast<uint16_t>(LoadAt<uint32_t>(HostPtr(at)));
+  if (at != 0) gClockPeer = static_cast<uint16_t>(OperandIntValue(at, 0, kParamLong));
   return r.next;
 }
 
 LoggerAddr RunDataGram(LoggerAddr record) {
   auto& r = *HostPtr<DataGramRecord>(record);
-  LoggerAddr at = r.port.value != 0 ? r.port.value : EvaluateExpression(r.port.code, 0, 0);
-  int32_t value = at != 0 ? LoadAt<int32_t>(HostPtr(at)) : 0;
+  // By the declared type of the variable holding it: a UINT1 element is its one byte.
+  int32_t value = OperandIntValue(r.port.value, r.port.code, kParamLong);
   if (value > kPortValueLimit) {
     LoggerAddr neighbour = OsNodixFindNeighbour(value);
     if (neighbour != 0) r.neighbour = neighbour;

@@ -10,6 +10,7 @@
 #include "statements/handlers/averages.h"
 #include "statements/instruction_table.h"
 #include "values/statement_record.h"
+#include "expr/bounds_warning.h"
 #include "expr/evaluator.h"
 #include "program/program_services.h"
 #include "statements/run_values.h"
@@ -274,6 +275,10 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
   if (address == 0 && c.sourceCode != 0) address = EvaluateExpression(c.sourceCode, values > 1 ? values : 0, 0);
   if (address == 0) return;
   at_ = HostPtr<const uint8_t>(address);
+  // Only a source placed by its code at run time warns: a place fixed while compiling had its count
+  // checked then.
+  if (c.source == 0) first_ = address;
+  record_ = AddrOf(&c);
   if (c.recordSource != 0) {
     table_ = HostPtr<const TableRecord>(c.recordSource);
     recordStart_ = at_;
@@ -349,11 +354,22 @@ double ProcessSource::Read() const {
   }
 }
 
+bool ProcessSource::Valid() {
+  if (at_ == nullptr && pastEnd_ && first_ != 0) {
+    WarnOutOfBounds(RecordWarnedFlag(record_), nullptr, first_);
+    pastEnd_ = false;
+  }
+  return at_ != nullptr;
+}
+
 void ProcessSource::Next() {
   if (at_ == nullptr) return;
   at_ += size_;
   if (table_ == nullptr) {
-    if (end_ != nullptr && at_ + size_ > end_) at_ = nullptr;
+    if (end_ != nullptr && at_ + size_ > end_) {
+      at_ = nullptr;
+      pastEnd_ = true;
+    }
     return;
   }
   if (++element_ < elements_) return;

@@ -69,7 +69,10 @@ class ProcessSource {
   // The source code evaluated for `values` values: a process whose record counts its output values in
   // its reps by run time (Covariance, WindVector) gives the count of source values it reads.
   ProcessSource(const OutputCommon& c, int32_t values);
-  bool Valid() const { return at_ != nullptr; }
+  // False once the source gives no more values; a plain source stepped past the end of its variable
+  // (a byte or text element from a run-time index, which the evaluation does not check) then gives the
+  // once-only bounds warning, kept for the process's record.
+  bool Valid();
   DataType Type() const { return type_; }
   const uint8_t* At() const { return at_; }
   int32_t TextLength() const { return textLength_; }
@@ -85,6 +88,11 @@ class ProcessSource {
   const uint8_t* at_ = nullptr;
   // The end of the variable or field run a plain source lies in: no element at or past it is read.
   const uint8_t* end_ = nullptr;
+  // Set when a step went past end_; the first element of a source placed at run time names the
+  // variable in the warning (0 for a fixed place).
+  bool pastEnd_ = false;
+  LoggerAddr first_ = 0;
+  LoggerAddr record_ = 0;
   DataType type_ = 0;
   int32_t size_ = 4;
   int32_t textLength_ = 0;

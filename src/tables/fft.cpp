@@ -71,15 +71,25 @@ void FillFrequencies(uint32_t word, int32_t half, float span) {
     if (at == 0 && (OpOf(HostPtr<const uint32_t>(stepped)[0]) & kOpBaseMask) == kOpShort0)
       at = EvaluateExpression(stepped, 0, 0);
   }
-  LoggerAddr descriptor = at != 0 ? FindVariableByAddress(at) : 0;
+  LoggerAddr runEnd = 0;
+  LoggerAddr descriptor = 0;
+  LoggerAddr end = at != 0 ? VariableBoundsByAddress(at, &runEnd, &descriptor) : 0;
   auto* d = HostPtr<FieldRecord>(descriptor);
-  if (d == nullptr || !IsVariableDescriptor(d) || d->type == kTypeString || d->bytes == 0) return;
-  VariableRecord* v = VariableRecordOf(d);
-  if (v->initialValues == 0) v->initialValues = AddrOf(MemAlloc(static_cast<int32_t>(d->bytes)));
+  if (d == nullptr || d->type == kTypeString || d->bytes == 0) return;
+  LoggerAddr first = 0;
+  if (IsVariableDescriptor(d)) {
+    VariableRecord* v = VariableRecordOf(d);
+    if (v->initialValues == 0) v->initialValues = AddrOf(MemAlloc(static_cast<int32_t>(d->bytes)));
+    first = v->initialValues;
+  } else {
+    // A structure member: its values lie in the structure variable's own record (of the element of a
+    // structure array named), which is laid out already and keeps them into the run.
+    first = end - d->bytes;
+  }
   // Each value as a store of the number gives it by the array's type (a byte or LONG truncated, a
   // DOUBLE exactly), never past the array's bytes; a type that holds no number takes none.
   int64_t count = std::min<int64_t>(d->count, d->bytes / std::max(1, ElementSize(d)));
-  ValueRun values = TypedValueRun(v->initialValues, d->type, ClampToInt(count), true, nullptr);
+  ValueRun values = TypedValueRun(first, d->type, ClampToInt(count), true, nullptr);
   if (values.size != ElementSize(d)) return;
   int64_t filled = std::min<int64_t>(count, static_cast<int64_t>(half) + 1);
   for (int32_t i = 0; i < values.count; ++i)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/clock.h"
@@ -145,15 +146,30 @@ LoggerAddr SampleInto(LoggerAddr record, Store store) {
   return r->head.next;
 }
 
-LoggerAddr SourceAddress(const OutputCommon& c) {
-  if (c.source != 0) return c.source;
-  return c.sourceCode != 0 ? EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0) : 0;
-}
-
 DataType SourceType(const OutputCommon& c) {
   if (c.sourceField == 0) return 0;
   if (IsTableInfoCode(c.sourceField)) return kTypeLong;
   return HostPtr<const FieldRecord>(c.sourceField)->type;
+}
+
+const uint32_t* Destination(const OutputCommon& c) { return reinterpret_cast<const uint32_t*>(&c.reps); }
+
+// The source's address now: its place, or its code evaluated. An evaluation that stops (an index past
+// the end has given its once-only warning) gives none; the record's frame is reused, so the field then
+// takes what values the source does not hold read as: a number's NaN stored as the output type (a
+// LONG's 0x80000000), a text's empty text and a byte's 0.
+LoggerAddr SourceAddress(const OutputCommon& c, uint8_t* out) {
+  if (c.source != 0) return c.source;
+  if (c.sourceCode == 0) return 0;
+  LoggerAddr at = EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0);
+  if (at != 0) return at;
+  std::memset(out, 0, static_cast<size_t>(std::max(c.outputBytes, 0)));
+  DataType type = SourceType(c);
+  if (type != kTypeString && type != kTypeUint1 && type != kTypeBool8 && type != kTypeNsec) {
+    std::vector<float> none(static_cast<size_t>(std::max(c.reps, 0)), std::numeric_limits<float>::quiet_NaN());
+    StoreValuesAsType(none.data(), Destination(c), out);
+  }
+  return 0;
 }
 
 // The source's first `bytes` bytes, never taken from past the end of the variable (or the run of
@@ -176,8 +192,6 @@ int64_t SourceBytes(const OutputCommon& c) {
   int64_t size = f->type == kTypeString ? InnermostDimension(f) : TypeSize(f->type);
   return int64_t{std::max(c.reps, 0)} * size;
 }
-
-const uint32_t* Destination(const OutputCommon& c) { return reinterpret_cast<const uint32_t*>(&c.reps); }
 
 // Source values left from the first one sampled to the end of the source variable.
 int64_t SourceValuesAvailable(const OutputCommon& c) {
@@ -306,7 +320,7 @@ LoggerAddr RunSampleCopy(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
     std::vector<uint8_t> spill;
-    const uint8_t* source = HeldSource(r, SourceAddress(c), c.outputBytes, spill);
+    const uint8_t* source = HeldSource(r, SourceAddress(c, out), c.outputBytes, spill);
     if (source != nullptr) std::memmove(out, source, static_cast<size_t>(std::max(c.outputBytes, 0)));
     return c.outputBytes;
   });
@@ -316,7 +330,7 @@ LoggerAddr RunSampleConvert(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
     std::vector<uint8_t> spill;
-    const uint8_t* source = HeldSource(r, SourceAddress(c), SourceBytes(c), spill);
+    const uint8_t* source = HeldSource(r, SourceAddress(c, out), SourceBytes(c), spill);
     if (source == nullptr) return c.outputBytes;
     switch (SourceType(c)) {
       case kTypeLong:
@@ -356,7 +370,7 @@ LoggerAddr RunSampleUint2(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
     std::vector<uint8_t> spill;
-    if (const uint8_t* source = HeldSource(r, SourceAddress(c), SourceBytes(c), spill))
+    if (const uint8_t* source = HeldSource(r, SourceAddress(c, out), SourceBytes(c), spill))
       StoreUint2AsType(source, Destination(c), out);
     return c.outputBytes;
   });
@@ -364,7 +378,7 @@ LoggerAddr RunSampleUint2(LoggerAddr record) {
 
 LoggerAddr RunSampleTableInfo(LoggerAddr record) {
   return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
-    if (LoggerAddr source = SourceAddress(c))
+    if (LoggerAddr source = SourceAddress(c, out))
       StoreLongsAsType(HostPtr<const int32_t>(source), Destination(c), out);
     return c.outputBytes;
   });
@@ -386,7 +400,7 @@ LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
     int32_t values = std::max(c.outputBytes / 8, 1);
     auto w = static_cast<int32_t>(HostPtr<const FieldRecord>(c.sourceField)->count /
                                   static_cast<uint32_t>(values));
-    if (LoggerAddr source = SourceAddress(c))
+    if (LoggerAddr source = SourceAddress(c, out))
       TimeArrayFromLongs(HostPtr<const int32_t>(source), SourceValuesAvailable(c), out, c.outputBytes, w);
     return c.outputBytes;
   });
@@ -394,7 +408,7 @@ LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
 
 LoggerAddr RunSampleFloatToNsec(LoggerAddr record) {
   return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
-    if (LoggerAddr source = SourceAddress(c))
+    if (LoggerAddr source = SourceAddress(c, out))
       TimeArrayFromFloats(HostPtr<const float>(source), SourceValuesAvailable(c), out, c.outputBytes);
     return c.outputBytes;
   });
@@ -404,7 +418,7 @@ LoggerAddr RunSampleRecord(LoggerAddr record) {
   return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
     const auto* table = HostPtr<const TableRecord>(c.recordSource);
     const auto* fields = table != nullptr ? HostPtr<const FieldRecord>(table->fields) : nullptr;
-    LoggerAddr from = SourceAddress(c);
+    LoggerAddr from = SourceAddress(c, out);
     int64_t n = c.reps;
     int32_t written = 0;
     while (n > 0 && fields != nullptr && from != 0) {

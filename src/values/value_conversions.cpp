@@ -92,6 +92,7 @@ int32_t DestinationSize(DataType type) {
     case kTypeDouble:
     case kTypeIeee8L:
       return 8;
+    case kTypeUint1:
     case kTypeBool8:
       return 1;
     default:
@@ -122,7 +123,9 @@ bool StoreIntegerKinds(DataType type, int32_t asLong, uint32_t asUint4, float as
     case kTypeIeee8L:
       StoreAt<double>(destination, asDouble);
       break;
+    case kTypeUint1:
     case kTypeBool8:
+      // The low byte of the value as a LONG.
       *destination = static_cast<uint8_t>(static_cast<uint32_t>(asLong));
       break;
     case kTypeBoolean:
@@ -384,7 +387,7 @@ void StoreUint2AsType(const void* source, const uint32_t* descriptor, uint8_t* d
       FormatIntoSlot(reinterpret_cast<char*>(destination), "%d", n);
       destination += kTextSlotSize;
     } else if (type == kTypeUint4 || type == kTypeLong || type == kTypeBoolean || type == kTypeFloat ||
-               type == kTypeBool8 || type == kTypeDouble) {
+               type == kTypeBool8 || type == kTypeUint1 || type == kTypeDouble) {
       StoreIntegerKinds(type == kTypeBoolean ? kTypeLong : type, n, u, static_cast<float>(u), u, false,
                         destination);
     } else {
@@ -414,7 +417,7 @@ void StoreNsecAsType(const void* source, const uint32_t* descriptor, uint8_t* de
                       kTextSlotSize, 3, 0);
       destination += kTextSlotSize;
     } else if (type == kTypeUint4 || type == kTypeLong || type == kTypeBoolean || type == kTypeFloat ||
-               type == kTypeBool8 || type == kTypeDouble) {
+               type == kTypeBool8 || type == kTypeUint1 || type == kTypeDouble) {
       double asDouble = static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9;
       StoreIntegerKinds(type == kTypeBoolean ? kTypeLong : type, s, seconds, static_cast<float>(seconds),
                         asDouble, false, destination);
@@ -435,6 +438,7 @@ void StoreTextAsType(const char* source, int32_t elementLength, const uint32_t* 
     case kTypeBoolean:
     case kTypeFp2:
     case kTypeFloat:
+    case kTypeUint1:
     case kTypeBool8:
     case kTypeDouble:
       break;

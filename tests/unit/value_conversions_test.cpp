@@ -167,7 +167,7 @@ TEST(ValueConversionsTest, LongsIntoEachType) {
   };
   const Case cases[] = {
       {70000, kTypeUint2, 2, 4464},       {-1, kTypeUint4, 4, 0xFFFFFFFF},  {-7, kTypeLong, 4, 0xFFFFFFF9},
-      {300, kTypeBool8, 1, 44},           {7, kTypeBoolean, 4, 0xFFFFFFFF}, {0, kTypeBoolean, 4, 0},
+      {300, kTypeBool8, 1, 44},           {300, kTypeUint1, 1, 44},           {7, kTypeBoolean, 4, 0xFFFFFFFF}, {0, kTypeBoolean, 4, 0},
       {16777217, kTypeFloat, 4, 0x4B800000}, {-2, kTypeIeee8L, 8, 0xC000000000000000ull},
       {5, kTypeFp2, 2, 0x8873},           // FP2 word 0x7388 (e 3, m 5000), most significant byte first
       {INT32_MIN, kTypeFp2, 2, 0x3F9F},   // -7999
@@ -182,7 +182,7 @@ TEST(ValueConversionsTest, LongsIntoEachType) {
     EXPECT_TRUE(d.GuardIntactFrom(c.size)) << c.value << " into type " << c.type;
   }
   // Types with no conversion receive nothing.
-  for (DataType type : {kTypeUint1, kTypeNsec, kTypeBool, kTypeAsciiz, StructureTypeCode(3)}) {
+  for (DataType type : {kTypeNsec, kTypeBool, kTypeAsciiz, StructureTypeCode(3)}) {
     Destination d;
     int32_t values[3] = {1, 2, 3};
     uint32_t descriptor[3] = {3, type, 12};
