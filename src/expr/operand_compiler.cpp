@@ -548,10 +548,9 @@ void EmitNumericFunctionCall(const TokenValues& fn, const BuiltinCall& call) {
   const uint32_t* argTypes = call.argTypes;
   if (fn.functionNumber == kFindSpaNumber && fn.check == nullptr) {
     uint32_t t0 = OpType(argTypes[0]), t1 = OpType(argTypes[1]), t3 = OpType(argTypes[3]);
+    // DOUBLE arguments take the FLOAT search, which reads their words as FLOAT elements.
     if (t0 != t1 || t0 != t3)
       expressionError("SoughtLow, SoughtHigh, and Source data types must be identical.");
-    else if (t0 == kOpDouble)
-      expressionError("type mismatch");  // the searches compare FLOAT, LONG or text elements only
     emitOpcode(t0 == kOpLong ? kOpFindSpaLong : t0 == kOpText ? kOpFindSpaText : kOpFindSpa);
   } else if (fn.functionNumber == kIifNumber && fn.check == nullptr) {
     bool t1 = OpIsText(argTypes[1]), t2 = OpIsText(argTypes[2]);
@@ -1153,13 +1152,13 @@ void CompileParenthesised() {
   pendingCallAt = outerPending;
 }
 
-// Unary minus or NOT on the operand that follows; a text has neither.
+// Unary minus or NOT on the operand that follows, with its type flags. A text operand gets an operation
+// the evaluator has no text form of, which ends the evaluation there.
 void CompileNegation(int32_t token) {
   NextExpressionToken();
   ParseLevel4(LevelWord(0));
   uint32_t top = TopOp();
-  if (OpIsText(top)) expressionError("Illegal String operand");
-  else if (top != kNoOperand) emitOpcode((token == kTokMinus ? 10 : 14) | OpType(top));
+  if (top != kNoOperand) emitOpcode((token == kTokMinus ? 10 : 14) | OpType(top));
 }
 
 // &H.. and &B..: a literal read by the number reader.
@@ -1331,11 +1330,8 @@ void PassByReference() {
     AllocFieldValueBuffer(&gCodeBuffer[gCodePos - kFieldRecordWords]);
     return;
   }
-  if (OpIsDouble(top)) {
-    // The evaluator keeps a value passed by reference in one word: a DOUBLE does not fit.
-    expressionError("type mismatch");
-    return;
-  }
+  // The evaluator keeps a FLOAT or LONG value in the word that follows and passes its address; it has
+  // no DOUBLE form of that operation, so a DOUBLE value ends the evaluation there.
   emitOpcode(27 | OpType(top));
   emitWord(0);
 }

@@ -413,10 +413,9 @@ TEST_F(ExprCompilerTest, FileCallsReadTheirArgumentsTypeAndGiveLong) {
 TEST_F(ExprCompilerTest, FindSpaSearchOfEachType) {
   EXPECT_EQ(CountOp(Compile("FindSpa(L,L,1,L)", kKeepTypes), 281), 1u);
   EXPECT_EQ(CountOp(Compile("FindSpa(X,X,1,A)", kKeepTypes), 280), 1u);
+  // DOUBLE bounds and source take the FLOAT search, without a message.
+  EXPECT_EQ(CountOp(Compile("FindSpa(D,D,1,D)", kKeepTypes), 280), 1u);
   EXPECT_EQ(Messages(), "");
-  // DOUBLE elements have no search: refused instead of read as FLOAT.
-  Compile("FindSpa(D,D,1,D)", kKeepTypes);
-  EXPECT_EQ(Messages(), "type mismatch\r\n");
 }
 
 }  // namespace
