@@ -106,6 +106,18 @@ void RunIif(EvalState& s) {
   TextEnd(s);
 }
 
+// True when the address lies in a DOUBLE variable or field.
+bool IsDoubleElementAddress(LoggerAddr address) {
+  LoggerAddr descriptor = FindVariableByAddress(address);
+  return descriptor != 0 && HostPtr<const FieldRecord>(descriptor)->type == kTypeDouble;
+}
+
+// The sought value of the number search: a DOUBLE's value, else the FLOAT word's.
+double SoughtNumber(LoggerAddr address) {
+  const auto* p = HostPtr<const uint8_t>(address);
+  return IsDoubleElementAddress(address) ? LoadAt<double>(p) : double{LoadAt<float>(p)};
+}
+
 // The sought value of the LONG search: a byte's zero-extended value, else the word.
 int32_t SoughtLong(LoggerAddr address, bool byte) {
   const auto* p = HostPtr<const uint8_t>(address);
@@ -114,7 +126,8 @@ int32_t SoughtLong(LoggerAddr address, bool byte) {
 
 // FINDSPA (280 FLOAT, 281 LONG, 282 text): from the deepest slot the addresses of the sought low and high
 // values, the step and the address of the first element; the search ends with the variable whose access
-// pushed that address. The LONG search over a byte variable steps one byte an element.
+// pushed that address. The LONG search over a byte variable steps one byte an element, and the number
+// search over a DOUBLE variable (three DOUBLE arguments compile to it) eight bytes, comparing DOUBLEs.
 void RunFindSpa(EvalState& s) {
   uint32_t* slots = s.stk - 3;
   s.stk = slots;
@@ -132,17 +145,18 @@ void RunFindSpa(EvalState& s) {
   bool text = s.op == kOpFindSpa + 2;
   bool longs = s.op == kOpFindSpa + 1;
   bool bytes = longs && IsByteElementAddress(first);
+  bool doubles = !text && !longs && IsDoubleElementAddress(first);
   uint64_t size = text ? static_cast<uint64_t>(std::max(LastDimension(static_cast<int32_t>(rec[kVarD1]),
                                                                       static_cast<int32_t>(rec[kVarD2]),
                                                                       static_cast<int32_t>(rec[kVarD3])),
                                                         1))
-                       : bytes ? 1 : 4;
-  uint64_t end = base + (text || bytes ? rec[kVarCount] : 4ull * rec[kVarCount]);
+                       : bytes ? 1 : doubles ? 8 : 4;
+  uint64_t end = base + (text || bytes ? rec[kVarCount] : (doubles ? 8ull : 4ull) * rec[kVarCount]);
   if (end > gDataAreaEnd[area]) end = gDataAreaEnd[area];
   uint64_t stride = size * static_cast<uint64_t>(step);
   std::string low, high;
   int32_t lowLong = 0, highLong = 0;
-  float lowFloat = 0, highFloat = 0;
+  double lowNumber = 0, highNumber = 0;
   if (text) {
     low = TextAt(lowAddress);
     high = TextAt(highAddress);
@@ -150,8 +164,8 @@ void RunFindSpa(EvalState& s) {
     lowLong = SoughtLong(lowAddress, IsByteElementAddress(lowAddress));
     highLong = SoughtLong(highAddress, IsByteElementAddress(highAddress));
   } else {
-    lowFloat = LoadAt<float>(HostPtr<const uint8_t>(lowAddress));
-    highFloat = LoadAt<float>(HostPtr<const uint8_t>(highAddress));
+    lowNumber = SoughtNumber(lowAddress);
+    highNumber = SoughtNumber(highAddress);
   }
   for (uint64_t at = first; at >= base && at + size <= end; at += stride) {
     const auto* element = HostPtr<const uint8_t>(static_cast<LoggerAddr>(at));
@@ -164,8 +178,8 @@ void RunFindSpa(EvalState& s) {
       int32_t e = bytes ? int32_t{*element} : LoadAt<int32_t>(element);
       match = lowLong == highLong ? e == lowLong : lowLong <= e && e <= highLong;
     } else {
-      auto e = LoadAt<float>(element);
-      match = lowFloat == highFloat ? e == lowFloat : lowFloat <= e && e <= highFloat;
+      double e = doubles ? LoadAt<double>(element) : double{LoadAt<float>(element)};
+      match = lowNumber == highNumber ? e == lowNumber : lowNumber <= e && e <= highNumber;
     }
     if (match) {
       *slots = static_cast<uint32_t>((at - base) / stride + 1);
