@@ -296,6 +296,13 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
     size_ = static_cast<int32_t>(size);
     if (type_ == kTypeString) textLength_ = InnermostDimension(f);
   }
+  // A code that could not be turned into the element's own (an alias of an element, say) gives its one
+  // converted FLOAT in the expression's result word, which no variable holds: read it as that FLOAT.
+  if (c.source == 0 && descriptor == 0 && type_ != kTypeString && type_ != kTypeFloat && type_ != 0) {
+    type_ = kTypeFloat;
+    size_ = 4;
+    end_ = at_ + 4;
+  }
 }
 
 // Moves to the first element of the current field, skipping fields of no elements; past the last field
