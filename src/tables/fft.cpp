@@ -383,8 +383,9 @@ LoggerAddr RunFFT(LoggerAddr record) {
     StoreOutputValues(c, r->tableIndex, data);
     return r->head.next;
   }
-  LoggerAddr to = r->destination;
-  if (to == 0 && r->destinationCode != 0) to = EvaluateExpression(r->destinationCode, c.valuesPerElement, 0);
-  if (to != 0) std::memmove(HostPtr(to), data, static_cast<size_t>(c.valuesPerElement) * sizeof(float));
+  // The spectrum lands by the destination's declared type and never past its end: a structure member of
+  // another type than FLOAT passes the destination check.
+  ValueRun to = ParamRunNow(r->destination, r->destinationCode, c.valuesPerElement, RecordWarnedFlag(record));
+  for (int32_t i = 0; i < c.valuesPerElement; ++i) StoreRunValue(to, i, data[i]);
   return r->head.next;
 }
