@@ -101,4 +101,61 @@ TEST_F(CalFileProgramsTest, FilesOfAnotherFormLoadNothing) {
   for (int k = 0; k < 10; ++k) EXPECT_EQ(Get<float>("Cal", k), values[k]) << k;
 }
 
+// The drive in memory with one fault chosen at a time: a file cannot be opened for writing, a write
+// stores one byte fewer than asked, or a read after a seek gives one byte fewer.
+struct DriveFault {
+  static inline bool refuseWrite = false, shortWrite = false, shortReadAfterSeek = false, seeked = false;
+  static int32_t Open(const char* name, const char* mode) {
+    if (refuseWrite && mode[0] == 'w') return 0;
+    seeked = false;
+    return MemoryDriveOps()->open(name, mode);
+  }
+  static int32_t Read(int32_t handle, void* buffer, int32_t size) {
+    return MemoryDriveOps()->read(handle, buffer, shortReadAfterSeek && seeked ? size - 1 : size);
+  }
+  static int32_t Write(int32_t handle, const void* data, int32_t size) {
+    return MemoryDriveOps()->write(handle, data, shortWrite ? size - 1 : size);
+  }
+  static int32_t Seek(int32_t handle, int32_t offset) {
+    seeked = true;
+    return MemoryDriveOps()->seek(handle, offset);
+  }
+  static int32_t Close(int32_t handle) { return MemoryDriveOps()->close(handle); }
+};
+constexpr LoggerFileOps kFaultyDrive{DriveFault::Open, DriveFault::Read, DriveFault::Write, DriveFault::Seek,
+                                     DriveFault::Close};
+
+// A drive that fails a store or a load is reported once for the instruction, however often it runs.
+TEST_F(CalFileProgramsTest, DriveFaultsAreReportedOnce) {
+  float values[10];
+  for (int i = 0; i < 10; ++i) values[i] = static_cast<float>(i + 1);
+  std::vector<uint8_t> stored(42);
+  BuildCalibrationFile(reinterpret_cast<const uint8_t*>(values), 40, stored.data());
+  struct Case {
+    bool* fault;
+    int option;  // 0 stores, 1 loads
+    const char* message;
+  } cases[] = {
+      {&DriveFault::refuseWrite, 0, "Warning: Unable to open file CPU:cal.dat.\r\n"},
+      {&DriveFault::shortWrite, 0, "Warning: CalFile: unable to write file CPU:cal.dat.\r\n"},
+      {&DriveFault::shortReadAfterSeek, 1, "Warning: CalFile: unable to read file CPU:cal.dat.\r\n"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    SetLoggerFileOpsForTests(&kFaultyDrive);
+    MemoryDriveFiles()["CPU:cal.dat"] = stored;
+    *c.fault = true;
+    ASSERT_EQ(CompileBody("Public Cal(10), Pass As Long",
+                          "For Pass = 1 To 2\r\n"
+                          "  CalFile (Cal(), 10, \"CPU:cal.dat\", " + std::to_string(c.option) + ")\r\n"
+                          "Next Pass"),
+              "")
+        << c.message;
+    RunCompiledProgram(gBeginProgRecord);
+    *c.fault = false;
+    EXPECT_EQ(gMessageBuffer, std::string(c.message));
+  }
+}
+
 }  // namespace

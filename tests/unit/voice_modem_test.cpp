@@ -14,6 +14,7 @@
 #include "comms_fixture.h"
 #include "statements/executors.h"
 #include "driver/entry.h"
+#include "expr/evaluator.h"
 #include "program/general_instructions.h"
 
 namespace {
@@ -168,6 +169,36 @@ TEST_F(VoiceTest, RunTimeTextFillsElementsUntilTheEnd) {
   EXPECT_EQ(std::string(sa + 16), "c");
   EXPECT_NE(Messages().find("out of bounds"), std::string::npos);
   EXPECT_EQ(r->warned, 1);
+}
+
+// A destination of 40 elements and a source text long enough for 33 phrases: at run time the count,
+// not the destination, stops the copy.
+class VoiceManyPhrasesTest : public VoiceTest {
+ protected:
+  void DeclareMoreVariables() override {
+    VoiceTest::DeclareMoreVariables();
+    DeclareArray("Words", kTypeString, 4, {40, 1, 1}, 1);
+    DeclareArray("Text", kTypeString, 100, {1, 1, 1}, 0);
+  }
+};
+
+TEST_F(VoiceManyPhrasesTest, RunTimeTextKeepsThirtyTwoPhrases) {
+  auto* r = One<VoicePhrasesRecord>("VoicePhrases(Words, Text)");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Messages(), "");
+  std::string text;
+  for (int i = 0; i < 33; ++i) {
+    if (i != 0) text += ',';
+    text += static_cast<char>('0' + i % 10);
+  }
+  std::strcpy(HostPtr<char>(AddressOf("Text")), text.c_str());
+  gRunState = kRunStateRunning;
+  EXPECT_EQ(ExecVoicePhrases(AddrOf(r)), r->next);
+  gRunState = kRunStateCompiling;
+  const char* words = HostPtr<char>(AddressOf("Words"));
+  EXPECT_EQ(std::string(words + 31 * 4), "1");  // phrase 32 is "31" % 10
+  EXPECT_EQ(std::string(words + 32 * 4), "");   // the 33rd is not kept
+  EXPECT_EQ(Messages(), "Warning: Maximum number of words is 32\r\n");
 }
 
 TEST_F(VoiceTest, VoiceSequenceAndSettings) {
