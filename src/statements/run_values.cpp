@@ -129,6 +129,13 @@ LoadForm LoadFormOf(uint32_t op) {
   return {};
 }
 
+// The indices of a text element load, 0 for any other operation.
+int32_t TextLoadIndices(uint32_t op) {
+  for (int32_t n = 1; n < 4; ++n)
+    if ((op & ~(kOpLong | kOpDouble | kOpByte)) == (kLoadOps[n] | kOpText)) return n;
+  return 0;
+}
+
 int32_t RecordWords(const LoadForm& form) { return form.field ? kFieldRecordWords : kVarRecordWords; }
 
 // The words of an operation that may read an element or compute its indices (a constant, a load, a
@@ -365,6 +372,19 @@ LoggerAddr SteppedCode(LoggerAddr code) {
       std::min<int32_t>(kCodeLimitWords, MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords);
   while (pos < blockWords && OpOf(ops[pos]) != kOpEnd) {
     int32_t before = depth;
+    if (int32_t n = TextLoadIndices(OpOf(ops[pos])); n > 0) {
+      // A text element read as a number: the text load already ends with the element's own address,
+      // from which its number is read by its declared type, within the variable.
+      if (before != n || pos + kVarRecordWords + 2 > blockWords) return code;
+      uint32_t convert = OpOf(ops[pos + kVarRecordWords]) & ~(kOpLong | kOpDouble);
+      if (convert != kOpTextToNumber || OpOf(ops[pos + kVarRecordWords + 1]) != kOpEnd) return code;
+      int32_t words = pos + kVarRecordWords + 1;
+      auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + words) * 4));
+      uint32_t* at = block + kBlockHeaderWords;
+      std::memcpy(at, ops, static_cast<size_t>(pos + kVarRecordWords) * sizeof(uint32_t));
+      at[pos + kVarRecordWords] = ops[pos + kVarRecordWords + 1];
+      return AddrOf(at);
+    }
     int32_t words = StepWords(ops[pos], &depth);
     if (words == 0) return code;
     if (LoadFormOf(OpOf(ops[pos])).indices >= 0) {
