@@ -358,18 +358,13 @@ ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint
   return ParamValueRun(at, typeClass, warned);
 }
 
-LoggerAddr SteppedCode(LoggerAddr code) {
+LoggerAddr SteppedTextCode(LoggerAddr code) {
   if (code == 0) return code;
   const uint32_t* ops = HostPtr<const uint32_t>(code);
-  // Walk the code: pushes of constants, loads and conversions only, up to the end. The last load is the
-  // element read; what comes before it must leave exactly its indices on the stack.
-  int32_t pos = 0;
-  int32_t depth = 0;
-  int32_t load = -1;
-  int32_t depthAtLoad = 0;
-  // Never past the block, whose words end where its allocation ends.
   const int32_t blockWords =
       std::min<int32_t>(kCodeLimitWords, MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords);
+  int32_t pos = 0;
+  int32_t depth = 0;
   while (pos < blockWords && OpOf(ops[pos]) != kOpEnd) {
     int32_t before = depth;
     if (int32_t n = TextLoadIndices(OpOf(ops[pos])); n > 0) {
@@ -385,6 +380,27 @@ LoggerAddr SteppedCode(LoggerAddr code) {
       at[pos + kVarRecordWords] = ops[pos + kVarRecordWords + 1];
       return AddrOf(at);
     }
+    int32_t words = StepWords(ops[pos], &depth);
+    if (words == 0) return code;
+    pos += words;
+  }
+  return code;
+}
+
+LoggerAddr SteppedCode(LoggerAddr code) {
+  if (code == 0) return code;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  // Walk the code: pushes of constants, loads and conversions only, up to the end. The last load is the
+  // element read; what comes before it must leave exactly its indices on the stack.
+  int32_t pos = 0;
+  int32_t depth = 0;
+  int32_t load = -1;
+  int32_t depthAtLoad = 0;
+  // Never past the block, whose words end where its allocation ends.
+  const int32_t blockWords =
+      std::min<int32_t>(kCodeLimitWords, MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords);
+  while (pos < blockWords && OpOf(ops[pos]) != kOpEnd) {
+    int32_t before = depth;
     int32_t words = StepWords(ops[pos], &depth);
     if (words == 0) return code;
     if (LoadFormOf(OpOf(ops[pos])).indices >= 0) {
