@@ -129,6 +129,13 @@ LoadForm LoadFormOf(uint32_t op) {
   return {};
 }
 
+// The indices of a text element load, 0 for any other operation.
+int32_t TextLoadIndices(uint32_t op) {
+  for (int32_t n = 1; n < 4; ++n)
+    if ((op & ~(kOpLong | kOpDouble | kOpByte)) == (kLoadOps[n] | kOpText)) return n;
+  return 0;
+}
+
 int32_t RecordWords(const LoadForm& form) { return form.field ? kFieldRecordWords : kVarRecordWords; }
 
 // The words of an operation that may read an element or compute its indices (a constant, a load, a
@@ -349,6 +356,35 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
 ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned) {
   LoggerAddr at = address != 0 ? address : code != 0 ? EvaluateExpression(code, reps, 0) : 0;
   return ParamValueRun(at, typeClass, warned);
+}
+
+LoggerAddr SteppedTextCode(LoggerAddr code) {
+  if (code == 0) return code;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  const int32_t blockWords =
+      std::min<int32_t>(kCodeLimitWords, MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords);
+  int32_t pos = 0;
+  int32_t depth = 0;
+  while (pos < blockWords && OpOf(ops[pos]) != kOpEnd) {
+    int32_t before = depth;
+    if (int32_t n = TextLoadIndices(OpOf(ops[pos])); n > 0) {
+      // A text element read as a number: the text load already ends with the element's own address,
+      // from which its number is read by its declared type, within the variable.
+      if (before != n || pos + kVarRecordWords + 2 > blockWords) return code;
+      uint32_t convert = OpOf(ops[pos + kVarRecordWords]) & ~(kOpLong | kOpDouble);
+      if (convert != kOpTextToNumber || OpOf(ops[pos + kVarRecordWords + 1]) != kOpEnd) return code;
+      int32_t words = pos + kVarRecordWords + 1;
+      auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + words) * 4));
+      uint32_t* at = block + kBlockHeaderWords;
+      std::memcpy(at, ops, static_cast<size_t>(pos + kVarRecordWords) * sizeof(uint32_t));
+      at[pos + kVarRecordWords] = ops[pos + kVarRecordWords + 1];
+      return AddrOf(at);
+    }
+    int32_t words = StepWords(ops[pos], &depth);
+    if (words == 0) return code;
+    pos += words;
+  }
+  return code;
 }
 
 LoggerAddr SteppedCode(LoggerAddr code) {

@@ -118,3 +118,6 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
 // and conversions may come before it (the indices), and the code is still evaluated only at run time, so
 // an index out of bounds stays the run time's once-only warning, never a compile error.
 LoggerAddr SteppedCode(LoggerAddr code);
+// The same for a text element converted to a number: the code then gives the text element itself, for an
+// executor that reads text elements as numbers within their variable; any other code as it is.
+LoggerAddr SteppedTextCode(LoggerAddr code);

@@ -12,6 +12,7 @@
 #include "values/statement_record.h"
 #include "expr/bounds_warning.h"
 #include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "program/program_services.h"
 #include "statements/run_values.h"
 #include "values/address_lookup.h"
@@ -302,6 +303,18 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
     type_ = kTypeFloat;
     size_ = 4;
     end_ = at_ + 4;
+  }
+  // A text source whose code could not be turned into the element's own (an alias of a text element,
+  // say) leaves its converted number in the block's result slot: one value (a FLOAT in the slot's second
+  // word, a DOUBLE in the whole slot), never text bytes to read past it.
+  if (c.source == 0 && descriptor == 0 && type_ == kTypeString && c.sourceCode != 0) {
+    LoggerAddr slot = BlockResultSlot(c.sourceCode);
+    if (address == slot + 4 || address == slot) {
+      type_ = address == slot ? kTypeDouble : kTypeFloat;
+      size_ = address == slot ? 8 : 4;
+      textLength_ = 0;
+      end_ = at_ + size_;
+    }
   }
 }
 

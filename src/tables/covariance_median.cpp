@@ -74,7 +74,7 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   header[1] = 1;
   int32_t fields = SetupOutputInstruction(&c);
   if (fields < 0) return kStopPass2;
-  StepOutputSource(&c);
+  StepOutputSource(&c, true);
   return AddrOf(r);
 }
 

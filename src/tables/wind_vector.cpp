@@ -126,7 +126,7 @@ LoggerAddr CompileWindVector(uint32_t* header) {
   r->subCounts = AddrOf(MemAlloc(ClampToInt(4 * static_cast<int64_t>(reps))));
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
   // With Reps 1 the source was compiled as one value: a LONG, byte or DOUBLE one is read by its type.
-  StepOutputSource(&c);
+  StepOutputSource(&c, true);
   return AddrOf(r);
 }
 
