@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/checksums.h"
 #include "base/diagnostics.h"
@@ -21,6 +22,7 @@
 #include "program/program_services.h"
 #include "program/scan.h"
 #include "values/address_lookup.h"
+#include "tables/averages.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
 #include "tables/histogram.h"
@@ -404,9 +406,9 @@ LoggerAddr BuildRainFlowSampleFields(LoggerAddr record) {
 LoggerAddr ExecRainFlowSample(LoggerAddr record) {
   auto* r = HostPtr<RainFlowSampleRecord>(record);
   if (OutputPositionOf(r->tableIndex) == nullptr) return r->head.next;
-  LoggerAddr source = SourceValues(r->common, r->common.reps);
-  if (source == 0) return r->head.next;
-  StoreOutputValues(r->common, r->tableIndex, HostPtr<float>(source));
+  std::vector<float> values(static_cast<size_t>(std::max(r->common.reps, 0)));
+  if (!ReadSourceFloats(r->common, r->common.reps, r->common.reps, values.data())) return r->head.next;
+  StoreOutputValues(r->common, r->tableIndex, values.data());
   return r->head.next;
 }
 

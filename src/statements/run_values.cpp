@@ -87,13 +87,16 @@ DataType TypeOfClass(uint32_t typeClass) {
   return kTypeFloat;
 }
 
+// The last word of a code (its end operation), from the block it was allocated in; -1 for an empty one.
+int32_t LastCodeWord(const uint32_t* ops) { return MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords - 1; }
+
 // The type class of the value a compiled code gives: a constant's, a short form's element, or the end
 // operation's.
 uint32_t CodeValueClass(LoggerAddr code) {
   const uint32_t* ops = HostPtr<const uint32_t>(code);
   uint32_t op = OpOf(ops[0]);
   if ((op & kOpBaseMask) != kOpConstantFollows) {
-    int32_t words = MemBlockSize(ops - kBlockHeaderWords) / 4 - kBlockHeaderWords;
+    int32_t words = LastCodeWord(ops) + 1;
     if (words < 1) return 0;
     op = OpOf(ops[words - 1]);
     if ((op & kOpBaseMask) != kOpEnd && words > kVarRecordWords) op = OpOf(ops[words - kVarRecordWords]);
@@ -205,6 +208,24 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   int64_t elementBytes = int64_t{d->count} * NumericSize(d->type);
   if (elementBytes > 0 && elementBytes < d->bytes) end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
   return end;
+}
+
+DataType ResultSlotType(LoggerAddr code, LoggerAddr at) {
+  if (code == 0 || at == 0) return 0;
+  LoggerAddr slot = BlockResultSlot(code);
+  if (at == slot) return kTypeDouble;
+  if (at != slot + 4) return 0;
+  return (CodeValueClass(code) & kParamLong) != 0 ? kTypeLong : kTypeFloat;
+}
+
+uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at) {
+  if (code == 0 || at == 0) return 0;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  int32_t last = LastCodeWord(ops);
+  if (last < kFieldRecordWords || (OpOf(ops[last]) & kOpBaseMask) != kOpEnd) return 0;
+  const uint32_t* r = ops + last - kFieldRecordWords;
+  if ((OpOf(r[kFieldOp]) & kOpBaseMask) != kOpFieldRead || r[kFieldBuffer] != at) return 0;
+  return r[kFieldBufferSize] & kCopyBytesMask;
 }
 
 void MarkComposedDestination(LoggerAddr at) { composedDestinations.insert(at); }

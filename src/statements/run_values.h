@@ -47,6 +47,16 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor);
 // of one FLOAT that takes a store as a variable does, until the next compile.
 void MarkComposedDestination(LoggerAddr at);
 
+// The type of the number that a code's evaluation left in its block's result slot, when `at` is that
+// number: a DOUBLE in the whole slot, a LONG or a FLOAT (as the code's end keeps it) in its second word;
+// 0 when `at` is anything else (a text lies in a buffer of its own).
+DataType ResultSlotType(LoggerAddr code, LoggerAddr at);
+
+// The bytes of the value buffer that the table-field read ending a code filled, when `at` is that buffer
+// (a read for several repetitions copies the field's elements there in the field's own type); 0 when `at`
+// is anything else.
+uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at);
+
 // The run for the element type given outright (a destination whose words were sized by the caller).
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned);
 

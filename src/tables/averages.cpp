@@ -1,8 +1,10 @@
 #include "tables/averages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/diagnostics.h"
@@ -288,34 +290,45 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
     return;
   }
   type_ = ProcessSourceType(c);
+  if (c.sourceField != 0 && !IsTableInfoCode(c.sourceField)) {
+    const auto* f = HostPtr<const FieldRecord>(c.sourceField);
+    size_ = std::max(1, ElementSize(f));
+    if (type_ == kTypeString) textLength_ = InnermostDimension(f);
+  }
   LoggerAddr descriptor;
   LoggerAddr end = RunBoundsByAddress(address, &descriptor);
   if (end != 0) end_ = HostPtr<const uint8_t>(end);
-  if (c.sourceField != 0 && !IsTableInfoCode(c.sourceField)) {
-    const auto* f = HostPtr<const FieldRecord>(c.sourceField);
-    size_t size = static_cast<size_t>(std::max(1, ElementSize(f)));
-    size_ = static_cast<int32_t>(size);
-    if (type_ == kTypeString) textLength_ = InnermostDimension(f);
+  if (descriptor != 0) {
+    // Held in a variable (or a structure's fields): its declared type, which an FFTSpa source, named by
+    // no field, has only there.
+    const auto* d = HostPtr<const FieldRecord>(descriptor);
+    type_ = d->type;
+    size_ = std::max(1, ElementSize(d));
+    textLength_ = type_ == kTypeString ? InnermostDimension(d) : 0;
+    return;
   }
-  // A code that could not be turned into the element's own (an alias of an element, say) gives its one
-  // converted FLOAT in the expression's result word, which no variable holds: read it as that FLOAT.
-  if (c.source == 0 && descriptor == 0 && type_ != kTypeString && type_ != kTypeFloat && type_ != 0) {
-    type_ = kTypeFloat;
-    size_ = 4;
-    end_ = at_ + 4;
+  if (c.source != 0 || c.sourceCode == 0) {
+    // A constant's slot: its one value, a FLOAT when no field names its type.
+    if (type_ == 0) type_ = kTypeFloat;
+    end_ = at_ + size_;
+    return;
   }
-  // A text source whose code could not be turned into the element's own (an alias of a text element,
-  // say) leaves its converted number in the block's result slot: one value (a FLOAT in the slot's second
-  // word, a DOUBLE in the whole slot), never text bytes to read past it.
-  if (c.source == 0 && descriptor == 0 && type_ == kTypeString && c.sourceCode != 0) {
-    LoggerAddr slot = BlockResultSlot(c.sourceCode);
-    if (address == slot + 4 || address == slot) {
-      type_ = address == slot ? kTypeDouble : kTypeFloat;
-      size_ = address == slot ? 8 : 4;
-      textLength_ = 0;
-      end_ = at_ + size_;
-    }
+  // In no variable: what the evaluation left. A field of another table read for several repetitions
+  // leaves its elements' own bytes in the read's value buffer, in the field's type, as far as the buffer
+  // holds them.
+  if (uint32_t bytes = FieldValueBufferBytes(c.sourceCode, address); bytes != 0) {
+    end_ = at_ + bytes;
+    return;
   }
+  // Anything else is one value: a number in the type the source's code left it in its result slot (a
+  // LONG or DOUBLE kept as such: a field of another table, Public.L, a LONG or DOUBLE expression; a
+  // number converted to FLOAT: an alias of an element, a text converted to its number), or else a text.
+  if (DataType kept = ResultSlotType(c.sourceCode, address); kept != 0) {
+    type_ = kept;
+    size_ = kept == kTypeDouble ? 8 : 4;
+    textLength_ = 0;
+  }
+  end_ = at_ + size_;
 }
 
 // Moves to the first element of the current field, skipping fields of no elements; past the last field
@@ -365,6 +378,8 @@ double ProcessSource::Read() const {
       return LoadAt<uint32_t>(at_);
     case kTypeUshort:
       return LoadAt<uint16_t>(at_);
+    case kTypeBool:
+      return *at_ != 0 ? -1.0 : 0.0;
     default: {
       float f = 0.0f;
       double d = 0.0;
@@ -372,6 +387,12 @@ double ProcessSource::Read() const {
       return f;
     }
   }
+}
+
+float ProcessSource::ReadFloat() const {
+  if (at_ != nullptr && (type_ == kTypeLong || type_ == kTypeLongL || type_ == kTypeBoolean))
+    return std::bit_cast<float>(LongToFloatWord(LoadAt<uint32_t>(at_)));
+  return static_cast<float>(Read());
 }
 
 bool ProcessSource::Valid() {
@@ -395,6 +416,14 @@ void ProcessSource::Next() {
   if (++element_ < elements_) return;
   ++field_;
   EnterField();
+}
+
+bool ReadSourceFloats(const OutputCommon& c, int32_t values, int32_t count, float* out) {
+  ProcessSource source(c, values);
+  bool any = source.Valid();
+  for (int32_t i = 0; i < count; ++i, source.Next())
+    out[i] = source.Valid() ? source.ReadFloat() : std::numeric_limits<float>::quiet_NaN();
+  return any;
 }
 
 std::vector<const FieldRecord*> RecordElementFields(const TableRecord* table, int32_t count) {

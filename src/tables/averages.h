@@ -80,6 +80,9 @@ class ProcessSource {
   // The element as a number: FLOAT, DOUBLE and integers exactly, the others as ReadValueAsFloat reads
   // them; 0 without a source.
   double Read() const;
+  // The element as the FLOAT its conversion gives, for a process that takes FLOATs from a source
+  // compiled as one FLOAT: as Read, but a LONG's no-value word is a NaN.
+  float ReadFloat() const;
   void Next();
 
  private:
@@ -103,6 +106,12 @@ class ProcessSource {
   int64_t elements_ = 0;
   const uint8_t* recordStart_ = nullptr;
 };
+
+// The first `count` source values as FLOATs (FFT, Histogram, Histogram4D, LevelCrossing, RainFlow and
+// the others that take FLOATs from their source), read through ProcessSource with its code evaluated for
+// `values` values: each by the type it is held in, a text element as its number; a value the source does
+// not hold is a NaN. False when the source gave no value at all.
+bool ReadSourceFloats(const OutputCommon& c, int32_t values, int32_t count, float* out);
 
 // The DataType of the source field (LONG for a table-information name, 0 without a field).
 DataType ProcessSourceType(const OutputCommon& c);

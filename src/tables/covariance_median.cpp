@@ -74,7 +74,7 @@ LoggerAddr CompileCovariance(uint32_t* header) {
   header[1] = 1;
   int32_t fields = SetupOutputInstruction(&c);
   if (fields < 0) return kStopPass2;
-  StepOutputSource(&c, true);
+  StepOutputSource(&c);
   return AddrOf(r);
 }
 
@@ -155,7 +155,7 @@ LoggerAddr RunCovariance(LoggerAddr record) {
     std::vector<char> disabled(static_cast<size_t>(n));
     ProcessSource source(c, n);
     for (int32_t i = 0; i < n && source.Valid(); ++i, source.Next()) {
-      x[static_cast<size_t>(i)] = static_cast<float>(source.Read());
+      x[static_cast<size_t>(i)] = source.ReadFloat();
       disabled[static_cast<size_t>(i)] = perRep && ProcessDisableValue(c, i + 1) != 0;
     }
     // The counter a pair of values counts its samples by.

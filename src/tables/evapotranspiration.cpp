@@ -13,6 +13,7 @@
 #include "values/statement_record.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
+#include "tables/averages.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
 #include "tables/histogram.h"
@@ -235,8 +236,8 @@ LoggerAddr RunETsz(LoggerAddr record) {
   bool disabled = (r->addresses[kEtDisable] != 0 || r->codes[kEtDisable] != 0) && Param(r, kEtDisable) != 0;
   if (!disabled) {
     if (r->start == 0) r->start = now->seconds;
-    LoggerAddr source = SourceValues(r->et, 1);
-    float t = ReadFloatParam(source, 0);
+    float t = 0.0f;
+    ReadSourceFloats(r->et, 1, 1, &t);
     float es = 0.6108f * std::exp(17.27f * t / (t + 237.3f));
     sums[kSumT] += t;
     sums[kSumEs] += es;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/diagnostics.h"
@@ -19,6 +20,7 @@
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
 #include "values/address_lookup.h"
+#include "tables/averages.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
 #include "tables/table_instructions.h"
@@ -104,12 +106,11 @@ void StoreRawSamples(const FFTRecord* r) {
   int32_t count = c.reps;
   int32_t elementBytes = count > 0 ? c.outputBytes / count : 0;
   int32_t samples = std::clamp(r->n, 0, count);
-  ValueRun source = SourceRun(c, samples);
+  std::vector<float> values(static_cast<size_t>(std::max(count, 0)), std::numeric_limits<float>::quiet_NaN());
+  ReadSourceFloats(c, samples, samples, values.data());
   uint32_t one[3] = {1, static_cast<uint32_t>(c.dataType), static_cast<uint32_t>(elementBytes)};
-  for (int32_t i = 0; i < count; ++i) {
-    auto value = static_cast<float>(ReadRunValue(source, i < samples ? i : -1));
-    StoreValuesAsType(&value, one, out + static_cast<int64_t>(i) * elementBytes);
-  }
+  for (int32_t i = 0; i < count; ++i)
+    StoreValuesAsType(&values[static_cast<size_t>(i)], one, out + static_cast<int64_t>(i) * elementBytes);
   AdvanceOutputPosition(r->tableIndex, c.outputBytes);
 }
 
@@ -356,8 +357,10 @@ LoggerAddr RunFFT(LoggerAddr record) {
   int32_t n = r->n;
   int32_t half = r->half;
   const auto* rotations = HostPtr<const float>(r->rotations);
-  ValueRun source = SourceRun(c, r->option == 5 ? n + 2 : n);
-  for (int32_t i = 0; i < n + 2; ++i) data[i] = static_cast<float>(ReadRunValue(source, i < n ? i : -1));
+  // The inverse transform takes the N + 2 values of the N / 2 + 1 pairs, of which it reads the first N + 1.
+  ReadSourceFloats(c, r->option == 5 ? n + 2 : n, r->option == 5 ? n + 1 : n, data);
+  float nyquist = r->option == 5 ? data[n] : 0.0f;
+  data[n] = data[n + 1] = std::numeric_limits<float>::quiet_NaN();
   if (r->option != 5) {
     if (half == 0) {
       // One sample: X_0 is the sample itself, and no rotation is needed; the options treat it as the
@@ -374,7 +377,7 @@ LoggerAddr RunFFT(LoggerAddr record) {
     }
   } else {
     if (half != 0) {
-      data[1] = static_cast<float>(ReadRunValue(source, n));
+      data[1] = nyquist;
       RealFFT(data, half, -1, rotations);
     }
     for (int32_t i = 0; i < n; ++i) data[i] *= r->scale;

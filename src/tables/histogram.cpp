@@ -17,6 +17,7 @@
 #include "expr/evaluator.h"
 #include "program/program_services.h"
 #include "values/address_lookup.h"
+#include "tables/averages.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
 #include "tables/table_instructions.h"
@@ -24,6 +25,9 @@
 #include "values/value_conversions.h"
 
 namespace {
+
+// The bin counts a Histogram4D record holds, one a dimension.
+constexpr int32_t kMostDimensions = 4;
 
 HistogramRecord* Histogram(LoggerAddr record) { return HostPtr<HistogramRecord>(record); }
 Histogram4DRecord* Histogram4D(LoggerAddr record) { return HostPtr<Histogram4DRecord>(record); }
@@ -80,16 +84,6 @@ float DisableValue(const OutputCommon& common) {
   ValueRun run = ParamValueRun(at, 0, nullptr);
   if (!run.variable || run.size == 4) return LoadAt<float>(HostPtr(at));
   return static_cast<float>(ReadRunValue(run, 0));
-}
-
-LoggerAddr SourceValues(const OutputCommon& common, int32_t values) {
-  if (common.source != 0) return common.source;
-  return common.sourceCode != 0 ? EvaluateExpression(common.sourceCode, values > 1 ? values : 0, 0) : 0;
-}
-
-ValueRun SourceRun(const OutputCommon& common, int32_t values) {
-  // A source that no variable holds is the one FLOAT its conversion gave.
-  return ParamValueRun(SourceValues(common, values), 0, nullptr);
 }
 
 void StoreOutputValues(const OutputCommon& common, int32_t tableIndex, const float* values) {
@@ -250,8 +244,8 @@ LoggerAddr RunHistogram(LoggerAddr record) {
     float high = ReadFloatParam(r->high, r->highCode);
     float weight = ReadFloatParam(r->weight, r->weightCode);
     r->samples += 1;
-    LoggerAddr source = SourceValues(c, 1);
-    float x = source != 0 ? LoadAt<float>(HostPtr(source)) : std::numeric_limits<float>::quiet_NaN();
+    float x = 0.0f;
+    ReadSourceFloats(c, 1, 1, &x);
     int32_t bin = HistogramBin(x, low, high, n);
     if (bin == n)
       bin = r->unitsDigit == 0 ? n - 1 : -1;
@@ -283,12 +277,13 @@ LoggerAddr RunHistogram4D(LoggerAddr record) {
     float weight = ReadFloatParam(r->weight, r->weightCode);
     r->samples += 1;
     // One value a dimension; a value the source does not hold is a NaN, which has no bin.
-    ValueRun source = SourceRun(c, r->dimensions);
+    float values[kMostDimensions];
+    int32_t dimensions = std::clamp(r->dimensions, 0, kMostDimensions);
     int64_t index = 0;
-    bool dropped = source.at == 0;
-    for (int i = 0; i < r->dimensions && !dropped; ++i) {
+    bool dropped = !ReadSourceFloats(c, dimensions, dimensions, values);
+    for (int i = 0; i < dimensions && !dropped; ++i) {
       int32_t n = r->binCount[i];
-      auto x = static_cast<float>(ReadRunValue(source, i));
+      float x = values[i];
       int32_t bin = HistogramBin(x, ReadFloatParam(r->low[i], r->lowCode[i]),
                                  ReadFloatParam(r->high[i], r->highCode[i]), n);
       if (bin == -2 || ((bin == n || bin == -1) && r->unitsDigit != 0)) {

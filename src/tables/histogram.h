@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "base/memory.h"
-#include "statements/run_values.h"
 #include "tables/output_setup.h"
 
 constexpr int32_t kSuffixTextBytes = 64;
@@ -106,11 +105,6 @@ void RewriteWithRepsOne(uint32_t* header, int32_t movedWords);
 float ReadFloatParam(LoggerAddr address, LoggerAddr code);
 // The DisableVar's value (its 32 bits as a FLOAT); 0 when there is none.
 float DisableValue(const OutputCommon& common);
-// The first source value's address: the source, else its code evaluated for `values` values.
-LoggerAddr SourceValues(const OutputCommon& common, int32_t values);
-// The source values from the first, each read by the type of the variable holding it (its code evaluated
-// for `values` values); a value it does not hold, or a source that gave none, reads as NaN.
-ValueRun SourceRun(const OutputCommon& common, int32_t values);
 // Stores `values` (common.reps of them) at the table's output position in the output type and moves the
 // position on by outputBytes.
 void StoreOutputValues(const OutputCommon& common, int32_t tableIndex, const float* values);

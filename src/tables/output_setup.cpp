@@ -391,10 +391,9 @@ int32_t SetupOutputInstruction(OutputCommon* common) {
   return n;
 }
 
-void StepOutputSource(OutputCommon* common, bool textElements) {
+void StepOutputSource(OutputCommon* common) {
   if (common->source != 0) return;
-  if (textElements) common->sourceCode = SteppedTextCode(common->sourceCode);
-  common->sourceCode = SteppedCode(common->sourceCode);
+  common->sourceCode = SteppedCode(SteppedTextCode(common->sourceCode));
 }
 
 bool PresetFieldDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3) {

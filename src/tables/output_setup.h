@@ -97,12 +97,11 @@ void AppendProcessBuilder(ProcessHead* head);
 // Returns the number of fields, kWholeRecordSource, or a negative number on failure.
 int32_t SetupOutputInstruction(OutputCommon* common);
 // For a process that steps through several source values although its source was compiled as one value
-// (Covariance, FFT, Histogram4D, LevelCrossing; WindVector with Reps 1): a LONG, byte or DOUBLE variable
-// comes as its load and a conversion to the one FLOAT, which holds no second value. The source's code
-// then names the element instead, so that each value is read from the variable by its declared type.
-// An executor that reads its source through ProcessSource also takes a text element so (`textElements`):
-// each element's number is then read from its text within the variable.
-void StepOutputSource(OutputCommon* common, bool textElements = false);
+// (Covariance, FFT, Histogram4D, LevelCrossing; WindVector with Reps 1): a LONG, byte, DOUBLE or text
+// variable comes as its load and a conversion to the one FLOAT, which holds no second value. The source's
+// code then names the element instead, so that ProcessSource reads each value from the variable by its
+// declared type (a text element's number from its text, within the element).
+void StepOutputSource(OutputCommon* common);
 // Presets the dimensions of the table's next field slot, which the field builder keeps for the fields of
 // several values per element; false when the table has no such slot.
 bool PresetFieldDimensions(int32_t tableIndex, uint32_t d1, uint32_t d2, uint32_t d3);

@@ -16,6 +16,7 @@
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "program/program_services.h"
+#include "tables/averages.h"
 #include "tables/data_table.h"
 #include "tables/field_naming.h"
 #include "tables/table_instructions.h"
@@ -465,8 +466,8 @@ LoggerAddr RunRainFlow(LoggerAddr record) {
   float high = ReadFloatParam(r->high, r->highCode);
   if (d == 0 || std::fabs(d) == kRestartCode) {
     float minRange = ReadFloatParam(r->minRange, r->minRangeCode);
-    LoggerAddr source = SourceValues(c, 1);
-    float x = source != 0 ? LoadAt<float>(HostPtr(source)) : std::numeric_limits<float>::quiet_NaN();
+    float x = 0.0f;
+    ReadSourceFloats(c, 1, 1, &x);
     FollowSignal(r, x, low, high, minRange);
   }
   if (OutputPositionOf(r->tableIndex) == nullptr) {
@@ -506,14 +507,15 @@ LoggerAddr RunLevelCrossing(LoggerAddr record) {
   if (DisableValue(c) == 0) {
     bool second = r->secondBinCount > 1;
     // The second value, when the variable holds one after the first, else NaN, which moves no bin.
-    ValueRun source = SourceRun(c, 1);
+    float values[2];
+    bool read = ReadSourceFloats(c, 1, second ? 2 : 1, values);
     uint8_t* warned = RecordWarnedFlag(record);
     std::vector<float> levels;
-    if (source.at != 0 && ParamValues(r->levels, r->levelsCode, r->levelCount, warned, &levels)) {
-      auto x = static_cast<float>(ReadRunValue(source, 0));
+    if (read && ParamValues(r->levels, r->levelsCode, r->levelCount, warned, &levels)) {
+      float x = values[0];
       std::vector<float> limits;
       if (second && ParamValues(r->secondLimits, r->secondLimitsCode, r->secondBinCount, warned, &limits))
-        MoveSecondIndex(r, limits.data(), static_cast<float>(ReadRunValue(source, 1)));
+        MoveSecondIndex(r, limits.data(), values[1]);
       bool rising = r->modeTwo != 0 ? x >= 0 : r->hundredsDigit != 0;
       CrossingCounter counter(r, levels.data(), rising);
       FollowLevels(r, counter, x, ReadFloatParam(r->hysteresis, r->hysteresisCode));

@@ -126,7 +126,7 @@ LoggerAddr CompileWindVector(uint32_t* header) {
   r->subCounts = AddrOf(MemAlloc(ClampToInt(4 * static_cast<int64_t>(reps))));
   if (SetupOutputInstruction(&c) < 0) return kStopPass2;
   // With Reps 1 the source was compiled as one value: a LONG, byte or DOUBLE one is read by its type.
-  StepOutputSource(&c, true);
+  StepOutputSource(&c);
   return AddrOf(r);
 }
 
@@ -218,7 +218,7 @@ void AddWindSamples(WindVectorRecord& r, int32_t reps, bool perRep, bool outputD
   ValueRun second = ParamRunNow(r.source2, r.source2Code, reps > 1 ? reps : 0, &r.warned);
   for (int32_t rep = 0; rep < reps && source.Valid() && second.at != 0; ++rep, source.Next()) {
     if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
-    auto a = static_cast<float>(source.Read());
+    float a = source.ReadFloat();
     auto b = static_cast<float>(ReadRunValue(second, rep));
     float* s = sums + static_cast<ptrdiff_t>(rep) * r.sumsPerRep;
     int32_t n = ++counts[rep];
