@@ -151,6 +151,21 @@ void FillMissing(uint8_t* p, size_t bytes, DataType type) {
   }
 }
 
+// True when the source gives its value as the FLOAT or DOUBLE its read left, though its field is of
+// another type: an FP2 field of another table read as one value comes decoded. (An integer field read so
+// comes as the LONG whose low bytes are the element's own.)
+bool LeftAsNumber(const ProcessSource& s, DataType type) {
+  return s.Type() != type && (s.Type() == kTypeFloat || s.Type() == kTypeDouble) && type != kTypeString;
+}
+
+// One element of SampleMaxMin's source into the work area, `size` bytes in the source field's type.
+void TakeElement(const ProcessSource& s, DataType type, int32_t size, uint8_t* to) {
+  if (LeftAsNumber(s, type))
+    StoreRunValue(TypedValueRun(AddrOf(to), type, 1, true, nullptr), 0, s.Read());
+  else
+    std::memcpy(to, s.At(), static_cast<size_t>(size));
+}
+
 // Stores SampleMaxMin's values as their source type requires.
 void StoreSampled(const OutputCommon& c, DataType type, int32_t size, const uint8_t* values, uint8_t* out) {
   int32_t reps = std::max(c.reps, 0);
@@ -425,10 +440,15 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
       for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
         auto bytes = static_cast<int64_t>(table != nullptr ? source.Size() : size);
         if (at + bytes > (table != nullptr ? c.outputBytes : static_cast<int64_t>(reps) * size)) break;
-        if (ProcessDisableValue(c, c.disablePerRep != 0 ? rep + 1 : 0) == 0)
+        bool enabled = ProcessDisableValue(c, c.disablePerRep != 0 ? rep + 1 : 0) == 0;
+        if (enabled && table != nullptr)
           std::memcpy(work + at, source.At(), static_cast<size_t>(bytes));
+        else if (enabled)
+          TakeElement(source, type, size, work + at);
         at += bytes;
       }
+    } else if (disable == 0 && source.Valid() && LeftAsNumber(source, type)) {
+      TakeElement(source, type, size, work);
     } else if (disable == 0 && source.Valid()) {
       // Never past the source variable: a text or byte element from a run-time index comes unchecked.
       // What it does not hold is an empty text or 0.
