@@ -218,14 +218,24 @@ DataType ResultSlotType(LoggerAddr code, LoggerAddr at) {
   return (CodeValueClass(code) & kParamLong) != 0 ? kTypeLong : kTypeFloat;
 }
 
-uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at) {
-  if (code == 0 || at == 0) return 0;
+namespace {
+
+// The table-field record that ends the code, when `at` is its value buffer; null otherwise.
+const uint32_t* BufferedFieldRecord(LoggerAddr code, LoggerAddr at) {
+  if (code == 0 || at == 0) return nullptr;
   const uint32_t* ops = HostPtr<const uint32_t>(code);
   int32_t last = LastCodeWord(ops);
-  if (last < kFieldRecordWords || (OpOf(ops[last]) & kOpBaseMask) != kOpEnd) return 0;
+  if (last < kFieldRecordWords || (OpOf(ops[last]) & kOpBaseMask) != kOpEnd) return nullptr;
   const uint32_t* r = ops + last - kFieldRecordWords;
-  if ((OpOf(r[kFieldOp]) & kOpBaseMask) != kOpFieldRead || r[kFieldBuffer] != at) return 0;
-  return r[kFieldBufferSize] & kCopyBytesMask;
+  if ((OpOf(r[kFieldOp]) & kOpBaseMask) != kOpFieldRead || r[kFieldBuffer] != at) return nullptr;
+  return r;
+}
+
+}  // namespace
+
+uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at) {
+  const uint32_t* r = BufferedFieldRecord(code, at);
+  return r != nullptr ? r[kFieldBufferSize] & kCopyBytesMask : 0;
 }
 
 void MarkComposedDestination(LoggerAddr at) { composedDestinations.insert(at); }
@@ -369,9 +379,16 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
   ValueRun run = OperandValueRun(fixed, code, reps, 0, warned);
   // A value that no variable holds has the type its code gives; a parameter word that holds its value's
   // address directly has no code to read a class from.
-  if (run.at != 0 && !run.variable && code != 0 && code != fixed)
-    run = ParamValueRun(run.at, CodeValueClass(code), warned);
-  return run;
+  if (run.at == 0 || run.variable || code == 0 || code == fixed) return run;
+  // A field of a table read for several values leaves its elements in the read's value buffer, in the
+  // field's own type: as many as the buffer holds.
+  if (const uint32_t* r = BufferedFieldRecord(code, run.at); r != nullptr && r[kFieldField] >= kFieldCodeLimit) {
+    DataType type = HostPtr<const FieldRecord>(r[kFieldField])->type;
+    if (int32_t size = NumericSize(type); size > 0)
+      return TypedValueRun(run.at, type, static_cast<int32_t>((r[kFieldBufferSize] & kCopyBytesMask) / size),
+                           false, warned);
+  }
+  return ParamValueRun(run.at, CodeValueClass(code), warned);
 }
 
 ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned) {

@@ -115,7 +115,8 @@ uint8_t* RecordWarnedFlag(LoggerAddr record);
 // The run a parameter gives now: `fixed` when its place was known while compiling, else its code
 // evaluated for `reps` values (no run when the evaluation stopped: an element out of bounds has given its
 // once-only warning). A constant's slot or an expression's result holds one value, of the type its code
-// gives it.
+// gives it; a field of a table read for several values holds its elements in its value buffer, in the
+// field's own type (none takes a store).
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned);
 
 // For a parameter whose values an executor steps through although it was compiled for one value (a
