@@ -244,27 +244,38 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
 
 // ---- run time, shared by the output executors ----
 
+namespace {
+
+// A DisableVar's value read by its type as the word it stands for: the whole number it holds, else -1.
+int32_t DisableWord(double v) {
+  if (v == 0) return 0;
+  if (v == std::trunc(v) && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+  return -1;
+}
+
+}  // namespace
+
 int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep) {
-  LoggerAddr at = 0;
+  LoggerAddr at = c.disable;
   if (rep > 0 && c.disablePerRep != 0 && c.disableCode != 0) {
     int32_t sequence = CurrentSequence();
     if (sequence >= 0 && sequence < 6) gRepetitionNumber[sequence] = rep;
     at = EvaluateExpression(c.disableCode, 0, 0);
-  } else if (c.disable != 0) {
-    at = c.disable;
-  } else if (c.disableCode != 0) {
+  } else if (at == 0 && c.disableCode != 0) {
     at = EvaluateExpression(c.disableCode, 0, 0);
   }
-  return at != 0 ? DisableWordAt(at) : 0;
+  if (at == 0) return 0;
+  // A DOUBLE that the DisableVar's code left in its result slot (a DOUBLE expression, a DOUBLE field of a
+  // table) is its eight bytes, as a DOUBLE variable's are.
+  if (at != c.disable && ResultSlotType(c.disableCode, at) == kTypeDouble)
+    return DisableWord(LoadAt<double>(HostPtr(at)));
+  return DisableWordAt(at);
 }
 
 int32_t DisableWordAt(LoggerAddr at) {
   ValueRun run = ParamValueRun(at, 0, nullptr);
   if (!run.variable || run.size == 4) return LoadAt<int32_t>(HostPtr(at));
-  double v = ReadRunValue(run, 0);
-  if (v == 0) return 0;
-  if (v == std::trunc(v) && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
-  return -1;
+  return DisableWord(ReadRunValue(run, 0));
 }
 
 DataType ProcessSourceType(const OutputCommon& c) {

@@ -51,7 +51,8 @@ void RemoveWordAfterSource(uint32_t* after, int32_t index, int32_t count);
 // ---- run time, shared by the output executors ----
 
 // The DisableVar as a 32-bit word (0 enables): rep 0 for the whole call; with a per-rep DisableVar the
-// rep's own element (1-based), through the repetition index of the current sequence.
+// rep's own element (1-based), through the repetition index of the current sequence. A DOUBLE that its
+// code leaves in its result slot is read as DisableWordAt reads a DOUBLE variable.
 int32_t ProcessDisableValue(const OutputCommon& c, int32_t rep);
 
 // The DisableVar's word at `at`: the 32 bits of a FLOAT, LONG or BOOLEAN variable (or of an expression's
