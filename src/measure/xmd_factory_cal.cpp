@@ -311,9 +311,10 @@ LoggerAddr ExecXmdFactCal(LoggerAddr record) {
     const int32_t count = frame[10] << 8 | frame[11];
     if (ValuesRead(FamilyOf(r->moduleType), r->calibrationType, count) > held) frame.clear();
   }
+  // The transfer answers 0 for a block it took; a refused block and one never built give all bits set.
   uint32_t result = 0xFFFFFFFFu;
   if (!frame.empty() &&
-      HwKxbTransfer(static_cast<uint32_t>(r->address), selector, frame.data(), static_cast<int32_t>(frame.size())) != 0)
+      HwKxbTransfer(static_cast<uint32_t>(r->address), selector, frame.data(), static_cast<int32_t>(frame.size())) == 0)
     result = 0;
   LoggerAddr d = r->destination != 0 ? r->destination
                                      : (r->destinationCode != 0 ? EvaluateExpression(r->destinationCode, 0, 0) : 0);
