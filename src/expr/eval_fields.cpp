@@ -111,7 +111,8 @@ void StoreElement(const FieldRecord& f, uint8_t* at, int64_t room, DataType sour
     std::memcpy(at, value, static_cast<size_t>(std::min<int64_t>(size, room)));
     return;
   }
-  const auto* from = text != nullptr ? reinterpret_cast<const uint8_t*>(text) : static_cast<const uint8_t*>(value);
+  const auto* from =
+      text != nullptr ? reinterpret_cast<const uint8_t*>(text) : static_cast<const uint8_t*>(value);
   const int32_t available = text != nullptr ? static_cast<int32_t>(std::strlen(text)) + 1 : TypeSize(source);
   // A FLOAT lies here as the logger holds it, not as a peer's message carries it.
   if (room >= size) {
@@ -131,8 +132,8 @@ void StoreIntoStorage(const FieldRecord& f, int64_t start, int64_t end, int32_t 
   int64_t offset = (static_cast<int64_t>(index) - 1) * std::max(1, FieldElementSize(f));
   int64_t fieldEnd = std::min<int64_t>(end, start + f.bytes);
   if (offset < 0 || start + offset >= fieldEnd) return;
-  StoreElement(f, HostPtr<uint8_t>(static_cast<LoggerAddr>(start + offset)), fieldEnd - start - offset, source,
-               value);
+  StoreElement(f, HostPtr<uint8_t>(static_cast<LoggerAddr>(start + offset)), fieldEnd - start - offset,
+               source, value);
 }
 
 }  // namespace
@@ -185,8 +186,8 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
   LoggerAddr values = gFamilyServices.tableRecordValues(table, back, time);
   if (values == 0) return;
   int64_t start = static_cast<int64_t>(values) + field->offset;
-  StoreIntoStorage(*field, start, static_cast<int64_t>(values) + std::max(0, table->recordBytes), index, source,
-                   value);
+  StoreIntoStorage(*field, start, static_cast<int64_t>(values) + std::max(0, table->recordBytes), index,
+                   source, value);
   if (structure) StampTableRecord(AddrOf(table), values - 12);
   // Setting ApplyAndRestart brings the ConstTable's texts up to date.
   const FamilyServices& tables = gFamilyServices;

@@ -13,7 +13,9 @@
 #include "values/fp2.h"
 #include "values/value_conversions.h"
 
-bool IsIntegerWire(int32_t w) { return w == 1 || w == 2 || w == 6 || w == 17 || w == 20 || w == 21 || w == 28; }
+bool IsIntegerWire(int32_t w) {
+  return w == 1 || w == 2 || w == 6 || w == 17 || w == 20 || w == 21 || w == 28;
+}
 bool IsFloatWire(int32_t w) { return w == 9 || w == 24; }
 bool IsDoubleWire(int32_t w) { return w == 18 || w == 25; }
 bool IsTextWire(int32_t w) { return w == kTypeString || w == kTypeAsciiz; }
@@ -38,12 +40,13 @@ bool TextToNumber(const char* text, double* out) {
   return true;
 }
 
-bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t* source, int32_t available,
-                  FloatBytes floatBytes) {
+bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t* source,
+                  int32_t available, FloatBytes floatBytes) {
   int32_t es = FieldElementSize(f);
   if (IsTextWire(wire)) {
     char text[kConversionText] = {};
-    int32_t n = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(source), static_cast<size_t>(available)));
+    auto n = static_cast<int32_t>(
+        strnlen(reinterpret_cast<const char*>(source), static_cast<size_t>(available)));
     std::memcpy(text, source, static_cast<size_t>(n < kConversionText - 1 ? n : kConversionText - 1));
     double d = 0;
     switch (f.type) {
@@ -51,6 +54,7 @@ bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t
       case kTypeBool8: at[0] = static_cast<uint8_t>(TextInteger(text)); return true;
       case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(TextInteger(text))); return true;
       case kTypeLong: StoreAt<int32_t>(at, TextInteger(text)); return true;
+      case kTypeUint4: StoreAt<uint32_t>(at, static_cast<uint32_t>(TextInteger(text))); return true;
       case kTypeFp2:
       case kTypeFloat:
       case kTypeDouble: {
@@ -91,6 +95,9 @@ bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t
     case kTypeBool8: at[0] = static_cast<uint8_t>(truncated); break;
     case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(truncated)); break;
     case kTypeLong: StoreAt<int32_t>(at, truncated); break;
+    case kTypeUint4:
+      StoreAt<uint32_t>(at, isInteger ? static_cast<uint32_t>(integer) : DoubleToUint4Stored(v));
+      break;
     case kTypeBoolean: StoreAt<int32_t>(at, (isInteger ? integer != 0 : v != 0) ? -1 : 0); break;
     case kTypeFp2:
       if (isInteger) {

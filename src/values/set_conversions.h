@@ -29,9 +29,10 @@ bool TextToNumber(const char* text, double* out);
 enum class FloatBytes { kMostSignificantFirst, kAsHeld };
 
 // Sets the element at `at` from the value at `source` (`available` bytes, for a text its characters) of
-// wire type `wire`: integers and BOOLEAN from numbers truncated (BOOLEAN -1 for any value not 0), a
+// wire type `wire`: integers and BOOLEAN from numbers truncated (BOOLEAN -1 for any value not 0; UINT4,
+// which the peer's table leaves out, as an unsigned 32-bit value rather than not at all), a
 // STRING from "%d" or "%f", a number from a text by its integer value or, for FP2, FLOAT and DOUBLE,
 // only from a text that is one number and nothing else. False when such a text is not one: nothing is
 // stored and the set stops. A field type without a conversion from the wire type is left as it was.
-bool SetConverted(const FieldRecord& field, uint8_t* at, int32_t wire, const uint8_t* source, int32_t available,
-                  FloatBytes floatBytes);
+bool SetConverted(const FieldRecord& field, uint8_t* at, int32_t wire, const uint8_t* source,
+                  int32_t available, FloatBytes floatBytes);

@@ -141,6 +141,12 @@ TEST_F(PeerValuesTest, NumbersIntoIntegersTruncateAsEveryIntegerStore) {
     EXPECT_EQ(Set(longs, value, kTypeFloat, &c.given, 4, 1), 0);
     EXPECT_EQ(*value, c.stored) << c.given;
   }
+  // A UINT4 field takes the value as an unsigned integer (it would otherwise keep its old value).
+  FieldRecord unsigned4 = Field(kTypeUint4, 1, 4);
+  auto* u = static_cast<uint32_t*>(MemAlloc(4));
+  const float big = 3e9f;
+  EXPECT_EQ(Set(unsigned4, u, kTypeFloat, &big, 4, 1), 0);
+  EXPECT_EQ(*u, 3000000000u);
   // FP2 from a FLOAT of a message: its four bytes most significant first, 2.5 = 40 20 00 00.
   FieldRecord fp2 = Field(kTypeFp2, 1, 2);
   auto* encoded = static_cast<uint8_t*>(MemAlloc(2));
