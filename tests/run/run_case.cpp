@@ -99,6 +99,10 @@
 //   expect warning "text"           a run-time message holding the text was given since the last check
 //                                   point (the start or the previous `run`)
 //   expect no-warnings              no run-time message was given since then
+//   expect no-other-warnings        no run-time message was given since then but those that the `expect
+//                                   warning` lines above it (since that point) hold, one message each:
+//                                   a message that none holds, or a second message for one of them,
+//                                   is a difference
 //   expect compile-warning "text"   the compile gave a warning holding the text
 // An unknown directive, a variable or field that does not exist and a malformed number are failures with
 // their line.
@@ -174,6 +178,7 @@ struct Runner {
   std::string compileMessages;
   std::string pendingMessages;  // run-time messages since the last check point
   std::string windowMessages;   // those of the check point being processed
+  std::vector<std::string> expectedWarnings;  // the texts of its `expect warning` lines read so far
   std::vector<std::string> failures;
 };
 
@@ -826,6 +831,24 @@ std::string Shown(const std::string& messages) {
   return s.empty() ? "no message" : Quote(s);
 }
 
+// The run-time messages of the check point beyond those its `expect warning` lines so far hold, each of
+// those lines taking one message.
+void CheckNoOtherMessage(const Directive& d) {
+  std::vector<bool> taken(gRunner.expectedWarnings.size(), false);
+  std::istringstream lines(gRunner.windowMessages);
+  std::string line, others;
+  while (std::getline(lines, line)) {
+    size_t i = 0;
+    while (i < taken.size() && (taken[i] || line.find(gRunner.expectedWarnings[i]) == std::string::npos)) ++i;
+    if (i < taken.size())
+      taken[i] = true;
+    else
+      others += line + "\n";
+  }
+  if (!others.empty())
+    Fail(d, "no run-time message beyond the " + std::to_string(taken.size()) + " expected above", Shown(others));
+}
+
 void CheckExpectation(const Directive& d) {
   switch (d.kind) {
     case Kind::kExpectVariable: {
@@ -851,11 +874,15 @@ void CheckExpectation(const Directive& d) {
       CheckFile(d);
       break;
     case Kind::kExpectWarning:
+      gRunner.expectedWarnings.push_back(d.name);
       if (gRunner.windowMessages.find(d.name) == std::string::npos)
         Fail(d, "a run-time message holding " + Quote(d.name), Shown(gRunner.windowMessages));
       break;
     case Kind::kExpectNoWarnings:
       if (!gRunner.windowMessages.empty()) Fail(d, "no run-time message", Shown(gRunner.windowMessages));
+      break;
+    case Kind::kExpectNoOtherWarnings:
+      CheckNoOtherMessage(d);
       break;
     case Kind::kExpectCompileWarning:
       if (!HasWarning(gRunner.compileMessages, d.name))
@@ -874,6 +901,7 @@ void OpenCheckPoint() {
   gRunner.pendingMessages += TakeMessages();
   gRunner.windowMessages = gRunner.pendingMessages;
   gRunner.pendingMessages.clear();
+  gRunner.expectedWarnings.clear();
 }
 
 // Takes the directives from the cursor up to the next `run` (which sets the next target) or the end.
