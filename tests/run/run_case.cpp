@@ -84,14 +84,11 @@
 //                                   the card task starts the files of the CardOut tables when the run
 //                                   starts, in a directory of this process)
 //   expect card-next <table> = <n>  the number of the next record the card file takes
-//   expect sent <channel> = <bytes> the bytes written to the channel since the last `expect sent` of it
-//                                   (`qrb`; `xmd`: "S" index word, result bytes for a module scan
-//                                   started in sequential mode, "C" index word, state index, value for
-//                                   an output with a variable value, "R" index word for a request,
-//                                   words most significant byte first; `ports`, the WriteIO writes).
-//                                   Only these three record what is sent: another channel (a serial
-//                                   port com<N>, to which no routine of this build writes) is a script
-//                                   error
+//   expect sent <channel> = <bytes> the bytes written to the channel since the last `expect sent` of it,
+//                                   on a channel whose sent bytes the bench records: those listed, with
+//                                   the form of their bytes, in kBenchSentChannels (support/host_bench.h).
+//                                   Another channel (a serial port com<N>, to which no routine of this
+//                                   build writes) is a script error that lists them
 //   expect file <drive:name> = <bytes>   the whole content of a file on a logger drive: the files that
 //                                   TableFile writes (CRD:, USR:, USB:, each a directory of this process;
 //                                   the file task serves each request at once) or the drive in memory
