@@ -9,6 +9,7 @@
 #include "base/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -244,6 +245,24 @@ void MemFree(void* block) {
   StoreAt<LoggerAddr>(b, gFreeLists[c]);
   ORLC_POISON(b, 4);
   gFreeLists[c] = static_cast<LoggerAddr>(b - gRegionBase);
+}
+
+void MemZero(void* at, size_t size) {
+  // Below this the pages are as likely touched already, and a write costs less than the system call.
+  constexpr size_t kGiveBackFrom = size_t{1} << 20;
+  static const auto kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto begin = reinterpret_cast<uintptr_t>(at);
+  uintptr_t end = begin + size;
+  uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  uintptr_t last = end & ~(kPage - 1);
+  // The region is private anonymous memory: a page given back reads as zeros at its next touch.
+  if (size < kGiveBackFrom || !InRegion(at) ||
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    std::memset(at, 0, size);
+    return;
+  }
+  std::memset(at, 0, first - begin);
+  std::memset(reinterpret_cast<void*>(last), 0, end - last);
 }
 
 static void* Resize(void* block, int32_t size, bool fatal) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #if defined(ORLC_ASAN)
 #include <sanitizer/asan_interface.h>
@@ -133,6 +134,22 @@ TEST_F(MemoryTest, LargeBlocksKeepTheirSizeWithoutWritingInFrontOfThem) {
   EXPECT_EQ(MemBlockSize(again), 150000);
   for (int i = 0; i < 150000; ++i) ASSERT_EQ(again[i], 0) << i;
   MemFree(again);
+}
+
+// MemZero clears exactly the stretch it is given, whether it writes the bytes (a small stretch) or gives
+// the whole pages of a large one back (their ends, off the page boundaries, written).
+TEST_F(MemoryTest, MemZeroClearsExactlyItsStretch) {
+  constexpr int32_t kSize = 3 << 20;
+  auto* block = static_cast<uint8_t*>(MemAlloc(kSize));
+  for (auto [from, length] : {std::pair{5, 100}, std::pair{4099, kSize - 4099 - 7}, std::pair{0, kSize}}) {
+    std::memset(block, 0xA5, kSize);
+    MemZero(block + from, static_cast<size_t>(length));
+    for (int32_t i = 0; i < kSize; ++i) {
+      bool inside = i >= from && i < from + length;
+      ASSERT_EQ(block[i], inside ? 0 : 0xA5) << from << " " << length << " at " << i;
+    }
+  }
+  MemFree(block);
 }
 
 #if defined(ORLC_ASAN)
