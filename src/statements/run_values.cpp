@@ -189,7 +189,10 @@ LoggerAddr RunValuesEnd(const FieldRecord* first, LoggerAddr firstEnd, LoggerAdd
 }
 }  // namespace
 
-LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
+namespace {
+// The end of the values at `address`: of the run of same-type structure fields that holds it when
+// `wholeRun` is set, else of its member alone; of its variable outside a structure.
+LoggerAddr ValuesEnd(LoggerAddr address, LoggerAddr* descriptor, bool wholeRun) {
   *descriptor = 0;
   if (address == 0) return 0;
   auto* stamp = gStampRecordService;
@@ -198,13 +201,29 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   LoggerAddr end = VariableBoundsByAddress(address, &runEnd, descriptor);
   gStampRecordService = stamp;
   // A run of same-type structure fields (or a field alone) ends with the last element of its last field.
-  if (runEnd != 0) return RunValuesEnd(HostPtr<const FieldRecord>(*descriptor), end, runEnd);
+  if (runEnd != 0) return RunValuesEnd(HostPtr<const FieldRecord>(*descriptor), end, wholeRun ? runEnd : end);
   if (end == 0 || *descriptor == 0) return end;
   // The storage of a variable or field is rounded up to whole words: its values end with its last element.
   const auto* d = HostPtr<const FieldRecord>(*descriptor);
   int64_t elementBytes = int64_t{d->count} * NumericSize(d->type);
   if (elementBytes > 0 && elementBytes < d->bytes) end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
   return end;
+}
+}  // namespace
+
+LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
+  return ValuesEnd(address, descriptor, true);
+}
+
+LoggerAddr OwnValuesEnd(LoggerAddr address, LoggerAddr* descriptor) { return ValuesEnd(address, descriptor, false); }
+
+ValueRun MemberValueRun(ValueRun run) {
+  if (!run.variable || run.descriptor == 0) return run;
+  LoggerAddr descriptor = 0;
+  LoggerAddr end = OwnValuesEnd(run.at, &descriptor);
+  int64_t bytes = static_cast<int64_t>(end) - run.at;
+  run.count = std::min(run.count, bytes > 0 ? static_cast<int32_t>(bytes / run.size) : 0);
+  return run;
 }
 
 void MarkComposedDestination(LoggerAddr at) { composedDestinations.insert(at); }

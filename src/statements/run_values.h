@@ -42,6 +42,15 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned);
 // structure record, since reading a value changes nothing.
 LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor);
 
+// The end of the values of the variable, or of the structure member alone, that holds `address` (0 when
+// none), with its descriptor: its last element, never the bytes that round its storage up to whole
+// words, nor the like members after it.
+LoggerAddr OwnValuesEnd(LoggerAddr address, LoggerAddr* descriptor);
+
+// The run narrowed to the structure member that holds its start, for an executor whose values belong to
+// that member alone (a device's readings): the like members after it keep theirs.
+ValueRun MemberValueRun(ValueRun run);
+
 // Makes the FLOAT word at `at`, a word of a record that the system itself names as the destination of a
 // statement it composes (the line frequency that ACPower's own measurements leave in its record), a place
 // of one FLOAT that takes a store as a variable does, until the next compile.
