@@ -1,6 +1,7 @@
 #include "statements/run_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -315,6 +316,15 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value) {
       StoreFloatAsType(static_cast<float>(value), run.type, 0, p);
       return true;
   }
+}
+
+bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong) {
+  if (run.variable && run.size == 4 && RunHolds(run, index)) {
+    StoreAt<uint32_t>(HostPtr<uint8_t>(run.at + static_cast<uint32_t>(index) * 4u), bits);
+    return true;
+  }
+  double value = isLong ? static_cast<double>(static_cast<int32_t>(bits)) : static_cast<double>(std::bit_cast<float>(bits));
+  return StoreRunValue(run, index, value);
 }
 
 void WarnRunBounds(const ValueRun& run) {

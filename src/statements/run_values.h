@@ -79,6 +79,12 @@ double ReadRunValue(const ValueRun& run, int32_t index);
 // false returned.
 bool StoreRunValue(const ValueRun& run, int32_t index, double value);
 
+// Stores the 32-bit word `bits` as value `index` of the run: a 4-byte element (FLOAT, LONG, BOOLEAN) takes
+// it as it is; any other takes its value by the declared type, the word read as a LONG when `isLong`,
+// else as a FLOAT (an FP2 member its two bytes, a byte the low byte of the value truncated, a DOUBLE the
+// whole value). Outside the run as StoreRunValue.
+bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong);
+
 // Gives the once-only bounds warning for an access outside the run (an executor that bounds its own
 // accesses, such as one that stores raw words into whatever the variable holds).
 void WarnRunBounds(const ValueRun& run);
