@@ -327,6 +327,25 @@ bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong
   return StoreRunValue(run, index, value);
 }
 
+void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value) {
+  if (destination == 0) return;
+  // A variable takes the value by its declared type (a UINT1 element its one byte, whatever the class).
+  if (const ValueRun run = ParamValueRun(destination, typeClass, nullptr); run.variable) {
+    StoreRunValue(run, 0, value);
+    return;
+  }
+  // A byte element takes the low byte of the value truncated toward zero; the bytes after it are the
+  // next elements.
+  if (IsByteElementClass(typeClass))
+    *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(DoubleToInt(value));
+  else if ((typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0)
+    StoreAt<int32_t>(HostPtr(destination), static_cast<int32_t>(value));
+  else if ((typeClass & kParamDouble) != 0)
+    StoreAt<double>(HostPtr(destination), value);
+  else
+    StoreAt<float>(HostPtr(destination), static_cast<float>(value));
+}
+
 void WarnRunBounds(const ValueRun& run) {
   if (run.at != 0) Warn(run);
 }

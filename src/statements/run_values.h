@@ -85,6 +85,11 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value);
 // whole value). Outside the run as StoreRunValue.
 bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong);
 
+// Stores a number at a destination of the given type class: in a variable by its declared type (a
+// two-byte member in its own two bytes), elsewhere by the class: a byte element as the low byte of the
+// value truncated, LONG as an integer, DOUBLE as a double, anything else as a float.
+void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value);
+
 // Gives the once-only bounds warning for an access outside the run (an executor that bounds its own
 // accesses, such as one that stores raw words into whatever the variable holds).
 void WarnRunBounds(const ValueRun& run);
