@@ -323,7 +323,8 @@ bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong
     StoreAt<uint32_t>(HostPtr<uint8_t>(run.at + static_cast<uint32_t>(index) * 4u), bits);
     return true;
   }
-  double value = isLong ? static_cast<double>(static_cast<int32_t>(bits)) : static_cast<double>(std::bit_cast<float>(bits));
+  double value = isLong ? static_cast<double>(static_cast<int32_t>(bits))
+                        : static_cast<double>(std::bit_cast<float>(bits));
   return StoreRunValue(run, index, value);
 }
 

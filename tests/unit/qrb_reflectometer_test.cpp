@@ -109,7 +109,9 @@ TEST_F(QrbReflectometerTest, ValuesPerProbe) {
   scale[0] = 3;
   scale[1] = 1;
   auto* out = static_cast<uint32_t*>(MemAlloc(8));
-  auto floats = [](const void* at, int32_t count) { return TypedValueRun(AddrOf(at), kTypeFloat, count, true, nullptr); };
+  auto floats = [](const void* at, int32_t count) {
+    return TypedValueRun(AddrOf(at), kTypeFloat, count, true, nullptr);
+  };
   RflOperands to{floats(out, 2), floats(scale, 1), floats(scale + 1, 1), ValueRun{}};
   ConvertRflArea(r, AddrOf(area), to);
   EXPECT_EQ(std::bit_cast<float>(out[0]), 7.0f);  // 2 x 3 + 1
