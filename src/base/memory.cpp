@@ -4,10 +4,12 @@
 // capacity and are reused first, otherwise the heap top moves up. Free memory is always zero (a block is
 // cleared when it is freed or shrunk), so every block is handed out zero-filled and every run prints
 // the same. In the sanitizer build each block is followed by a poisoned gap, and the unused tail of its
-// capacity is poisoned too, so an overrun inside the region is caught.
+// capacity is poisoned too, so an overrun inside the region is caught; so is any access above the heap
+// top (see PoisonAhead).
 #include "base/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -47,11 +49,15 @@ constexpr uint32_t kHeapStart = kFirstAddr + kStaticSegmentSize;
 
 uint32_t gStaticTop = kFirstAddr;
 uint32_t gHeapTop = kHeapStart;
-// In the sanitizer build the region above the heap top is poisoned ahead of it, a stretch at a time: the
-// whole gigabyte at start-up would cost every process a hundred megabytes of shadow writes, more than
-// most of its tests. Nothing holds an address past the stretch, so an overrun of the heap top is caught.
+// In the sanitizer build every byte above the heap top stops the process when it is read or written.
+// Poisoning the whole gigabyte at start-up would cost every process 128 MiB of shadow writes, more than
+// most of its tests; instead the region above the heap is reserved inaccessible at start-up (one call,
+// no page touched), and as the heap grows a stretch ahead of its top is opened and poisoned at once.
+// An overrun near the top reads poison ("use-after-poison"); one far above it, where a misread value
+// used as an offset lands, faults on the closed pages, which the sanitizer reports as a SEGV.
 [[maybe_unused]] constexpr uint64_t kPoisonStretch = uint64_t{64} << 20;
-[[maybe_unused]] uint64_t gPoisonedTo = kHeapStart;
+[[maybe_unused]] constexpr uint64_t kOpenStep = uint64_t{2} << 20;  // a large page
+[[maybe_unused]] uint64_t gPoisonedTo = kHeapStart;  // opened and poisoned up to here; closed above
 LoggerAddr gFreeLists[kMaxClass + 1];  // head of each list; the link sits in the block's first word
 int64_t gAllocationCount = 0;
 // Blocks of 64 KiB and more keep their header here rather than in front of them, keyed by the block's
@@ -70,6 +76,9 @@ uint8_t* Reserve() {
     std::fputs("Unable to reserve the logger address space.\n", stderr);
     std::exit(1);
   }
+#if defined(ORLC_ASAN)
+  mprotect(base + kHeapStart, kRegionSize - kHeapStart, PROT_NONE);
+#endif
   return base;
 }
 
@@ -107,13 +116,15 @@ void PoisonHeader(BlockHeader* h) {
 
 uint32_t RoundUp8(uint32_t n) { return (n + 7u) & ~7u; }
 
-// Poisons the region from where the poisoning ended up to `top` and a stretch beyond it (no further than
-// the region's end), so that the heap grows into poisoned memory.
+// Opens the closed region from where it was closed up to `top` and a stretch beyond it (to a large
+// page's end, no further than the region's end) and poisons what it opens, so that the heap grows into
+// poisoned memory and everything above stays closed.
 void PoisonAhead([[maybe_unused]] uint64_t top) {
 #if defined(ORLC_ASAN)
   if (top <= gPoisonedTo) return;
-  uint64_t to = std::min<uint64_t>(top + kPoisonStretch, kRegionSize);
+  uint64_t to = std::min<uint64_t>((top + kPoisonStretch + kOpenStep - 1) & ~(kOpenStep - 1), kRegionSize);
   ORLC_POISON(gRegionBase + gPoisonedTo, to - gPoisonedTo);
+  mprotect(gRegionBase + gPoisonedTo, to - gPoisonedTo, PROT_READ | PROT_WRITE);
   gPoisonedTo = to;
 #endif
 }
@@ -234,6 +245,24 @@ void MemFree(void* block) {
   StoreAt<LoggerAddr>(b, gFreeLists[c]);
   ORLC_POISON(b, 4);
   gFreeLists[c] = static_cast<LoggerAddr>(b - gRegionBase);
+}
+
+void MemZero(void* at, size_t size) {
+  // Below this the pages are as likely touched already, and a write costs less than the system call.
+  constexpr size_t kGiveBackFrom = size_t{1} << 20;
+  static const auto kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto begin = reinterpret_cast<uintptr_t>(at);
+  uintptr_t end = begin + size;
+  uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  uintptr_t last = end & ~(kPage - 1);
+  // The region is private anonymous memory: a page given back reads as zeros at its next touch.
+  if (size < kGiveBackFrom || !InRegion(at) ||
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    std::memset(at, 0, size);
+    return;
+  }
+  std::memset(at, 0, first - begin);
+  std::memset(reinterpret_cast<void*>(last), 0, end - last);
 }
 
 static void* Resize(void* block, int32_t size, bool fatal) {

@@ -74,6 +74,10 @@ Record* NewRecord(uint32_t executor) {
 }
 // Requested size of a live block.
 int32_t MemBlockSize(const void* block);
+// Zeroes `size` bytes of the region. The whole pages of a large stretch are given back instead, so that
+// they read as zeros again without being touched: a data area of 128 MiB is cleared without bringing in
+// its pages.
+void MemZero(void* at, size_t size);
 
 // Size of the largest block that could be allocated now, at most 4194303 bytes. Answered from the
 // region, so automatic table sizes are the same on every machine.

@@ -26,6 +26,7 @@
 #include "program/scan_triggers.h"
 #include "tables/data_file_headers.h"
 #include "values/fp2.h"
+#include "values/set_conversions.h"
 #include "tables/record_lookup.h"
 #include "tables/system_tables.h"
 #include "tables/table_runtime.h"
@@ -449,28 +450,12 @@ namespace {
 
 constexpr int32_t kNormalTaskPriority = 200;
 constexpr int32_t kStatusMessageLimit = 39;
-constexpr int32_t kConversionText = 64;
-
-bool IsIntegerWire(int32_t w) { return w == 1 || w == 2 || w == 6 || w == 17 || w == 20 || w == 21 || w == 28; }
-bool IsFloatWire(int32_t w) { return w == 9 || w == 24; }
-bool IsDoubleWire(int32_t w) { return w == 18 || w == 25; }
-bool IsTextWire(int32_t w) { return w == kTypeString || w == kTypeAsciiz; }
 
 int32_t WireBytes(int32_t w) {
   if (w == 1 || w == 17) return 1;
   if (w == 2 || w == 21) return 2;
   if (IsDoubleWire(w)) return 8;
   return 4;
-}
-
-int32_t ElementBytes(const FieldRecord& f) {
-  return f.type == kTypeString ? InnermostDimension(&f) : TypeSize(f.type);
-}
-
-// A text's integer value, saturated to 32 bits.
-int32_t TextInteger(const char* text) {
-  long long v = std::strtoll(text, nullptr, 10);
-  return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
 }
 
 // The value of one field element as a double; false for a type without a numeric value.
@@ -503,7 +488,7 @@ int32_t TruncateToInt(double v) {
 
 // A get of one element in the wire type.
 void GetConverted(PeerReply* reply, const FieldRecord& f, const uint8_t* at, int32_t wire, int32_t count) {
-  int32_t es = ElementBytes(f);
+  int32_t es = FieldElementSize(f);
   double v = 0;
   if (IsIntegerWire(wire)) {
     if (!FieldNumber(f, at, es, &v, true)) return;
@@ -559,97 +544,6 @@ void GetConverted(PeerReply* reply, const FieldRecord& f, const uint8_t* at, int
   }
 }
 
-// A received text as a FLOAT or DOUBLE: "NAN", "+INF", "-INF", or exactly one number.
-bool TextToNumber(const char* text, double* out) {
-  if (std::strcmp(text, "NAN") == 0) *out = std::numeric_limits<double>::quiet_NaN();
-  else if (std::strcmp(text, "+INF") == 0) *out = std::numeric_limits<double>::infinity();
-  else if (std::strcmp(text, "-INF") == 0) *out = -std::numeric_limits<double>::infinity();
-  else {
-    char extra = 0;
-    if (std::sscanf(text, "%lf%c", out, &extra) != 1) return false;
-  }
-  return true;
-}
-
-// A set of one element from the received value; false when a text does not scan and handling stops.
-bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t* source, int32_t available) {
-  int32_t es = ElementBytes(f);
-  if (IsTextWire(wire)) {
-    char text[kConversionText] = {};
-    int32_t n = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(source), static_cast<size_t>(available)));
-    std::memcpy(text, source, static_cast<size_t>(n < kConversionText - 1 ? n : kConversionText - 1));
-    double d = 0;
-    switch (f.type) {
-      case kTypeUint1:
-      case kTypeBool8: at[0] = static_cast<uint8_t>(TextInteger(text)); return true;
-      case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(TextInteger(text))); return true;
-      case kTypeLong: StoreAt<int32_t>(at, TextInteger(text)); return true;
-      case kTypeFp2:
-      case kTypeFloat:
-      case kTypeDouble: {
-        if (!TextToNumber(text, &d)) return false;
-        auto x = static_cast<float>(d);
-        if (f.type == kTypeFp2) FloatsToFP2(&x, at, 2);
-        else if (f.type == kTypeFloat) StoreAt<float>(at, x);
-        else StoreAt<double>(at, d);
-        return true;
-      }
-      case kTypeString: {
-        int32_t m = n < es - 1 ? n : es - 1;
-        if (m > 0) std::memcpy(at, source, static_cast<size_t>(m));
-        if (es > 0) at[m > 0 ? m : 0] = 0;
-        return true;
-      }
-      case kTypeBoolean:
-        StoreAt<int32_t>(at, (text[0] == 't' || text[0] == 'T' || TextInteger(text) != 0) ? -1 : 0);
-        return true;
-      default: return true;
-    }
-  }
-  double v = 0;
-  int32_t integer = 0;
-  bool isInteger = IsIntegerWire(wire);
-  if (wire == 1 || wire == 17) integer = static_cast<int8_t>(source[0]);
-  else if (wire == 2 || wire == 21) integer = LoadAt<uint16_t>(source);
-  else if (isInteger) integer = LoadAt<int32_t>(source);
-  else if (IsFloatWire(wire)) v = LoadAt<float>(source);
-  else if (IsDoubleWire(wire)) v = LoadAt<double>(source);
-  else return true;
-  if (isInteger) v = integer;
-  int32_t truncated = isInteger ? integer : TruncateToInt(v);
-  char text[kConversionText] = {};
-  switch (f.type) {
-    case kTypeUint1:
-    case kTypeBool8: at[0] = static_cast<uint8_t>(truncated); break;
-    case kTypeUint2: StoreAt<uint16_t>(at, static_cast<uint16_t>(truncated)); break;
-    case kTypeLong: StoreAt<int32_t>(at, truncated); break;
-    case kTypeBoolean: StoreAt<int32_t>(at, (isInteger ? integer != 0 : v != 0) ? -1 : 0); break;
-    case kTypeFp2:
-      if (isInteger) {
-        LongsToFP2(&integer, at, 2);
-      } else if (IsFloatWire(wire)) {
-        // The FLOAT arrives most significant byte first here.
-        uint32_t bits = LoadBigEndian32(source);
-        float x;
-        std::memcpy(&x, &bits, 4);
-        FloatsToFP2(&x, at, 2);
-      } else {
-        auto x = static_cast<float>(v);
-        FloatsToFP2(&x, at, 2);
-      }
-      break;
-    case kTypeFloat: StoreAt<float>(at, static_cast<float>(v)); break;
-    case kTypeDouble: StoreAt<double>(at, v); break;
-    case kTypeString:
-      if (isInteger) FormatBounded(text, sizeof text, "%d", static_cast<int>(integer));
-      else FormatBounded(text, sizeof text, "%f", v);
-      CopyStringBounded(reinterpret_cast<char*>(at), text, es - 1);
-      break;
-    default: break;
-  }
-  return true;
-}
-
 // The value-changed notice of a stored value: nothing listens to it in this program.
 void ValuesChanged(LoggerAddr, const uint8_t*) {}
 
@@ -690,7 +584,7 @@ int32_t StoreTableFieldValues(LoggerAddr destination, PeerReply* reply, int16_t 
       }
     }
   }
-  int32_t es = ElementBytes(*field);
+  int32_t es = FieldElementSize(*field);
   // A peer cannot name an element beyond the field.
   if (es > 0 && (element < 0 || static_cast<int64_t>(element) * es >= field->bytes)) destination = 0;
   if (destination == 0) {
@@ -754,7 +648,8 @@ int32_t StoreTableFieldValues(LoggerAddr destination, PeerReply* reply, int16_t 
     while (count > 0 && at < end) {
       if (set) {
         if (offset >= sourceBytes) break;
-        if (table != -1 && !SetConverted(*field, HostPtr<uint8_t>(at), wireType, source + offset, sourceBytes - offset))
+        if (table != -1 && !SetConverted(*field, HostPtr<uint8_t>(at), wireType, source + offset,
+                                         sourceBytes - offset, FloatBytes::kMostSignificantFirst))
           break;
         AfterStore(at, source + offset);
         offset += wireType == kTypeAsciiz

@@ -7,6 +7,7 @@
 #include "comms/com_ports.h"
 #include "comms/record_transfer.h"
 #include "comms/satellite_encodings.h"
+#include "measure/param_values.h"
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "statements/executors.h"
@@ -262,14 +263,6 @@ void RunForPort(int32_t port, LoggerAddr argument, TransmitterWorker worker) {
   RunOnPortTask(PortQueueId[port], argument, worker);
 }
 
-void StoreResultValue(LoggerAddr address, uint32_t typeClass, int32_t value) {
-  if (address == 0) return;
-  if (typeClass != 0) {
-    StoreAt<int32_t>(HostPtr(address), value);
-  } else {
-    StoreAt<float>(HostPtr(address), static_cast<float>(value));
-  }
-}
 
 int32_t ValidateRandomSetup(TransmitterConfig* b) {
   if ((b->platformId & 1) != 0) return -21;
@@ -471,6 +464,8 @@ LoggerAddr CompileTelmarixRandomSetup(uint32_t* header) {
   StatementParams params(header);
   auto* r = NewRecord<TelmarixRandomSetupRecord>(kExecutorTelmarixRandomSetup);
   r->result = GetParamType(&r->codes[0], params.Word(0), &r->resultClass);
+  // The result is stored into the variable itself, by its declared type.
+  if (r->result == 0) r->codes[0] = SteppedCode(r->codes[0]);
   for (int i = 0; i < 5; ++i) r->values[i] = GetParam(&r->codes[i + 1], params.Word(0));
   return AddrOf(r);
 }
@@ -616,6 +611,7 @@ LoggerAddr RunTelmarixRandomSetup(LoggerAddr record) {
   int32_t code = ValidateRandomSetup(&b);
   b.state = code == 0 ? kTransmitterReady : 0;
   LoggerAddr result = r.result != 0 ? r.result : (r.codes[0] != 0 ? EvaluateExpression(r.codes[0], 0, 0) : 0);
-  StoreResultValue(result, r.resultClass, code);
+  // By the result variable's declared type: a two-byte member takes its two bytes.
+  StoreNumber(result, r.resultClass, code);
   return r.next;
 }

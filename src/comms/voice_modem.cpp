@@ -104,7 +104,11 @@ bool LoadWordList() {
   return true;
 }
 
-void WarnVoiceBounds(VoicePhrasesRecord* r, LoggerAddr at) { WarnOutOfBounds(&r->warned, nullptr, at); }
+// A full destination is named by its own address: the address past its last element may lie in the
+// variable declared after it, or in none.
+void WarnVoiceBounds(VoicePhrasesRecord* r, LoggerAddr destination) {
+  WarnOutOfBounds(&r->warned, nullptr, destination);
+}
 
 LoggerAddr ValueOrEvaluate(LoggerAddr value, LoggerAddr code) {
   return value != 0 ? value : (code != 0 ? EvaluateExpression(code, 0, 0) : 0);
@@ -200,7 +204,7 @@ int32_t BuildVoicePhrases(VoicePhrasesRecord* r, LoggerAddr destination, const c
       r->phrases[count] = AddrOf(codes);
     } else {
       if (r->destinationEnd == 0 || element + r->elementSize > r->destinationEnd || r->elementSize == 0) {
-        WarnVoiceBounds(r, element);
+        WarnVoiceBounds(r, destination);
         break;
       }
       CopyStringBounded(HostPtr<char>(element), phrase.c_str(), static_cast<int32_t>(r->elementSize) - 1);
@@ -306,7 +310,7 @@ LoggerAddr ExecVoicePhrases(LoggerAddr record) {
     LoggerAddr element = destination;
     for (int32_t i = 0; i < r->phraseCount; ++i) {
       if (r->elementSize == 0 || element + r->elementSize > r->destinationEnd) {
-        WarnVoiceBounds(r, element);
+        WarnVoiceBounds(r, destination);
         break;
       }
       CopyStringBounded(HostPtr<char>(element), HostPtr<const char>(r->phrases[i]),

@@ -186,10 +186,11 @@ int64_t XmlContextBytes(int32_t levels, int32_t attributes) {
 }
 
 LoggerAddr CreateXmlParser(int32_t levels, int32_t attributes) {
-  // Limits that lay out no level, and contexts larger than any block, are refused by MemAlloc with
-  // "Out of memory.", which ends the run.
+  // Negative limits (whose size can fall below the fixed part laid out in it) and contexts larger than
+  // any block are refused by MemAlloc with "Out of memory.", which ends the run. No level at all is a
+  // context of the fixed part alone, which reads no document (XmlParseStep).
   int64_t bytes = XmlContextBytes(levels, attributes);
-  bool impossible = levels < 1 || attributes < 0 || bytes > kMaxAllocation;
+  bool impossible = levels < 0 || attributes < 0 || bytes > kMaxAllocation;
   auto* context =
       static_cast<XmlParserContext*>(MemAlloc(impossible ? kMaxAllocation + 1 : static_cast<int32_t>(bytes)));
   InitXmlContext(context, levels, attributes);
@@ -711,6 +712,8 @@ int32_t XmlParseStep(XmlParserContext* c) {
   for (XmlString* s : {&c->value, &c->elementNamespace, &c->elementName, &c->attributeName,
                        &c->attributeNamespace})
     StringClear(s);
+  // Even the prolog's state is a level's: a context without one has no room for the outermost element.
+  if (c->currentLevel >= c->levelLimit) return kXmlTooDeep;
   XmlTurn t{c, nullptr, 0, false, false, &c->token, &c->prefix};
   while (t.event == 0 && t.ok) {
     if (!t.reread) t.ch = XmlGetChar(c);

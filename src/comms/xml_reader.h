@@ -70,8 +70,8 @@ constexpr int32_t kXmlOutOfMemory = -4;
 
 // Bytes of a context for these limits (64-bit: the counts come from the program).
 int64_t XmlContextBytes(int32_t levels, int32_t attributes);
-// The context of one XMLParse call. Limits below one level or below zero attributes, and a context
-// larger than any block, are "Out of memory.", which ends the run.
+// The context of one XMLParse call. Negative limits and a context larger than any block are "Out of
+// memory.", which ends the run; a context of no level answers -2 to every call.
 LoggerAddr CreateXmlParser(int32_t levels, int32_t attributes);
 
 void InitXmlContext(XmlParserContext* context, int32_t levels, int32_t attributes);
@@ -81,7 +81,7 @@ void ResetXmlContext(XmlParserContext* context, bool closeFile);
 void OpenXmlSource(XmlParserContext* context, int32_t levels, int32_t attributes, const char* name);
 int32_t XmlGetChar(XmlParserContext* context);
 void XmlSeek(XmlParserContext* context, int32_t position);
-// Reads up to the next event and answers it.
+// Reads up to the next event and answers it; a context of no level reads nothing and answers -2.
 int32_t XmlParseStep(XmlParserContext* context);
 
 inline const char* XmlText(const XmlString& s) { return HostPtr<const char>(s.text); }

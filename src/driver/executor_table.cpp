@@ -2,6 +2,9 @@
 
 #include "statements/executor_count.h"
 
+#include <array>
+#include <cstddef>
+
 #include "comms/dnp3_sessions.h"
 #include "comms/modbus.h"
 #include "comms/road_weather.h"
@@ -82,9 +85,19 @@ namespace {
 
 // Each routine stands beside the index it serves, so that families adding executors cannot shift
 // another family's rows.
+// A row's routine, marked when the row gives nullptr for it: such a row does not compile (below), since
+// its records would end their chains silently. The mark goes by the type of what is given, since a
+// routine's address is no constant to compare with null in the sanitizer build.
+struct RowRoutine {
+  Executor routine = nullptr;
+  bool none = false;
+  constexpr RowRoutine(Executor given) : routine(given) {}
+  constexpr RowRoutine(std::nullptr_t) : none(true) {}
+};
+
 struct ExecutorRow {
   uint32_t index;
-  Executor routine;
+  RowRoutine routine;
 };
 
 constexpr ExecutorRow kExecutorRows[] = {
@@ -413,45 +426,66 @@ constexpr ExecutorRow kExecutorRows[] = {
 
 constexpr std::array<Executor, kExecutorCount> BuildExecutorTable() {
   std::array<Executor, kExecutorCount> table{};
-  for (const ExecutorRow& row : kExecutorRows) {
-    // A second routine for one index does not compile.
-    if (row.index <= kExecutorReserved || table[row.index] != nullptr) throw "executor index taken twice";
-    table[row.index] = row.routine;
-  }
+  for (const ExecutorRow& row : kExecutorRows) table[row.index] = row.routine.routine;
   return table;
 }
 
-// An index without a row would end its chain silently at run time: every executor but the invalid and
-// the reserved index has its routine (RunNextRecord for a record that only passes on). The first index
-// without a row is named where the check fails.
-// (The rows are counted rather than the routines compared with null: a routine's address is no constant
-// to compare in the sanitizer build.)
-constexpr uint32_t FirstExecutorWithoutRow() {
-  std::array<bool, kExecutorCount> hasRow{};
+// The checks of the rows name the first index at fault where they fail: the index is the template
+// argument the compiler prints (`ExecutorTakenTwice<kExecutorGx520>`), of the logger's list or of
+// ORLC_ADDED_EXECUTORS (`AddedExecutorWithoutRow<kExecutorBeep>`); kExecutorCount stands for none.
+//  - without a row: an index named but served by no routine would end its chain silently at run time;
+//    every index but the invalid and the reserved one has its routine (RunNextRecord for a record that
+//    only passes on);
+//  - taken twice: a second row for an index, or a row for the invalid or the reserved index;
+//  - without a routine: a row written with nullptr for its routine (RowRoutine's mark).
+struct FirstIndexesAtFault {
+  uint32_t withoutRow = kExecutorCount;
+  uint32_t takenTwice = kExecutorCount;
+  uint32_t withoutRoutine = kExecutorCount;
+};
+constexpr FirstIndexesAtFault FindIndexesAtFault() {
+  FirstIndexesAtFault first;
+  std::array<bool, kExecutorCount> taken{};
+  taken[kExecutorInvalid] = taken[kExecutorReserved] = true;
   for (const ExecutorRow& row : kExecutorRows) {
-    if (row.index < kExecutorCount) hasRow[row.index] = true;
+    if (taken[row.index] && first.takenTwice == kExecutorCount) first.takenTwice = row.index;
+    if (row.routine.none && first.withoutRoutine == kExecutorCount) first.withoutRoutine = row.index;
+    taken[row.index] = true;
   }
-  for (uint32_t index = kExecutorReserved + 1; index < kExecutorCount; ++index) {
-    if (!hasRow[index]) return index;
-  }
-  return kExecutorInvalid;
+  for (uint32_t index = kExecutorReserved + 1; index < kExecutorCount && first.withoutRow == kExecutorCount; ++index)
+    if (!taken[index]) first.withoutRow = index;
+  return first;
 }
-constexpr uint32_t kFirstWithoutRow = FirstExecutorWithoutRow();
+constexpr FirstIndexesAtFault kAtFault = FindIndexesAtFault();
 
-template <ExecutorIndex Index>
-struct ExecutorWithoutRow {
-  static_assert(Index == kExecutorInvalid, "this executor index has no row in kExecutorRows");
-  static constexpr bool ok = true;
-};
-template <AddedExecutorIndex Index>
-struct AddedExecutorWithoutRow {
-  static_assert(Index == kExecutorBeforeAdded, "this executor of ORLC_ADDED_EXECUTORS has no row in kExecutorRows");
-  static constexpr bool ok = true;
-};
-static_assert(ExecutorWithoutRow<static_cast<ExecutorIndex>(
-                  kFirstWithoutRow < kExecutorFirstAdded ? kFirstWithoutRow : kExecutorInvalid)>::ok);
-static_assert(AddedExecutorWithoutRow<static_cast<AddedExecutorIndex>(
-                  kFirstWithoutRow >= kExecutorFirstAdded ? kFirstWithoutRow : kExecutorBeforeAdded)>::ok);
+// The index as one of the logger's list, or as an added one; the other gives the value that stands for
+// none.
+constexpr ExecutorIndex AsLoggerIndex(uint32_t index) {
+  return static_cast<ExecutorIndex>(index < kExecutorFirstAdded ? index : kExecutorFirstAdded);
+}
+constexpr AddedExecutorIndex AsAddedIndex(uint32_t index) {
+  return static_cast<AddedExecutorIndex>(index >= kExecutorFirstAdded ? index : kExecutorCount);
+}
+
+// Each check is a template pair, ExecutorWithoutRow and AddedExecutorWithoutRow for the first, and so on.
+#define ORLC_EXECUTOR_INDEX_CHECK(Check, first, what)                                      \
+  template <ExecutorIndex Index>                                                          \
+  struct Executor##Check {                                                                \
+    static_assert(Index == kExecutorFirstAdded, "this executor index " what);             \
+    static constexpr bool ok = true;                                                      \
+  };                                                                                      \
+  template <AddedExecutorIndex Index>                                                     \
+  struct AddedExecutor##Check {                                                           \
+    static_assert(Index == kExecutorCount, "this executor of ORLC_ADDED_EXECUTORS " what); \
+    static constexpr bool ok = true;                                                      \
+  };                                                                                      \
+  static_assert(Executor##Check<AsLoggerIndex(kAtFault.first)>::ok &&                     \
+                AddedExecutor##Check<AsAddedIndex(kAtFault.first)>::ok);
+ORLC_EXECUTOR_INDEX_CHECK(WithoutRow, withoutRow, "has no row in kExecutorRows")
+ORLC_EXECUTOR_INDEX_CHECK(TakenTwice, takenTwice,
+                          "has a second row in kExecutorRows (the invalid and the reserved index have none)")
+ORLC_EXECUTOR_INDEX_CHECK(WithoutRoutine, withoutRoutine, "has a row in kExecutorRows whose routine is nullptr")
+#undef ORLC_EXECUTOR_INDEX_CHECK
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "expr/family_services.h"
 #include "expr/table_field_operand.h"
@@ -15,6 +16,7 @@
 #include "expr/evaluator.h"
 #include "values/setting_record.h"
 #include "values/table_record.h"
+#include "values/set_conversions.h"
 #include "values/value_conversions.h"
 
 namespace {
@@ -91,67 +93,47 @@ void ReadField(EvalState& s) {
 
 // ---- stores ----
 
-// One value of the source type into the element at `at` (room bytes up to the field's end) of a field
-// of type `type` and element length `length`.
-void StoreElement(DataType type, int32_t length, uint8_t* at, int64_t room, DataType source,
-                  const void* value) {
+// One value of the source type into the element at `at` (room bytes up to the field's end) of field f,
+// converted as a set converts it: a value of the field's own type as it is, a text kept within the
+// element, any other by the set's conversions.
+void StoreElement(const FieldRecord& f, uint8_t* at, int64_t room, DataType source, const void* value) {
   if (room <= 0) return;
-  if (type == kTypeString) {
-    char text[kTextSlotSize + 8] = {};
-    const char* from = text;
-    if (source == kTypeString)
-      from = TextAt(LoadAt<LoggerAddr>(value));
-    else if (source == kTypeLong)
-      FloatsToText(value, 1, text, true);
-    else if (source == kTypeDouble)
-      DoublesToText(value, 1, text);
-    else
-      FloatsToText(value, 1, text, false);
-    int64_t n = std::min<int64_t>(length, room);
+  const int32_t size = std::max(1, FieldElementSize(f));
+  const char* text = source == kTypeString ? TextAt(LoadAt<LoggerAddr>(value)) : nullptr;
+  if (text != nullptr && f.type == kTypeString) {
+    int64_t n = std::min<int64_t>(size, room);
     std::memset(at, 0, static_cast<size_t>(n));
-    int64_t copy = std::min<int64_t>(static_cast<int64_t>(std::strlen(from)), n - 1);
-    if (copy > 0) std::memcpy(at, from, static_cast<size_t>(copy));
+    int64_t copy = std::min<int64_t>(static_cast<int64_t>(std::strlen(text)), n - 1);
+    if (copy > 0) std::memcpy(at, text, static_cast<size_t>(copy));
     return;
   }
-  if (type == kTypeUint1) {
-    // A byte field takes the low byte of the value as an integer (a number truncated, a text read as one).
-    int32_t n = 0;
-    if (source == kTypeString)
-      TextToLong(TextAt(LoadAt<LoggerAddr>(value)), &n);
-    else if (source == kTypeLong)
-      n = LoadAt<int32_t>(static_cast<const uint8_t*>(value));
-    else if (source == kTypeDouble)
-      n = DoubleToLongStored(LoadAt<double>(static_cast<const uint8_t*>(value)));
-    else
-      n = FloatToLongSaturated(LoadAt<float>(static_cast<const uint8_t*>(value)));
-    *at = static_cast<uint8_t>(static_cast<uint32_t>(n));
+  if (source == f.type) {
+    std::memcpy(at, value, static_cast<size_t>(std::min<int64_t>(size, room)));
     return;
   }
-  alignas(8) uint8_t converted[32] = {};
-  uint32_t descriptor[3] = {1, type, static_cast<uint32_t>(std::max(1, TypeSize(type)))};
-  if (source == kTypeString) {
-    std::string text = TextAt(LoadAt<LoggerAddr>(value));
-    text.resize(std::max<size_t>(text.size() + 1, 32), '\0');
-    StoreTextAsType(text.c_str(), static_cast<int32_t>(text.size()), descriptor, converted);
-  } else if (source == kTypeLong) {
-    StoreLongsAsType(static_cast<const int32_t*>(value), descriptor, converted);
-  } else if (source == kTypeDouble) {
-    StoreDoublesAsType(value, descriptor, converted);
-  } else {
-    StoreValuesAsType(static_cast<const float*>(value), descriptor, converted);
+  const auto* from =
+      text != nullptr ? reinterpret_cast<const uint8_t*>(text) : static_cast<const uint8_t*>(value);
+  const int32_t available = text != nullptr ? static_cast<int32_t>(std::strlen(text)) + 1 : TypeSize(source);
+  // A FLOAT lies here as the logger holds it, not as a peer's message carries it.
+  if (room >= size) {
+    SetConverted(f, at, source, from, available, FloatBytes::kAsHeld);
+    return;
   }
-  std::memcpy(at, converted, static_cast<size_t>(std::min<int64_t>(descriptor[2], room)));
+  // An element cut short by the end of what may be written is converted whole and kept in part.
+  std::vector<uint8_t> element(static_cast<size_t>(size));
+  std::memcpy(element.data(), at, static_cast<size_t>(room));
+  SetConverted(f, element.data(), source, from, available, FloatBytes::kAsHeld);
+  std::memcpy(at, element.data(), static_cast<size_t>(room));
 }
 
-// The element `offset` (in bytes) of a field whose storage runs from `start` to `end`.
-void StoreIntoStorage(const FieldRecord& f, int64_t start, int64_t end, int64_t offset, DataType source,
+// Element `index` (from 1) of a field whose storage runs from `start` to `end`.
+void StoreIntoStorage(const FieldRecord& f, int64_t start, int64_t end, int32_t index, DataType source,
                       const void* value) {
-  int32_t length =
-      f.type == kTypeString ? std::max(1, InnermostDimension(&f)) : std::max(1, TypeSize(f.type));
+  int64_t offset = (static_cast<int64_t>(index) - 1) * std::max(1, FieldElementSize(f));
   int64_t fieldEnd = std::min<int64_t>(end, start + f.bytes);
   if (offset < 0 || start + offset >= fieldEnd) return;
-  StoreElement(f.type, length, HostPtr<uint8_t>(static_cast<LoggerAddr>(start + offset)),
-               fieldEnd - start - offset, source, value);
+  StoreElement(f, HostPtr<uint8_t>(static_cast<LoggerAddr>(start + offset)), fieldEnd - start - offset,
+               source, value);
 }
 
 }  // namespace
@@ -171,20 +153,15 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
 
   if (selector == kSelectorSettings) {
     if (field == nullptr || field->access == kAccessorNone || field->offset == 0) return;
-    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
-                                                : std::max(1, TypeSize(field->type));
-    StoreIntoStorage(*field, field->offset, static_cast<int64_t>(field->offset) + field->bytes,
-                     (static_cast<int64_t>(index) - 1) * length, source, value);
+    StoreIntoStorage(*field, field->offset, static_cast<int64_t>(field->offset) + field->bytes, index, source,
+                     value);
     return;
   }
   if (selector == kSelectorPublic) {
     // A Public variable is stored where it lives.
     if (field == nullptr) return;
     int64_t start = VariableValueAddress(*VariableRecordOf(field));
-    int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
-                                                : std::max(1, TypeSize(field->type));
-    StoreIntoStorage(*field, start, start + field->bytes, (static_cast<int64_t>(index) - 1) * length, source,
-                     value);
+    StoreIntoStorage(*field, start, start + field->bytes, index, source, value);
     return;
   }
   TableRecord* table = gFamilyServices.selectedTable(selector);
@@ -208,11 +185,9 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
   uint32_t time[2];
   LoggerAddr values = gFamilyServices.tableRecordValues(table, back, time);
   if (values == 0) return;
-  int64_t length = field->type == kTypeString ? std::max(1, InnermostDimension(field))
-                                              : std::max(1, TypeSize(field->type));
   int64_t start = static_cast<int64_t>(values) + field->offset;
-  StoreIntoStorage(*field, start, static_cast<int64_t>(values) + std::max(0, table->recordBytes),
-                   (static_cast<int64_t>(index) - 1) * length, source, value);
+  StoreIntoStorage(*field, start, static_cast<int64_t>(values) + std::max(0, table->recordBytes), index,
+                   source, value);
   if (structure) StampTableRecord(AddrOf(table), values - 12);
   // Setting ApplyAndRestart brings the ConstTable's texts up to date.
   const FamilyServices& tables = gFamilyServices;

@@ -9,6 +9,7 @@
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
 #include "measure/param_values.h"
+#include "statements/run_values.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ LoggerAddr CompileKXBSpeed(uint32_t* header) {
 LoggerAddr CompileKXBFileSend(uint32_t* header) {
   auto* r = NewRecord<KxbFileSendRecord>(kExecutorKxbFileSend);
   r->address1 = GetParam(&r->code1, header[1]);
+  // The result is stored into the variable itself, by its declared type.
+  if (r->address1 == 0) r->code1 = SteppedCode(r->code1);
   r->address2 = GetParam(&r->code2, header[2]);
   r->address3 = GetParam(&r->code3, header[3]);
   r->address4 = GetParam(&r->code4, header[4]);
@@ -185,8 +188,9 @@ LoggerAddr ExecKxbFileSend(LoggerAddr record) {
   int32_t option = OperandIntValue(r->address4, r->code4, 0) & 0xFF;
   LoggerAddr variable = r->address2 != 0 ? r->address2 : (r->code2 != 0 ? EvaluateExpression(r->code2, 0, 0) : 0);
   int32_t result = HwKxbSendFile(address, option, file, variable);
-  LoggerAddr at = r->address1 != 0 ? r->address1 : (r->code1 != 0 ? EvaluateExpression(r->code1, 0, 0) : 0);
-  if (at != 0) StoreAt<float>(HostPtr(at), static_cast<float>(result));
+  // A two-byte or byte member takes the result in its own bytes, not a FLOAT's four.
+  ValueRun to = ParamRunNow(r->address1, r->code1, 1, &r->boundsWarned);
+  if (to.at != 0) StoreRunValue(to, 0, static_cast<float>(result));
   OsFileClose(file);
   return r->next;
 }

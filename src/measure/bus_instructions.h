@@ -48,7 +48,8 @@ struct KxbFileSendRecord {
   LoggerAddr code2;
   LoggerAddr code1;
   uint8_t warned;
-  uint8_t pad[3];
+  uint8_t boundsWarned;  // the once-only bounds warning of the result's store
+  uint8_t pad[2];
 };
 static_assert(sizeof(KxbFileSendRecord) == 56);
 

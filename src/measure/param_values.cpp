@@ -51,21 +51,3 @@ uint32_t IntegerClass(uint32_t typeClass) {
   return typeClass & kFieldClassByte;
 }
 
-void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value) {
-  if (destination == 0) return;
-  // A variable takes the value by its declared type (a UINT1 element its one byte, whatever the class).
-  if (const ValueRun run = ParamValueRun(destination, typeClass, nullptr); run.variable) {
-    StoreRunValue(run, 0, value);
-    return;
-  }
-  // A byte element takes the low byte of the value truncated toward zero; the bytes after it are the
-  // next elements.
-  if (IsByteElementClass(typeClass))
-    *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(DoubleToInt(value));
-  else if ((typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0)
-    StoreAt<int32_t>(HostPtr(destination), static_cast<int32_t>(value));
-  else if ((typeClass & kParamDouble) != 0)
-    StoreAt<double>(HostPtr(destination), value);
-  else
-    StoreAt<float>(HostPtr(destination), static_cast<float>(value));
-}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "statements/run_values.h"  // StoreNumber
 
 // True when the parameter word is a constant whose value GetParam fixed at `address`; `value` then
 // receives it truncated to an integer (saturated).
@@ -12,9 +13,6 @@ bool ConstantIntValue(uint32_t word, LoggerAddr address, uint32_t typeClass, int
 // The value of an operand pair as an integer (truncated, saturated): the address's value, or the code
 // evaluated now; 0 when there is neither.
 int32_t OperandIntValue(LoggerAddr address, LoggerAddr code, uint32_t typeClass);
-// Stores a number at a destination of the given type class: a byte element as the low byte of the
-// value truncated, LONG as an integer, DOUBLE as a double, anything else as a float.
-void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value);
 // The class that StoreNumber takes for a destination that holds an integer or a FLOAT: a LONG class
 // stays LONG (a byte element keeps its byte mark), every other class stores a FLOAT.
 uint32_t IntegerClass(uint32_t typeClass);

@@ -40,9 +40,25 @@ constexpr int32_t kRfl60WakeAttempts = 2;
 
 float FloatParam(const uint32_t* header, int position) { return std::bit_cast<float>(header[position]); }
 
+// A parameter's value as the FLOAT word the device takes, read by its declared type (a LONG variable's 7
+// is 7.0); 0 when not given.
 uint32_t WordAt(LoggerAddr address, LoggerAddr code) {
-  LoggerAddr at = QrbOperand(address, code, 0);
-  return at != 0 ? LoadAt<uint32_t>(HostPtr<uint32_t>(at)) : 0;
+  ValueRun run = ParamRunNow(address, code, 0, nullptr);
+  return run.at != 0 ? std::bit_cast<uint32_t>(static_cast<float>(ReadRunValue(run, 0))) : 0;
+}
+
+// The per-probe value of the run as it is now: one value, or one a probe when given as an array.
+ValueRun ProbeValueRun(RflRecord* r) {
+  return ParamRunNow(r->probeValue, r->probeValueCode, r->probeArray != 0 ? r->probes : 1, &r->warned);
+}
+
+// The per-probe value of `probe` as the FLOAT word the header sends, read by its declared type: the next
+// element for each probe of an array, NaN past its end (with the once-only warning); 0 when not given.
+uint32_t ProbeValueWord(RflRecord* r, const ValueRun& run, uint32_t probe) {
+  if (run.at == 0) return 0;
+  auto index = static_cast<int32_t>(r->probeArray != 0 ? probe : 0);
+  if (!RunHolds(run, index)) WarnRunBounds(run);
+  return std::bit_cast<uint32_t>(static_cast<float>(ReadRunValue(run, index)));
 }
 
 // The command byte and the response bytes of an option; false for an unknown option.
@@ -112,12 +128,14 @@ LoggerAddr CompileRFL50(uint32_t* header) {
     perProbe = r->option * static_cast<uint32_t>(points) + kHeaderValues + (rfl60 ? kSettingsValues : 0);
   r->values = r->probes * perProbe;
   r->destination = GetParamReps(&r->destinationCode, header[1], static_cast<int32_t>(r->values));
+  if (r->destination == 0) r->destinationCode = SteppedCode(r->destinationCode);
   r->header[2] = std::bit_cast<uint32_t>(static_cast<float>(r->points));
   const int parameters[5] = {5, 6, 9, 10, 11};
   for (int i = 0; i < 5; ++i) r->params[i] = GetParam(&r->paramCodes[i], header[parameters[i]]);
   int32_t several = 0;
   r->probeValue = GetParamCheckReps(&r->probeValueCode, header[8], &several, r->probes);
   r->probeArray = static_cast<uint8_t>(several);
+  if (r->probeValue == 0) r->probeValueCode = SteppedCode(r->probeValueCode);
   r->multiplier = GetParam(&r->multiplierCode, header[12]);
   r->offset = GetParam(&r->offsetCode, header[13]);
   r->budget = QrbTimeBudget();
@@ -174,7 +192,7 @@ namespace {
 struct RflTransfer {
   RflRecord* r;
   LoggerAddr areaEnd;
-  LoggerAddr probeValue;
+  ValueRun probeValue;
   int32_t delay = kFrameDelay;
   uint32_t levels = 0;
   uint32_t channel = 0;
@@ -226,10 +244,7 @@ struct RflTransfer {
     const int slots[5] = {0, 1, 4, 5, 6};
     for (int i = 0; i < 5; ++i) r->header[slots[i]] = WordAt(r->params[i], r->paramCodes[i]);
   }
-  void ProbeValue(uint32_t probe) {
-    LoggerAddr at = probeValue != 0 ? probeValue + (r->probeArray != 0 ? probe * 4 : 0) : 0;
-    r->header[3] = at != 0 ? LoadAt<uint32_t>(HostPtr<uint32_t>(at)) : 0;
-  }
+  void ProbeValue(uint32_t probe) { r->header[3] = ProbeValueWord(r, probeValue, probe); }
   void SendHeaderWords() const {
     const uint32_t order[7] = {r->header[2], r->header[0], r->header[1], r->header[3],
                                r->header[4], r->header[5], r->header[6]};
@@ -309,7 +324,7 @@ LoggerAddr StartTransfer(LoggerAddr record, RflTransfer* t) {
   t->r = r;
   uint32_t responses = r->option == 2 ? 2 : 1;
   t->areaEnd = gQrbWritePointer + r->probes * r->responseUnits * 2 * responses;
-  t->probeValue = QrbOperand(r->probeValue, r->probeValueCode, r->probeArray != 0 ? r->probes : 1);
+  t->probeValue = ProbeValueRun(r);
   t->RefreshHeader();
   return r->chain.next;
 }
@@ -436,38 +451,45 @@ LoggerAddr Rfl60Transfer(LoggerAddr record) {
   return next;
 }
 
-void ConvertRflArea(RflRecord* r, LoggerAddr area, LoggerAddr destination, LoggerAddr multiplier, LoggerAddr offset,
-                    LoggerAddr probeValue) {
-  if (area == 0 || destination == 0 || r->option == 99) return;
-  float m = multiplier != 0 ? LoadAt<float>(HostPtr<float>(multiplier)) : 1;
-  float o = offset != 0 ? LoadAt<float>(HostPtr<float>(offset)) : 0;
+RflOperands RflOperandsOf(RflRecord* r) {
+  ValueRun destination =
+      OperandValueRun(r->destination, r->destinationCode, static_cast<int32_t>(r->values), 0, &r->warned);
+  return {MemberValueRun(destination), ParamRunNow(r->multiplier, r->multiplierCode, 1, &r->warned),
+          ParamRunNow(r->offset, r->offsetCode, 1, &r->warned), ProbeValueRun(r)};
+}
+
+void ConvertRflArea(RflRecord* r, LoggerAddr area, const RflOperands& to) {
+  if (area == 0 || to.destination.at == 0 || r->option == 99) return;
+  float m = to.multiplier.at != 0 ? static_cast<float>(ReadRunValue(to.multiplier, 0)) : 1;
+  float o = to.offset.at != 0 ? static_cast<float>(ReadRunValue(to.offset, 0)) : 0;
   const auto* in = HostPtr<uint8_t>(area);
   uint32_t out = 0;
-  auto put = [&](uint32_t bits) {
-    if (out < r->values) StoreAt<uint32_t>(HostPtr<uint32_t>(destination + out * 4), bits);
+  // Each value goes into its own element by the destination's type (a UINT1 member takes a byte each).
+  auto put = [&](float value) {
+    if (out < r->values) StoreRunValue(to.destination, static_cast<int32_t>(out), value);
     ++out;
   };
+  auto word = [&](uint32_t bits) { put(std::bit_cast<float>(bits)); };
   // Device words come most significant byte first.
   auto value = [&]() {
     uint32_t w = uint32_t{in[0]} << 24 | uint32_t{in[1]} << 16 | uint32_t{in[2]} << 8 | in[3];
     in += 4;
-    if (w == 0xFFFFFFFFu) return kQrbFloatNaN;
-    return std::bit_cast<uint32_t>(std::bit_cast<float>(QrbFloatToFloat(w)) * m + o);
+    if (w == 0xFFFFFFFFu) return std::bit_cast<float>(kQrbFloatNaN);
+    return std::bit_cast<float>(QrbFloatToFloat(w)) * m + o;
   };
   for (uint32_t probe = 0; probe < r->probes; ++probe) {
     if (r->option != 1 && r->option != 2) {
       put(value());
       continue;
     }
-    LoggerAddr at = probeValue != 0 ? probeValue + (r->probeArray != 0 ? probe * 4 : 0) : 0;
-    r->header[3] = at != 0 ? LoadAt<uint32_t>(HostPtr<uint32_t>(at)) : 0;
+    r->header[3] = ProbeValueWord(r, to.probeValue, probe);
     const uint32_t order[7] = {r->header[2], r->header[0], r->header[1], r->header[3],
                                r->header[4], r->header[5], r->header[6]};
-    for (uint32_t w : order) put(w);
-    put(std::bit_cast<uint32_t>(m));
-    put(std::bit_cast<uint32_t>(o));
+    for (uint32_t w : order) word(w);
+    put(m);
+    put(o);
     if (r->model != 0)
-      for (uint32_t s : r->settings) put(s);
+      for (uint32_t s : r->settings) word(s);
     for (uint32_t i = 0; i < r->option * static_cast<uint32_t>(std::max(r->points, 0)); ++i) put(value());
   }
 }
@@ -476,16 +498,13 @@ LoggerAddr ExecRfl(LoggerAddr record) {
   auto* r = HostPtr<RflRecord>(record);
   bool pipeLineMain = QrbPipeLineMain(r->sequence);
   if (pipeLineMain && gMainScanRunning == 0) return r->next;
-  LoggerAddr multiplier = QrbOperand(r->multiplier, r->multiplierCode, 1);
-  LoggerAddr offset = QrbOperand(r->offset, r->offsetCode, 1);
-  LoggerAddr destination = QrbOperand(r->destination, r->destinationCode, static_cast<int32_t>(r->values));
-  LoggerAddr probeValue = QrbOperand(r->probeValue, r->probeValueCode, r->probeArray != 0 ? r->probes : 1);
+  RflOperands to = RflOperandsOf(r);
   LoggerAddr area = QrbArea(r->basePointer, r->areaOffset);
   if (pipeLineMain) {
     if (!QrbWaitForChain(r->highPriority, r->budget)) return r->next;
   } else {
     QrbRunDirectInto(r->chain.fn, record, area);
   }
-  ConvertRflArea(r, area, destination, multiplier, offset, probeValue);
+  ConvertRflArea(r, area, to);
   return r->next;
 }

@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "measure/qrb_chain.h"
+#include "statements/run_values.h"
 
 struct RflRecord {
   uint32_t executor;
@@ -46,7 +47,7 @@ struct RflRecord {
   uint8_t probeArray;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t pad;
+  uint8_t warned;  // the once-only bounds warning of the destination and the per-probe value given
 };
 static_assert(sizeof(RflRecord) == 176);
 static_assert(offsetof(RflRecord, chain) == 12);
@@ -60,9 +61,18 @@ void Rfl60ConfigBytes(const RflRecord* r, uint8_t out[42]);
 std::vector<uint32_t> RflBlockRequestSizes(uint32_t bytes);
 // A block-read request: start and count, most significant byte first, and their check.
 void RflBlockRequest(uint32_t start, uint32_t count, uint8_t out[6]);
-// Stores the response area of every probe into the destination.
-void ConvertRflArea(RflRecord* r, LoggerAddr area, LoggerAddr destination, LoggerAddr multiplier, LoggerAddr offset,
-                    LoggerAddr probeValue);
+// The operands of a conversion at run time, each read or stored by the declared type of what holds it.
+struct RflOperands {
+  ValueRun destination;  // narrowed to the member named: the like members after it are not the device's
+  ValueRun multiplier;
+  ValueRun offset;
+  ValueRun probeValue;
+};
+// The operands of the record as its parameters give them now.
+RflOperands RflOperandsOf(RflRecord* r);
+// Stores the response area of every probe into the destination, each value by the destination's type;
+// what would land past its end is dropped with the once-only warning.
+void ConvertRflArea(RflRecord* r, LoggerAddr area, const RflOperands& to);
 LoggerAddr ExecRfl(LoggerAddr record);
 LoggerAddr Rfl50Transfer(LoggerAddr record);
 LoggerAddr Rfl60Transfer(LoggerAddr record);

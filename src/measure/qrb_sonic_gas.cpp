@@ -589,6 +589,10 @@ LoggerAddr CompileGX520Configure(uint32_t* header) {
     }
   }
   r->valueAt = GetParam(&r->valueCode, header[4]);
+  // A chained command goes out at the start of every run of its scan, the first included, before the
+  // statement has set address, command and value: the record's zeros then, with the value from where it
+  // was compiled.
+  r->value = r->valueAt;
   r->valueConstant = static_cast<uint8_t>(IsConstParam(&header[4]));
   return self;
 }
@@ -622,9 +626,6 @@ uint16_t Gx520SetStatus(uint8_t reply) {
 LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
   auto* r = HostPtr<Gx520ConfigRecord>(record);
   uint16_t status = kGx520NoStatus;
-  // A chained command is sent at the start of the run after its statement prepared it; the first run of
-  // the scan has nothing prepared and sends nothing, rather than a command to device 0.
-  if (r->chained != 0 && r->prepared == 0) return FinishGx520Config(r, status);
   BeginFrame();
   HwQrbWriteByte((r->address * 16 + kGx520ConfigNibble) & 0xFF);
   HwDelay(kGx520Delay, 0);
@@ -663,7 +664,6 @@ LoggerAddr ExecGx520Config(LoggerAddr record) {
     command = (command + kGx520ChainShift) & 0xFF;
   }
   r->command = static_cast<uint8_t>(command);
-  r->prepared = 1;
   uint32_t result = kNone;
   if ((r->valueConstant == 0 || command < kGx520QueryCommand) && r->address < kQrbAddresses) {
     bool done = true;

@@ -115,9 +115,8 @@ struct Gx520ConfigRecord {
   uint8_t chained;
   uint8_t sequence;
   uint8_t highPriority;
-  uint8_t prepared;  // run time: the executor has set address, command and value for the chain
   uint8_t warned;    // the once-only bounds warning was given
-  uint8_t pad[3];
+  uint8_t pad[4];
 };
 static_assert(sizeof(Gx520ConfigRecord) == 100);
 static_assert(offsetof(Gx520ConfigRecord, chain) == 12);

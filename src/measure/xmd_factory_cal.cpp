@@ -15,6 +15,7 @@
 #include "measure/bus_modules.h"
 #include "measure/xmd_power_tc.h"
 #include "program/program_services.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 
 namespace {
@@ -271,6 +272,7 @@ LoggerAddr CompileXMD_FactCal(uint32_t* header) {
   r->moduleType = static_cast<int32_t>(header[1]);
   r->address = CheckBusAddress(static_cast<int32_t>(header[2]));
   r->destination = GetParam(&r->destinationCode, header[3]);
+  if (r->destination == 0) r->destinationCode = SteppedCode(r->destinationCode);
   r->calibrationType = static_cast<int32_t>(header[4]);
   r->values = GetParamType(&r->valuesCode, header[5], &r->valuesType);
   const int32_t type = r->calibrationType;
@@ -311,12 +313,14 @@ LoggerAddr ExecXmdFactCal(LoggerAddr record) {
     const int32_t count = frame[10] << 8 | frame[11];
     if (ValuesRead(FamilyOf(r->moduleType), r->calibrationType, count) > held) frame.clear();
   }
+  // The transfer answers 0 for a block it took; a refused block and one never built give all bits set.
   uint32_t result = 0xFFFFFFFFu;
   if (!frame.empty() &&
-      HwKxbTransfer(static_cast<uint32_t>(r->address), selector, frame.data(), static_cast<int32_t>(frame.size())) != 0)
+      HwKxbTransfer(static_cast<uint32_t>(r->address), selector, frame.data(), static_cast<int32_t>(frame.size())) == 0)
     result = 0;
-  LoggerAddr d = r->destination != 0 ? r->destination
-                                     : (r->destinationCode != 0 ? EvaluateExpression(r->destinationCode, 0, 0) : 0);
-  if (d != 0) StoreAt<uint32_t>(HostPtr(d), result);
+  // The result word as it is into a word; into a two-byte member its value as a FLOAT (NaN for the
+  // failure's all ones) in the member's own two bytes.
+  ValueRun to = ParamRunNow(r->destination, r->destinationCode, 0, nullptr);
+  if (to.at != 0) StoreRunWord(to, 0, result, false);
   return r->next;
 }

@@ -300,14 +300,15 @@ LoggerAddr ExecXmdAcPower(LoggerAddr record) {
   if (g < 1 || m < 1 || g > 32 || m > 32) return r->next;
   std::vector<int64_t> places;
   AcPowerPlaces(g, m, r->payload[kApConfiguration] != 1 ? 1 : 0, &places);
-  // The values go as far as the destination variable reaches.
+  // The values go as far as the destination variable (or member) reaches, counted in its own elements:
+  // an FP2 member's are two bytes, not a FLOAT's four.
   const LoggerAddr destination = OperandAt(r->destination, r->destinationCode);
-  const LoggerAddr end = r->destination != 0 ? r->destinationEnd : VariableEndAddress(destination);
+  const ValueRun to = MemberValueRun(ParamValueRun(destination, 0, nullptr));
   for (int64_t place : places) {
     float value = 0.0f;
     if (!ReadValue(&r->command, r->readTimeout, &value)) return r->next;
     if (place < 0) continue;
-    if (destination != 0 && end != 0 && int64_t{destination} + place * 4 >= int64_t{end}) continue;
+    if (to.variable && !RunHolds(to, static_cast<int32_t>(std::min<int64_t>(place, INT32_MAX)))) continue;
     StoreMeasuredValue(destination, static_cast<int32_t>(place), value, record);
   }
   if (r->harmonics + r->harmonicsCode == 0) return r->next;

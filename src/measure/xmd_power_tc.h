@@ -53,7 +53,7 @@ struct XmdAcPowerRecord {
   int32_t payload[kAcPowerWords];
   LoggerAddr destination;
   LoggerAddr destinationCode;
-  LoggerAddr destinationEnd;  // values placed at or beyond it are dropped
+  LoggerAddr destinationEnd;  // the end of the destination's storage (the run counts its elements by type)
   LoggerAddr harmonics;       // 0 when the statement has no harmonics destination
   LoggerAddr harmonicsCode;
   uint32_t harmonicsCount;

@@ -288,15 +288,10 @@ LoggerAddr ExecRead(LoggerAddr record) {
   if (gDataValues == nullptr || gDataPosition < 0 || gDataPosition >= gDataValueCount) return r.head.next;
   ValueRun to = ParamRunNow(r.variable, r.variableCode, 0, &r.warned);
   uint32_t bits = gDataValues[gDataPosition];
-  if (to.at != 0 && to.variable && to.size == 4 && RunHolds(to, 0)) {
-    // A word takes the Data value's word as it is.
-    StoreAt<uint32_t>(HostPtr(to.at), bits);
-  } else if (to.at != 0) {
-    // Any other element takes the value by its type (a byte the low byte of the value truncated, a
-    // DOUBLE the whole value), never the bytes after it.
-    double value = gDataValueIsLong[gDataPosition] != 0 ? static_cast<int32_t>(bits) : std::bit_cast<float>(bits);
-    StoreRunValue(to, 0, value);
-  }
+  // A word takes the Data value's word as it is; any other element its value by its type, never the
+  // bytes after it.
+  bool isLong = gDataValueIsLong != nullptr && gDataValueIsLong[gDataPosition] != 0;
+  if (to.at != 0) StoreRunWord(to, 0, bits, isLong);
   gDataPosition += 1;
   return r.head.next;
 }

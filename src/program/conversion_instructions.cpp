@@ -39,10 +39,6 @@ void* AllocArray(int64_t n, int64_t unit) {
   return MemAlloc(bytes < 0 || bytes > INT32_MAX ? -1 : static_cast<int32_t>(bytes));
 }
 
-void StoreValue(LoggerAddr base, int32_t index, float value) {
-  if (base != 0) StoreAt<float>(HostPtr(base + static_cast<uint32_t>(index) * 4u), value);
-}
-
 // Value `index` of a run as the float the formulas take; element 0 of a parameter not stepped.
 float ValueAt(const ValueRun& run, int32_t index, bool stepped = true) {
   return static_cast<float>(ReadRunValue(run, stepped ? index : 0));
@@ -127,6 +123,7 @@ LoggerAddr CompileVapor(const uint32_t* header, uint32_t executor) {
   auto* r = NewRecord<VaporRecord>(executor);
   r->sequence = gCurrentSequence;
   r->destination = GetParam(&r->destinationCode, header[1]);
+  if (r->destination == 0) r->destinationCode = SteppedCode(r->destinationCode);
   r->temperature = GetParam(&r->temperatureCode, header[2]);
   if (executor != kExecutorSatVP) r->second = GetParam(&r->secondCode, header[3]);
   if (executor == kExecutorWetDryBulb) r->pressure = GetParam(&r->pressureCode, header[4]);
@@ -139,8 +136,11 @@ float VaporPressureOf(const VaporRecord& r) {
   return SaturationVaporPressure(t) * rh / 100.0f;
 }
 
+// The result by the destination's declared type: a two-byte member takes its two bytes, not a FLOAT's
+// four over the member after it.
 void StoreVapor(const VaporRecord& r, float value) {
-  StoreValue(OperandAt(r.destination, r.destinationCode), 0, value);
+  ValueRun to = ParamRunNow(r.destination, r.destinationCode, 0, nullptr);
+  if (to.at != 0) StoreRunValue(to, 0, value);
 }
 
 }  // namespace

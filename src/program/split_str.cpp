@@ -20,6 +20,8 @@
 #include "values/address_lookup.h"
 #include "tables/data_table.h"
 #include "values/data_types.h"
+#include "statements/run_values.h"
+#include "values/value_conversions.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ constexpr uint32_t kLongMissing = 0x80000000u;
 constexpr uint64_t kDoubleMissing = 0xFFFFFFFFFFFFFFFFull;
 
 bool QuotesMatter(int32_t option) { return option >= 100 && option <= 199; }
+
+// True for the two-byte element types, which the checks count as FLOAT words.
+bool TwoByteType(DataType type) { return type == kTypeFp2 || type == kTypeUint2; }
 
 // The element size of a destination class: a text's length, 8 for DOUBLE, 1 for a byte, 4 for the rest.
 int32_t ElementSizeOf(uint32_t typeClass, LoggerAddr descriptor) {
@@ -38,15 +43,22 @@ int32_t ElementSizeOf(uint32_t typeClass, LoggerAddr descriptor) {
 }
 
 void FindDestinationEnd(SplitStrRecord& r, LoggerAddr start) {
-  LoggerAddr runEnd = 0;
   LoggerAddr descriptor = 0;
-  LoggerAddr end = start != 0 ? VariableBoundsByAddress(start, &runEnd, &descriptor) : 0;
+  // The destination ends with its last element: the bytes that round a byte array up to whole words are
+  // no element of it.
+  LoggerAddr end = start != 0 ? OwnValuesEnd(start, &descriptor) : 0;
   r.destinationEnd = end;
   // A UINT1 variable comes as a LONG; its elements are bytes all the same, found by its declared type.
   const auto* d = HostPtr<const FieldRecord>(descriptor);
   if (d != nullptr && d->type == kTypeUint1 && (r.destinationClass & (kParamString | kParamDouble)) == 0)
     r.destinationClass |= kParamLong | kParamByteElement;
   r.elementSize = end != 0 ? ElementSizeOf(r.destinationClass, descriptor) : 0;
+  // A two-byte member (FP2, UINT2) comes as a FLOAT; its elements take two bytes each, by its own type.
+  r.twoByteType = 0;
+  if (d != nullptr && TwoByteType(d->type) && (r.destinationClass & (kParamString | kParamDouble | kParamLong)) == 0) {
+    r.twoByteType = static_cast<uint8_t>(d->type);
+    r.elementSize = end != 0 ? 2 : 0;
+  }
 }
 
 bool ReadLong(const char* text, bool hex, int32_t* out) {
@@ -64,8 +76,9 @@ bool ReadLong(const char* text, bool hex, int32_t* out) {
   return true;
 }
 
-// A piece converted into one element of its class.
-void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool quotes, uint8_t* at) {
+// A piece converted into one element of its class; a FLOAT piece is stored as `type` (FLOAT, or the FP2 or
+// UINT2 of a two-byte element).
+void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool quotes, DataType type, uint8_t* at) {
   if ((typeClass & kParamString) != 0) {
     if (size <= 0) return;
     std::string text = piece;
@@ -118,15 +131,15 @@ void Convert(const char* piece, uint32_t typeClass, int32_t size, bool hex, bool
     }
     return;
   }
+  float f = BitsToFloat(kNanBits);
   if (hex) {
-    int32_t v = 0;
-    StoreAt<float>(
-        at, ReadLong(piece, true, &v) ? static_cast<float>(static_cast<uint32_t>(v)) : BitsToFloat(kNanBits));
-    return;
+    if (int32_t v = 0; ReadLong(piece, true, &v)) f = static_cast<float>(static_cast<uint32_t>(v));
+  } else {
+    char* end = nullptr;
+    float read = std::strtof(piece, &end);
+    if (end != piece) f = read;
   }
-  char* end = nullptr;
-  float f = std::strtof(piece, &end);
-  StoreAt<float>(at, end == piece ? BitsToFloat(kNanBits) : f);
+  StoreFloatAsType(f, type, 0, at);
 }
 
 bool IsEmptyElement(const uint8_t* at, uint32_t typeClass) {
@@ -168,9 +181,9 @@ struct StructureCursor {
   int64_t left = 0;
   int64_t elements = 0;  // of the current field
 
-  // The class and size of the next piece, and the bytes after it that are no element: the storage a
+  // The class, size and type of the next piece, and the bytes after it that are no element: the storage a
   // byte field rounds up to whole words, passed over after its last element.
-  bool Next(uint32_t* typeClass, int32_t* size, int64_t* gap) {
+  bool Next(uint32_t* typeClass, int32_t* size, DataType* type, int64_t* gap) {
     while (field < fieldCount && left == 0) {
       const FieldRecord& f = fields[field];
       left = f.type == kTypeString ? (InnermostDimension(&f) > 0 ? f.count / InnermostDimension(&f) : 0)
@@ -203,9 +216,10 @@ struct StructureCursor {
         break;
       default:
         *typeClass = 0;
-        *size = 4;
+        *size = TwoByteType(f.type) ? 2 : 4;
         break;
     }
+    *type = TwoByteType(f.type) ? f.type : kTypeFloat;
     *gap = 0;
     if (--left == 0) {
       *gap = std::max<int64_t>(0, int64_t{f.bytes} - elements * *size);
@@ -327,16 +341,18 @@ LoggerAddr ExecSplitStr(LoggerAddr record) {
   for (int64_t i = 0; i < n; ++i) {
     uint32_t typeClass = r.destinationClass;
     int32_t size = r.elementSize;
+    DataType type = r.twoByteType != 0 ? r.twoByteType : kTypeFloat;
     int64_t gap = 0;
-    if (r.structure != 0 && !fields.Next(&typeClass, &size, &gap)) break;
+    if (r.structure != 0 && !fields.Next(&typeClass, &size, &type, &gap)) break;
     if (static_cast<int64_t>(at) + size > end) break;
     SplitPiece piece = FindSplitPiece(p, filter, r.option, i == 0);
     std::string part(piece.start, static_cast<size_t>(piece.end - piece.start));
-    Convert(part.c_str(), typeClass, size, mode == kModeHex, quotes, HostPtr<uint8_t>(at));
+    Convert(part.c_str(), typeClass, size, mode == kModeHex, quotes, type, HostPtr<uint8_t>(at));
     p = piece.next;
     at += static_cast<uint32_t>(size + gap);
   }
-  if (justify > 0 && r.structure == 0)
+  // Two-byte elements, like bytes, have no empty value: they are never justified.
+  if (justify > 0 && r.structure == 0 && r.twoByteType == 0)
     Justify(HostPtr<uint8_t>(start), justify, r.elementSize, r.destinationClass);
   return r.head.next;
 }

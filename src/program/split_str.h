@@ -21,7 +21,8 @@ struct SplitStrRecord {
   LoggerAddr destinationEnd;  // 0 until known
   LoggerAddr structure;       // the TableRecord of a structure destination, else 0
   uint8_t warned;
-  uint8_t pad[3];
+  uint8_t twoByteType;  // FP2 or UINT2 for a destination of that two-byte type, else 0
+  uint8_t pad[2];
 };
 static_assert(sizeof(SplitStrRecord) == 68);
 

@@ -177,7 +177,9 @@ double DoubleNanValue() { return std::bit_cast<double>(~uint64_t{0}); }
 // parameter's `n`.
 int32_t ElementsPassed(const ArgumentEntry& a, LoggerAddr source, int32_t n, uint32_t step) {
   if (a.byReference == 0) return std::min(n, 1);
-  LoggerAddr end = VariableEndAddress(source);
+  // Up to the variable's last element: a byte array's storage rounded up to whole words holds no more.
+  LoggerAddr descriptor = 0;
+  LoggerAddr end = OwnValuesEnd(source, &descriptor);
   int32_t size = step != 0 ? static_cast<int32_t>(step) : 4;
   if (end <= source) return std::min(n, 1);
   return static_cast<int32_t>(std::min<int64_t>(n, (static_cast<int64_t>(end) - source) / size));

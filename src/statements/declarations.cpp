@@ -258,6 +258,11 @@ bool TakeFunctionResultType(ListState& s, const std::string& item) {
   AsType as;
   const char* end = nullptr;
   DataType type = ParseAsType(item.c_str() + 3, false, &as, &end);
+  // A result text larger than any block has no data area to wait for.
+  if (!as.failed && as.size > static_cast<uint32_t>(kMaxAllocation)) {
+    ReportError("Out of memory.");
+    as.failed = true;
+  }
   if (!as.failed && gCurrentSub != nullptr) {
     gCurrentSub->returnType =
         type < kTypeStructureMark ? static_cast<int32_t>((as.size << 9) | type) : static_cast<int32_t>(type);
@@ -612,14 +617,9 @@ DataType ParseAsType(const char* text, bool structureAllowed, AsType* as, const 
       as->failed = true;
       return kTypeString;
     }
-    // In 64 bits: a huge length stays huge and is refused instead of wrapping to a small size.
-    int64_t bytes = StringStorageLength(n);
-    if (bytes > kMaxAllocation) {
-      ReportError("Out of memory.");
-      as->failed = true;
-      return kTypeString;
-    }
-    as->size = static_cast<uint32_t>(bytes);
+    // In 64 bits: a huge length stays huge (at most 2^31 bytes) instead of wrapping to a small size. A
+    // variable of it is refused with its data area when pass 1 ends.
+    as->size = static_cast<uint32_t>(StringStorageLength(n));
     as->oneByteString = n == 1 ? 1 : 0;
   } else if (*r != 0 && *r != ',' && *r != '=') {
     const char* w = r;

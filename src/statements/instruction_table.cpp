@@ -488,14 +488,41 @@ constexpr InstructionRecord InstructionTable[] = {
 namespace {
 
 constexpr int kInstructionRows = static_cast<int>(std::size(InstructionTable));
+// A table whose rows do not compile (a row naming a handler that no header declares) is taken as one row
+// by the compiler: that row's own error says what is wrong, and the checks below keep silent rather than
+// add a false one for every line of the lists.
+constexpr bool kRowsCompiled = kInstructionRows > 1;
+
+// Each line of the lists, in index order, as its index and its word.
+struct ListLine {
+  int index;
+  const char* word;
+};
+constexpr ListLine kListLines[] = {
+#define ORLC_LIST_LINE(word) {instr::k##word, #word},
+    ORLC_INSTRUCTION_INDEXES(ORLC_LIST_LINE) ORLC_ADDED_INSTRUCTIONS(ORLC_LIST_LINE)
+#undef ORLC_LIST_LINE
+};
 
 // Every line of the lists has its row at its place: a list line without its row, or a row placed before
 // the end-of-program row (which moves the rows after it), would leave the word with no handler or with
-// another's, and every use of it would fail to compile.
+// another's, and every use of it would fail to compile. The first line at fault is named (one fault
+// moves every row after it, so the lines after the first would only repeat it); -1 for none.
+constexpr int FirstLineWithoutRow() {
+  for (const ListLine& line : kListLines)
+    if (line.index >= kInstructionRows) return line.index;
+  return -1;
+}
+constexpr int FirstRowOutOfPlace() {
+  for (const ListLine& line : kListLines)
+    if (line.index < kInstructionRows && !SameRowName(InstructionTable[line.index].name, line.word)) return line.index;
+  return -1;
+}
+constexpr int kFirstWithoutRow = kRowsCompiled ? FirstLineWithoutRow() : -1;
+constexpr int kFirstOutOfPlace = kRowsCompiled ? FirstRowOutOfPlace() : -1;
 #define ORLC_INSTRUCTION_ROW_CHECK(word)                                                              \
-  static_assert(instr::k##word < kInstructionRows, "instruction " #word " has no row in InstructionTable"); \
-  static_assert(instr::k##word >= kInstructionRows ||                                                   \
-                    SameRowName(InstructionTable[instr::k##word].name, #word),                          \
+  static_assert(instr::k##word != kFirstWithoutRow, "instruction " #word " has no row in InstructionTable"); \
+  static_assert(instr::k##word != kFirstOutOfPlace,                                                    \
                 "the row at the place of instruction " #word " is another's: rows out of the lists' "   \
                 "order, or an added instruction's row before the end-of-program row");
 ORLC_INSTRUCTION_INDEXES(ORLC_INSTRUCTION_ROW_CHECK)
@@ -510,7 +537,9 @@ struct EndOfProgramRow {
                              "added instruction goes after the end-of-program row");
   static constexpr bool ok = true;
 };
-static_assert(EndOfProgramRow<RowName(InstructionTable[instr::kEndOfProgram].name)>::ok);
+constexpr const char* kEndOfProgramRowName =
+    kInstructionRows > instr::kEndOfProgram ? InstructionTable[instr::kEndOfProgram].name : "";
+static_assert(EndOfProgramRow<RowName(kEndOfProgramRowName)>::ok);
 template <RowName Row>
 struct RowWithoutListLine {
   static_assert(Row.Empty(), "this instruction row has no line in ORLC_ADDED_INSTRUCTIONS");
@@ -521,6 +550,6 @@ static_assert(RowWithoutListLine<RowName(kInstructionRows > kInstructionCount ? 
 
 }  // namespace
 
-static_assert(sizeof InstructionTable / sizeof InstructionTable[0] == kInstructionCount,
+static_assert(!kRowsCompiled || kInstructionRows == kInstructionCount,
               "the instruction lists and the rows of InstructionTable differ in length: an instruction of "
               "ORLC_ADDED_INSTRUCTIONS has no row, or a row no list line");

@@ -1,6 +1,7 @@
 #include "statements/run_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -192,7 +193,10 @@ LoggerAddr RunValuesEnd(const FieldRecord* first, LoggerAddr firstEnd, LoggerAdd
 }
 }  // namespace
 
-LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
+namespace {
+// The end of the values at `address`: of the run of same-type structure fields that holds it when
+// `wholeRun` is set, else of its member alone; of its variable outside a structure.
+LoggerAddr ValuesEnd(LoggerAddr address, LoggerAddr* descriptor, bool wholeRun) {
   *descriptor = 0;
   if (address == 0) return 0;
   auto* stamp = gStampRecordService;
@@ -201,13 +205,29 @@ LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
   LoggerAddr end = VariableBoundsByAddress(address, &runEnd, descriptor);
   gStampRecordService = stamp;
   // A run of same-type structure fields (or a field alone) ends with the last element of its last field.
-  if (runEnd != 0) return RunValuesEnd(HostPtr<const FieldRecord>(*descriptor), end, runEnd);
+  if (runEnd != 0) return RunValuesEnd(HostPtr<const FieldRecord>(*descriptor), end, wholeRun ? runEnd : end);
   if (end == 0 || *descriptor == 0) return end;
   // The storage of a variable or field is rounded up to whole words: its values end with its last element.
   const auto* d = HostPtr<const FieldRecord>(*descriptor);
   int64_t elementBytes = int64_t{d->count} * NumericSize(d->type);
   if (elementBytes > 0 && elementBytes < d->bytes) end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
   return end;
+}
+}  // namespace
+
+LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor) {
+  return ValuesEnd(address, descriptor, true);
+}
+
+LoggerAddr OwnValuesEnd(LoggerAddr address, LoggerAddr* descriptor) { return ValuesEnd(address, descriptor, false); }
+
+ValueRun MemberValueRun(ValueRun run) {
+  if (!run.variable || run.descriptor == 0) return run;
+  LoggerAddr descriptor = 0;
+  LoggerAddr end = OwnValuesEnd(run.at, &descriptor);
+  int64_t bytes = static_cast<int64_t>(end) - run.at;
+  run.count = std::min(run.count, bytes > 0 ? static_cast<int32_t>(bytes / run.size) : 0);
+  return run;
 }
 
 DataType ResultSlotType(LoggerAddr code, LoggerAddr at) {
@@ -327,6 +347,35 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value) {
       StoreFloatAsType(static_cast<float>(value), run.type, 0, p);
       return true;
   }
+}
+
+bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong) {
+  if (run.variable && run.size == 4 && RunHolds(run, index)) {
+    StoreAt<uint32_t>(HostPtr<uint8_t>(run.at + static_cast<uint32_t>(index) * 4u), bits);
+    return true;
+  }
+  double value = isLong ? static_cast<double>(static_cast<int32_t>(bits))
+                        : static_cast<double>(std::bit_cast<float>(bits));
+  return StoreRunValue(run, index, value);
+}
+
+void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value) {
+  if (destination == 0) return;
+  // A variable takes the value by its declared type (a UINT1 element its one byte, whatever the class).
+  if (const ValueRun run = ParamValueRun(destination, typeClass, nullptr); run.variable) {
+    StoreRunValue(run, 0, value);
+    return;
+  }
+  // A byte element takes the low byte of the value truncated toward zero; the bytes after it are the
+  // next elements.
+  if (IsByteElementClass(typeClass))
+    *HostPtr<uint8_t>(destination) = static_cast<uint8_t>(DoubleToInt(value));
+  else if ((typeClass & kParamLong) != 0 && (typeClass & kParamString) == 0)
+    StoreAt<int32_t>(HostPtr(destination), static_cast<int32_t>(value));
+  else if ((typeClass & kParamDouble) != 0)
+    StoreAt<double>(HostPtr(destination), value);
+  else
+    StoreAt<float>(HostPtr(destination), static_cast<float>(value));
 }
 
 void WarnRunBounds(const ValueRun& run) {

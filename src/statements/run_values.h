@@ -42,6 +42,15 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned);
 // structure record, since reading a value changes nothing.
 LoggerAddr RunBoundsByAddress(LoggerAddr address, LoggerAddr* descriptor);
 
+// The end of the values of the variable, or of the structure member alone, that holds `address` (0 when
+// none), with its descriptor: its last element, never the bytes that round its storage up to whole
+// words, nor the like members after it.
+LoggerAddr OwnValuesEnd(LoggerAddr address, LoggerAddr* descriptor);
+
+// The run narrowed to the structure member that holds its start, for an executor whose values belong to
+// that member alone (a device's readings): the like members after it keep theirs.
+ValueRun MemberValueRun(ValueRun run);
+
 // Makes the FLOAT word at `at`, a word of a record that the system itself names as the destination of a
 // statement it composes (the line frequency that ACPower's own measurements leave in its record), a place
 // of one FLOAT that takes a store as a variable does, until the next compile.
@@ -79,6 +88,17 @@ double ReadRunValue(const ValueRun& run, int32_t index);
 // run does not hold, or a run that is no variable, takes nothing: the once-only warning is given and
 // false returned.
 bool StoreRunValue(const ValueRun& run, int32_t index, double value);
+
+// Stores the 32-bit word `bits` as value `index` of the run: a 4-byte element (FLOAT, LONG, BOOLEAN) takes
+// it as it is; any other takes its value by the declared type, the word read as a LONG when `isLong`,
+// else as a FLOAT (an FP2 member its two bytes, a byte the low byte of the value truncated, a DOUBLE the
+// whole value). Outside the run as StoreRunValue.
+bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong);
+
+// Stores a number at a destination of the given type class: in a variable by its declared type (a
+// two-byte member in its own two bytes), elsewhere by the class: a byte element as the low byte of the
+// value truncated, LONG as an integer, DOUBLE as a double, anything else as a float.
+void StoreNumber(LoggerAddr destination, uint32_t typeClass, double value);
 
 // Gives the once-only bounds warning for an access outside the run (an executor that bounds its own
 // accesses, such as one that stores raw words into whatever the variable holds).

@@ -13,6 +13,7 @@
 #include "base/compile_state.h"
 #include "values/constants.h"
 #include "base/diagnostics.h"
+#include "base/host_platform.h"
 #include "base/numeric.h"
 #include "base/text_util.h"
 #include "expr/evaluator.h"
@@ -515,7 +516,6 @@ LoggerAddr RecordValues(TableRecord* table, int32_t recordsBack, uint32_t time[2
   time[0] = time[1] = 0;
   *number = 0;
   if (table == nullptr || table->ring.start == 0) return 0;
-  const uint8_t* buffer = HostPtr<const uint8_t>(table->ring.start);
   if ((table->flags & kTableStructure) != 0) {
     // Instance n is the record n frames before the ring's end.
     int64_t record64 =
@@ -528,8 +528,11 @@ LoggerAddr RecordValues(TableRecord* table, int32_t recordsBack, uint32_t time[2
     return record + kRecordHeaderBytes;
   }
   if ((table->flags & kTableSystem) != 0) {
-    time[0] = LoadAt<uint32_t>(buffer);
-    time[1] = LoadAt<uint32_t>(buffer + 4);
+    // A system table's one record is the current one: its time is the record clock's, whatever stamp
+    // its header last took (Public's header is the data area's first bytes, which stay cleared).
+    const LoggerSeconds now = OsGetRecordTime();
+    time[0] = now.seconds;
+    time[1] = now.subSecond;
     *number = table->ring.recordNumber - 1;
     return table->ring.start + kRecordHeaderBytes;
   }

@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "statements/executors.h"
+#include "statements/run_values.h"
 #include "base/format.h"
 #include "base/numeric.h"
 #include "values/statement_record.h"
@@ -96,10 +97,8 @@ void StoreOutcome(LoggerAddr outcome, uint32_t typeClass, bool done) {
   if (outcome == 0) return;
   if ((typeClass & kParamString) != 0)
     std::strcpy(HostPtr<char>(outcome), done ? "-1" : "0");
-  else if ((typeClass & kParamLong) != 0)
-    StoreAt<int32_t>(HostPtr(outcome), done ? -1 : 0);
   else
-    StoreAt<float>(HostPtr(outcome), done ? -1.0f : 0.0f);
+    StoreNumber(outcome, typeClass, done ? -1.0 : 0.0);
 }
 
 bool StatusBitsClear(uint32_t mask) { return (OsGetStatusBits(kFileStatusWord) & mask) == 0; }

@@ -23,6 +23,7 @@
 #include "tables/table_instructions.h"
 #include "tables/tables_services.h"
 #include "values/value_conversions.h"
+#include "statements/run_values.h"
 
 namespace {
 
@@ -229,6 +230,12 @@ void StoreNumber(const FieldValue& v, DataType type, uint8_t* at) {
       // Any value but zero is true, NaN included.
       StoreAt<int32_t>(at, (integral ? v.integer != 0 : value != 0.0 || std::isnan(value)) ? -1 : 0);
       break;
+    case kTypeFp2: {
+      // Two bytes, most significant first: a FLOAT's four would reach into the next element or member.
+      auto f = static_cast<float>(value);
+      FloatsToFP2(&f, at, 2);
+      break;
+    }
     default:
       StoreAt<float>(at, static_cast<float>(value));
       break;
@@ -323,7 +330,10 @@ LoggerAddr CompileGetRecord(uint32_t* header) {
 
 int32_t RecordToValues(const TableRecord& table, const uint8_t* record, LoggerAddr destination,
                        const FieldRecord& descriptor) {
-  const int64_t destinationEnd = VariableEndAddress(destination);
+  // The destination ends with its last element: a byte array's storage rounded up to whole words holds
+  // no value past it.
+  LoggerAddr held = 0;
+  const int64_t destinationEnd = OwnValuesEnd(destination, &held);
   const auto destinationStep = static_cast<int64_t>(ElementSize(&descriptor));
   if (destinationStep <= 0 || destinationEnd <= destination) return 1;
   int64_t at = destination;

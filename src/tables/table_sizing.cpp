@@ -412,7 +412,7 @@ void InitVariableValues() {
         v.initialValues = 0;
       }
     } else if (v.aliasOf < 0) {
-      std::memset(HostPtr(at), 0, static_cast<size_t>(bytes));
+      MemZero(HostPtr(at), static_cast<size_t>(bytes));
     }
   }
   for (int area = 0; area < 2; ++area)

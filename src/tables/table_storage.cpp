@@ -272,8 +272,9 @@ LoggerAddr TableOutputStep(DataTableNode* node, TableRecord* table) {
 
 namespace {
 
-// Closes the record ending at the output position and commits it when the table writes its own ring.
-void CloseRecord(TableRecord& t) {
+// Closes the record ending at the output position and commits it when the table writes its own ring; a
+// fill-and-stop table whose records reach its size stops there when `sizeStops`.
+void CloseRecord(TableRecord& t, bool sizeStops) {
   const LoggerAddr position = t.outputPosition;
   TableRing& w = t.work;
   const uint32_t high = t.stamp & kStampHigh;
@@ -291,7 +292,8 @@ void CloseRecord(TableRecord& t) {
   }
   if (WritingOwnRing(t)) {
     t.ring = w;
-    if ((t.flags & kTableFillStop) != 0 && static_cast<int64_t>(t.ring.recordNumber) >= t.ring.size)
+    if (sizeStops && (t.flags & kTableFillStop) != 0 &&
+        static_cast<int64_t>(t.ring.recordNumber) >= t.ring.size)
       StopFilledTable(&t);
   }
   // The record just completed: its values end at the output position.
@@ -306,7 +308,7 @@ LoggerAddr RunEndTable(LoggerAddr record) {
   if (t.outputPosition == kNoOutput || InScratchRecord(t, t.outputPosition))
     t.lastRecord = kNoOutput;
   else {
-    CloseRecord(t);
+    CloseRecord(t, true);
     // The table's data-file outputs and publishers learn of the stored record.
     RunTableCallbacks(&t);
   }
@@ -322,7 +324,7 @@ LoggerAddr AppendTableRecord(TableRecord* table, const LoggerSeconds& time, cons
   LoggerAddr place = t.outputPosition;
   std::memcpy(At(place), values, static_cast<size_t>(t.recordBytes));
   t.outputPosition += static_cast<uint32_t>(t.recordBytes);
-  CloseRecord(t);
+  CloseRecord(t, false);
   return place;
 }
 

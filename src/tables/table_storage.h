@@ -70,8 +70,10 @@ LoggerAddr TableOutputStep(DataTableNode* node, TableRecord* table);
 // Executor of the EndTable record: closes and commits the record; returns the table's owner.
 LoggerAddr RunEndTable(LoggerAddr record);
 
-// Stores one record of values with its own time stamp after the table's last record, as a call would;
-// returns the record's place (-1 when the table is stopped).
+// Stores one record of values with its own time stamp after the table's last record, as an event's copy
+// of its pre-trigger records does: only the ring's end stops a fill-and-stop table here, and the commit
+// of the table's next record finds it past its size. Returns the record's place (-1 when the table is
+// stopped).
 LoggerAddr AppendTableRecord(TableRecord* table, const LoggerSeconds& time, const uint8_t* values);
 
 // A system table's one record is refreshed: record count + 1 and the record clock into its header.

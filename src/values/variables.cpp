@@ -1,6 +1,7 @@
 // The symbol table: gVariables grows in place inside a span of its own, so descriptor addresses that
-// went into words stay valid for the whole compile. Sizes are computed in 64 bits: a declaration whose
-// size cannot be allocated is refused instead of wrapping to a small size.
+// went into words stay valid for the whole compile. Sizes are computed in 64 bits and the area counters
+// saturate: a declaration whose size cannot be allocated makes its area too large when pass 1 ends,
+// instead of wrapping to a small size.
 #include "values/variables.h"
 
 #include "values/constants.h"
@@ -30,8 +31,6 @@ LoggerAddr gCurrentStructureType = 0;
 namespace {
 
 int32_t gVariableCapacity = 0;
-// The area words must fit one allocation, header and footer included.
-constexpr uint64_t kMaxAreaWords = static_cast<uint64_t>(kMaxAllocation) / 4;
 
 LoggerAddr EmptyText() {
   static LoggerAddr text = AddrOf(StaticAlloc(1));
@@ -52,9 +51,10 @@ void CutName(const char* name, int32_t length, char* to, int32_t size) {
   to[n] = 0;
 }
 
-// d1 x d2 x d3, saturated well above any size that could be allocated.
+// d1 x d2 x d3, saturated well above any size that could be allocated, and low enough that a count times
+// a 32-bit element size stays within 64 bits.
 uint64_t ElementCount(const uint32_t dims[3]) {
-  constexpr uint64_t kSaturated = uint64_t{1} << 40;
+  constexpr uint64_t kSaturated = UINT32_MAX;
   uint64_t n = 1;
   for (int i = 0; i < 3; ++i) n = std::min<uint64_t>(n * dims[i], kSaturated);
   return n;
@@ -189,7 +189,8 @@ void ResetVariables() {
 
 void AllocateDataAreas() {
   for (int area = 0; area < 2; ++area) {
-    // CreateVariable keeps each counter within one allocation.
+    // A counter at kDataAreaWordsRefused asks one word more than MemAlloc gives: "Out of memory." here,
+    // at the line that ends pass 1.
     auto* block = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(gDataAreaNext[area] * 4)));
     gDataAreaBase[area] = AddrOf(block) + kDataAreaHeaderBytes;
     gDataAreaEnd[area] = gDataAreaBase[area] + (gDataAreaNext[area] - 4) * 4;
@@ -223,11 +224,6 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
   CheckConstName(shown);
 
   Sizes sizes = SizesByType(dims, n, dimCount, size, type, shown);
-  if (sizes.bytes > static_cast<uint64_t>(kMaxAllocation) ||
-      (!isAlias && gDataAreaNext[area] + sizes.words > kMaxAreaWords)) {
-    ReportError("Out of memory.");
-    return nullptr;
-  }
 
   VariableRecord* v;
   int32_t index = -1;
@@ -253,8 +249,8 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
   v->wordOffset = wordOffset;
   v->area = static_cast<uint8_t>(area);
   v->byteInWord = isAlias ? static_cast<uint8_t>(byteInWord & 3) : 0;
-  v->count = d.count = static_cast<uint32_t>(sizes.count);
-  d.bytes = static_cast<uint32_t>(sizes.bytes);
+  v->count = d.count = static_cast<uint32_t>(std::min<uint64_t>(sizes.count, INT32_MAX));
+  d.bytes = static_cast<uint32_t>(std::min<uint64_t>(sizes.bytes, INT32_MAX));
   v->d1 = d.d1 = dims[0];
   v->d2 = d.d2 = dims[1];
   v->d3 = d.d3 = dims[2];
@@ -272,7 +268,8 @@ FieldRecord* CreateVariable(uint32_t dims[3], const char* name, uint32_t* out, u
     v->oneCharFlag = gVariables[aliasOf].oneCharFlag;
     LinkAlias(index, aliasOf);
   } else {
-    gDataAreaNext[area] += static_cast<uint32_t>(sizes.words);
+    gDataAreaNext[area] =
+        static_cast<uint32_t>(std::min<uint64_t>(gDataAreaNext[area] + sizes.words, kDataAreaWordsRefused));
     v->aliasOf = -1;
     v->declarationLine = gCurrentStructureType != 0 ? 0 : static_cast<uint32_t>(gCurrentLine);
   }

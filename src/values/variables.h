@@ -93,7 +93,9 @@ extern VariableRecord* gVariables;
 extern int32_t gVariableCount;
 
 // Next free word of each data area, plus 4 (the word offset of a new variable is the counter minus 4;
-// the 4 words are the area's 12-byte header and 4-byte footer).
+// the 4 words are the area's 12-byte header and 4-byte footer). A counter stops at kDataAreaWordsRefused,
+// one word past what one allocation holds: the area is refused when pass 1 ends, and no declaration can
+// wrap it to a small area before that.
 extern uint32_t gDataAreaNext[2];
 // Where the values of each area start, and where they end. During pass 1 both bases are a dummy word and
 // both ends the largest signed 32-bit value; base <= address < end tells a variable address.
@@ -102,6 +104,7 @@ extern LoggerAddr gDataAreaEnd[2];
 constexpr int32_t kDataAreaHeaderBytes = 12;
 constexpr int32_t kDataAreaFooterBytes = 4;
 constexpr LoggerAddr kDataAreaOpenEnd = 0x7FFFFFFF;
+constexpr uint32_t kDataAreaWordsRefused = static_cast<uint32_t>(kMaxAllocation / 4) + 1;
 
 // Set by FindVariable from the record found: its dimension count (plus one for a STRING) and its
 // one-character flag. The expression compiler reads them right after the call.
@@ -119,14 +122,16 @@ extern LoggerAddr gCurrentStructureType;
 // the open end. Releases the table, so a test that resets the heap calls this first.
 void ResetVariables();
 // End of pass 1: allocates both data areas, zeroed, each gDataAreaNext words laid out as a 12-byte
-// header, the values and a 4-byte footer; the base is the first value byte.
+// header, the values and a 4-byte footer; the base is the first value byte. An area past 128 MiB is
+// "Out of memory." at the current line, which ends the run.
 void AllocateDataAreas();
 
 // `out` of CreateVariable: null puts the record into gVariables; OutsideTable() allocates it on its own.
 inline uint32_t* OutsideTable() { return reinterpret_cast<uint32_t*>(~uintptr_t{0}); }
 
-// Creates a variable; returns its descriptor, or null when the name is too long, the variable is larger
-// than memory allows, or the table cannot grow.
+// Creates a variable; returns its descriptor, or null when the name is too long or the table cannot
+// grow. Its size is not refused here, however large: the area holding it is, when pass 1 ends. A count
+// or byte size past 32 bits is kept as INT32_MAX, larger than any area.
 //   dims: d1, d2, d3 (rewritten for a STRING, whose length becomes an extra innermost dimension)
 //   out: null, OutsideTable(), or a buffer: with option 1 the record is marked not yet referenced and
 //        out[0] receives the record's address; with any other option out receives the operand head

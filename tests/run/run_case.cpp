@@ -84,14 +84,11 @@
 //                                   the card task starts the files of the CardOut tables when the run
 //                                   starts, in a directory of this process)
 //   expect card-next <table> = <n>  the number of the next record the card file takes
-//   expect sent <channel> = <bytes> the bytes written to the channel since the last `expect sent` of it
-//                                   (`qrb`; `xmd`: "S" index word, result bytes for a module scan
-//                                   started in sequential mode, "C" index word, state index, value for
-//                                   an output with a variable value, "R" index word for a request,
-//                                   words most significant byte first; `ports`, the WriteIO writes).
-//                                   Only these three record what is sent: another channel (a serial
-//                                   port com<N>, to which no routine of this build writes) is a script
-//                                   error
+//   expect sent <channel> = <bytes> the bytes written to the channel since the last `expect sent` of it,
+//                                   on a channel whose sent bytes the bench records: those listed, with
+//                                   the form of their bytes, in kBenchSentChannels (support/host_bench.h).
+//                                   Another channel (a serial port com<N>, to which no routine of this
+//                                   build writes) is a script error that lists them
 //   expect file <drive:name> = <bytes>   the whole content of a file on a logger drive: the files that
 //                                   TableFile writes (CRD:, USR:, USB:, each a directory of this process;
 //                                   the file task serves each request at once) or the drive in memory
@@ -99,6 +96,10 @@
 //   expect warning "text"           a run-time message holding the text was given since the last check
 //                                   point (the start or the previous `run`)
 //   expect no-warnings              no run-time message was given since then
+//   expect no-other-warnings        no run-time message was given since then but those that the `expect
+//                                   warning` lines above it (since that point) hold, one message each:
+//                                   a message that none holds, or a second message for one of them,
+//                                   is a difference
 //   expect compile-warning "text"   the compile gave a warning holding the text
 // An unknown directive, a variable or field that does not exist and a malformed number are failures with
 // their line.
@@ -174,6 +175,7 @@ struct Runner {
   std::string compileMessages;
   std::string pendingMessages;  // run-time messages since the last check point
   std::string windowMessages;   // those of the check point being processed
+  std::vector<std::string> expectedWarnings;  // the texts of its `expect warning` lines read so far
   std::vector<std::string> failures;
 };
 
@@ -826,6 +828,24 @@ std::string Shown(const std::string& messages) {
   return s.empty() ? "no message" : Quote(s);
 }
 
+// The run-time messages of the check point beyond those its `expect warning` lines so far hold, each of
+// those lines taking one message.
+void CheckNoOtherMessage(const Directive& d) {
+  std::vector<bool> taken(gRunner.expectedWarnings.size(), false);
+  std::istringstream lines(gRunner.windowMessages);
+  std::string line, others;
+  while (std::getline(lines, line)) {
+    size_t i = 0;
+    while (i < taken.size() && (taken[i] || line.find(gRunner.expectedWarnings[i]) == std::string::npos)) ++i;
+    if (i < taken.size())
+      taken[i] = true;
+    else
+      others += line + "\n";
+  }
+  if (!others.empty())
+    Fail(d, "no run-time message beyond the " + std::to_string(taken.size()) + " expected above", Shown(others));
+}
+
 void CheckExpectation(const Directive& d) {
   switch (d.kind) {
     case Kind::kExpectVariable: {
@@ -851,11 +871,15 @@ void CheckExpectation(const Directive& d) {
       CheckFile(d);
       break;
     case Kind::kExpectWarning:
+      gRunner.expectedWarnings.push_back(d.name);
       if (gRunner.windowMessages.find(d.name) == std::string::npos)
         Fail(d, "a run-time message holding " + Quote(d.name), Shown(gRunner.windowMessages));
       break;
     case Kind::kExpectNoWarnings:
       if (!gRunner.windowMessages.empty()) Fail(d, "no run-time message", Shown(gRunner.windowMessages));
+      break;
+    case Kind::kExpectNoOtherWarnings:
+      CheckNoOtherMessage(d);
       break;
     case Kind::kExpectCompileWarning:
       if (!HasWarning(gRunner.compileMessages, d.name))
@@ -874,6 +898,7 @@ void OpenCheckPoint() {
   gRunner.pendingMessages += TakeMessages();
   gRunner.windowMessages = gRunner.pendingMessages;
   gRunner.pendingMessages.clear();
+  gRunner.expectedWarnings.clear();
 }
 
 // Takes the directives from the cursor up to the next `run` (which sets the next target) or the end.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "support/host_bench.h"
+
 namespace run {
 namespace {
 
@@ -314,9 +316,8 @@ void ParseExpect(const std::vector<Token>& t, Directive* d) {
     d->kind = Kind::kExpectSent;
     ExpectNameAndEquals(t, 2, "a channel");
     d->name = Lower(t[2].chars);
-    // Only these channels record what the logger sends: an expectation on another could never fail.
-    Expect(d->name == "qrb" || d->name == "xmd" || d->name == "ports",
-           "a channel whose sent bytes the bench records (qrb, xmd, ports)");
+    // Only the bench's channels record what the logger sends: an expectation on another could never fail.
+    Expect(BenchRecordsSent(d->name), "a channel whose sent bytes the bench records (" + BenchSentChannelNames() + ")");
     d->bytes = BytesOf(t, 4);
   } else if (what == "file") {
     d->kind = Kind::kExpectFile;
@@ -331,9 +332,9 @@ void ParseExpect(const std::vector<Token>& t, Directive* d) {
     d->kind = what == "warning" ? Kind::kExpectWarning : Kind::kExpectCompileWarning;
     Expect(t.size() == 3 && t[2].text, "expect " + what + " \"<text>\"");
     d->name = t[2].chars;
-  } else if (what == "no-warnings") {
-    d->kind = Kind::kExpectNoWarnings;
-    Expect(t.size() == 2, "expect no-warnings alone");
+  } else if (what == "no-warnings" || what == "no-other-warnings") {
+    d->kind = what == "no-warnings" ? Kind::kExpectNoWarnings : Kind::kExpectNoOtherWarnings;
+    Expect(t.size() == 2, "expect " + what + " alone");
   } else {
     d->kind = Kind::kExpectVariable;
     ExpectNameAndEquals(t, 1, "expect <variable>");

@@ -47,6 +47,7 @@ enum class Kind {
   kExpectNoFile,
   kExpectWarning,
   kExpectNoWarnings,
+  kExpectNoOtherWarnings,
   kExpectCompileWarning,
 };
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -153,9 +154,22 @@ int32_t BenchInputCount(const std::string& channel) {
 
 bool BenchInputWaiting(const std::string& channel) { return BenchInputCount(channel) > 0; }
 
+bool BenchRecordsSent(std::string_view channel) {
+  return std::find(std::begin(kBenchSentChannels), std::end(kBenchSentChannels), channel) !=
+         std::end(kBenchSentChannels);
+}
+
+std::string BenchSentChannelNames() {
+  std::string names;
+  for (std::string_view name : kBenchSentChannels) names += (names.empty() ? "" : ", ") + std::string(name);
+  return names;
+}
+
 void BenchRecordSent(const std::string& channel, const uint8_t* bytes, int32_t count) {
   Bench& b = TheBench();
   if (!b.active || count <= 0) return;
+  if (!BenchRecordsSent(channel))
+    throw std::logic_error("the bench records bytes sent on " + channel + ", which kBenchSentChannels does not list");
   std::vector<uint8_t>& sent = b.sent[channel];
   sent.insert(sent.end(), bytes, bytes + count);
 }

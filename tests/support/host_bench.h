@@ -8,13 +8,13 @@
 // What a begun bench gives:
 // - the clock: the main scan clock starts at the bench's time and the time services follow it;
 // - raw measurement results by the source line of the measuring statement, taken one list per run;
-// - byte channels: what a device answers (`qrb`, `com<N>`), and what the logger sent on them;
+// - byte channels: what a device answers (`qrb`, `com<N>`), and what the logger sent on the channels of
+//   kBenchSentChannels (below, with the form of their bytes);
 // - the module bus (channel `xmd`): the modules' results, taken by the readers of a module's receive ring
 //   one value (4 or 8 bytes, as they lie in the ring) at a time in the order the program reads them, and
-//   the frames the logger sends: "S" index word, result bytes (a module's scan started, sequential mode),
-//   "C" index word, state index, value (a variable output), "R" index word (a request), each word most
-//   significant byte first. A module whose results wait on the channel when the logger first waits for
-//   its synchronisation counts as synchronised; without them it stays unsynchronised as with no driver;
+//   the frames the logger sends. A module whose results wait on the channel when the logger first waits
+//   for its synchronisation counts as synchronised; without them it stays unsynchronised as with no
+//   driver;
 // - pulse counts by channel, one count per run of the counting statement;
 // - the battery voltage of the hardware reading;
 // - the levels of the terminals C1..C8 as digital ports, and the writes to them (channel `ports`);
@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -74,7 +75,21 @@ int32_t BenchTakeInput(const std::string& channel, uint8_t* buffer, int32_t coun
 bool BenchInputWaiting(const std::string& channel);
 // How many answered bytes of the channel wait.
 int32_t BenchInputCount(const std::string& channel);
-// Records bytes that the logger sent on the channel (only on a begun bench).
+// The channels whose sent bytes the bench records, the one list of them: a run script's `expect sent`
+// takes these and no other (its message for another lists them), and recording a channel not listed
+// throws, so a stand-in for a new output cannot record bytes that no script can read. The form of each:
+inline constexpr std::string_view kBenchSentChannels[] = {
+    "qrb",    // the bytes written to the serial-device bus
+    "xmd",    // the module bus's frames: "S" index word, result bytes (a module's scan started in
+              // sequential mode); "C" index word, state index, value (an output with a variable value);
+              // "R" index word (a request); each word most significant byte first
+    "ports",  // each write of the terminals as digital ports (WriteIO): {mask, levels AND mask}
+};
+// Whether the bench records the bytes sent on `channel`; the names of kBenchSentChannels, ", " between.
+bool BenchRecordsSent(std::string_view channel);
+std::string BenchSentChannelNames();
+// Records bytes that the logger sent on the channel (only on a begun bench); throws std::logic_error for
+// a channel that kBenchSentChannels does not list.
 void BenchRecordSent(const std::string& channel, const uint8_t* bytes, int32_t count);
 // The bytes sent on the channel since the last call for it.
 std::vector<uint8_t> BenchTakeSent(const std::string& channel);

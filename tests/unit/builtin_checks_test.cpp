@@ -303,6 +303,10 @@ TEST_F(BuiltinChecksTest, XmlParseHandsItsReaderContext) {
   EXPECT_EQ(context->levelLimit, 3);
   EXPECT_EQ(context->attributeLimit, 2);
   EXPECT_EQ(MemBlockSize(context), (2 * 152 + 168) * 3 + 564);
+  // No level: the fixed part alone.
+  ASSERT_FALSE(Shape("XMLPARSE(\"<a/>\", S, S, S, S, S, 0, 2)").empty());
+  EXPECT_EQ(gErrorCount, 0u) << gMessageBuffer;
+  EXPECT_EQ(MemBlockSize(InlineRecord<XmlParserContext>(0)), 564);
   int32_t error = 0;
   Shape("XMLPARSE(S, S, S, S, S, S, L, 2)", &error);
   EXPECT_NE(error, 0);

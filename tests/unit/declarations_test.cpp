@@ -71,6 +71,8 @@ TEST_F(DeclarationsTest, AsTypes) {
       {"STRING", false, kTypeString, 24, 0, 0},    {"String * 1", false, kTypeString, 4, 1, 0},
       {"string *20", false, kTypeString, 24, 0, 0}, {"STRING * 21", false, kTypeString, 24, 0, 0},
       {"STRING * 24", false, kTypeString, 28, 0, 0}, {"STRING*5", false, kTypeString, 8, 0, 0},
+      // Computed in 64 bits: the largest length gives 2^31 bytes, not a wrapped small text.
+      {"STRING * 2147483647", false, kTypeString, 0x80000000u, 0, 0},
       {"BOOLEAN", false, kTypeBoolean, 4, 0, 0},   {"Long  ", false, kTypeLong, 4, 0, 0},
       {"FLOAT", false, kTypeFloat, 4, 0, 0},       {"IEEE4B", false, kTypeFloat, 4, 0, 0},
       {"DOUBLE", false, kTypeDouble, 4, 0, 0},     {"UINT1", false, kTypeUint1, 4, 0, 0},
@@ -114,9 +116,6 @@ TEST_F(DeclarationsTest, AsTypeMessages) {
       {"Nothing!", "Variable Type Nothing! not supported\r\n", false},
       {"STRING *", "Size of string missing.\r\n", true},
       {"STRING 20", "Syntax error at 20, should be * 20.\r\n", true},
-      // Huge lengths are computed in 64 bits and refused, never wrapped to a small text.
-      {"STRING * 2147483647", "Out of memory.\r\n", true},
-      {"STRING * 134217728", "Out of memory.\r\n", true},
   };
   for (const Case& c : cases) {
     ResetDiagnostics();
@@ -182,8 +181,6 @@ TEST_F(DeclarationsTest, ListMessages) {
       {"Sin", "Sin already defined as an internal function.\r\n", "Sin"},
       {"bad-name", "Invalid variable or constant name: bad-name.\r\n", "bad-name"},
       {"TRUE", "TRUE is a predefined CONST.\r\n", nullptr},
-      {"h(100000, 100000, 100000)", "Out of memory.\r\n", "h"},
-      {"s As String * 2147483647", "Out of memory.\r\n", "s"},
       // The list runs to the end of the text: no further line can be read here.
       {"k(2) = {1,", "Variable initialization of k has bad syntax.\r\n", nullptr},
   };
@@ -193,6 +190,10 @@ TEST_F(DeclarationsTest, ListMessages) {
       EXPECT_EQ(Find(c.absent), nullptr) << c.text;
     }
   }
+  // Sizes past any allocation are variables like any other until the areas are allocated.
+  EXPECT_EQ(Dim("h(100000, 100000, 100000), s As String * 2147483647"), "");
+  EXPECT_NE(Find("h"), nullptr);
+  EXPECT_NE(Find("s"), nullptr);
 }
 
 TEST_F(DeclarationsTest, SubAndFunctionHeaders) {
@@ -229,7 +230,10 @@ TEST_F(DeclarationsTest, SubAndFunctionHeaders) {
     EXPECT_EQ(gCurrentSub->returnType, f.returnType) << f.text;
     EXPECT_EQ(FindSubForCall(gCurrentSub->name), 0) << f.text;
   }
-  EXPECT_EQ(gSubCount, 5);
+  // A result text larger than any block waits for no data area: refused at the header.
+  EXPECT_EQ(Routine("R() As String * 134217728", true), "Out of memory.\r\n");
+  EXPECT_EQ(gCurrentSub->returnType, 9);
+  EXPECT_EQ(gSubCount, 6);
   gCurrentSub = nullptr;
   EXPECT_EQ(Dim("MySub", kKindPublic), "MySub already declared as a function.\r\n");
   EXPECT_NE(Find("MySub"), nullptr);

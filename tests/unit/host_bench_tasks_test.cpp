@@ -1,5 +1,6 @@
 // The bench's slow-sequence tasks: which task runs when the main scan waits for its next pass, what a
-// task reads as its sequence, what ends a task, and that BenchEnd leaves nothing behind.
+// task reads as its sequence, what ends a task, and that BenchEnd leaves nothing behind; and which
+// channels record the bytes the logger sends.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -81,6 +82,17 @@ TEST_F(BenchTasksTest, AFailingTaskFailsTheMainSequenceAndBenchEndStopsTheRest) 
   OsWaitEvent(kMainScanEvent + 1, -1);
   OsSleep(0, 1, 1000);
   EXPECT_EQ(BenchSequencePasses(1), 0u);
+}
+
+// Only the channels of kBenchSentChannels record what is sent: a stand-in writing to another would record
+// bytes that no run script could read.
+TEST(BenchSentChannels, OnlyTheListedChannelsRecord) {
+  BenchBegin();
+  const uint8_t bytes[] = {1, 2};
+  BenchRecordSent("xmd", bytes, 2);
+  EXPECT_EQ(BenchTakeSent("xmd"), (std::vector<uint8_t>{1, 2}));
+  EXPECT_THROW(BenchRecordSent("com1", bytes, 2), std::logic_error);
+  BenchEnd();
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #if defined(ORLC_ASAN)
 #include <sanitizer/asan_interface.h>
@@ -131,12 +136,52 @@ TEST_F(MemoryTest, LargeBlocksKeepTheirSizeWithoutWritingInFrontOfThem) {
   MemFree(again);
 }
 
+// MemZero clears exactly the stretch it is given, whether it writes the bytes (a small stretch) or gives
+// the whole pages of a large one back (their ends, off the page boundaries, written).
+TEST_F(MemoryTest, MemZeroClearsExactlyItsStretch) {
+  constexpr int32_t kSize = 3 << 20;
+  auto* block = static_cast<uint8_t*>(MemAlloc(kSize));
+  for (auto [from, length] : {std::pair{5, 100}, std::pair{4099, kSize - 4099 - 7}, std::pair{0, kSize}}) {
+    std::memset(block, 0xA5, kSize);
+    MemZero(block + from, static_cast<size_t>(length));
+    for (int32_t i = 0; i < kSize; ++i) {
+      bool inside = i >= from && i < from + length;
+      ASSERT_EQ(block[i], inside ? 0 : 0xA5) << from << " " << length << " at " << i;
+    }
+  }
+  MemFree(block);
+}
+
 #if defined(ORLC_ASAN)
+// Reads or writes one byte as a program's misread offset would.
+void Read(const uint8_t* p) {
+  volatile uint8_t v = *static_cast<const volatile uint8_t*>(p);
+  (void)v;
+}
+void Write(uint8_t* p) { *static_cast<volatile uint8_t*>(p) = 1; }
+
+// Whether the page holding `p` is mapped with no access at all, so that touching it faults.
+bool Closed(const void* p) {
+  auto at = reinterpret_cast<uintptr_t>(p);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    uintptr_t from = 0, to = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &from, &to, perms) == 3 && at >= from &&
+        at < to)
+      return std::strcmp(perms, "---p") == 0;
+  }
+  return false;
+}
+
 // The sanitizer build catches an overrun anywhere in the region: the tail of a block's capacity, the gap
-// after it and the memory above the heap top are poisoned, before and after the heap starts afresh, and
-// for a block far larger than the stretch poisoned ahead of the heap.
+// after it and the memory above the heap top, near it (poisoned) and far beyond it up to the region's
+// end (closed), where a misread value used as an offset lands; before and after the heap starts afresh,
+// and for a block far larger than the stretch opened ahead of the heap.
 TEST_F(MemoryTest, EverythingPastABlockIsPoisoned) {
   for (int round = 0; round < 2; ++round) {
+    MemResetHeapForTests();
     auto* small = static_cast<uint8_t*>(MemAlloc(20));
     EXPECT_FALSE(__asan_address_is_poisoned(small + 19));
     EXPECT_TRUE(__asan_address_is_poisoned(small + 24));  // the rest of its 32-byte capacity
@@ -146,10 +191,20 @@ TEST_F(MemoryTest, EverythingPastABlockIsPoisoned) {
     EXPECT_TRUE(__asan_address_is_poisoned(huge + (100 << 20)));
     EXPECT_TRUE(__asan_address_is_poisoned(huge + (128 << 20)));  // past its capacity, above the top
     EXPECT_TRUE(__asan_address_is_poisoned(huge + (128 << 20) + (1 << 20)));
+    // Far above the top, which lies just past huge's 128 MiB, and near the region's end: small is the
+    // heap's first block, and the region ends 1 GiB past its start, some 1 MiB below small.
+    uint8_t* top = huge + (128 << 20);
+    for (uint8_t* far : {top + (65 << 20), top + (400 << 20), small + (1016 << 20), small + (1021 << 20)})
+      EXPECT_TRUE(__asan_address_is_poisoned(far) || Closed(far)) << round << " " << far - top;
+    if (round == 1) {
+      // Touching such a byte stops the process with the sanitizer's report.
+      EXPECT_DEATH(Read(top + (65 << 20)), "ERROR: AddressSanitizer");
+      EXPECT_DEATH(Write(small + (1016 << 20)), "ERROR: AddressSanitizer");
+    }
     MemFree(huge);
     MemFree(small);
-    MemResetHeapForTests();
   }
+  MemResetHeapForTests();
 }
 #endif
 

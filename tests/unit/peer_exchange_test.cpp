@@ -13,6 +13,7 @@
 #include "comms_fixture.h"
 #include "statements/executors.h"
 #include "measure/terminal_usage.h"
+#include "values/fp2.h"
 
 namespace {
 
@@ -123,6 +124,35 @@ TEST_F(PeerValuesTest, TextsIntoFloatsAndBooleans) {
   // The same type: any non-zero BOOLEAN is stored as true.
   EXPECT_EQ(Set(booleans, flag, kTypeBoolean, &five, 4, 1), 0);
   EXPECT_EQ(*flag, -1);
+}
+
+TEST_F(PeerValuesTest, NumbersIntoIntegersTruncateAsEveryIntegerStore) {
+  // A value no LONG holds (NaN, beyond 32 bits) gives the LONG's "no value" 0x80000000; +INF the largest.
+  FieldRecord longs = Field(kTypeLong, 1, 4);
+  auto* value = static_cast<int32_t*>(MemAlloc(4));
+  const struct {
+    float given;
+    int32_t stored;
+  } cases[] = {{-7.9f, -7},
+               {std::numeric_limits<float>::quiet_NaN(), INT32_MIN},
+               {3e9f, INT32_MIN},
+               {std::numeric_limits<float>::infinity(), INT32_MAX}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Set(longs, value, kTypeFloat, &c.given, 4, 1), 0);
+    EXPECT_EQ(*value, c.stored) << c.given;
+  }
+  // A UINT4 field takes the value as an unsigned integer (it would otherwise keep its old value).
+  FieldRecord unsigned4 = Field(kTypeUint4, 1, 4);
+  auto* u = static_cast<uint32_t*>(MemAlloc(4));
+  const float big = 3e9f;
+  EXPECT_EQ(Set(unsigned4, u, kTypeFloat, &big, 4, 1), 0);
+  EXPECT_EQ(*u, 3000000000u);
+  // FP2 from a FLOAT of a message: its four bytes most significant first, 2.5 = 40 20 00 00.
+  FieldRecord fp2 = Field(kTypeFp2, 1, 2);
+  auto* encoded = static_cast<uint8_t*>(MemAlloc(2));
+  const uint8_t wire[4] = {0x40, 0x20, 0x00, 0x00};
+  EXPECT_EQ(Set(fp2, encoded, kTypeFloat, wire, 4, 1), 0);
+  EXPECT_EQ(FP2ToFloat(encoded), 2.5f);
 }
 
 TEST_F(PeerValuesTest, GetsInTheWireType) {

@@ -172,12 +172,13 @@ std::vector<DeviceCase> DeviceCases() {
       {"QRBY62", "", "", "", "QRBY62 (12,2)", 0, {}, {}, Repeat({0xC1, 0xC3}, 3)},
       // Set command 203 is chained: the executor prepares command (203 + 56) AND 255 = 3 for address 9 and
       // the chain sends it at the start of the next run: 9 x 16 + 15 = 0x9F, 3, the value 2.5 most
-      // significant byte first and its signature (A6 13). The first run has nothing prepared and sends
-      // nothing: no status (NaN); then 0xAA gives status 1 and "U" status 0. The compiler refuses the
-      // chained command in Sequential mode.
+      // significant byte first and its signature (A6 13). The first run sends the record as compiled:
+      // address 0 and command 0 (0x0F, 0) with V's 2.5. Then 0xAA gives status 1 and "U" status 0. The
+      // compiler refuses the chained command in Sequential mode.
       {"GX520Configure", "Public D(1), V", "  V = 2.5\r\n", "", "GX520Configure (D(1),9,203,V)", 1,
-       Bytes{0xAA, 0x55}, {kNaN, 1, 0}, Repeat({0x9F, 3, 0x40, 0x20, 0, 0, 0xA6, 0x13}, 2), std::nullopt,
-       true, false},
+       Bytes{0x55, 0xAA, 0x55}, {0, 1, 0},
+       Join({{0x0F, 0, 0x40, 0x20, 0, 0, 0xA6, 0x13}, Repeat({0x9F, 3, 0x40, 0x20, 0, 0, 0xA6, 0x13}, 2)}),
+       std::nullopt, true, false},
       // The reflectometer must run in Sequential mode (the compiler refuses it in PipeLine mode): wake-up
       // answer 0x1B, "E" for the configuration, the command 3, then the reading as a bus float:
       // 1.5 x 2 + 1 = 4, 2.5 x 2 + 1 = 6, all ones = NaN.

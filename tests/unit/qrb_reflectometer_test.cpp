@@ -109,7 +109,11 @@ TEST_F(QrbReflectometerTest, ValuesPerProbe) {
   scale[0] = 3;
   scale[1] = 1;
   auto* out = static_cast<uint32_t*>(MemAlloc(8));
-  ConvertRflArea(r, AddrOf(area), AddrOf(out), AddrOf(scale), AddrOf(scale + 1), 0);
+  auto floats = [](const void* at, int32_t count) {
+    return TypedValueRun(AddrOf(at), kTypeFloat, count, true, nullptr);
+  };
+  RflOperands to{floats(out, 2), floats(scale, 1), floats(scale + 1, 1), ValueRun{}};
+  ConvertRflArea(r, AddrOf(area), to);
   EXPECT_EQ(std::bit_cast<float>(out[0]), 7.0f);  // 2 x 3 + 1
   EXPECT_EQ(out[1], kQrbFloatNaN);
   // A waveform: seven header words, multiplier, offset, then the points.
@@ -121,7 +125,9 @@ TEST_F(QrbReflectometerTest, ValuesPerProbe) {
   auto* probe = static_cast<float*>(MemAlloc(4));
   *probe = 42;
   auto* wave = static_cast<uint32_t*>(MemAlloc(40));
-  ConvertRflArea(r, AddrOf(area), AddrOf(wave), AddrOf(scale), AddrOf(scale + 1), AddrOf(probe));
+  to.destination = floats(wave, 10);
+  to.probeValue = floats(probe, 1);
+  ConvertRflArea(r, AddrOf(area), to);
   EXPECT_EQ(std::bit_cast<float>(wave[0]), 1.0f);   // the points
   EXPECT_EQ(std::bit_cast<float>(wave[3]), 42.0f);  // the per-probe value
   EXPECT_EQ(std::bit_cast<float>(wave[7]), 3.0f);

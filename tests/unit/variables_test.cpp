@@ -166,11 +166,6 @@ TEST_F(VariablesTest, MessagesOfCreation) {
        "Name ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ is too large, limit is 39 characters.\r\n"},
       {"S", kTypeString, 2, 3, 4, 24, true, "Variable S(2,3,4) of type String illegally dimensioned.\r\n"},
       {"true", kTypeFloat, 1, 1, 1, 4, true, "true is a predefined CONST.\r\n"},
-      // Sizes beyond one allocation are refused, never wrapped to a small size.
-      {"s", kTypeString, 1, 1, 1, 0xFFFFFFFCu, false, "Out of memory.\r\n"},
-      {"big", kTypeFloat, 100000, 100000, 1, 4, false, "Out of memory.\r\n"},
-      {"huge", kTypeLong, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 4, false, "Out of memory.\r\n"},
-      {"d", kTypeDouble, 0x20000000u, 1, 1, 4, false, "Out of memory.\r\n"},
   };
   for (const Case& c : cases) {
     ResetVariables();
@@ -193,13 +188,57 @@ TEST_F(VariablesTest, AVeryLongNameIsMeasuredAndReportedSafely) {
   EXPECT_EQ(gVariableCount, 0);
 }
 
+TEST_F(VariablesTest, SizesPastOneAllocationAreVariablesUntilTheAreasAreAllocated) {
+  // Declaring is no fault however large: the counter stops one word past the largest allocation, and
+  // sizes past 32 bits are kept as INT32_MAX, never wrapped to a small size.
+  struct Case {
+    const char* name;
+    DataType type;
+    uint32_t d1, d2, d3, size;
+    uint32_t count, bytes;
+  } cases[] = {
+      {"s", kTypeString, 1, 1, 1, 0xFFFFFFFCu, INT32_MAX, INT32_MAX},
+      {"big", kTypeFloat, 100000, 100000, 1, 4, INT32_MAX, INT32_MAX},
+      {"huge", kTypeLong, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 4, INT32_MAX, INT32_MAX},
+      {"d", kTypeDouble, 0x10000000u, 1, 1, 4, 0x10000000u, INT32_MAX},
+      // 2^40 elements of 2^24 bytes are 2^64 bytes: no product may wrap to 0.
+      {"wrap", kTypeString, 1u << 20, 1u << 20, 1, 1u << 24, INT32_MAX, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    ResetVariables();
+    ResetDiagnostics();
+    FieldRecord* d = Make(c.name, kKindPublic, c.d1, c.d2, c.d3, 0, c.size, c.type);
+    ASSERT_NE(d, nullptr) << c.name;
+    EXPECT_EQ(Messages(), "") << c.name;
+    EXPECT_EQ(d->count, c.count) << c.name;
+    EXPECT_EQ(d->bytes, c.bytes) << c.name;
+    EXPECT_EQ(gDataAreaNext[1], kDataAreaWordsRefused) << c.name;
+    // A later variable starts inside the refused stretch, its offset far from wrapping.
+    EXPECT_EQ(Make("after", kKindPublic)->offset, (kDataAreaWordsRefused - 4) * 4) << c.name;
+  }
+}
+
 TEST_F(VariablesTest, TheAreaAsAWholeMustFitOneAllocation) {
-  // Each array fits on its own (80 MB); the second would take the area past the limit.
+  // 4 + 33554428 words are 134217728 bytes, the largest allocation: the Dim area is allocated whole.
   EXPECT_NE(Make("a", kKindDim, 20000000), nullptr);
-  EXPECT_EQ(Make("b", kKindDim, 20000000), nullptr);
-  EXPECT_EQ(Messages(), "Out of memory.\r\n");
-  EXPECT_EQ(gDataAreaNext[0], 4u + 20000000);
-  EXPECT_NE(Make("c", kKindPublic, 20000000), nullptr);  // the other area has its own room
+  EXPECT_NE(Make("b", kKindDim, 13554428), nullptr);
+  EXPECT_EQ(gDataAreaNext[0], 4u + 33554428);
+  AllocateDataAreas();
+  EXPECT_EQ(gDataAreaEnd[0] - gDataAreaBase[0], 33554428u * 4);
+
+  // One word more, in either area, is "Out of memory." at the line that ends pass 1, which ends the run;
+  // each area counts its own words.
+  for (uint8_t kind : {kKindDim, kKindPublic}) {
+    ResetVariables();
+    ResetDiagnostics();
+    EXPECT_NE(Make("a", kKindDim, 20000000), nullptr);
+    EXPECT_NE(Make("p", kKindPublic, 20000000), nullptr);
+    EXPECT_NE(Make("b", kind, 13554429), nullptr);
+    EXPECT_EQ(Messages(), "");
+    gCurrentLine = 9;
+    EXPECT_THROW(AllocateDataAreas(), ProcessExit) << int{kind};
+    EXPECT_EQ(Messages(), "line 9: Out of memory.\r\n");
+  }
 }
 
 TEST_F(VariablesTest, TheTableGrowsInPlace) {

@@ -167,7 +167,8 @@ TEST_F(VoiceTest, RunTimeTextFillsElementsUntilTheEnd) {
   EXPECT_EQ(std::string(sa), "alpha");
   EXPECT_EQ(std::string(sa + 8), "beta-lo");  // cut to the element
   EXPECT_EQ(std::string(sa + 16), "c");
-  EXPECT_NE(Messages().find("out of bounds"), std::string::npos);
+  // The warning names SA, not R declared after it.
+  EXPECT_NE(Messages().find("Variable SA out of bounds."), std::string::npos) << Messages();
   EXPECT_EQ(r->warned, 1);
 }
 

@@ -152,7 +152,7 @@ TEST_F(FactCalRunTest, LoggerAndModuleCalibrationShareTheAccessCodes) {
     EXPECT_EQ(Compile(head + c.statement + "\r\n  NextScan\r\nEndProg\r\n"), c.messages) << c.statement;
 }
 
-TEST_F(FactCalRunTest, ExecutorRepliesMinusOneWithoutAModule) {
+TEST_F(FactCalRunTest, ResultTellsASentBlockFromOneNeverBuilt) {
   EXPECT_EQ(Compile("Public R, V(3)\r\nBeginProg\r\n  Scan (1,Sec,3,0)\r\n"
                     "    XMD_FactCal (XMD_AV5,5,R,12,V(),2718281)\r\n  NextScan\r\nEndProg\r\n"),
             "");
@@ -168,12 +168,12 @@ TEST_F(FactCalRunTest, ExecutorRepliesMinusOneWithoutAModule) {
   Set<float>("V", {1.0f, 2.0f, 1.0f});
   RunAll(kExecutorXmdFactCal);
   EXPECT_EQ(LoadAt<uint32_t>(ValueOf("R")), 0xFFFFFFFFu);
-  // A block that fits is handed to the bus, which this host does not have.
+  // A block that fits is handed to the bus, whose transfer answers 0 for a block taken: the result 0.
   Set<float>("R", {5.0f});
   Set<float>("V", {0.0f, 0.0f, 0.0f});
   r->calibrationType = 911;
   RunAll(kExecutorXmdFactCal);
-  EXPECT_EQ(LoadAt<uint32_t>(ValueOf("R")), 0xFFFFFFFFu);
+  EXPECT_EQ(LoadAt<uint32_t>(ValueOf("R")), 0u);
 }
 
 }  // namespace

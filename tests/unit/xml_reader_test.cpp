@@ -107,15 +107,27 @@ TEST(XmlReaderTest, EntitiesAndUtf8) {
 TEST(XmlReaderTest, ContextSizeAndLimits) {
   EXPECT_EQ(XmlContextBytes(1, 0), 168 + 564);
   EXPECT_EQ(XmlContextBytes(3, 2), (2 * 152 + 168) * 3 + 564);
-  // No level, a negative attribute count (whose size would wrap below the fixed part) and a context
-  // larger than any block all end the run.
+  // Negative counts (whose size falls below what the context lays out: 60 bytes for (-3, 0), 596 for
+  // (2, -1)) and a context larger than any block end the run.
   SetEndProcessThrows(true);
-  for (auto [levels, attributes] : {std::pair{0, 1}, {-3, 0}, {2, -1}, {1000000, 1000}, {INT32_MAX, INT32_MAX}}) {
+  for (auto [levels, attributes] : {std::pair{-3, 0}, {2, -1}, {-1, 5}, {1000000, 1000}, {INT32_MAX, INT32_MAX}}) {
     ResetDiagnostics();
     EXPECT_THROW(CreateXmlParser(levels, attributes), ProcessExit) << levels << " " << attributes;
     EXPECT_NE(std::strstr(gMessageBuffer, "Out of memory."), nullptr);
   }
   ResetDiagnostics();
+}
+
+TEST(XmlReaderTest, NoLevelIsTheFixedPartAndReadsNothing) {
+  // (2 x 152 + 168) x 0 + 564: the fixed part alone, with no room for even the prolog's state. Every
+  // document is nested deeper than no level; the step reads none of it.
+  auto* c = HostPtr<XmlParserContext>(CreateXmlParser(0, 2));
+  EXPECT_EQ(MemBlockSize(c), 564);
+  OpenXmlSource(c, 0, 2, RegionText("<a/>"));
+  EXPECT_EQ(XmlParseStep(c), kXmlTooDeep);
+  EXPECT_EQ(c->position, 0);
+  EXPECT_EQ(Events("<a/>", 0, 2), (std::vector<Event>{{-2, "", "", "", ""}}));
+  EXPECT_EQ(Events("", 0, 0), (std::vector<Event>{{-2, "", "", "", ""}}));
 }
 
 // The run-time call with the program's five text variables, the way slot 77 finds its arguments.
