@@ -15,6 +15,7 @@
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
 #include "program/program_services.h"
+#include "statements/run_values.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
 #include "tables/data_file_json.h"
@@ -91,15 +92,14 @@ int32_t OperandLong(LoggerAddr value, uint32_t flagsOrCode) {
   return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : 0;
 }
 
-// The outcome variable: -1 (done) or 0 in the form of its type class.
+// The outcome variable: -1 (done) or 0, as text into a text and by the declared type of what holds a
+// number (a two-byte structure member takes two bytes: a FLOAT word would reach into the next member).
 void StoreOutcome(LoggerAddr outcome, uint32_t typeClass, bool done) {
   if (outcome == 0) return;
   if ((typeClass & kParamString) != 0)
     std::strcpy(HostPtr<char>(outcome), done ? "-1" : "0");
-  else if ((typeClass & kParamLong) != 0)
-    StoreAt<int32_t>(HostPtr(outcome), done ? -1 : 0);
   else
-    StoreAt<float>(HostPtr(outcome), done ? -1.0f : 0.0f);
+    StoreRunValue(ParamValueRun(outcome, typeClass, nullptr), 0, done ? -1.0 : 0.0);
 }
 
 bool StatusBitsClear(uint32_t mask) { return (OsGetStatusBits(kFileStatusWord) & mask) == 0; }
