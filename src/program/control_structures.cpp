@@ -15,6 +15,7 @@
 #include "statements/handlers/table_instructions.h"
 #include "statements/instruction_table.h"
 #include "statements/param_access.h"
+#include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
 #include "expr/expr_code.h"
@@ -316,8 +317,12 @@ LoggerAddr Value(LoggerAddr address, LoggerAddr code, int32_t reps = 0) {
   return code != 0 ? EvaluateExpression(code, reps, 0) : 0;
 }
 
-// Conditions are compiled to a FLOAT result: true when it is not zero. A failed evaluation is false.
-bool Holds(LoggerAddr result) { return result != 0 && LoadAt<float>(HostPtr(result)) != 0.0f; }
+// Conditions are compiled to a FLOAT result: true when it is not zero. A failed evaluation is false. A
+// condition that is one structure member gives the member where it lies: a two-byte one (FP2, UINT2) is
+// read by its own type, not as a FLOAT word reaching into the next member.
+bool Holds(LoggerAddr result) {
+  return result != 0 && RunFloatOperand(ParamValueRun(result, 0, nullptr), 0.0f) != 0.0f;
+}
 
 // A number of type class `type` at `address`, widened to double.
 bool LoadNumber(LoggerAddr address, uint32_t type, double* value) {

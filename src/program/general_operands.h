@@ -26,10 +26,7 @@ inline LoggerAddr OperandAt(LoggerAddr fixed, LoggerAddr code, int32_t reps = 0)
 // constant's slot, an expression's result) is the word the caller asks for, unless its code gives a
 // DOUBLE.
 inline float FloatOperand(LoggerAddr fixed, LoggerAddr code, float fallback = 0.0f) {
-  ValueRun run = ParamRunNow(fixed, code, 0, nullptr);
-  if (run.at == 0) return fallback;
-  bool word = run.variable ? run.type == kTypeFloat || run.type == kTypeIeee4L : run.type != kTypeDouble;
-  return word ? LoadAt<float>(HostPtr(run.at)) : static_cast<float>(ReadRunValue(run, 0));
+  return RunFloatOperand(ParamRunNow(fixed, code, 0, nullptr), fallback);
 }
 
 inline int32_t LongOperand(LoggerAddr fixed, LoggerAddr code, int32_t fallback = 0) {

@@ -161,13 +161,16 @@ double ClassValue(const uint8_t* at, uint32_t typeClass) {
 }
 
 // The run of a numeric side's variable; false, with the once-only warning, when the elements from its
-// first to its last do not all lie inside the variable: then nothing is moved.
+// first to its last do not all lie inside the variable: then nothing is moved. The elements are counted
+// in the run's own values: a text element of a mixed move (a number read from or written as text) spans
+// several of the run's words.
 bool BoundNumeric(Side& side, uint32_t typeClass, uint8_t* warned) {
   side.run = ParamValueRun(AddrOf(side.start), typeClass, warned);
   if (!side.run.variable) return true;
   side.typed = TypedByDeclaration(side.run, typeClass);
-  int64_t lastIndex = side.size > 0 ? (side.last - side.start) / side.size : 0;
-  return RunFits(side.run, static_cast<int32_t>(lastIndex + 1));
+  int64_t bytes = (side.last - side.start) + std::max(side.size, 1);
+  int64_t values = (bytes + side.run.size - 1) / side.run.size;
+  return RunFits(side.run, static_cast<int32_t>(std::min<int64_t>(values, INT32_MAX)));
 }
 
 // The numeric resolution of a side (also the destination and source of ExecMoveMixed). A variable side

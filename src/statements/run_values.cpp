@@ -321,6 +321,12 @@ double ReadRunValue(const ValueRun& run, int32_t index) {
   }
 }
 
+float RunFloatOperand(const ValueRun& run, float fallback) {
+  if (run.at == 0) return fallback;
+  bool word = run.variable ? run.type == kTypeFloat || run.type == kTypeIeee4L : run.type != kTypeDouble;
+  return word ? LoadAt<float>(HostPtr(run.at)) : static_cast<float>(ReadRunValue(run, 0));
+}
+
 bool StoreRunValue(const ValueRun& run, int32_t index, double value) {
   if (!run.variable || !RunHolds(run, index)) {
     if (run.at != 0) Warn(run);

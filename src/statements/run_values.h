@@ -83,6 +83,11 @@ inline bool RunHolds(const ValueRun& run, int32_t index) {
 // BOOLEAN its -1 or 0); NaN for a value the run does not hold.
 double ReadRunValue(const ValueRun& run, int32_t index);
 
+// The first value of the run as a FLOAT operand takes it: a FLOAT word as it lies (a NaN's bits kept),
+// a value of any other declared type converted (a two-byte member is no FLOAT word); a value no variable
+// holds is the FLOAT word there, unless it is a DOUBLE; `fallback` when the run has no value.
+float RunFloatOperand(const ValueRun& run, float fallback);
+
 // Stores `value` as value `index` of the run, converted to its declared type as a store from a number
 // does (FLOAT 1234.6 into UINT2 is 1234; any non-zero into a BOOLEAN is -1; DOUBLE exactly). A value the
 // run does not hold, or a run that is no variable, takes nothing: the once-only warning is given and

@@ -72,8 +72,7 @@ void RewriteWithRepsOne(uint32_t* header, int32_t movedWords) {
 }
 
 float ReadFloatParam(LoggerAddr address, LoggerAddr code) {
-  if (address == 0 && code != 0) address = EvaluateExpression(code, 0, 0);
-  return address != 0 ? LoadAt<float>(HostPtr(address)) : std::numeric_limits<float>::quiet_NaN();
+  return RunFloatOperand(ParamRunNow(address, code, 0, nullptr), std::numeric_limits<float>::quiet_NaN());
 }
 
 float DisableValue(const OutputCommon& common) {

@@ -102,6 +102,7 @@ void FormatSuffixText(char* out, const char* format, ...) __attribute__((format(
 void RewriteWithRepsOne(uint32_t* header, int32_t movedWords);
 
 // A FLOAT parameter read at run time: its address, else its code evaluated; NaN when neither gives one.
+// A two-byte structure member (UINT2, FP2) is read by its own type, not as a FLOAT word.
 float ReadFloatParam(LoggerAddr address, LoggerAddr code);
 // The DisableVar's value (its 32 bits as a FLOAT); 0 when there is none.
 float DisableValue(const OutputCommon& common);

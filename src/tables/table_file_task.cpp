@@ -92,7 +92,8 @@ int32_t OperandLong(LoggerAddr value, uint32_t flagsOrCode) {
   return at != 0 ? LoadAt<int32_t>(HostPtr(at)) : 0;
 }
 
-// The outcome variable: -1 (done) or 0 in the form of its type class.
+// The outcome variable: -1 (done) or 0, as text into a text and by the declared type of what holds a
+// number (a two-byte structure member takes two bytes: a FLOAT word would reach into the next member).
 void StoreOutcome(LoggerAddr outcome, uint32_t typeClass, bool done) {
   if (outcome == 0) return;
   if ((typeClass & kParamString) != 0)

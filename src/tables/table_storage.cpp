@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/compile_state.h"
 #include "statements/executors.h"
+#include "statements/run_values.h"
 #include "expr/builtin_time.h"
 #include "expr/evaluator.h"
 #include "base/host_platform.h"
@@ -40,12 +41,13 @@ bool Before(const LoggerSeconds& a, const LoggerSeconds& b) {
   return a.seconds != b.seconds ? a.seconds < b.seconds : a.subSecond < b.subSecond;
 }
 
-// Trigger values are true unless exactly 0 (a NaN counts as true).
+// Trigger values are true unless exactly 0 (a NaN counts as true). A trigger that is one structure
+// member is read by the member's own type: an FP2 or UINT2 member is no FLOAT word.
 bool TriggerTrue(const DataTableNode& node) {
   LoggerAddr value = node.triggerValue;
   if (value == 0 && node.triggerCode != 0) value = EvaluateExpression(node.triggerCode, 0, 0);
   if (value == 0) return true;
-  return LoadAt<float>(At(value)) != 0.0f;
+  return RunFloatOperand(ParamValueRun(value, 0, nullptr), 0.0f) != 0.0f;
 }
 
 // A time pair advanced by d in the node's units: seconds for long intervals, else units of 100
