@@ -196,7 +196,11 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
 
   if (perRep || ProcessDisableValue(c, 0) == 0) {
     ProcessSource source(c);
-    for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
+    // A value the source does not hold (past the end of its variable, or none where its evaluation
+    // stopped) is a sample all the same, since every rep counts the call's sample: a byte's 0, else NaN.
+    DataType type = ProcessSourceType(c);
+    double notHeld = type == kTypeUint1 || type == kTypeBool8 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    for (int32_t rep = 0; rep < reps; ++rep, source.Next()) {
       if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
       int32_t& counter = perRep ? counts[rep] : r->count;
       int64_t n = counter;
@@ -204,7 +208,7 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
       uint8_t* at = sums + 8 * static_cast<ptrdiff_t>(rep) * perRepSums;
       double repSums[kMostSums];
       std::memcpy(repSums, at, 8 * static_cast<size_t>(perRepSums));
-      double value = source.Read();
+      double value = source.Valid() ? source.Read() : notHeld;
       if (r->subKind == kSubKindAverage || r->subKind == kSubKindTotalize) {
         repSums[0] += doubles ? value : static_cast<double>(static_cast<float>(value));
       } else if (doubles) {

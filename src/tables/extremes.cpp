@@ -151,6 +151,30 @@ void FillMissing(uint8_t* p, size_t bytes, DataType type) {
   }
 }
 
+// What SampleMaxMin keeps of source values that their variable does not hold: a number's no-value in
+// the source's type (NaN, FP2's NaN word, a LONG's 0x80000000), an empty text, a byte's 0.
+void FillNotHeld(uint8_t* p, size_t bytes, DataType type) {
+  switch (type) {
+    case kTypeFp2:
+      for (size_t i = 0; i + 1 < bytes; i += 2) {
+        p[i] = static_cast<uint8_t>(kFp2NaN >> 8);
+        p[i + 1] = static_cast<uint8_t>(kFp2NaN & 0xFF);
+      }
+      return;
+    case kTypeFloat:
+    case kTypeIeee4L:
+    case kTypeDouble:
+    case kTypeIeee8L:
+    case kTypeLong:
+    case kTypeBoolean:
+      FillMissing(p, bytes, type);
+      return;
+    default:
+      std::memset(p, 0, bytes);
+      return;
+  }
+}
+
 // True when the source gives its value as the FLOAT or DOUBLE its read left, though its field is of
 // another type: an FP2 field of another table read as one value comes decoded. (An integer field read so
 // comes as the LONG whose low bytes are the element's own.)
@@ -450,12 +474,14 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
     } else if (disable == 0 && source.Valid() && LeftAsNumber(source, type)) {
       TakeElement(source, type, size, work);
     } else if (disable == 0 && source.Valid()) {
-      // Never past the source variable: a text or byte element from a run-time index comes unchecked.
-      // What it does not hold is an empty text or 0.
+      // Never past the source variable (or run of like members): a text or byte element from a run-time
+      // index comes unchecked, and a member's element read near its end gives the element itself. A value
+      // not wholly held reads as no value.
       auto bytes = static_cast<uint32_t>(std::min<int64_t>(int64_t{reps} * size, UINT32_MAX));
       uint32_t held = SourceBytesHeld(AddrOf(source.At()), bytes, &r->warned);
+      held -= held % static_cast<uint32_t>(size);
       std::memcpy(work, source.At(), held);
-      std::memset(work + held, 0, bytes - held);
+      FillNotHeld(work + held, bytes - held, type);
     }
   }
 

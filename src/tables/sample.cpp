@@ -154,35 +154,56 @@ DataType SourceType(const OutputCommon& c) {
 
 const uint32_t* Destination(const OutputCommon& c) { return reinterpret_cast<const uint32_t*>(&c.reps); }
 
+// What the source's values from the `first` on read as where the source holds none of them: a number's
+// NaN stored as the output type (a LONG's 0x80000000), an empty text as a text's conversion gives it (a
+// FLOAT's NaN), a byte's 0 and a time's 0.
+void StoreValuesNotHeld(const OutputCommon& c, uint8_t* out, int32_t first) {
+  int32_t reps = std::max(c.reps, 0);
+  if (first >= reps) return;
+  int32_t each = std::max(c.outputBytes, 0) / reps;
+  auto count = static_cast<uint32_t>(reps - first);
+  auto bytes = static_cast<size_t>(count) * static_cast<size_t>(each);
+  uint8_t* at = out + static_cast<ptrdiff_t>(first) * each;
+  std::memset(at, 0, bytes);
+  uint32_t descriptor[3] = {count, static_cast<uint32_t>(c.dataType), static_cast<uint32_t>(bytes)};
+  DataType type = SourceType(c);
+  if (type == kTypeString) {
+    int32_t length = std::max(InnermostDimension(HostPtr<const FieldRecord>(c.sourceField)), 1);
+    std::vector<char> empty(static_cast<size_t>(count) * static_cast<size_t>(length), 0);
+    StoreTextAsType(empty.data(), length, descriptor, at);
+  } else if (type != kTypeUint1 && type != kTypeBool8 && type != kTypeNsec) {
+    std::vector<float> none(count, std::numeric_limits<float>::quiet_NaN());
+    StoreValuesAsType(none.data(), descriptor, at);
+  }
+}
+
 // The source's address now: its place, or its code evaluated. An evaluation that stops (an index past
 // the end has given its once-only warning) gives none; the record's frame is reused, so the field then
-// takes what values the source does not hold read as: a number's NaN stored as the output type (a
-// LONG's 0x80000000), a text's empty text and a byte's 0.
+// takes what values the source does not hold read as.
 LoggerAddr SourceAddress(const OutputCommon& c, uint8_t* out) {
   if (c.source != 0) return c.source;
   if (c.sourceCode == 0) return 0;
   LoggerAddr at = EvaluateExpression(c.sourceCode, c.reps > 1 ? c.reps : 0, 0);
-  if (at != 0) return at;
-  std::memset(out, 0, static_cast<size_t>(std::max(c.outputBytes, 0)));
-  DataType type = SourceType(c);
-  if (type != kTypeString && type != kTypeUint1 && type != kTypeBool8 && type != kTypeNsec) {
-    std::vector<float> none(static_cast<size_t>(std::max(c.reps, 0)), std::numeric_limits<float>::quiet_NaN());
-    StoreValuesAsType(none.data(), Destination(c), out);
-  }
-  return 0;
+  if (at == 0) StoreValuesNotHeld(c, out, 0);
+  return at;
 }
 
-// The source's first `bytes` bytes, never taken from past the end of the variable (or the run of
-// structure members) that holds it: where that holds fewer, the bytes it holds followed by zeros in
-// `spill` (an empty text, a 0), with the once-only "Variable %s out of bounds.".
-const uint8_t* HeldSource(SampleRecord* r, LoggerAddr source, int64_t bytes, std::vector<uint8_t>& spill) {
+// Has `store` take the source's first `bytes` bytes (its reps values), never from past the end of the
+// variable (or the run of like structure members) that holds it: where that holds fewer, `store` takes
+// the bytes it holds followed by zeros, the once-only "Variable %s out of bounds." is given, and each
+// value not wholly held then reads as where the evaluation stops. Nothing without a source.
+template <typename Store>
+void StoreHeldSource(SampleRecord* r, const OutputCommon& c, uint8_t* out, int64_t bytes, Store store) {
+  LoggerAddr source = SourceAddress(c, out);
   const auto* at = HostPtr<const uint8_t>(source);
-  if (at == nullptr || bytes <= 0 || bytes > UINT32_MAX) return at;
+  if (at == nullptr) return;
+  if (bytes <= 0 || bytes > UINT32_MAX) return store(at);
   uint32_t held = SourceBytesHeld(source, static_cast<uint32_t>(bytes), &r->warned);
-  if (held == bytes) return at;
-  spill.assign(static_cast<size_t>(bytes), 0);
+  if (held == bytes) return store(at);
+  std::vector<uint8_t> spill(static_cast<size_t>(bytes), 0);
   std::memcpy(spill.data(), at, held);
-  return spill.data();
+  store(spill.data());
+  StoreValuesNotHeld(c, out, static_cast<int32_t>(held / (bytes / std::max(c.reps, 1))));
 }
 
 // The bytes of the reps source values that a converting executor reads: a text's each its length.
@@ -198,6 +219,49 @@ int64_t SourceValuesAvailable(const OutputCommon& c) {
   if (c.sourceField == 0 || IsTableInfoCode(c.sourceField)) return c.reps;
   const auto* f = HostPtr<const FieldRecord>(c.sourceField);
   return std::max<int64_t>(0, static_cast<int64_t>(f->count) - std::max(c.firstIndex, 1) + 1);
+}
+
+// Of the `words` LONG or FLOAT words a time array reads from its source at `source`, how many it
+// takes: those left in the source variable and held where the source lies now (a run-time index may
+// place it near the end), with the once-only "Variable %s out of bounds." when fewer. A time part not
+// taken reads as 0, as where the evaluation stops.
+int64_t TimeWordsHeld(SampleRecord* r, const OutputCommon& c, LoggerAddr source, int64_t words) {
+  auto bytes = static_cast<uint32_t>(std::clamp<int64_t>(4 * words, 0, UINT32_MAX - 3));
+  return std::min<int64_t>(SourceValuesAvailable(c), SourceBytesHeld(source, bytes, &r->warned) / 4);
+}
+
+// The reps source values stored in the output type, each converted from the source's type.
+void Convert(const OutputCommon& c, const uint8_t* source, uint8_t* out) {
+  switch (SourceType(c)) {
+    case kTypeLong:
+    case kTypeBoolean:
+      StoreLongsAsType(reinterpret_cast<const int32_t*>(source), Destination(c), out);
+      break;
+    case kTypeFp2:
+      StoreFp2AsType(source, Destination(c), out);
+      break;
+    case kTypeFloat:
+      StoreValuesAsType(reinterpret_cast<const float*>(source), Destination(c), out);
+      break;
+    case kTypeString:
+      StoreTextAsType(reinterpret_cast<const char*>(source),
+                      InnermostDimension(HostPtr<const FieldRecord>(c.sourceField)), Destination(c), out);
+      break;
+    case kTypeNsec:
+      StoreNsecAsType(source, Destination(c), out);
+      break;
+    case kTypeDouble:
+      StoreDoublesAsType(source, Destination(c), out);
+      break;
+    case kTypeUint1: {
+      // A byte stores its value as a LONG would: each byte zero-extended.
+      std::vector<int32_t> values(source, source + std::max(c.reps, 0));
+      StoreLongsAsType(values.data(), Destination(c), out);
+      break;
+    }
+    default:
+      break;  // no store for this source type: the record keeps what it held
+  }
 }
 
 int32_t Truncated(float value) {
@@ -319,9 +383,9 @@ LoggerAddr BuildSampleFieldCalFields(LoggerAddr record) {
 LoggerAddr RunSampleCopy(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
-    std::vector<uint8_t> spill;
-    const uint8_t* source = HeldSource(r, SourceAddress(c, out), c.outputBytes, spill);
-    if (source != nullptr) std::memmove(out, source, static_cast<size_t>(std::max(c.outputBytes, 0)));
+    StoreHeldSource(r, c, out, c.outputBytes, [&](const uint8_t* source) {
+      std::memmove(out, source, static_cast<size_t>(std::max(c.outputBytes, 0)));
+    });
     return c.outputBytes;
   });
 }
@@ -329,39 +393,7 @@ LoggerAddr RunSampleCopy(LoggerAddr record) {
 LoggerAddr RunSampleConvert(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
-    std::vector<uint8_t> spill;
-    const uint8_t* source = HeldSource(r, SourceAddress(c, out), SourceBytes(c), spill);
-    if (source == nullptr) return c.outputBytes;
-    switch (SourceType(c)) {
-      case kTypeLong:
-      case kTypeBoolean:
-        StoreLongsAsType(reinterpret_cast<const int32_t*>(source), Destination(c), out);
-        break;
-      case kTypeFp2:
-        StoreFp2AsType(source, Destination(c), out);
-        break;
-      case kTypeFloat:
-        StoreValuesAsType(reinterpret_cast<const float*>(source), Destination(c), out);
-        break;
-      case kTypeString:
-        StoreTextAsType(reinterpret_cast<const char*>(source),
-                        InnermostDimension(HostPtr<const FieldRecord>(c.sourceField)), Destination(c), out);
-        break;
-      case kTypeNsec:
-        StoreNsecAsType(source, Destination(c), out);
-        break;
-      case kTypeDouble:
-        StoreDoublesAsType(source, Destination(c), out);
-        break;
-      case kTypeUint1: {
-        // A byte stores its value as a LONG would: each byte zero-extended.
-        std::vector<int32_t> values(source, source + std::max(c.reps, 0));
-        StoreLongsAsType(values.data(), Destination(c), out);
-        break;
-      }
-      default:
-        break;  // no store for this source type: the record keeps what it held
-    }
+    StoreHeldSource(r, c, out, SourceBytes(c), [&](const uint8_t* source) { Convert(c, source, out); });
     return c.outputBytes;
   });
 }
@@ -369,9 +401,8 @@ LoggerAddr RunSampleConvert(LoggerAddr record) {
 LoggerAddr RunSampleUint2(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
-    std::vector<uint8_t> spill;
-    if (const uint8_t* source = HeldSource(r, SourceAddress(c, out), SourceBytes(c), spill))
-      StoreUint2AsType(source, Destination(c), out);
+    StoreHeldSource(r, c, out, SourceBytes(c),
+                    [&](const uint8_t* source) { StoreUint2AsType(source, Destination(c), out); });
     return c.outputBytes;
   });
 }
@@ -396,20 +427,25 @@ LoggerAddr RunSampleEvaluate(LoggerAddr record) {
 }
 
 LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
-  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+  SampleRecord* r = Sample(record);
+  return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
     int32_t values = std::max(c.outputBytes / 8, 1);
     auto w = static_cast<int32_t>(HostPtr<const FieldRecord>(c.sourceField)->count /
                                   static_cast<uint32_t>(values));
+    int64_t words = w > 2 ? 9 * int64_t{values - 1} + 7 : w == 2 ? 2 * int64_t{values} : values;
     if (LoggerAddr source = SourceAddress(c, out))
-      TimeArrayFromLongs(HostPtr<const int32_t>(source), SourceValuesAvailable(c), out, c.outputBytes, w);
+      TimeArrayFromLongs(HostPtr<const int32_t>(source), TimeWordsHeld(r, c, source, words), out, c.outputBytes,
+                         w);
     return c.outputBytes;
   });
 }
 
 LoggerAddr RunSampleFloatToNsec(LoggerAddr record) {
-  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
+  SampleRecord* r = Sample(record);
+  return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
+    int64_t words = 9 * int64_t{std::max(c.outputBytes / 8, 1) - 1} + 7;
     if (LoggerAddr source = SourceAddress(c, out))
-      TimeArrayFromFloats(HostPtr<const float>(source), SourceValuesAvailable(c), out, c.outputBytes);
+      TimeArrayFromFloats(HostPtr<const float>(source), TimeWordsHeld(r, c, source, words), out, c.outputBytes);
     return c.outputBytes;
   });
 }
