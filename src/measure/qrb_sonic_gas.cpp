@@ -589,9 +589,16 @@ LoggerAddr CompileGX520Configure(uint32_t* header) {
     }
   }
   r->valueAt = GetParam(&r->valueCode, header[4]);
+  // A LONG, DOUBLE or two-byte member value is kept as its element, read and stored by its own type: its
+  // conversion to the FLOAT the parameter takes would leave one value in an evaluation's result slot.
+  if (r->valueAt == 0) {
+    LoggerAddr stepped = SteppedCode(r->valueCode);
+    r->valueElement = static_cast<uint8_t>(stepped != r->valueCode && ElementFormKnownNow(stepped));
+    r->valueCode = stepped;
+  }
   // A chained command goes out at the start of every run of its scan, the first included, before the
   // statement has set address, command and value: the record's zeros then, with the value from where it
-  // was compiled.
+  // was compiled (such an element is found as the first send reads it).
   r->value = r->valueAt;
   r->valueConstant = static_cast<uint8_t>(IsConstParam(&header[4]));
   return self;
@@ -626,13 +633,17 @@ uint16_t Gx520SetStatus(uint8_t reply) {
 LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
   auto* r = HostPtr<Gx520ConfigRecord>(record);
   uint16_t status = kGx520NoStatus;
+  // The value where the statement's last run found it (a chained set's first send: where it was
+  // compiled), by the declared type of what holds it.
+  const bool found = r->value != 0 || r->valueElement != 0;
+  const ValueRun value = found ? ParamRunNow(r->value, r->valueCode, 1, &r->warned) : ValueRun{};
   BeginFrame();
   HwQrbWriteByte((r->address * 16 + kGx520ConfigNibble) & 0xFF);
   HwDelay(kGx520Delay, 0);
   HwQrbWriteByte(r->command);
   if (r->command < kGx520QueryCommand) {
     uint8_t frame[6];
-    Gx520SetFrame(r->value != 0 ? LoadAt<float>(HostPtr(r->value)) : 0.0f, frame);
+    Gx520SetFrame(RunFloatOperand(value, 0.0f), frame);
     for (uint8_t b : frame) HwQrbWriteByte(b);
     HwDelay(kGx520Delay, 0);
     uint8_t reply = 0;
@@ -643,8 +654,11 @@ LoggerAddr Gx520ConfigTransfer(LoggerAddr record) {
     uint8_t frame[6] = {};
     HwQrbReadBytes(frame, 6, 0);
     if (!QrbFrameEmpty(frame, 6) && QrbFrameCheckMatches(frame, 4)) {
-      // The bus carries the value most significant byte first.
-      if (r->value != 0) SwapBytes32(HostPtr<uint8_t>(r->value), frame, 4);
+      // The bus carries the FLOAT most significant byte first; the variable takes it by its own type
+      // (a constant or an expression's result takes nothing).
+      uint8_t word[4];
+      SwapBytes32(word, frame, 4);
+      StoreRunValue(value, 0, LoadAt<float>(word));
       status = 0;
     }
   }

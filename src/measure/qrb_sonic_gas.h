@@ -116,7 +116,9 @@ struct Gx520ConfigRecord {
   uint8_t sequence;
   uint8_t highPriority;
   uint8_t warned;    // the once-only bounds warning was given
-  uint8_t pad[4];
+  uint8_t valueElement;  // the value's code names its element, with constant indices (a LONG, DOUBLE or
+                         // two-byte member): a chained set's first send finds it there
+  uint8_t pad[3];
 };
 static_assert(sizeof(Gx520ConfigRecord) == 100);
 static_assert(offsetof(Gx520ConfigRecord, chain) == 12);

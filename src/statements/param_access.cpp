@@ -268,6 +268,10 @@ LoggerAddr TextElementAddress(LoggerAddr code) {
   return EvaluateExpression(code, 0, 0);
 }
 
+bool ElementFormKnownNow(LoggerAddr code) {
+  return code != 0 && ShapeOf(HostPtr<const uint32_t>(code)) != kRunTime;
+}
+
 LoggerAddr FirstElementAddress(LoggerAddr code) {
   if (code == 0) return 0;
   const uint32_t* ops = HostPtr<const uint32_t>(code);

@@ -64,6 +64,11 @@ LoggerAddr GetParamCheckReps(LoggerAddr* code, uint32_t word, int32_t* several, 
 // evaluated now; 0 for any other code. GetParam leaves texts to run time; this serves the handler that
 // must know which element was written.
 LoggerAddr TextElementAddress(LoggerAddr code);
+// True when a code has the form whose place GetParam finds while compiling (a lone variable, an element
+// with constant indices, a structure member's element): for a code that SteppedCode made, whose element
+// GetParam could not give through the conversion that followed it. Nothing is evaluated: an index out of
+// bounds stays the run time's.
+bool ElementFormKnownNow(LoggerAddr code);
 // The first element of the variable, or structure array, whose element a code names with indices known
 // only at run time (GetParam gives 0 for it): the same operand with every index 1, evaluated now; 0 for
 // any other code.
