@@ -365,16 +365,28 @@ LoggerAddr CompileSortSpa(uint32_t* header) {
   }
   r->dimension = dimension == 1 ? 0 : dimension;
   if (r->dimension == 0) return AddrOf(r);
+  // The checks count the rows in the source's elements; the run copies the rows that the destination's
+  // own elements hold. When none does, the shape is left unknown for the run to find and warn of.
+  LoggerAddr runSource = r->source;
+  int32_t runLength = 0, runKey = 0;
+  int32_t runRows = SortShape(r, &runLength, &runKey, r->destination, &runSource, true);
   int32_t rows = CheckSortShape(r, &r->rowLength, &r->keyColumn, r->destination, &r->source);
-  if (rows == kSortShapeFailed)
+  if (rows == kSortShapeFailed) {
     ReportError("Illegal N parameter");
-  else if (rows > 0)
-    r->count = rows;
+  } else if (rows > 0) {
+    if (runRows > 0) r->count = runRows;
+    r->rowLength = runRows > 0 ? runLength : 0;
+  }
   return AddrOf(r);
 }
 
 int32_t CheckSortShape(const SortSpaRecord* record, int32_t* rowLength, int32_t* keyColumn,
                        LoggerAddr destination, LoggerAddr* source) {
+  return SortShape(record, rowLength, keyColumn, destination, source, false);
+}
+
+int32_t SortShape(const SortSpaRecord* record, int32_t* rowLength, int32_t* keyColumn, LoggerAddr destination,
+                  LoggerAddr* source, bool ownValues) {
   const auto* s = HostPtr<const FieldRecord>(FindVariableByAddress(*source));
   const auto* d = HostPtr<const FieldRecord>(FindVariableByAddress(destination));
   if (s == nullptr || d == nullptr) {
@@ -401,16 +413,23 @@ int32_t CheckSortShape(const SortSpaRecord* record, int32_t* rowLength, int32_t*
     rows = std::min(rows, dim(d->d1));
   }
   if (length < 1) return kSortShapeFailed;
-  // Elements are as wide as the source's declared type (a byte, a word, a DOUBLE).
-  int64_t unit = TypedValueRun(*source, static_cast<DataType>(s->type), 0, false, nullptr).size;
+  // Elements are as wide as the source's declared type (a byte, a word, a DOUBLE); the values' own shape
+  // takes the destination's elements by its own type, up to its last element.
+  auto width = [](LoggerAddr at, const FieldRecord* f) {
+    return int64_t{TypedValueRun(at, static_cast<DataType>(f->type), 0, false, nullptr).size};
+  };
+  int64_t unit = width(*source, s);
+  int64_t destinationUnit = ownValues ? width(destination, d) : unit;
+  LoggerAddr descriptor = 0;
   int64_t sourceEnd = VariableEndAddress(*source);
   int64_t sourceStart = (sourceEnd - s->bytes) / unit * unit;
   int64_t index = (int64_t{*source} - sourceStart) / unit;
   int64_t key = index % length;
   int64_t rowStart = sourceStart + (index - key) * unit;
-  rows = std::min(rows, (sourceEnd - rowStart) / (length * unit));
-  int64_t destinationEnd = VariableEndAddress(destination);
-  rows = std::min(rows, (destinationEnd - int64_t{destination}) / (length * unit));
+  int64_t sourceValuesEnd = ownValues ? OwnValuesEnd(*source, &descriptor) : sourceEnd;
+  rows = std::min(rows, (sourceValuesEnd - rowStart) / (length * unit));
+  int64_t destinationEnd = ownValues ? OwnValuesEnd(destination, &descriptor) : VariableEndAddress(destination);
+  rows = std::min(rows, (destinationEnd - int64_t{destination}) / (length * destinationUnit));
   if (rows < 1) return kSortShapeFailed;
   *rowLength = static_cast<int32_t>(length);
   *keyColumn = static_cast<int32_t>(key);
@@ -431,7 +450,7 @@ LoggerAddr ExecSortSpa(LoggerAddr record) {
     key = r->keyColumn;
     // Addresses known only at run time take their shape on every run: the source row start moves.
     if (length == 0 || r->source == 0 || r->destination == 0) {
-      rows = CheckSortShape(r, &length, &key, destination, &source);
+      rows = SortShape(r, &length, &key, destination, &source, true);
       if (rows == kSortShapeFailed || rows == 0) {
         ReportWarning("Illegal array parameter");
         return r->head.next;

@@ -55,9 +55,15 @@ constexpr int32_t kSortShapeFailed = static_cast<int32_t>(0x80000000u);
 LoggerAddr CompileSpatialStat(uint32_t* header, int option);
 LoggerAddr CompileSortSpa(uint32_t* header);
 // The number of rows of a row sort, 0 when a descriptor is missing (row length 0), kSortShapeFailed when
-// the shapes do not fit. `source` moves to the start of the row that holds it.
+// the shapes do not fit. `source` moves to the start of the row that holds it. The rows are counted in
+// elements of the source's width on both sides, to the ends of the variables, as the checks count them.
 int32_t CheckSortShape(const SortSpaRecord* record, int32_t* rowLength, int32_t* keyColumn,
                        LoggerAddr destination, LoggerAddr* source);
+// The same shape as the run copies it, when `ownValues`: each side's rows in elements of its own type
+// (a two-byte member destination holds twice the rows of FLOAT words), up to its last element (never the
+// bytes that round a byte array up to whole words); otherwise as CheckSortShape.
+int32_t SortShape(const SortSpaRecord* record, int32_t* rowLength, int32_t* keyColumn, LoggerAddr destination,
+                  LoggerAddr* source, bool ownValues);
 // The population covariance of n pairs from x and y, pairs with a NaN or infinite value skipped; a and b
 // are 1/n and its square.
 float CovarianceOfSets(int32_t n, const float* x, const float* y, float a, float b);
