@@ -196,10 +196,8 @@ LoggerAddr RunAverageFamily(LoggerAddr record) {
 
   if (perRep || ProcessDisableValue(c, 0) == 0) {
     ProcessSource source(c);
-    // A value the source does not hold (past the end of its variable, or none where its evaluation
-    // stopped) is a sample all the same, since every rep counts the call's sample: a byte's 0, else NaN.
-    DataType type = ProcessSourceType(c);
-    double notHeld = type == kTypeUint1 || type == kTypeBool8 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    // A value the source does not hold is a sample all the same, since every rep counts the call's sample.
+    double notHeld = NotHeldSample(c);
     for (int32_t rep = 0; rep < reps; ++rep, source.Next()) {
       if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
       int32_t& counter = perRep ? counts[rep] : r->count;
@@ -286,6 +284,11 @@ DataType ProcessSourceType(const OutputCommon& c) {
   if (c.sourceField == 0) return 0;
   if (IsTableInfoCode(c.sourceField)) return kTypeLong;
   return HostPtr<const FieldRecord>(c.sourceField)->type;
+}
+
+double NotHeldSample(const OutputCommon& c) {
+  DataType type = ProcessSourceType(c);
+  return type == kTypeUint1 || type == kTypeBool8 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
 }
 
 ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {

@@ -117,6 +117,10 @@ bool ReadSourceFloats(const OutputCommon& c, int32_t values, int32_t count, floa
 // The DataType of the source field (LONG for a table-information name, 0 without a field).
 DataType ProcessSourceType(const OutputCommon& c);
 
+// The sample a process that takes one sample a rep takes for a value its source does not hold (past the
+// end of its variable, or none where its evaluation stopped): a byte's 0, else NaN.
+double NotHeldSample(const OutputCommon& c);
+
 // The field of each of the first `count` elements of a whole record of `table`: its fields in order, and
 // again from the first for the record before (null for a table without elements).
 std::vector<const FieldRecord*> RecordElementFields(const TableRecord* table, int32_t count);

@@ -213,12 +213,17 @@ void AddWindSamples(WindVectorRecord& r, int32_t reps, bool perRep, bool outputD
   auto* subCounts = HostPtr<int32_t>(r.subCounts);
   // The record's reps count the output values by now: the source holds one value a rep.
   ProcessSource source(c, reps);
-  // A Source2 that holds fewer values than the reps (a constant, an expression's result) gives NaN for
-  // the others.
+  // A value either source does not hold (past the end of its variable or run of like members, past a
+  // constant's or an expression's one value, or none where its evaluation stopped) is a sample all the
+  // same, as any NaN sample is: it counts for the rep, and a speed not held leaves the direction sums to
+  // the direction given with it.
+  auto notHeld = static_cast<float>(NotHeldSample(c));
   ValueRun second = ParamRunNow(r.source2, r.source2Code, reps > 1 ? reps : 0, &r.warned);
-  for (int32_t rep = 0; rep < reps && source.Valid() && second.at != 0; ++rep, source.Next()) {
+  // A Source2 placed at run time that ends before the reps do warns once, as the source does.
+  if (r.source2 == 0) RunFits(second, reps);
+  for (int32_t rep = 0; rep < reps; ++rep, source.Next()) {
     if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
-    float a = source.ReadFloat();
+    float a = source.Valid() ? source.ReadFloat() : notHeld;
     auto b = static_cast<float>(ReadRunValue(second, rep));
     float* s = sums + static_cast<ptrdiff_t>(rep) * r.sumsPerRep;
     int32_t n = ++counts[rep];
