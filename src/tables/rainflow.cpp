@@ -316,13 +316,13 @@ void FollowLevels(LevelCrossingRecord* r, CrossingCounter& counter, float x, flo
 
 // The values of a parameter of several values (Levels, SecondLimits) as floats, each read by the type of
 // the variable holding it: its address, else its code evaluated for them. A parameter that holds fewer
-// (a constant, an expression's result) gives NaN for the others; none when the evaluation stopped.
-bool ParamValues(LoggerAddr address, LoggerAddr code, int32_t values, uint8_t* warned, std::vector<float>* out) {
+// (a constant, an expression's result) gives NaN for the others, and one whose evaluation stopped NaN
+// for all: a NaN level counts no crossing and a NaN limit moves no second bin, as any NaN does.
+std::vector<float> ParamValues(LoggerAddr address, LoggerAddr code, int32_t values, uint8_t* warned) {
   ValueRun run = ParamRunNow(address, code, values > 1 ? values : 0, warned);
-  if (run.at == 0) return false;
-  out->resize(static_cast<size_t>(values));
-  for (int32_t i = 0; i < values; ++i) (*out)[static_cast<size_t>(i)] = static_cast<float>(ReadRunValue(run, i));
-  return true;
+  std::vector<float> out(static_cast<size_t>(std::max(values, 0)));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(ReadRunValue(run, static_cast<int32_t>(i)));
+  return out;
 }
 
 }  // namespace
@@ -506,20 +506,21 @@ LoggerAddr RunLevelCrossing(LoggerAddr record) {
   if (counts == nullptr) return r->head.next;
   if (DisableValue(c) == 0) {
     bool second = r->secondBinCount > 1;
-    // The second value, when the variable holds one after the first, else NaN, which moves no bin.
+    // Each value the source does not hold is a NaN sample (one whose evaluation stopped, both values;
+    // the second past the variable's last element), taken as any NaN: at the start it makes the peak and
+    // valley NaN; later it moves nothing. Read by the variable's type.
     float values[2];
-    bool read = ReadSourceFloats(c, 1, second ? 2 : 1, values);
+    ReadSourceFloats(c, 1, second ? 2 : 1, values);
     uint8_t* warned = RecordWarnedFlag(record);
-    std::vector<float> levels;
-    if (read && ParamValues(r->levels, r->levelsCode, r->levelCount, warned, &levels)) {
-      float x = values[0];
-      std::vector<float> limits;
-      if (second && ParamValues(r->secondLimits, r->secondLimitsCode, r->secondBinCount, warned, &limits))
-        MoveSecondIndex(r, limits.data(), values[1]);
-      bool rising = r->modeTwo != 0 ? x >= 0 : r->hundredsDigit != 0;
-      CrossingCounter counter(r, levels.data(), rising);
-      FollowLevels(r, counter, x, ReadFloatParam(r->hysteresis, r->hysteresisCode));
+    std::vector<float> levels = ParamValues(r->levels, r->levelsCode, r->levelCount, warned);
+    if (second) {
+      std::vector<float> limits = ParamValues(r->secondLimits, r->secondLimitsCode, r->secondBinCount, warned);
+      MoveSecondIndex(r, limits.data(), values[1]);
     }
+    float x = values[0];
+    bool rising = r->modeTwo != 0 ? x >= 0 : r->hundredsDigit != 0;
+    CrossingCounter counter(r, levels.data(), rising);
+    FollowLevels(r, counter, x, ReadFloatParam(r->hysteresis, r->hysteresisCode));
   }
   // The record's place is filled whenever the table outputs, also while the instruction is disabled.
   if (OutputPositionOf(r->tableIndex) == nullptr) return r->head.next;
