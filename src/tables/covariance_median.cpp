@@ -217,15 +217,21 @@ LoggerAddr RunMedian(LoggerAddr record) {
 
   if (size > 0 && (perRep || ProcessDisableValue(c, 0) == 0)) {
     ProcessSource source(c);
-    for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
+    // A value the source does not hold (past the end of its variable or run of like members, or none
+    // where its evaluation stopped) is a sample all the same: a byte's 0, else NaN, which a LONG buffer
+    // keeps as its no-value 0x80000000.
+    double notHeld = NotHeldSample(c);
+    for (int32_t rep = 0; rep < reps; ++rep, source.Next()) {
+      bool held = source.Valid();
       if (perRep && ProcessDisableValue(c, rep + 1) != 0) continue;
       uint8_t* slot = buffers + 4 * (static_cast<ptrdiff_t>(rep) * size + counts[rep]);
+      double value = held ? source.Read() : notHeld;
       if (!integer)
-        StoreAt<float>(slot, static_cast<float>(source.Read()));
-      else if (source.Size() == 4)
+        StoreAt<float>(slot, static_cast<float>(value));
+      else if (held && source.Size() == 4)
         std::memcpy(slot, source.At(), 4);
       else
-        StoreAt<int32_t>(slot, DoubleToLongStored(source.Read()));
+        StoreAt<int32_t>(slot, DoubleToLongStored(value));
       if (++counts[rep] >= size) {
         counts[rep] = 0;
         full[rep] = 1;

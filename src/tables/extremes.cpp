@@ -81,6 +81,31 @@ int32_t IntegerSample(const ProcessSource& s) {
   }
 }
 
+// One rep's sample, in the class its extreme is held in.
+struct RepSample {
+  float single = 0.0f;
+  double wide = 0.0;
+  int32_t integer = 0;
+};
+
+// The sample of the source's current element, or, for a value the source does not hold, `notHeld` (a
+// byte's 0, else NaN) as that class reads it: NaN, or a LONG's 0x80000000.
+RepSample TakeRepSample(const ProcessSource* s, ValueClass kind, double notHeld) {
+  RepSample sample;
+  switch (kind) {
+    case ValueClass::kFloat:
+      sample.single = s != nullptr ? FloatSample(*s) : static_cast<float>(notHeld);
+      break;
+    case ValueClass::kDouble:
+      sample.wide = s != nullptr ? s->Read() : notHeld;
+      break;
+    case ValueClass::kInteger:
+      sample.integer = s != nullptr ? IntegerSample(*s) : DoubleToLongStored(notHeld);
+      break;
+  }
+  return sample;
+}
+
 bool Disables(int32_t value) { return value != 0 && value != kDisableEnabled; }
 
 // The class each rep's extreme is held in: the source's, or for a whole-record source the class of the
@@ -346,7 +371,11 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
 
   if (r->restart != 0 || perRep || !Disables(disable)) {
     ProcessSource source(c);
-    for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
+    // A value the source does not hold (past the end of its variable or run of like members, or none
+    // where its evaluation stopped) is a sample all the same, compared as any sample of its class is.
+    double notHeld = NotHeldSample(c);
+    for (int32_t rep = 0; rep < reps; ++rep, source.Next()) {
+      RepSample sample = TakeRepSample(source.Valid() ? &source : nullptr, classes[rep], notHeld);
       if (perRep) disable = ProcessDisableValue(c, rep + 1);
       uint8_t* extreme = work + static_cast<ptrdiff_t>(rep) * width;
       ValueClass kind = classes[rep];
@@ -364,22 +393,19 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
       } else if (!Disables(disable)) {
         switch (kind) {
           case ValueClass::kFloat: {
-            float sample = FloatSample(source);
             float held = LoadAt<float>(extreme);
-            take = std::isnan(sample) || seen[rep] == 0 ||
-                   (!std::isnan(held) && (maximum ? sample > held : sample < held));
+            take = std::isnan(sample.single) || seen[rep] == 0 ||
+                   (!std::isnan(held) && (maximum ? sample.single > held : sample.single < held));
             break;
           }
           case ValueClass::kDouble: {
-            double sample = source.Read();
             double held = LoadAt<double>(extreme);
-            take = maximum ? sample > held : sample < held;
+            take = maximum ? sample.wide > held : sample.wide < held;
             break;
           }
           case ValueClass::kInteger: {
-            int32_t sample = IntegerSample(source);
             int32_t held = LoadAt<int32_t>(extreme);
-            take = maximum ? sample > held : sample < held;
+            take = maximum ? sample.integer > held : sample.integer < held;
             break;
           }
         }
@@ -388,11 +414,11 @@ LoggerAddr RunMaxMin(LoggerAddr record) {
       r->newExtreme = 1;
       seen[rep] = 1;
       if (kind == ValueClass::kFloat)
-        StoreAt<float>(extreme, FloatSample(source));
+        StoreAt<float>(extreme, sample.single);
       else if (kind == ValueClass::kDouble)
-        StoreAt<double>(extreme, source.Read());
+        StoreAt<double>(extreme, sample.wide);
       else
-        StoreAt<int32_t>(extreme, IntegerSample(source));
+        StoreAt<int32_t>(extreme, sample.integer);
       if (r->timeOption != 0) {
         LoggerSeconds t = RecordTime(*r);
         StoreAt<uint32_t>(times + 8 * rep, t.seconds);
@@ -457,23 +483,31 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
 
   const auto* trigger = HostPtr<const uint8_t>(r->trigger);
   if (trigger != nullptr && *trigger == 1) {
-    int32_t disable = ProcessDisableValue(c, 0);
+    // A DisableVar taken rep by rep is read for each rep only.
+    int32_t disable = c.disablePerRep != 0 ? 0 : ProcessDisableValue(c, 0);
     ProcessSource source(c);
     if (c.disablePerRep != 0 || table != nullptr) {
       int64_t at = 0;
-      for (int32_t rep = 0; rep < reps && source.Valid(); ++rep, source.Next()) {
+      // A plain source's element it does not hold (past the end of its variable or run of like members,
+      // or none where its evaluation stopped) is taken all the same, as the type's no-value.
+      for (int32_t rep = 0; rep < reps && (table == nullptr || source.Valid()); ++rep, source.Next()) {
+        bool held = source.Valid();
         auto bytes = static_cast<int64_t>(table != nullptr ? source.Size() : size);
         if (at + bytes > (table != nullptr ? c.outputBytes : static_cast<int64_t>(reps) * size)) break;
         bool enabled = ProcessDisableValue(c, c.disablePerRep != 0 ? rep + 1 : 0) == 0;
         if (enabled && table != nullptr)
           std::memcpy(work + at, source.At(), static_cast<size_t>(bytes));
-        else if (enabled)
+        else if (enabled && held)
           TakeElement(source, type, size, work + at);
+        else if (enabled)
+          FillNotHeld(work + at, static_cast<size_t>(size), type);
         at += bytes;
       }
-    } else if (disable == 0 && source.Valid() && LeftAsNumber(source, type)) {
+    } else if (disable == 0 && !source.Valid()) {
+      FillNotHeld(work, static_cast<size_t>(reps) * static_cast<size_t>(size), type);
+    } else if (disable == 0 && LeftAsNumber(source, type)) {
       TakeElement(source, type, size, work);
-    } else if (disable == 0 && source.Valid()) {
+    } else if (disable == 0) {
       // Never past the source variable (or run of like members): a text or byte element from a run-time
       // index comes unchecked, and a member's element read near its end gives the element itself. A value
       // not wholly held reads as no value.
