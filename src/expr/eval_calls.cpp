@@ -32,6 +32,9 @@ void RunFunctionOp(EvalState& s) {
   // Called under !: the result is a pointer whose element is read.
   bool pointer = (rec[kFnParentheses] & kFnUnderPointer) != 0;
   s.fp = rec[kFnSubRecord];
+  // Read as the destination of a compound assignment inside its body: the save that follows remembers
+  // this record, and the store that ends the statement goes to the Function's result through it.
+  if ((NextOp(s) & kOpBaseMask) == kOpCompoundSave) s.element = rec;
   uint32_t* last = LastOccupied(s);
   int32_t slots = paren ? gFamilyServices.functionArgumentSlots(sub) : 0;
   uint32_t* base = last + 1 - slots;
@@ -188,6 +191,28 @@ void RunFindSpa(EvalState& s) {
   }
 }
 
+// The value that ends a compound assignment into a Function's result (on the stack, in the type of the
+// store operation) as the words of the result's type (`kind`, its plain store: 29, 285 or 541).
+void ConvertCompoundValue(const EvalState& s, uint32_t kind, uint32_t words[2]) {
+  uint32_t from = s.op & (kOpLong | kOpDouble);
+  uint32_t to = kind & (kOpLong | kOpDouble);
+  if (from == to) {
+    words[0] = s.stk[0];
+    if (to == kOpDouble) words[1] = s.stk[1];
+    return;
+  }
+  double value = from == kOpDouble ? LoadDouble(s.stk)
+                 : from == kOpLong ? LongToDoubleValue(s.stk[0])
+                 : IsNan(s.stk[0]) ? DoubleNan()
+                                   : double{AsFloat(s.stk[0])};
+  if (to == kOpDouble)
+    StoreDouble(words, value);
+  else if (to == kOpLong)
+    words[0] = static_cast<uint32_t>(TruncateToLong(value));
+  else
+    words[0] = from == kOpLong ? LongToFloatWord(s.stk[0]) : FloatWord(static_cast<float>(value));
+}
+
 }  // namespace
 
 bool IsDeclaredFunction(LoggerAddr address) { return IsFunctionRecord(address); }
@@ -221,14 +246,24 @@ void RunCallOp(EvalState& s) {
 void RunFunctionResultStore(EvalState& s, uint32_t* record) {
   auto* sub = HostPtr<SubRecord>(record[kFnSubRecord]);
   if (sub == nullptr) return End(s, 0);
-  // A compound assignment reaches here with its store operation and the Function's read record.
   uint32_t kind = s.op & ~kOpByte;
-  if ((kind & kOpBaseMask) == kOpCompoundStore) kind = (OpOf(record[kFnOp]) & ~kOpByte) + 1;
+  bool byte = (s.op & kOpByte) != 0;
+  uint32_t value[2] = {s.stk[0], 0};
+  if ((kind & kOpBaseMask) == kOpCompoundStore) {
+    // A compound assignment reaches here with its store operation and the Function's read record: its
+    // value is in the type the statement's arithmetic ran in, stored by the result's declared type.
+    uint32_t read = OpOf(record[kFnOp]);
+    byte = (read & kOpByte) != 0;
+    kind = (read & ~kOpByte) + 1;
+    if (kind != (kOpFunctionStore | kOpText)) ConvertCompoundValue(s, kind, value);
+  } else if (kind == (kOpFunctionStore | kOpDouble)) {
+    value[1] = s.stk[1];
+  }
   uint32_t* block = s.entry - kBlockHeaderWords;
   switch (kind) {
     case kOpFunctionStore | kOpDouble:
-      block[0] = s.stk[0];
-      block[1] = s.stk[1];
+      block[0] = value[0];
+      block[1] = value[1];
       sub->result = AddrOf(block);
       break;
     case kOpFunctionStore | kOpText: {
@@ -240,7 +275,7 @@ void RunFunctionResultStore(EvalState& s, uint32_t* record) {
       break;
     }
     default:  // 29 and 285; the byte form keeps the low byte
-      block[1] = (s.op & kOpByte) != 0 ? (*s.stk & 0xFF) : *s.stk;
+      block[1] = byte ? (value[0] & 0xFF) : value[0];
       sub->result = AddrOf(block + 1);
       break;
   }
