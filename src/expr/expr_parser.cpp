@@ -111,7 +111,10 @@ int32_t CheckCompoundAssignment() {
 
 void StoreCompound(int32_t compound) {
   if (compound == 0) return;
-  uint32_t type = OpType(TopOp()) & (kOpLong | kOpDouble);
+  // A variable's or a Function's compound store finds a text destination through the record its save
+  // remembered; a field's store takes the value's type from its own flags, text as well, like the plain
+  // field assignment.
+  uint32_t type = OpType(TopOp()) & (compound == 1 ? kOpLong | kOpDouble : kOpText | kOpLong | kOpDouble);
   emitOpcode((compound == 1 ? 34u : 37u) | type);
 }
 
