@@ -456,8 +456,10 @@ LoggerAddr CompileSerialOutBlock(uint32_t* header) {
     if (r->count != 0) {
       // Only the bytes the value holds are copied; the rest of the block stays zero.
       auto* copy = static_cast<uint8_t*>(MemAlloc(static_cast<int32_t>(r->count)));
-      if (value != 0)
-        std::memcpy(copy, HostPtr<uint8_t>(value), std::min(r->count, ValueBytesHeld(value, expressionClass)));
+      if (value != 0) {
+        uint32_t held = ValueBytesHeld(value, r->expressionCode, expressionClass);
+        std::memcpy(copy, HostPtr<uint8_t>(value), std::min(r->count, held));
+      }
       r->dataCopy = AddrOf(copy);
     }
     if (!JoinQrbChain(self, &r->chain, kExecutorSerialOutBlockPass)) return kStop;

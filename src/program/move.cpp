@@ -382,6 +382,10 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   bool srcText = SourceIsText(kind);
   if (!(srcText ? ResolveText(&r->warned, r->source, src) : ResolveNumeric(r->source, src)))
     return r->head.next;
+  // A text that no variable holds (a Function's result, a concatenation, a field read's value buffer) is
+  // read as far as it goes, not as far as a destination element reaches.
+  if (srcText && src.size == 0)
+    src.size = static_cast<int32_t>(ValueBytesHeld(AddrOf(src.start), r->source.code, kParamString));
   if (!srcText && !BoundNumeric(src, r->sourceClass, &r->warned)) return r->head.next;
   int32_t sStep = src.size > 0 ? src.size : 0;
   bool backward = dst.start > src.start;
@@ -580,8 +584,9 @@ LoggerAddr ExecMoveBytes(LoggerAddr record) {
   // names the source when it is the side that would be overrun.
   const char* sourceName = nullptr;
   int64_t sourceEnd = r->wholeSource != 0 ? StructureEndAddress(source, &sourceName) : 0;
-  // A constant or an expression's result holds its own value's bytes only.
-  if (sourceEnd == 0) sourceEnd = int64_t{source} + ValueBytesHeld(source, uint32_t{r->sourceClass} << kSourceClassShift);
+  // A constant or an expression's result holds its own value's bytes only, a field read its buffer's.
+  if (sourceEnd == 0)
+    sourceEnd = int64_t{source} + ValueBytesHeld(source, r->sourceCode, uint32_t{r->sourceClass} << kSourceClassShift);
   if (s + count > sourceEnd) {
     WarnOutOfBounds(&r->warned, sourceName, source);
     return r->head.next;

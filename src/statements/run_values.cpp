@@ -422,10 +422,21 @@ uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
   return run.variable ? RunBytesHeld(run, bytes) : bytes;
 }
 
-uint32_t ValueBytesHeld(LoggerAddr address, uint32_t typeClass) {
+uint32_t ValueBytesHeld(LoggerAddr address, LoggerAddr code, uint32_t typeClass) {
   if (LoggerAddr end = VariableEndAddress(address); end > address) return end - address;
+  // A field read leaves the field's own bytes in its value buffer, a text with no terminator when it
+  // fills its field: the buffer bounds it, whatever the field's type.
+  if (uint32_t bytes = FieldValueBufferBytes(code, address); bytes != 0) return bytes;
   if ((typeClass & kParamString) != 0) return static_cast<uint32_t>(std::strlen(HostPtr<char>(address))) + 1;
   return (typeClass & kParamDouble) != 0 ? 8 : 4;
+}
+
+uint32_t TextSourceBytesHeld(LoggerAddr at, LoggerAddr code, uint32_t bytes, uint8_t* warned, bool* measured) {
+  *measured = false;
+  if (at == 0 || bytes == 0) return 0;
+  if (ParamValueRun(at, kParamString, warned).variable) return SourceBytesHeld(at, bytes, warned);
+  *measured = true;
+  return std::min(bytes, ValueBytesHeld(at, code, kParamString));
 }
 
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }

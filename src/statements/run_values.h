@@ -129,9 +129,18 @@ uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes);
 // checks the repetitions of word and DOUBLE elements only.
 uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned);
 
-// The bytes that the value at `address` holds from there on: its variable's rest, a constant text's
-// characters and terminator, or one number of the class (8 bytes for DOUBLE, else 4).
-uint32_t ValueBytesHeld(LoggerAddr address, uint32_t typeClass);
+// The bytes that the value at `address` (from `code`, 0 for a place known while compiling) holds from
+// there on: its variable's rest; the value buffer of the table-field read that ends the code, whatever
+// the field's type; a text constant's or a text expression's characters and terminator; or one number
+// of the class (8 bytes for DOUBLE, else 4).
+uint32_t ValueBytesHeld(LoggerAddr address, LoggerAddr code, uint32_t typeClass);
+
+// Of `bytes` bytes that an executor copies from a text source at `at` (from `code`): from a variable,
+// those it holds there as SourceBytesHeld gives them; from a text that no variable holds, only as far as
+// it goes (`*measured` set): a text constant or expression's result up to and with its terminator, a
+// field read's value buffer to its end. The caller fills the rest with zeros, which is what a text holds
+// after its terminator.
+uint32_t TextSourceBytesHeld(LoggerAddr at, LoggerAddr code, uint32_t bytes, uint8_t* warned, bool* measured);
 
 // The once-only flag of the bounds warning for an executor whose record has no byte to keep it in (its
 // layout is fixed), kept for the record's address until the next compile.

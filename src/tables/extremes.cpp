@@ -207,12 +207,27 @@ bool LeftAsNumber(const ProcessSource& s, DataType type) {
   return s.Type() != type && (s.Type() == kTypeFloat || s.Type() == kTypeDouble) && type != kTypeString;
 }
 
+// Of `bytes` bytes of SampleMaxMin's source from `at`, those it copies: never past the variable (or run
+// of like members) that holds them, whole elements of `size` bytes; a text that no variable holds only
+// as far as it goes. The bytes after them take the no-value fill, zeros for a text.
+uint32_t HeldSourceBytes(SampleMaxMinRecord* r, const uint8_t* at, DataType type, uint32_t bytes, int32_t size) {
+  const OutputCommon& c = r->common;
+  bool measured = false;
+  uint32_t held = type == kTypeString ? TextSourceBytesHeld(AddrOf(at), c.sourceCode, bytes, &r->warned, &measured)
+                                      : SourceBytesHeld(AddrOf(at), bytes, &r->warned);
+  return measured ? held : held - held % static_cast<uint32_t>(size);
+}
+
 // One element of SampleMaxMin's source into the work area, `size` bytes in the source field's type.
-void TakeElement(const ProcessSource& s, DataType type, int32_t size, uint8_t* to) {
-  if (LeftAsNumber(s, type))
+void TakeElement(SampleMaxMinRecord* r, const ProcessSource& s, DataType type, int32_t size, uint8_t* to) {
+  if (LeftAsNumber(s, type)) {
     StoreRunValue(TypedValueRun(AddrOf(to), type, 1, true, nullptr), 0, s.Read());
-  else
-    std::memcpy(to, s.At(), static_cast<size_t>(size));
+    return;
+  }
+  auto bytes = static_cast<uint32_t>(size);
+  uint32_t held = HeldSourceBytes(r, s.At(), type, bytes, size);
+  std::memcpy(to, s.At(), held);
+  FillNotHeld(to + held, bytes - held, type);
 }
 
 // Stores SampleMaxMin's values as their source type requires.
@@ -498,7 +513,7 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
         if (enabled && table != nullptr)
           std::memcpy(work + at, source.At(), static_cast<size_t>(bytes));
         else if (enabled && held)
-          TakeElement(source, type, size, work + at);
+          TakeElement(r, source, type, size, work + at);
         else if (enabled)
           FillNotHeld(work + at, static_cast<size_t>(size), type);
         at += bytes;
@@ -506,14 +521,13 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
     } else if (disable == 0 && !source.Valid()) {
       FillNotHeld(work, static_cast<size_t>(reps) * static_cast<size_t>(size), type);
     } else if (disable == 0 && LeftAsNumber(source, type)) {
-      TakeElement(source, type, size, work);
+      TakeElement(r, source, type, size, work);
     } else if (disable == 0) {
       // Never past the source variable (or run of like members): a text or byte element from a run-time
       // index comes unchecked, and a member's element read near its end gives the element itself. A value
       // not wholly held reads as no value.
       auto bytes = static_cast<uint32_t>(std::min<int64_t>(int64_t{reps} * size, UINT32_MAX));
-      uint32_t held = SourceBytesHeld(AddrOf(source.At()), bytes, &r->warned);
-      held -= held % static_cast<uint32_t>(size);
+      uint32_t held = HeldSourceBytes(r, source.At(), type, bytes, size);
       std::memcpy(work, source.At(), held);
       FillNotHeld(work + held, bytes - held, type);
     }

@@ -191,19 +191,25 @@ LoggerAddr SourceAddress(const OutputCommon& c, uint8_t* out) {
 // Has `store` take the source's first `bytes` bytes (its reps values), never from past the end of the
 // variable (or the run of like structure members) that holds it: where that holds fewer, `store` takes
 // the bytes it holds followed by zeros, the once-only "Variable %s out of bounds." is given, and each
-// value not wholly held then reads as where the evaluation stops. Nothing without a source.
+// value not wholly held then reads as where the evaluation stops. A text that no variable holds (a
+// constant, an expression's result, a field read's value buffer) is read only as far as it goes: the
+// zeros after it are the rest of its value. Nothing without a source.
 template <typename Store>
 void StoreHeldSource(SampleRecord* r, const OutputCommon& c, uint8_t* out, int64_t bytes, Store store) {
   LoggerAddr source = SourceAddress(c, out);
   const auto* at = HostPtr<const uint8_t>(source);
   if (at == nullptr) return;
   if (bytes <= 0 || bytes > UINT32_MAX) return store(at);
-  uint32_t held = SourceBytesHeld(source, static_cast<uint32_t>(bytes), &r->warned);
+  auto want = static_cast<uint32_t>(bytes);
+  bool measured = false;
+  uint32_t held = SourceType(c) == kTypeString
+                      ? TextSourceBytesHeld(source, c.sourceCode, want, &r->warned, &measured)
+                      : SourceBytesHeld(source, want, &r->warned);
   if (held == bytes) return store(at);
   std::vector<uint8_t> spill(static_cast<size_t>(bytes), 0);
   std::memcpy(spill.data(), at, held);
   store(spill.data());
-  StoreValuesNotHeld(c, out, static_cast<int32_t>(held / (bytes / std::max(c.reps, 1))));
+  if (!measured) StoreValuesNotHeld(c, out, static_cast<int32_t>(held / (bytes / std::max(c.reps, 1))));
 }
 
 // The bytes of the reps source values that a converting executor reads: a text's each its length.
