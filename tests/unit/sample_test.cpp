@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -230,12 +232,26 @@ TEST_F(SampleRunTest, CopyConvertAndTheTypesWithoutAStore) {
   EXPECT_EQ(LoadAt<float>(out + 24), 10.0f);
   EXPECT_EQ(table->outputPosition, AddrOf(out) + 28);
 
-  // A source type with no store (UINT2 goes to its own executor) leaves the record as it was.
-  Source<uint8_t>(kTypeBool8, {1, 2, 3, 4});
+  // A BOOL8 source stores its bytes' values as a UINT1's: 255 stays 255.
+  Source<uint8_t>(kTypeBool8, {1, 255, 3, 4});
   Output(4, kTypeFloat, 16);
   Run(kExecutorSampleConvert);
-  EXPECT_EQ(std::vector<uint8_t>(out + 28, out + 44), std::vector<uint8_t>(16, 0xEE));
+  EXPECT_EQ(LoadAt<float>(out + 28), 1.0f);
+  EXPECT_EQ(LoadAt<float>(out + 32), 255.0f);
+  EXPECT_EQ(LoadAt<float>(out + 40), 4.0f);
   EXPECT_EQ(table->outputPosition, AddrOf(out) + 44);
+
+  // A UINT4 source stores the unsigned number, its no-value word a NaN (a LONG's 0x80000000).
+  Source<uint32_t>(kTypeUint4, {4000000000u, 0x80000000u});
+  Output(2, kTypeLong, 8);
+  Run(kExecutorSampleConvert);
+  EXPECT_EQ(LoadAt<int32_t>(out + 44), INT32_MAX);
+  EXPECT_EQ(LoadAt<uint32_t>(out + 48), 0x80000000u);
+  Output(2, kTypeFloat, 8);
+  Run(kExecutorSampleConvert);
+  EXPECT_EQ(LoadAt<float>(out + 52), 4000000000.0f);
+  EXPECT_TRUE(std::isnan(LoadAt<float>(out + 56)));
+  EXPECT_EQ(table->outputPosition, AddrOf(out) + 60);
 }
 
 TEST_F(SampleRunTest, TimeArraysBecomeNsecValues) {
