@@ -115,16 +115,22 @@ void TakeRingWord(const BusReceiveRecord* receive, LoggerAddr* from, uint8_t wor
   *from += 4;
 }
 
-// Stores `values` module values (a channel's histogram, a set of readings) into their destination by
-// the destination's declared type: the module's floats from the ring at `from`, or, when none arrived,
-// the all-ones word (a NaN) for each. Values past the end of the variable are dropped with the once-only
-// warning, and a constant or an expression takes none.
+// Stores `values` module values (a channel's histogram, a set of readings) into their destination: the
+// module's floats from the ring at `from`, each by the destination's declared type, or, when none
+// arrived, all-ones bytes in each element's own size (a time-out's fill is bytes, not a NaN converted:
+// a LONG flag reads -1). Values past the end of the variable are dropped with the once-only warning, and
+// a constant or an expression takes none.
 void StoreModuleValues(const BusReceiveRecord* receive, LoggerAddr from, bool arrived, const ValueRun& to,
                     uint32_t values) {
   for (uint32_t k = 0; k < values && to.at != 0; ++k) {
-    uint8_t word[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    if (arrived) TakeRingWord(receive, &from, word);
-    if (!StoreRunValue(to, static_cast<int32_t>(k), LoadAt<float>(word))) break;
+    const auto index = static_cast<int32_t>(k);
+    if (!arrived) {
+      if (!FillRunAllOnes(to, index)) break;
+      continue;
+    }
+    uint8_t word[4];
+    TakeRingWord(receive, &from, word);
+    if (!StoreRunValue(to, index, LoadAt<float>(word))) break;
   }
 }
 

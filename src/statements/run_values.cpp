@@ -355,6 +355,16 @@ bool StoreRunValue(const ValueRun& run, int32_t index, double value) {
   }
 }
 
+bool FillRunAllOnes(const ValueRun& run, int32_t index) {
+  if (!run.variable || !RunHolds(run, index)) {
+    if (run.at != 0) Warn(run);
+    return false;
+  }
+  std::memset(HostPtr<uint8_t>(run.at + static_cast<uint32_t>(index) * run.size), 0xFF,
+              static_cast<size_t>(run.size));
+  return true;
+}
+
 bool StoreRunWord(const ValueRun& run, int32_t index, uint32_t bits, bool isLong) {
   if (run.variable && run.size == 4 && RunHolds(run, index)) {
     StoreAt<uint32_t>(HostPtr<uint8_t>(run.at + static_cast<uint32_t>(index) * 4u), bits);

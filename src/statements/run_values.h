@@ -94,6 +94,11 @@ float RunFloatOperand(const ValueRun& run, float fallback);
 // false returned.
 bool StoreRunValue(const ValueRun& run, int32_t index, double value);
 
+// Sets value `index` of the run to all-ones bytes in its own size: a fill of bytes, not a value converted
+// (a LONG's or BOOLEAN's -1, a UINT2's 65535, a byte's 255, a FLOAT's or DOUBLE's NaN). Outside the run
+// as StoreRunValue.
+bool FillRunAllOnes(const ValueRun& run, int32_t index);
+
 // Stores the 32-bit word `bits` as value `index` of the run: a 4-byte element (FLOAT, LONG, BOOLEAN) takes
 // it as it is; any other takes its value by the declared type, the word read as a LONG when `isLong`,
 // else as a FLOAT (an FP2 member its two bytes, a byte the low byte of the value truncated, a DOUBLE the

@@ -342,7 +342,8 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
   // LONG or DOUBLE kept as such: a field of another table, Public.L, a LONG or DOUBLE expression; a
   // number converted to FLOAT: an alias of an element, a text converted to its number), or else a text.
   if (DataType kept = ResultSlotType(c.sourceCode, address); kept != 0) {
-    type_ = kept;
+    // A UINT4 field's LONG is its element's own word, read as the unsigned number it is.
+    type_ = kept == kTypeLong && type_ == kTypeUint4 ? type_ : kept;
     size_ = kept == kTypeDouble ? 8 : 4;
     textLength_ = 0;
   }
@@ -392,8 +393,12 @@ double ProcessSource::Read() const {
     case kTypeBoolean:
       return LoadAt<int32_t>(at_);
     case kTypeUint4:
-    case kTypeUlong:
-      return LoadAt<uint32_t>(at_);
+    case kTypeUlong: {
+      // Its no-value word, which a NaN stores into a UINT4 (and a read before a table's first record
+      // leaves), is a NaN.
+      uint32_t word = LoadAt<uint32_t>(at_);
+      return word == kLongNoValue ? std::numeric_limits<double>::quiet_NaN() : word;
+    }
     case kTypeUshort:
       return LoadAt<uint16_t>(at_);
     case kTypeBool:

@@ -78,8 +78,8 @@ class ProcessSource {
   const uint8_t* At() const { return at_; }
   int32_t TextLength() const { return textLength_; }
   int32_t Size() const { return size_; }
-  // The element as a number: FLOAT, DOUBLE and integers exactly, the others as ReadValueAsFloat reads
-  // them; 0 without a source.
+  // The element as a number: FLOAT, DOUBLE and integers exactly (a UINT4's no-value word a NaN), the
+  // others as ReadValueAsFloat reads them; 0 without a source.
   double Read() const;
   // The element as the FLOAT its conversion gives, for a process that takes FLOATs from a source
   // compiled as one FLOAT: as Read, but a LONG's no-value word is a NaN.

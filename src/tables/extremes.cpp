@@ -254,6 +254,10 @@ void StoreSampled(const OutputCommon& c, DataType type, int32_t size, const uint
     case kTypeUshort:
       StoreUint2AsType(values, descriptor, out);
       return;
+    case kTypeUint4:
+    case kTypeUlong:
+      StoreUint4AsType(values, descriptor, out);
+      return;
     case kTypeNsec:
       StoreNsecAsType(values, descriptor, out);
       return;

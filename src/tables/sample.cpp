@@ -188,6 +188,28 @@ LoggerAddr SourceAddress(const OutputCommon& c, uint8_t* out) {
   return at;
 }
 
+void StoreSourceValues(const OutputCommon& c, DataType type, const uint8_t* source, const uint32_t* descriptor,
+                       uint8_t* out);
+
+// A field of another table read as one value lies in its code's result slot, not in the field's own
+// bytes: an FP2 field decoded as the FLOAT it stands for, a DOUBLE as itself, an integer field as the
+// LONG whose low bytes are the element's own. Stores that number by what it is (an integer field's by the
+// field's type), and past it, where the statement names more values, what a value not held reads as.
+// False for a source anywhere else, and for a text or a time, whose reads leave no number.
+bool StoreReadValue(const OutputCommon& c, LoggerAddr source, uint8_t* out) {
+  DataType field = SourceType(c);
+  if (c.source != 0 || field == 0 || field == kTypeString || field == kTypeNsec) return false;
+  DataType slot = ResultSlotType(c.sourceCode, source);
+  if (slot == 0) return false;
+  int32_t reps = std::max(c.reps, 0);
+  if (reps == 0) return true;
+  uint32_t one[3] = {1, static_cast<uint32_t>(c.dataType), static_cast<uint32_t>(std::max(c.outputBytes, 0) / reps)};
+  DataType held = slot == kTypeFloat || slot == kTypeDouble ? slot : field;
+  StoreSourceValues(c, held, HostPtr<const uint8_t>(source), one, out);
+  StoreValuesNotHeld(c, out, 1);
+  return true;
+}
+
 // Has `store` take the source's first `bytes` bytes (its reps values), never from past the end of the
 // variable (or the run of like structure members) that holds it: where that holds fewer, `store` takes
 // the bytes it holds followed by zeros, the once-only "Variable %s out of bounds." is given, and each
@@ -199,6 +221,7 @@ void StoreHeldSource(SampleRecord* r, const OutputCommon& c, uint8_t* out, int64
   LoggerAddr source = SourceAddress(c, out);
   const auto* at = HostPtr<const uint8_t>(source);
   if (at == nullptr) return;
+  if (StoreReadValue(c, source, out)) return;
   if (bytes <= 0 || bytes > UINT32_MAX) return store(at);
   auto want = static_cast<uint32_t>(bytes);
   bool measured = false;
@@ -236,38 +259,53 @@ int64_t TimeWordsHeld(SampleRecord* r, const OutputCommon& c, LoggerAddr source,
   return std::min<int64_t>(SourceValuesAvailable(c), SourceBytesHeld(source, bytes, &r->warned) / 4);
 }
 
-// The reps source values stored in the output type, each converted from the source's type.
-void Convert(const OutputCommon& c, const uint8_t* source, uint8_t* out) {
-  switch (SourceType(c)) {
+// The values that `descriptor` counts, read from `source` as held in `type`, stored in its output type.
+void StoreSourceValues(const OutputCommon& c, DataType type, const uint8_t* source, const uint32_t* descriptor,
+                       uint8_t* out) {
+  auto count = static_cast<size_t>(descriptor[kDestCount]);
+  switch (type) {
     case kTypeLong:
     case kTypeBoolean:
-      StoreLongsAsType(reinterpret_cast<const int32_t*>(source), Destination(c), out);
+      StoreLongsAsType(reinterpret_cast<const int32_t*>(source), descriptor, out);
       break;
     case kTypeFp2:
-      StoreFp2AsType(source, Destination(c), out);
+      StoreFp2AsType(source, descriptor, out);
       break;
     case kTypeFloat:
-      StoreValuesAsType(reinterpret_cast<const float*>(source), Destination(c), out);
+      StoreValuesAsType(reinterpret_cast<const float*>(source), descriptor, out);
       break;
     case kTypeString:
       StoreTextAsType(reinterpret_cast<const char*>(source),
-                      InnermostDimension(HostPtr<const FieldRecord>(c.sourceField)), Destination(c), out);
+                      InnermostDimension(HostPtr<const FieldRecord>(c.sourceField)), descriptor, out);
       break;
     case kTypeNsec:
-      StoreNsecAsType(source, Destination(c), out);
+      StoreNsecAsType(source, descriptor, out);
       break;
     case kTypeDouble:
-      StoreDoublesAsType(source, Destination(c), out);
+      StoreDoublesAsType(source, descriptor, out);
       break;
-    case kTypeUint1: {
+    case kTypeUint1:
+    case kTypeBool8: {
       // A byte stores its value as a LONG would: each byte zero-extended.
-      std::vector<int32_t> values(source, source + std::max(c.reps, 0));
-      StoreLongsAsType(values.data(), Destination(c), out);
+      std::vector<int32_t> values(source, source + count);
+      StoreLongsAsType(values.data(), descriptor, out);
       break;
     }
+    case kTypeUint2:
+      StoreUint2AsType(source, descriptor, out);
+      break;
+    case kTypeUint4:
+      // Its no-value word (also what a read before the table's first record leaves) is a NaN.
+      StoreUint4AsType(source, descriptor, out);
+      break;
     default:
       break;  // no store for this source type: the record keeps what it held
   }
+}
+
+// The reps source values stored in the output type, each converted from the source's type.
+void Convert(const OutputCommon& c, const uint8_t* source, uint8_t* out) {
+  StoreSourceValues(c, SourceType(c), source, Destination(c), out);
 }
 
 int32_t Truncated(float value) {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/memory.h"
@@ -138,8 +141,16 @@ bool StoreIntegerKinds(DataType type, int32_t asLong, uint32_t asUint4, float as
   return true;
 }
 
+// A NaN is written "NAN" whatever its sign bit, as the logger's formatted print writes it (the
+// evaluator's own NaN has every bit set, which the host's print would write "-NAN").
 void FormatIntoSlot(char* slot, const char* format, auto value) {
   std::memset(slot, 0, kTextSlotSize);
+  if constexpr (std::is_floating_point_v<decltype(value)>) {
+    if (std::isnan(value)) {
+      std::memcpy(slot, "NAN", 4);
+      return;
+    }
+  }
   std::snprintf(slot, kTextSlotSize, format, value);
 }
 
@@ -394,6 +405,16 @@ void StoreUint2AsType(const void* source, const uint32_t* descriptor, uint8_t* d
       return;
     }
   }
+}
+
+void StoreUint4AsType(const void* source, const uint32_t* descriptor, uint8_t* destination) {
+  const auto* words = static_cast<const uint8_t*>(source);
+  std::vector<double> values(descriptor[kDestCount]);
+  for (size_t i = 0; i < values.size(); ++i) {
+    uint32_t word = LoadAt<uint32_t>(words + 4 * i);
+    values[i] = word == kLongNoValue ? std::numeric_limits<double>::quiet_NaN() : word;
+  }
+  StoreDoublesAsType(values.data(), descriptor, destination);
 }
 
 void StoreNsecAsType(const void* source, const uint32_t* descriptor, uint8_t* destination) {

@@ -56,6 +56,9 @@ void StoreDoublesAsType(const void* source, const uint32_t* descriptor, uint8_t*
 void StoreLongsAsType(const int32_t* source, const uint32_t* descriptor, uint8_t* destination);
 void StoreFp2AsType(const uint8_t* source, const uint32_t* descriptor, uint8_t* destination);
 void StoreUint2AsType(const void* source, const uint32_t* descriptor, uint8_t* destination);
+// Each UINT4 as the unsigned number it is; its no-value word (kLongNoValue, which a NaN stores into a
+// UINT4) as a NaN.
+void StoreUint4AsType(const void* source, const uint32_t* descriptor, uint8_t* destination);
 void StoreNsecAsType(const void* source, const uint32_t* descriptor, uint8_t* destination);
 // Text elements of elementLength bytes each (the innermost dimension of the source field); an element
 // need not be terminated within its length.

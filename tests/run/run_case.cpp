@@ -51,8 +51,12 @@
 //                                   and `xmd`, the module bus: the modules' results as they lie in a
 //                                   receive ring (a float least significant byte first, 8 bytes for a
 //                                   DOUBLE destination), handed one value at a time to the XMD
-//                                   instructions in the order they read; a module is synchronised when
-//                                   results wait at its first synchronisation (else no scan of it starts)
+//                                   instructions that read values (ReadBusValue) in the order they read;
+//                                   a module is synchronised when results wait at its first
+//                                   synchronisation (else no scan of it starts). It feeds no
+//                                   vibrating-wire read (XMD_VX520Dynamic, XMD_VX520Static,
+//                                   XMD_VX520RainFlow): their blocks never arrive here, so each of them
+//                                   times out and fills its destinations with all-ones bytes
 //   pulses <channel> n1 n2 ...      the counts the counter of P1, P2, C1..C8 shows at successive runs of
 //                                   its PulseCount (the last repeats); the pulse timestamp is then the
 //                                   main scan clock in milliseconds

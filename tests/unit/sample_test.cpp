@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -206,7 +207,7 @@ TEST_F(SampleRunTest, NothingHappensWhenTheTableDoesNotOutput) {
   EXPECT_EQ(Written(64), std::vector<uint8_t>(64, 0xEE));
 }
 
-TEST_F(SampleRunTest, CopyConvertAndTheTypesWithoutAStore) {
+TEST_F(SampleRunTest, CopyAndConvertEachSourceType) {
   Source<int32_t>(kTypeLong, {1234, -5});
   Output(2, kTypeLong, 8);
   EXPECT_EQ(Run(kExecutorSampleCopy), 0x12340u);
@@ -230,12 +231,26 @@ TEST_F(SampleRunTest, CopyConvertAndTheTypesWithoutAStore) {
   EXPECT_EQ(LoadAt<float>(out + 24), 10.0f);
   EXPECT_EQ(table->outputPosition, AddrOf(out) + 28);
 
-  // A source type with no store (UINT2 goes to its own executor) leaves the record as it was.
-  Source<uint8_t>(kTypeBool8, {1, 2, 3, 4});
+  // A BOOL8 source stores its bytes' values as a UINT1's: 255 stays 255.
+  Source<uint8_t>(kTypeBool8, {1, 255, 3, 4});
   Output(4, kTypeFloat, 16);
   Run(kExecutorSampleConvert);
-  EXPECT_EQ(std::vector<uint8_t>(out + 28, out + 44), std::vector<uint8_t>(16, 0xEE));
+  EXPECT_EQ(LoadAt<float>(out + 28), 1.0f);
+  EXPECT_EQ(LoadAt<float>(out + 32), 255.0f);
+  EXPECT_EQ(LoadAt<float>(out + 40), 4.0f);
   EXPECT_EQ(table->outputPosition, AddrOf(out) + 44);
+
+  // A UINT4 source stores the unsigned number, its no-value word a NaN.
+  Source<uint32_t>(kTypeUint4, {4000000000u, 0x80000000u});
+  Output(2, kTypeFloat, 8);
+  Run(kExecutorSampleConvert);
+  EXPECT_EQ(LoadAt<float>(out + 44), 4000000000.0f);
+  EXPECT_TRUE(std::isnan(LoadAt<float>(out + 48)));
+  Source<uint32_t>(kTypeUint4, {7u});
+  Output(1, kTypeLong, 4);
+  Run(kExecutorSampleConvert);
+  EXPECT_EQ(LoadAt<int32_t>(out + 52), 7);
+  EXPECT_EQ(table->outputPosition, AddrOf(out) + 56);
 }
 
 TEST_F(SampleRunTest, TimeArraysBecomeNsecValues) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -156,6 +157,13 @@ TEST(ValueConversionsTest, TextSlotsAreZeroFilled24ByteSlots) {
   float huge = -3.4028235e38f;
   FloatsToText(&huge, 1, slot, false);
   EXPECT_STREQ(slot, "-3.402823E+38");
+  // The evaluator's NaN, every bit set, is "NAN" as a FLOAT or a DOUBLE, not the host print's "-NAN".
+  float allOnes = std::bit_cast<float>(0xFFFFFFFFu);
+  FloatsToText(&allOnes, 1, slot, false);
+  EXPECT_STREQ(slot, "NAN");
+  double allOnesWide = std::bit_cast<double>(~uint64_t{0});
+  DoublesToText(&allOnesWide, 1, slot);
+  EXPECT_STREQ(slot, "NAN");
 }
 
 TEST(ValueConversionsTest, LongsIntoEachType) {

@@ -190,11 +190,11 @@ TEST_F(Vx520Test, DynamicReadStoresEachReadingByItsDestinationsType) {
   EXPECT_EQ(Get<int32_t>("Guard", 0), 9);
   EXPECT_EQ(std::string(gMessageBuffer), "Warning: Variable B out of bounds.\r\n");
   EXPECT_EQ(ring->readPosition, ring->ringStart + 16);
-  // Nothing delivered: the NaN in a LONG is 0x80000000, in a byte 0.
+  // Nothing delivered: each element takes all-ones bytes, a LONG -1 and a byte 255.
   RunExecutor(AddrOf(r));
-  EXPECT_EQ(static_cast<uint32_t>(Get<int32_t>("L", 1)), 0x80000000u);
-  EXPECT_EQ(static_cast<uint32_t>(Get<int32_t>("L", 2)), 0x80000000u);
-  EXPECT_EQ(Get<uint8_t>("B", 3), 0);
+  EXPECT_EQ(Get<int32_t>("L", 1), -1);
+  EXPECT_EQ(Get<int32_t>("L", 2), -1);
+  EXPECT_EQ(Get<uint8_t>("B", 3), 255);
   EXPECT_EQ(Get<int32_t>("Guard", 0), 9);
 }
 
