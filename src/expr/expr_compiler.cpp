@@ -70,6 +70,7 @@ bool gElementSeen = false;
 bool gVariableMemoryPending = false;
 ExprMode gExprMode = 0;
 bool gExprDeferred = false;
+bool gExprNameFailed = false;
 bool gFunctionSeen = false;
 bool gAssignmentMade = false;
 bool gCaseComparison = false;
@@ -94,6 +95,7 @@ void ResetExpressionSettings() {
   gElementSeen = false;
   gVariableMemoryPending = false;
   gExprDeferred = false;
+  gExprNameFailed = false;
 }
 CompileStateReset gExpressionSettingsReset(&ResetExpressionSettings);
 }  // namespace
@@ -101,7 +103,7 @@ CompileStateReset gExpressionSettingsReset(&ResetExpressionSettings);
 void ClearExprError() { gExprError = 0; }
 
 void expressionError(const char* format, ...) {
-  if (gExprDeferred) return;
+  if (gExprDeferred || gExprNameFailed) return;
   va_list args;
   va_start(args, format);
   ReportMessage(1, format, args);
@@ -225,6 +227,7 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   gExprMode = mode;
   gExprError = 0;
   gExprDeferred = false;
+  gExprNameFailed = false;
   gFunctionSeen = false;
   gAssignmentMade = false;
   gCompoundPending = false;
@@ -256,6 +259,13 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   ParseExpressionLevel(kind * 8 + 1);
   // 5. Deferred until variable memory exists.
   if (gExprDeferred) return Defer(text, result, mode, outFlags);
+  // A name that did not resolve ended the expression: its message is the only one, and no code is kept
+  // (the caller sees the error count rise).
+  if (gExprNameFailed) {
+    result[0] = 0;
+    if (outFlags != nullptr) *outFlags = 0;
+    return 0;
+  }
   // A structure variable (or element) standing alone is the whole expression: callers that pass or
   // store it whole learn its type here, whatever its index.
   if (gLastStructureOperand.start == kBlockHeaderWords && gLastStructureOperand.end == gCodePos)

@@ -656,7 +656,9 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
     op = kOpLongFieldRead;
     AllocFieldValueBuffer(record);
   } else {
+    uint32_t errorsBefore = gErrorCount;
     int32_t type = gFamilyServices.findRecordParam(record, firstIndex, kFindCompile);
+    if (type < 1 && gErrorCount != errorsBefore) gExprNameFailed = true;
     if ((type >= 1 || type == kBareTableName) && (record[kFieldTable] & kSelectorTableBit) != 0) {
       gExprLastFieldTable = static_cast<int32_t>(record[kFieldTable] & ~kSelectorTableBit);
       gExprLastFieldWord = record[kFieldField];
@@ -772,6 +774,8 @@ void CompileQualifiedName() {
     gCodePos = startPos;
     gStackDepth = startDepth;
     std::memcpy(gOpHistory, startHistory, sizeof startHistory);
+    // A name that did not resolve ends the expression, its message alone.
+    if (gExprNameFailed) gToken = kTokEnd;
   } else if (structureType != 0) {
     gLastStructureOperand = {startPos, gCodePos, structureType};
   }
