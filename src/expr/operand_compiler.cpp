@@ -883,8 +883,9 @@ void CompileFieldAddress(int32_t receiver) {
   std::memcpy(gOpHistory, saved, sizeof saved);
   if (gExprError != 0 || gExprDeferred || gCodeOverflow || gCodePos < start + kFieldRecordWords) return;
   uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
-  // A whole structure has no field to point at; a Function pointer keeps its Function.
-  if (record[kFieldField] == 0 || receiver < 0 || IsFunctionPointerVariable(receiver)) {
+  // A whole structure has no field to point at. An expression that read no variable before the field has
+  // no receiver: its record binds nothing when it runs, nor does it bind a Function pointer.
+  if (record[kFieldField] == 0) {
     SetExprError(kExprPtr);
     return;
   }
