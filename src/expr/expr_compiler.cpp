@@ -224,6 +224,7 @@ bool FinishCode() {
 
 int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uint32_t* outFlags) {
   // 1. The state of a new expression.
+  uint32_t errorsBefore = gErrorCount;
   gExprMode = mode;
   gExprError = 0;
   gExprDeferred = false;
@@ -274,8 +275,9 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   if (kind == static_cast<int32_t>(kKindStatement) && !gFirstTokenFunction && !gAssignmentMade) return 1;
   // 7. The first error code wins.
   if (gExprError != 0) return gExprError;
-  // A limit passed: the code is incomplete and is not kept (the message counted the error).
-  if (gCodeOverflow) {
+  // A limit passed: the code is incomplete and is not kept (the message counted the error). Nor is an
+  // operand that left no code after reporting its own fault: its message stands alone.
+  if (gCodeOverflow || (TopOp() == kNoOperand && gErrorCount != errorsBefore)) {
     result[0] = 0;
     return 0;
   }
