@@ -70,6 +70,7 @@ bool gElementSeen = false;
 bool gVariableMemoryPending = false;
 ExprMode gExprMode = 0;
 bool gExprDeferred = false;
+bool gExprNameFailed = false;
 bool gFunctionSeen = false;
 bool gAssignmentMade = false;
 bool gCaseComparison = false;
@@ -94,6 +95,7 @@ void ResetExpressionSettings() {
   gElementSeen = false;
   gVariableMemoryPending = false;
   gExprDeferred = false;
+  gExprNameFailed = false;
 }
 CompileStateReset gExpressionSettingsReset(&ResetExpressionSettings);
 }  // namespace
@@ -101,7 +103,7 @@ CompileStateReset gExpressionSettingsReset(&ResetExpressionSettings);
 void ClearExprError() { gExprError = 0; }
 
 void expressionError(const char* format, ...) {
-  if (gExprDeferred) return;
+  if (gExprDeferred || gExprNameFailed) return;
   va_list args;
   va_start(args, format);
   ReportMessage(1, format, args);
@@ -222,9 +224,11 @@ bool FinishCode() {
 
 int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uint32_t* outFlags) {
   // 1. The state of a new expression.
+  uint32_t errorsBefore = gErrorCount;
   gExprMode = mode;
   gExprError = 0;
   gExprDeferred = false;
+  gExprNameFailed = false;
   gFunctionSeen = false;
   gAssignmentMade = false;
   gCompoundPending = false;
@@ -256,6 +260,13 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   ParseExpressionLevel(kind * 8 + 1);
   // 5. Deferred until variable memory exists.
   if (gExprDeferred) return Defer(text, result, mode, outFlags);
+  // A name that did not resolve ended the expression: its message is the only one, and no code is kept
+  // (the caller sees the error count rise).
+  if (gExprNameFailed) {
+    result[0] = 0;
+    if (outFlags != nullptr) *outFlags = 0;
+    return 0;
+  }
   // A structure variable (or element) standing alone is the whole expression: callers that pass or
   // store it whole learn its type here, whatever its index.
   if (gLastStructureOperand.start == kBlockHeaderWords && gLastStructureOperand.end == gCodePos)
@@ -264,8 +275,9 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   if (kind == static_cast<int32_t>(kKindStatement) && !gFirstTokenFunction && !gAssignmentMade) return 1;
   // 7. The first error code wins.
   if (gExprError != 0) return gExprError;
-  // A limit passed: the code is incomplete and is not kept (the message counted the error).
-  if (gCodeOverflow) {
+  // A limit passed: the code is incomplete and is not kept (the message counted the error). Nor is an
+  // operand that left no code after reporting its own fault: its message stands alone.
+  if (gCodeOverflow || (TopOp() == kNoOperand && gErrorCount != errorsBefore)) {
     result[0] = 0;
     return 0;
   }

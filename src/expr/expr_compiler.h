@@ -91,6 +91,8 @@ void ResetSelectTypes();
 // Inside the compiler: the state of the expression being compiled.
 extern ExprMode gExprMode;
 extern bool gExprDeferred;
+// A qualified name that did not resolve: its own message stands alone, and the expression stops there.
+extern bool gExprNameFailed;
 extern bool gFunctionSeen;
 extern bool gAssignmentMade;
 // Case state of the current item.

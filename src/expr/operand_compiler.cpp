@@ -656,7 +656,9 @@ bool CompileFieldOperand(uint32_t context, int32_t firstIndex, const char* name)
     op = kOpLongFieldRead;
     AllocFieldValueBuffer(record);
   } else {
+    uint32_t errorsBefore = gErrorCount;
     int32_t type = gFamilyServices.findRecordParam(record, firstIndex, kFindCompile);
+    if (type < 1 && gErrorCount != errorsBefore) gExprNameFailed = true;
     if ((type >= 1 || type == kBareTableName) && (record[kFieldTable] & kSelectorTableBit) != 0) {
       gExprLastFieldTable = static_cast<int32_t>(record[kFieldTable] & ~kSelectorTableBit);
       gExprLastFieldWord = record[kFieldField];
@@ -772,6 +774,8 @@ void CompileQualifiedName() {
     gCodePos = startPos;
     gStackDepth = startDepth;
     std::memcpy(gOpHistory, startHistory, sizeof startHistory);
+    // A name that did not resolve ends the expression, its message alone.
+    if (gExprNameFailed) gToken = kTokEnd;
   } else if (structureType != 0) {
     gLastStructureOperand = {startPos, gCodePos, structureType};
   }
@@ -879,8 +883,9 @@ void CompileFieldAddress(int32_t receiver) {
   std::memcpy(gOpHistory, saved, sizeof saved);
   if (gExprError != 0 || gExprDeferred || gCodeOverflow || gCodePos < start + kFieldRecordWords) return;
   uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
-  // A whole structure has no field to point at; a Function pointer keeps its Function.
-  if (record[kFieldField] == 0 || receiver < 0 || IsFunctionPointerVariable(receiver)) {
+  // A whole structure has no field to point at. An expression that read no variable before the field has
+  // no receiver: its record binds nothing when it runs, nor does it bind a Function pointer.
+  if (record[kFieldField] == 0) {
     SetExprError(kExprPtr);
     return;
   }

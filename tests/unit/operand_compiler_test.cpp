@@ -31,4 +31,16 @@ TEST_F(OperandRunTest, TextArgumentsLeaveTheLeftOperandANumber) {
   EXPECT_EQ(Get<int32_t>("Hits"), 5);   // 2 + position 3
 }
 
+// A name that does not resolve ends its expression with its own message: the instruction's own checks of
+// the parameter left without a value may follow (they are not pinned here), but no "Incomplete expression".
+TEST_F(OperandRunTest, UnresolvedNameEndsDelayAndCallArguments) {
+  std::string messages = Compile(
+      "Public X\r\nDataTable (T1,True,-1)\r\n  Sample (1,X,FLOAT)\r\nEndTable\r\n"
+      "Sub S(P)\r\nEndSub\r\nBeginProg\r\n  Scan (1,Sec,0,0)\r\n"
+      "    Delay (0,T1.Nope,mSec)\r\n    Call S(T1.Nope)\r\n  NextScan\r\nEndProg\r\n");
+  EXPECT_NE(messages.find("line 9: Could not find T1.Nope.\r\n"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("line 10: Could not find T1.Nope.\r\n"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("Incomplete expression"), std::string::npos) << messages;
+}
+
 }  // namespace
