@@ -372,13 +372,13 @@ Outcome ForClauseParam() {
     stepText = step + 6;
   }
   uint32_t variable[3] = {0, 0, 0};
-  int compiled = CompileParamExpression(text, variable, kModeLongOk);
-  if (compiled == 0) {
-    LoggerAddr entry = CodeBlockEntry(HandleIndex(variable[0]));
-    uint32_t op = entry == 0 ? 0 : HostPtr<const uint32_t>(entry)[0] & kOpBaseMask;
-    if (op != kOpShort0 && op != kOpShort1 && op != kOpShort2 && op != kOpShort3) {
-      ReportError("%s is not a variable", SkipBlanks(text));
-    }
+  // The counter is a variable or one of its elements, whatever its indices: the code ends in an element
+  // short form, after the code of any index. A structure member or a table's field is none.
+  if (CompileParamExpression(text, variable, kModeLongOk) == 0) {
+    if (gExprElementOp == 0) ReportError("%s is not a variable", SkipBlanks(text));
+    // A byte element is stepped as one byte: its mark stands on the element's operation, not on the
+    // index code that comes first.
+    if ((gExprElementOp & kOpByte) != 0) variable[0] |= kParamByteElement;
   }
   uint32_t mode = (variable[0] & kParamLong) != 0 ? kModeLong : 0;
   uint32_t start[3] = {0, 0, 0};

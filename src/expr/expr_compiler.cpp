@@ -57,6 +57,7 @@ LoggerAddr gExprFieldRecord = 0;
 int32_t gExprLastFieldTable = -1;
 uint32_t gExprLastFieldWord = 0;
 uint32_t gExprStructureType = 0;
+uint32_t gExprElementOp = 0;
 bool gExprSettingsName = false;
 int32_t gRepsCompile = 0;
 int32_t gRepsCount = 0;
@@ -86,6 +87,7 @@ void ResetExpressionSettings() {
   gExprLastFieldTable = -1;
   gExprLastFieldWord = 0;
   gExprStructureType = 0;
+  gExprElementOp = 0;
   gExprSettingsName = false;
   gRepsCompile = 0;
   gRepsCount = 0;
@@ -202,6 +204,7 @@ bool FinishCode() {
   if (shortForm != 0) {
     uint32_t* record = &gCodeBuffer[gCodePos - 6];
     record[0] = (record[0] & 0xFFFF0000u) | static_cast<uint32_t>(shortForm) | flags;
+    gExprElementOp = OpOf(record[0]);
     return true;
   }
   bool fieldShortForm = false;
@@ -238,6 +241,7 @@ int32_t CompileExpression(const char* text, uint32_t* result, ExprMode mode, uin
   gExprLastFieldTable = -1;
   gExprLastFieldWord = 0;
   gExprStructureType = 0;
+  gExprElementOp = 0;
   fieldRecordAt = -1;
   gCaseComparison = gCaseRange = gCaseTextLiteral = false;
   ResetEmitter();

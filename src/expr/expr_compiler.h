@@ -44,6 +44,10 @@ extern int32_t gExprLastFieldTable;
 extern uint32_t gExprLastFieldWord;
 // The structure type when the expression is a structure variable, else 0.
 extern uint32_t gExprStructureType;
+// The operation word (type flags kept) of the element short form that the expression ended in, when it
+// names one variable or element alone, whatever its indices; else 0. It stands last in the code, after
+// the index code, so a caller that asks whether an expression names a variable reads it here.
+extern uint32_t gExprElementOp;
 // Whether the last qualified name compiled began with "SETTINGS".
 extern bool gExprSettingsName;
 // The repetition state set by the parameter access: 0 normally, 1 while a parameter is compiled for

@@ -62,13 +62,6 @@ uint32_t NextExecutor(uint32_t variableWord) {
   return kExecutorNextFloat;
 }
 
-// Whether the variable's compiled code reads a one-byte element.
-bool IsOneByteVariable(uint32_t variableWord) {
-  if (NoParameter(variableWord) || HandleIsDeferred(variableWord) || (variableWord & kParamDirectValue) != 0)
-    return false;
-  LoggerAddr entry = CodeBlockEntry(HandleIndex(variableWord));
-  return entry != 0 && (At<uint32_t>(entry) & kOpByte) != 0;
-}
 
 }  // namespace
 
@@ -178,7 +171,7 @@ LoggerAddr CompileFor(const uint32_t* clause) {
   gScanDepth += 1;
   ForNode& n = r->node;
   n.variableWord = variableWord;
-  r->oneByteVariable = IsOneByteVariable(variableWord) ? 1 : 0;
+  r->oneByteVariable = !NoParameter(variableWord) && IsByteElementClass(variableWord) ? 1 : 0;
   if (!NoParameter(clause[1])) r->start = GetParamType(&r->startCode, clause[1], &r->startType);
   if (!NoParameter(clause[2])) n.end = GetParamType(&n.endCode, clause[2], &n.endType);
   if (!NoParameter(clause[3])) n.step = GetParamType(&n.stepCode, clause[3], &n.stepType);
