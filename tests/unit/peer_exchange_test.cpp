@@ -175,6 +175,33 @@ TEST_F(PeerValuesTest, GetsInTheWireType) {
   EXPECT_EQ(Reply(), (std::vector<uint8_t>{0, 'a', 'b', 'c', 0}));
 }
 
+TEST_F(PeerValuesTest, DoublesAsTextKeepTheirPrecision) {
+  // A DOUBLE of a message into a STRING field, and a DOUBLE field read as text, is "%Lf": the DOUBLE's
+  // own digits, where "%f" would give the FLOAT's seven (123456800.000000, 1234.568000, -INF).
+  FieldRecord text = Field(kTypeString, 1, 44);
+  auto* chars = static_cast<char*>(MemAlloc(44));
+  const struct {
+    double given;
+    const char* stored;
+  } cases[] = {{123456789.125, "123456789.125000"},
+               {1234.5678, "1234.567800"},
+               // -2.5E50 has 51 digits before the point, "25" and 49 zeros; 43 characters fit.
+               {-2.5e50, "-250000000000000000000000000000000000000000"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Set(text, chars, kTypeDouble, &c.given, 8, 1), 0);
+    EXPECT_STREQ(chars, c.stored) << c.given;
+  }
+  FieldRecord doubles = Field(kTypeDouble, 1, 8);
+  auto* value = static_cast<double*>(MemAlloc(8));
+  *value = 123456789.125;
+  EXPECT_EQ(Get(doubles, value, kTypeAsciiz, 1), 0);
+  const std::string expected = "123456789.125000";
+  std::vector<uint8_t> answer{0};
+  answer.insert(answer.end(), expected.begin(), expected.end());
+  answer.push_back(0);
+  EXPECT_EQ(Reply(), answer);
+}
+
 TEST_F(PeerValuesTest, ElementsBeyondTheFieldAreRefused) {
   FieldRecord longs = Field(kTypeLong, 2, 4);
   auto* values = static_cast<int32_t*>(MemAlloc(8));
