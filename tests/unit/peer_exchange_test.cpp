@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "comms_fixture.h"
+#include "base/text_util.h"
 #include "statements/executors.h"
+#include "tables/data_table.h"
+#include "tables/tables_services.h"
 #include "measure/terminal_usage.h"
 #include "values/fp2.h"
 
@@ -200,6 +203,24 @@ TEST_F(PeerValuesTest, DoublesAsTextKeepTheirPrecision) {
   answer.insert(answer.end(), expected.begin(), expected.end());
   answer.push_back(0);
   EXPECT_EQ(Reply(), answer);
+}
+
+TEST_F(PeerValuesTest, TextsSetIntoStatusMessagesAreLogged) {
+  // Status's Messages takes no text from a peer: the text, cut to 39 characters, goes to the log.
+  InitDataTables();
+  const FieldRecord* messages = nullptr;
+  for (int32_t i = 0; i < kStatusFieldCount; ++i)
+    if (FieldName(&StatusFields()[i]) != nullptr && std::strcmp(FieldName(&StatusFields()[i]), "Messages") == 0)
+      messages = &StatusFields()[i];
+  ASSERT_NE(messages, nullptr);
+  ResetLogRing();
+  const char text[] = "This text runs on well past thirty-nine characters";  // 50 characters
+  StoreTableFieldValues(0, &reply, 0, messages, 0, kTypeString, kPeerSet, reinterpret_cast<const uint8_t*>(text),
+                        50, 50, 1, 0);
+  EXPECT_EQ(Reply(), (std::vector<uint8_t>{0}));
+  const std::string ring = LogRingData();
+  EXPECT_NE(ring.find("  This text runs on well past thirty-nine\n"), std::string::npos) << ring;
+  EXPECT_EQ(*HostPtr<uint8_t>(StatusTable()->ring.start + 12 + messages->offset), 0);
 }
 
 TEST_F(PeerValuesTest, ElementsBeyondTheFieldAreRefused) {
