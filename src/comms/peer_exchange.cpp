@@ -449,7 +449,6 @@ void ClosePeerReply(PeerReply* reply) {
 namespace {
 
 constexpr int32_t kNormalTaskPriority = 200;
-constexpr int32_t kStatusMessageLimit = 39;
 
 int32_t WireBytes(int32_t w) {
   if (w == 1 || w == 17) return 1;
@@ -510,7 +509,7 @@ void GetConverted(PeerReply* reply, const FieldRecord& f, const uint8_t* at, int
       PeerReplyBytes(reply, reinterpret_cast<const uint8_t*>(&v), 8);
     }
   } else if (IsTextWire(wire)) {
-    char text[kConversionText] = {};
+    char text[kDoubleText] = {};
     const char* out = text;
     int32_t length = 0;
     switch (f.type) {
@@ -519,7 +518,8 @@ void GetConverted(PeerReply* reply, const FieldRecord& f, const uint8_t* at, int
       case kTypeLong: FormatBounded(text, sizeof text, "%d", static_cast<int>(LoadAt<int32_t>(at))); break;
       case kTypeFp2: Fp2ToText(text, at, 0); break;
       case kTypeFloat: FormatBounded(text, sizeof text, "%f", static_cast<double>(LoadAt<float>(at))); break;
-      case kTypeDouble: FormatBounded(text, sizeof text, "%f", LoadAt<double>(at)); break;
+      // A DOUBLE keeps its own precision: "%f" would narrow it to a FLOAT first.
+      case kTypeDouble: FormatBounded(text, sizeof text, "%Lf", LoadAt<double>(at)); break;
       case kTypeNsec: {
         LoggerSeconds t{LoadAt<uint32_t>(at), LoadAt<uint32_t>(at + 4) / 1000u};
         FormatTimeStamp(t, text, sizeof text, 0, 0);
@@ -629,11 +629,7 @@ int32_t StoreTableFieldValues(LoggerAddr destination, PeerReply* reply, int16_t 
     auto* p = HostPtr<uint8_t>(at);
     if (!set) {
       PeerReplyBytes(reply, p, static_cast<int32_t>(bytes));
-    } else if (table == 0 && std::strcmp(FieldName(field), "Messages") == 0) {
-      char text[kStatusMessageLimit + 1] = {};
-      std::memcpy(text, source, static_cast<size_t>(bytes < kStatusMessageLimit ? bytes : kStatusMessageLimit));
-      LogPrintf(OsGetTime(), 1, "%s", text);
-    } else {
+    } else if (!LogStatusMessage(t, *field, source, bytes)) {
       std::memcpy(p, source, static_cast<size_t>(bytes));
       if (field->type == kTypeBoolean)
         for (int64_t i = 0; i + 4 <= bytes; i += 4) StoreAt<int32_t>(p + i, LoadAt<int32_t>(p + i) != 0 ? -1 : 0);

@@ -185,9 +185,15 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
   uint32_t time[2];
   LoggerAddr values = gFamilyServices.tableRecordValues(table, back, time);
   if (values == 0) return;
+  // A text for Status's Messages goes to the log; that field's one element is never stored from one.
+  if (source == kTypeString && index == 1) {
+    const char* text = TextAt(LoadAt<LoggerAddr>(value));
+    if (text != nullptr && LogStatusMessage(table, *field, reinterpret_cast<const uint8_t*>(text),
+                                            static_cast<int64_t>(std::strlen(text))))
+      return;
+  }
   int64_t start = static_cast<int64_t>(values) + field->offset;
-  StoreIntoStorage(*field, start, static_cast<int64_t>(values) + std::max(0, table->recordBytes), index,
-                   source, value);
+  StoreIntoStorage(*field, start, RecordValuesEnd(*table, values), index, source, value);
   if (structure) StampTableRecord(AddrOf(table), values - 12);
   // Setting ApplyAndRestart brings the ConstTable's texts up to date.
   const FamilyServices& tables = gFamilyServices;

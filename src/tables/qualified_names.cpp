@@ -604,11 +604,7 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
   uint32_t number = 0;
   LoggerAddr values = RecordValues(table, back, time, &number);
   if (values == 0) return StoreMissingResult(operand, destination);
-  // Status keeps each field at the offset it has when all are present, while its record size counts only
-  // the bytes present (its slow-sequence fields shrink to the program's sequences): its values reach to
-  // the end of its buffer.
-  LoggerAddr end = table == StatusTable() ? table->ring.end
-                                          : values + static_cast<LoggerAddr>(std::max(0, table->recordBytes));
+  LoggerAddr end = RecordValuesEnd(*table, values);
   if (fieldWord == 0) {
     // A whole structure: the address of its instance is the result.
     if (structure) operand[kFieldBuffer] = values;

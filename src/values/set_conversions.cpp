@@ -1,11 +1,13 @@
 #include "values/set_conversions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "base/format.h"
+#include "base/host_platform.h"
 #include "base/memory.h"
 #include "base/numeric.h"
 #include "base/text_util.h"
@@ -37,6 +39,17 @@ bool TextToNumber(const char* text, double* out) {
     char extra = 0;
     if (std::sscanf(text, "%lf%c", out, &extra) != 1) return false;
   }
+  return true;
+}
+
+bool LogStatusMessage(const TableRecord* table, const FieldRecord& field, const uint8_t* text, int64_t bytes) {
+  constexpr int64_t kStatusMessageLimit = 39;
+  if (!IsStatusTable(table) || field.type != kTypeString || FieldName(&field) == nullptr ||
+      std::strcmp(FieldName(&field), "Messages") != 0)
+    return false;
+  char line[kStatusMessageLimit + 1] = {};
+  std::memcpy(line, text, static_cast<size_t>(std::clamp<int64_t>(bytes, 0, kStatusMessageLimit)));
+  LogPrintf(OsGetTime(), 1, "%s", line);
   return true;
 }
 
@@ -115,9 +128,18 @@ bool SetConverted(const FieldRecord& f, uint8_t* at, int32_t wire, const uint8_t
     case kTypeFloat: StoreAt<float>(at, static_cast<float>(v)); break;
     case kTypeDouble: StoreAt<double>(at, v); break;
     case kTypeString:
-      if (isInteger) FormatBounded(text, sizeof text, "%d", static_cast<int>(integer));
-      else FormatBounded(text, sizeof text, "%f", v);
-      StrCopyBounded(reinterpret_cast<char*>(at), text, es);
+      if (isInteger) {
+        FormatBounded(text, sizeof text, "%d", static_cast<int>(integer));
+        StrCopyBounded(reinterpret_cast<char*>(at), text, es);
+      } else if (IsDoubleWire(wire)) {
+        // A DOUBLE keeps its own precision: "%f" would narrow it to a FLOAT first.
+        char wide[kDoubleText] = {};
+        FormatBounded(wide, sizeof wide, "%Lf", v);
+        StrCopyBounded(reinterpret_cast<char*>(at), wide, es);
+      } else {
+        FormatBounded(text, sizeof text, "%f", v);
+        StrCopyBounded(reinterpret_cast<char*>(at), text, es);
+      }
       break;
     default: break;
   }

@@ -5,10 +5,14 @@
 
 #include <cstdint>
 
+#include "values/table_record.h"
 #include "values/variables.h"
 
 // The longest text a conversion reads or writes, its end included.
 constexpr int32_t kConversionText = 64;
+// The longest "%Lf" text of a DOUBLE, its end included: a sign, the 309 digits of the largest DOUBLE
+// before the point, the point and six decimals.
+constexpr int32_t kDoubleText = 320;
 
 // Wire types by class: the integers (1, 17 a signed byte; 2, 21 unsigned 16 bits; 6, 20, 28 32 bits),
 // the FLOATs (9, 24), the DOUBLEs (18, 25) and the texts (STRING, ASCIIZ).
@@ -36,3 +40,9 @@ enum class FloatBytes { kMostSignificantFirst, kAsHeld };
 // stored and the set stops. A field type without a conversion from the wire type is left as it was.
 bool SetConverted(const FieldRecord& field, uint8_t* at, int32_t wire, const uint8_t* source,
                   int32_t available, FloatBytes floatBytes);
+
+// The Status table's Messages field stores no text: a text set into it (`bytes` bytes at `text`, which
+// need not end within them) goes to the log instead, cut to its first 39 characters. True when `field`
+// of `table` is that field and the text was logged. A store by name, through a field pointer and a
+// peer's set of a text all come here; a number set into Messages is converted and stored.
+bool LogStatusMessage(const TableRecord* table, const FieldRecord& field, const uint8_t* text, int64_t bytes);

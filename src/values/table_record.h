@@ -122,5 +122,18 @@ constexpr uint32_t kTableNewFrame = 0x80000000u;
 
 inline TableRecord* TableAt(int32_t number) { return HostPtr<TableRecord>(gTables[number]); }
 
+// The Status table is table number 0.
+inline bool IsStatusTable(const TableRecord* t) {
+  return t != nullptr && gTables != nullptr && gTableCount > 0 && t == TableAt(0);
+}
+// The end of the values of a record of the table that start at `values`: the record's byte count,
+// except for Status, which keeps each field at the offset it has when all are present while its
+// record's byte count counts only the bytes present (its slow-sequence fields shrink to the program's
+// sequences): its values reach to the end of its buffer. Reads and stores by name bound a field by it.
+inline LoggerAddr RecordValuesEnd(const TableRecord& t, LoggerAddr values) {
+  if (IsStatusTable(&t)) return t.ring.end;
+  return values + static_cast<LoggerAddr>(t.recordBytes > 0 ? t.recordBytes : 0);
+}
+
 // A structure type is built as a data table of one record.
 using StructureTypeRecord = TableRecord;

@@ -105,6 +105,8 @@
 //                                   a message that none holds, or a second message for one of them,
 //                                   is a difference
 //   expect compile-warning "text"   the compile gave a warning holding the text
+//   expect log "text"               a line of the logger's log ring reads exactly the text after its
+//                                   time stamp ("yyyy/mm/dd hh:mm:ss.mmm  ")
 // An unknown directive, a variable or field that does not exist and a malformed number are failures with
 // their line.
 #include <strings.h>
@@ -124,6 +126,7 @@
 #include "base/diagnostics.h"
 #include "base/host_platform.h"
 #include "base/process_exit.h"
+#include "base/text_util.h"
 #include "driver/compile_driver.h"
 #include "driver/install_family_services.h"
 #include "expr/evaluator.h"
@@ -850,6 +853,20 @@ void CheckNoOtherMessage(const Directive& d) {
     Fail(d, "no run-time message beyond the " + std::to_string(taken.size()) + " expected above", Shown(others));
 }
 
+// A line of the log ring that reads the text after its time stamp.
+void CheckLog(const Directive& d) {
+  constexpr size_t kStampChars = 25;  // "yyyy/mm/dd hh:mm:ss.mmm  "
+  const std::string ring(LogRingData(), strnlen(LogRingData(), kLogRingSize));
+  std::istringstream lines(ring);
+  std::string line;
+  std::string shown;
+  while (std::getline(lines, line)) {
+    if (line.size() >= kStampChars && line.compare(kStampChars, std::string::npos, d.name) == 0) return;
+    shown += line + "\n";
+  }
+  Fail(d, "a log line " + Quote(d.name), Shown(shown));
+}
+
 void CheckExpectation(const Directive& d) {
   switch (d.kind) {
     case Kind::kExpectVariable: {
@@ -884,6 +901,9 @@ void CheckExpectation(const Directive& d) {
       break;
     case Kind::kExpectNoOtherWarnings:
       CheckNoOtherMessage(d);
+      break;
+    case Kind::kExpectLog:
+      CheckLog(d);
       break;
     case Kind::kExpectCompileWarning:
       if (!HasWarning(gRunner.compileMessages, d.name))

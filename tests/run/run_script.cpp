@@ -332,6 +332,10 @@ void ParseExpect(const std::vector<Token>& t, Directive* d) {
     d->kind = what == "warning" ? Kind::kExpectWarning : Kind::kExpectCompileWarning;
     Expect(t.size() == 3 && t[2].text, "expect " + what + " \"<text>\"");
     d->name = t[2].chars;
+  } else if (what == "log") {
+    d->kind = Kind::kExpectLog;
+    Expect(t.size() == 3 && t[2].text, "expect log \"<text>\"");
+    d->name = t[2].chars;
   } else if (what == "no-warnings" || what == "no-other-warnings") {
     d->kind = what == "no-warnings" ? Kind::kExpectNoWarnings : Kind::kExpectNoOtherWarnings;
     Expect(t.size() == 2, "expect " + what + " alone");

@@ -48,6 +48,7 @@ enum class Kind {
   kExpectWarning,
   kExpectNoWarnings,
   kExpectNoOtherWarnings,
+  kExpectLog,
   kExpectCompileWarning,
 };
 

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "comms_fixture.h"
+#include "base/text_util.h"
 #include "statements/executors.h"
+#include "tables/data_table.h"
+#include "tables/tables_services.h"
 #include "measure/terminal_usage.h"
 #include "values/fp2.h"
 
@@ -173,6 +176,51 @@ TEST_F(PeerValuesTest, GetsInTheWireType) {
   std::strcpy(chars, "abc");
   EXPECT_EQ(Get(text, chars, kTypeAsciiz, 1), 0);
   EXPECT_EQ(Reply(), (std::vector<uint8_t>{0, 'a', 'b', 'c', 0}));
+}
+
+TEST_F(PeerValuesTest, DoublesAsTextKeepTheirPrecision) {
+  // A DOUBLE of a message into a STRING field, and a DOUBLE field read as text, is "%Lf": the DOUBLE's
+  // own digits, where "%f" would give the FLOAT's seven (123456800.000000, 1234.568000, -INF).
+  FieldRecord text = Field(kTypeString, 1, 44);
+  auto* chars = static_cast<char*>(MemAlloc(44));
+  const struct {
+    double given;
+    const char* stored;
+  } cases[] = {{123456789.125, "123456789.125000"},
+               {1234.5678, "1234.567800"},
+               // -2.5E50 has 51 digits before the point, "25" and 49 zeros; 43 characters fit.
+               {-2.5e50, "-250000000000000000000000000000000000000000"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Set(text, chars, kTypeDouble, &c.given, 8, 1), 0);
+    EXPECT_STREQ(chars, c.stored) << c.given;
+  }
+  FieldRecord doubles = Field(kTypeDouble, 1, 8);
+  auto* value = static_cast<double*>(MemAlloc(8));
+  *value = 123456789.125;
+  EXPECT_EQ(Get(doubles, value, kTypeAsciiz, 1), 0);
+  const std::string expected = "123456789.125000";
+  std::vector<uint8_t> answer{0};
+  answer.insert(answer.end(), expected.begin(), expected.end());
+  answer.push_back(0);
+  EXPECT_EQ(Reply(), answer);
+}
+
+TEST_F(PeerValuesTest, TextsSetIntoStatusMessagesAreLogged) {
+  // Status's Messages takes no text from a peer: the text, cut to 39 characters, goes to the log.
+  InitDataTables();
+  const FieldRecord* messages = nullptr;
+  for (int32_t i = 0; i < kStatusFieldCount; ++i)
+    if (FieldName(&StatusFields()[i]) != nullptr && std::strcmp(FieldName(&StatusFields()[i]), "Messages") == 0)
+      messages = &StatusFields()[i];
+  ASSERT_NE(messages, nullptr);
+  ResetLogRing();
+  const char text[] = "This text runs on well past thirty-nine characters";  // 50 characters
+  StoreTableFieldValues(0, &reply, 0, messages, 0, kTypeString, kPeerSet, reinterpret_cast<const uint8_t*>(text),
+                        50, 50, 1, 0);
+  EXPECT_EQ(Reply(), (std::vector<uint8_t>{0}));
+  const std::string ring = LogRingData();
+  EXPECT_NE(ring.find("  This text runs on well past thirty-nine\n"), std::string::npos) << ring;
+  EXPECT_EQ(*HostPtr<uint8_t>(StatusTable()->ring.start + 12 + messages->offset), 0);
 }
 
 TEST_F(PeerValuesTest, ElementsBeyondTheFieldAreRefused) {
