@@ -163,9 +163,19 @@ double ClassValue(const uint8_t* at, uint32_t typeClass) {
 // The run of a numeric side's variable; false, with the once-only warning, when the elements from its
 // first to its last do not all lie inside the variable: then nothing is moved. The elements are counted
 // in the run's own values: a text element of a mixed move (a number read from or written as text) spans
-// several of the run's words.
-bool BoundNumeric(Side& side, uint32_t typeClass, uint8_t* warned) {
+// several of the run's words. A source field of a table read for several values (from `code`) holds its
+// elements in the read's value buffer, in the field's own type: they are stepped, and read as a variable
+// of that type would be.
+bool BoundNumeric(Side& side, uint32_t typeClass, uint8_t* warned, LoggerAddr code = 0) {
   side.run = ParamValueRun(AddrOf(side.start), typeClass, warned);
+  if (ValueRun buffer = FieldBufferRun(code, AddrOf(side.start), warned); !side.run.variable && buffer.at != 0) {
+    int64_t steps = side.size > 0 ? (side.last - side.start) / side.size : 0;
+    side.run = buffer;
+    side.typed = buffer.size != ClassValueBytes(typeClass);
+    side.size = buffer.size;
+    side.last = side.start + steps * side.size;
+    return true;
+  }
   if (!side.run.variable) return true;
   side.typed = TypedByDeclaration(side.run, typeClass);
   int64_t bytes = (side.last - side.start) + std::max(side.size, 1);
@@ -386,7 +396,7 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   // read as far as it goes, not as far as a destination element reaches.
   if (srcText && src.size == 0)
     src.size = static_cast<int32_t>(ValueBytesHeld(AddrOf(src.start), r->source.code, kParamString));
-  if (!srcText && !BoundNumeric(src, r->sourceClass, &r->warned)) return r->head.next;
+  if (!srcText && !BoundNumeric(src, r->sourceClass, &r->warned, r->source.code)) return r->head.next;
   int32_t sStep = src.size > 0 ? src.size : 0;
   bool backward = dst.start > src.start;
   if (dstText && srcText) backward = dst.start > src.start && dst.start < src.last;

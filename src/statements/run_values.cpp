@@ -258,6 +258,18 @@ uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at) {
   return r != nullptr ? r[kFieldBufferSize] & kCopyBytesMask : 0;
 }
 
+ValueRun FieldBufferRun(LoggerAddr code, LoggerAddr at, uint8_t* warned) {
+  // A field of a table read for several values leaves its elements in the read's value buffer, in the
+  // field's own type: as many as the buffer holds.
+  if (const uint32_t* r = BufferedFieldRecord(code, at); r != nullptr && r[kFieldField] >= kFieldCodeLimit) {
+    DataType type = HostPtr<const FieldRecord>(r[kFieldField])->type;
+    if (int32_t size = NumericSize(type); size > 0)
+      return TypedValueRun(at, type, static_cast<int32_t>((r[kFieldBufferSize] & kCopyBytesMask) / size), false,
+                           warned);
+  }
+  return TypedValueRun(0, kTypeFloat, 0, false, warned);
+}
+
 void MarkComposedDestination(LoggerAddr at) { composedDestinations.insert(at); }
 
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned) {
@@ -456,14 +468,7 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
   // A value that no variable holds has the type its code gives; a parameter word that holds its value's
   // address directly has no code to read a class from.
   if (run.at == 0 || run.variable || code == 0 || code == fixed) return run;
-  // A field of a table read for several values leaves its elements in the read's value buffer, in the
-  // field's own type: as many as the buffer holds.
-  if (const uint32_t* r = BufferedFieldRecord(code, run.at); r != nullptr && r[kFieldField] >= kFieldCodeLimit) {
-    DataType type = HostPtr<const FieldRecord>(r[kFieldField])->type;
-    if (int32_t size = NumericSize(type); size > 0)
-      return TypedValueRun(run.at, type, static_cast<int32_t>((r[kFieldBufferSize] & kCopyBytesMask) / size),
-                           false, warned);
-  }
+  if (ValueRun buffer = FieldBufferRun(code, run.at, warned); buffer.at != 0) return buffer;
   return ParamValueRun(run.at, CodeValueClass(code), warned);
 }
 

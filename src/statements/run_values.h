@@ -66,6 +66,11 @@ DataType ResultSlotType(LoggerAddr code, LoggerAddr at);
 // is anything else.
 uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at);
 
+// The run of the elements that the table-field read ending a code left in its value buffer, when `at` is
+// that buffer: in the field's own type, as many as the buffer holds (no store lands); no run (`at` 0)
+// when `at` is anything else.
+ValueRun FieldBufferRun(LoggerAddr code, LoggerAddr at, uint8_t* warned);
+
 // The run for the element type given outright (a destination whose words were sized by the caller).
 ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variable, uint8_t* warned);
 
