@@ -62,7 +62,6 @@ uint32_t NextExecutor(uint32_t variableWord) {
   return kExecutorNextFloat;
 }
 
-
 }  // namespace
 
 // ---- If and Select ----
