@@ -14,7 +14,6 @@
 #include "expr/table_field_operand.h"
 #include "expr/eval_machine.h"
 #include "expr/evaluator.h"
-#include "values/setting_record.h"
 #include "values/table_record.h"
 #include "values/set_conversions.h"
 #include "values/value_conversions.h"
@@ -143,6 +142,11 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
   uint32_t fieldWord = record[kFieldField];
   // Table-information words are never stored; the bus status table has no record to store into.
   if ((fieldWord != 0 && fieldWord < kFieldCodeLimit) || selector == kSelectorBusStatus) return;
+  // A device setting belongs to the logger, not to the program: a store by name (or through a pointer to
+  // the setting) leaves it as it is, as SetSetting does, so that the program and every instruction that
+  // reads the setting (SolarPosition's UTC offset, the data files' time forms, StationNameSetting) see
+  // one value.
+  if (selector == kSelectorSettings) return;
   auto index = static_cast<int32_t>(pair[0]);
   auto back = static_cast<int32_t>(pair[1]);
   DataType source = (op & kOpLong) != 0     ? kTypeLong
@@ -151,12 +155,6 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
                                             : kTypeFloat;
   const FieldRecord* field = HostPtr<const FieldRecord>(fieldWord);
 
-  if (selector == kSelectorSettings) {
-    if (field == nullptr || field->access == kAccessorNone || field->offset == 0) return;
-    StoreIntoStorage(*field, field->offset, static_cast<int64_t>(field->offset) + field->bytes, index, source,
-                     value);
-    return;
-  }
   if (selector == kSelectorPublic) {
     // A Public variable is stored where it lives.
     if (field == nullptr) return;

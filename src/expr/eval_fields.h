@@ -10,7 +10,8 @@
 
 // Stores the value at `value` (the operation's type: LONG, DOUBLE, text address, else FLOAT) into the
 // field that the 8-word record names, at the element and record of the (index, records-back) pair.
-// Table-information words and the bus status table are never stored; the result is always null.
+// Table-information words, device settings (a setting is the logger's, never changed by the program)
+// and the bus status table are never stored; the result is always null.
 void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair, const uint32_t* value);
 
 // ---- the fields that pointers designate ----
