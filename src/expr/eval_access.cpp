@@ -353,6 +353,10 @@ void RunAccessOp(EvalState& s) {
       RepetitionAdjust(s);
       return;
     case kOpFieldCompoundSave:
+      // The read before it kept what the store needs; the operation after it finds the read's value as
+      // the read left it, so it is told of the read as the operation before it (a DOUBLE read leaves
+      // stk at its first slot when a DOUBLE operation follows the save).
+      s.op = s.previousOp;
       return;
     case kOpCompoundSave:
       s.elementOpeq = s.element;
