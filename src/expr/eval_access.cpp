@@ -164,7 +164,7 @@ void Load(EvalState& s, uint32_t* rec, LoggerAddr base, int n) {
     value = LoadDouble(p);
   if (n != 0)
     s.stk = idx;
-  else if (s.op >= kOpLoadFloatAsDouble0 || (s.previousOp & kOpDouble) != 0)
+  else if (s.op >= kOpLoadFloatAsDouble0 || DoubleBelowAtFirstSlot(s))
     s.stk += 2;
   else
     s.stk += 1;
