@@ -282,7 +282,7 @@ double FloatToDoubleValue(uint32_t v) { return IsNan(v) != 0 ? DoubleNan() : sta
 // DOUBLE arguments, one slot above after 32-bit ones. A call without arguments follows the rule of the
 // DOUBLE pushes: two slots above after a DOUBLE-flagged operation, one otherwise.
 void PlaceDouble(EvalState& s, const uint32_t* before, double value, bool doubleArguments) {
-  bool two = s.stk != before ? doubleArguments : (s.previousOp & kOpDouble) != 0;
+  bool two = s.stk != before ? doubleArguments : DoubleBelowAtFirstSlot(s);
   s.stk += two ? 2 : 1;
   StoreDouble(s.stk, value);
   FinishDouble(s);

@@ -177,30 +177,35 @@ uint32_t RankType(uint32_t op) {
 }
 uint32_t RankFlags(uint32_t rank) { return rank == 2 ? kOpDouble : rank == 0 ? kOpLong : 0; }
 
+// Puts the conversion word after the left operand `left`, which becomes the conversion's result.
+void InsertLeftConversion(LeftOperand* left, uint32_t conversion) {
+  bool atTop = left->end == gCodePos && gOpHistory[0] == left->op;
+  uint32_t word = conversion;
+  if (!InsertWords(left->end, &word, 1)) return;
+  int32_t change = StackChange(conversion);
+  if (change > 0) {
+    AdjustStackDepth(change);
+    MoveLevelMarks(left->end + 1, 0, change);
+  }
+  left->op = conversion;
+  if (atTop) gOpHistory[0] = conversion;
+}
+
 // Converts the innermost left operand to `to` (a wider numeric type).
 void ConvertLeftTo(uint32_t to) {
   LeftOperand* left = CurrentLeftOperand();
   if (left == nullptr || gCodeOverflow || !OpIsNumeric(left->op)) return;
   uint32_t from = OpType(left->op) & (kOpLong | kOpDouble);
   if (from == to) return;
-  bool atTop = left->end == gCodePos && gOpHistory[0] == left->op;
-  uint32_t newOp;
-  if (IsConstantPushOp(left->op)) {
-    int32_t added = ConvertConstantAt(left->end, left->op, to);
-    if (added > 0) ++left->end;  // InsertWords moved it already when it lay behind
-    newOp = to == kOpDouble ? 547 : to == kOpLong ? 291 : 35;
-    gStackDepth += added;
-  } else {
-    uint32_t conversion = to == kOpDouble ? (from == kOpLong ? 606 : 579) : 67;
-    uint32_t word = conversion;
-    if (!InsertWords(left->end, &word, 1)) return;
-    int32_t change = StackChange(conversion);
-    if (change > 0) {
-      AdjustStackDepth(change);
-      MoveLevelMarks(left->end + 1, 0, change);
-    }
-    newOp = conversion;
+  if (!IsConstantPushOp(left->op)) {
+    InsertLeftConversion(left, to == kOpDouble ? (from == kOpLong ? 606 : 579) : 67);
+    return;
   }
+  bool atTop = left->end == gCodePos && gOpHistory[0] == left->op;
+  int32_t added = ConvertConstantAt(left->end, left->op, to);
+  if (added > 0) ++left->end;  // InsertWords moved it already when it lay behind
+  uint32_t newOp = to == kOpDouble ? 547 : to == kOpLong ? 291 : 35;
+  gStackDepth += added;
   left->op = newOp;
   if (atTop) gOpHistory[0] = newOp;
 }
@@ -476,6 +481,15 @@ void ConvertTopToText() {
 uint32_t BalanceOperands(int32_t, uint32_t) {
   LeftOperand* left = CurrentLeftOperand();
   uint32_t right = TopOp();
+  if (left != nullptr && OpIsText(left->op) && OpIsDouble(right)) {
+    // A text left operand (a power's, which converts no text) is read as the FLOAT form reads its
+    // word; beside a DOUBLE that word is widened, so that the DOUBLE operation finds two slots of its
+    // own and does not take the slot below the text (a field destination's record) for half of it.
+    // The word is added only where it fits without a message: the verdict stays the letter's.
+    bool room = gCodePos + 1 <= kCodeLimitWords && gStackDepth + StackChange(579) < kStackDepthLimit;
+    if (room && !gCodeOverflow) InsertLeftConversion(left, 579);
+    return kOpDouble;
+  }
   if (left == nullptr || !OpIsNumeric(left->op)) return OpType(right) & (kOpLong | kOpDouble);
   uint32_t lr = RankType(left->op), rr = RankType(right);
   if (lr < rr) {

@@ -164,7 +164,7 @@ void Load(EvalState& s, uint32_t* rec, LoggerAddr base, int n) {
     value = LoadDouble(p);
   if (n != 0)
     s.stk = idx;
-  else if (s.op >= kOpLoadFloatAsDouble0 || (s.previousOp & kOpDouble) != 0)
+  else if (s.op >= kOpLoadFloatAsDouble0 || DoubleBelowAtFirstSlot(s))
     s.stk += 2;
   else
     s.stk += 1;
@@ -353,6 +353,10 @@ void RunAccessOp(EvalState& s) {
       RepetitionAdjust(s);
       return;
     case kOpFieldCompoundSave:
+      // The read before it kept what the store needs; the operation after it finds the read's value as
+      // the read left it, so it is told of the read as the operation before it (a DOUBLE read leaves
+      // stk at its first slot when a DOUBLE operation follows the save).
+      s.op = s.previousOp;
       return;
     case kOpCompoundSave:
       s.elementOpeq = s.element;

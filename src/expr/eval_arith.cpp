@@ -215,7 +215,7 @@ void RunSelectOp(EvalState& s) {
   float v = AsFloat(select);
   if (base == kOpPushSelect) {
     if ((s.op & kOpDouble) != 0) {
-      s.stk += (s.previousOp & kOpDouble) != 0 ? 2 : 1;
+      s.stk += DoubleBelowAtFirstSlot(s) ? 2 : 1;
       StoreDouble(s.stk, static_cast<double>(v));
       FinishDouble(s);
     } else if ((s.op & kOpLong) != 0) {

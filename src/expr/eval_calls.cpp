@@ -16,7 +16,7 @@ namespace {
 // The last slot that holds a value: after a DOUBLE operation followed by a DOUBLE one the top is the
 // first slot of that DOUBLE.
 uint32_t* LastOccupied(const EvalState& s) {
-  return s.stk + ((s.previousOp & kOpDouble) != 0 && (s.op & kOpDouble) != 0 ? 1 : 0);
+  return s.stk + (DoubleBelowAtFirstSlot(s) && (s.op & kOpDouble) != 0 ? 1 : 0);
 }
 
 // 28, 284, 540, 156, 30 and 542: runs the Function when the call was written with parentheses, takes

@@ -84,10 +84,13 @@ void ReadField(EvalState& s) {
     *s.stk = record[kFieldBuffer];
     return;
   }
-  if ((s.op & kOpText) != 0)
+  if ((s.op & kOpText) != 0) {
     TextEnd(s);
-  else if ((s.op & kOpDouble) != 0)
-    FinishDouble(s);
+  } else if ((s.op & kOpDouble) != 0) {
+    // A compound save passes the DOUBLE on: the operation after it decides where stk stays.
+    if (NextOp(s) != kOpFieldCompoundSave) FinishDouble(s);
+    else if ((OpOf(s.pc[1]) & kOpDouble) == 0) ++s.stk;
+  }
 }
 
 // ---- stores ----

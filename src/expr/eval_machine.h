@@ -80,6 +80,12 @@ inline uint32_t NextOp(const EvalState& s) { return OpOf(*s.pc); }
 inline void FinishDouble(EvalState& s) {
   if ((NextOp(s) & kOpDouble) == 0) ++s.stk;
 }
+// Whether the operation before this DOUBLE one left a DOUBLE with stk at its first slot. The DOUBLE to
+// text conversion (743) carries the DOUBLE flag beside the text one but leaves a text, one slot: a
+// DOUBLE pushed after it goes in the slot above that text, not one further.
+inline bool DoubleBelowAtFirstSlot(const EvalState& s) {
+  return (s.previousOp & (kOpDouble | kOpText)) == kOpDouble;
+}
 // After a text operation: an end operation next ends the evaluation with the text address on top.
 inline void TextEnd(EvalState& s) {
   uint32_t next = NextOp(s) & ~kOpByte;

@@ -456,7 +456,7 @@ Designated Designate(EvalState& s, const uint32_t* record, uint32_t* idxTop, Tar
 // Pushes a DOUBLE in place of n index slots (or above the top), with the DOUBLE slot discipline.
 void PushDouble(EvalState& s, uint32_t* idx, int n, double value, bool finish) {
   if (n != 0) s.stk = idx;
-  else s.stk += (s.previousOp & kOpDouble) != 0 ? 2 : 1;
+  else s.stk += DoubleBelowAtFirstSlot(s) ? 2 : 1;
   StoreDouble(s.stk, value);
   if (finish) FinishDouble(s);
 }

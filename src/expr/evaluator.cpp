@@ -110,7 +110,7 @@ void RunMachineOp(EvalState& s) {
       return;
     case kOpPushConstant | kOpDouble: {
       // After a DOUBLE operation stk is at the first slot of the DOUBLE below.
-      s.stk += (s.previousOp & kOpDouble) != 0 ? 2 : 1;
+      s.stk += DoubleBelowAtFirstSlot(s) ? 2 : 1;
       s.stk[0] = s.pc[0];
       s.stk[1] = s.pc[1];
       s.pc += 2;
