@@ -87,6 +87,9 @@ void NumberToText(EvalState& s) {
       std::snprintf(text, sizeof text, "NAN");
     else
       std::snprintf(text, sizeof text, "%.15g", value);
+    // The text takes the DOUBLE's first slot alone: a DOUBLE pushed next goes just above it, as after
+    // any other text, not two slots up as after an operation that leaves a DOUBLE.
+    s.op = kOpFloatToText;
   }
   WriteText(t, text, std::strlen(text));
   PushResult(s, t);
