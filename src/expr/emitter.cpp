@@ -50,6 +50,10 @@ bool depthReported = false;
 // cleared. Every write at or past the write position asks EnsureCodeRoom first, which raises the mark,
 // so the buffer is zero from the mark up and a new expression clears only what the last ones used.
 int32_t codeHighWater = kCodeBufferWords;
+// The words of this expression that this compiler adds to the logger's code, and where the ones being
+// written began (-1: none is).
+int32_t addedWords = 0;
+int32_t addedFrom = -1;
 
 // The text sizes carry from one expression to the next within a compile, and start empty in each.
 void ResetTextSizeHistory() {
@@ -264,6 +268,8 @@ void ResetEmitter() {
   depthReported = false;
   leftOperandCount = 0;
   levelMarkCount = 0;
+  addedWords = 0;
+  addedFrom = -1;
 }
 
 uint32_t TopOp() { return gOpHistory[0]; }
@@ -282,13 +288,21 @@ void PushTextSize(int32_t size) {
 
 bool EnsureCodeRoom(int32_t words) {
   if (gCodeOverflow) return false;
-  if (gCodePos + words <= kCodeLimitWords) {
+  // The logger's words: up to the added ones being written, or with these words.
+  const int32_t loggerWords = (addedFrom >= 0 ? addedFrom : gCodePos + words) - addedWords;
+  if (loggerWords <= kCodeLimitWords && gCodePos + words <= kCodeBufferWords) {
     codeHighWater = std::max(codeHighWater, gCodePos + words);
     return true;
   }
   gCodeOverflow = true;
   expressionError("Expression too long, break it up.");
   return false;
+}
+
+void BeginAddedWords() { addedFrom = gCodePos; }
+void EndAddedWords() {
+  if (addedFrom >= 0) addedWords += gCodePos - addedFrom;
+  addedFrom = -1;
 }
 
 void AdjustStackDepth(int32_t change) {

@@ -70,6 +70,12 @@ void PushTextSize(int32_t size);
 
 // Room for `words` more words below the limit; reports "Expression too long, break it up." once when not.
 bool EnsureCodeRoom(int32_t words);
+// The words written between Begin and End are code that this compiler adds to what the logger's compiler
+// writes (a compound store's conversion to its destination's type): the limit counts the logger's words
+// alone, so that an expression is refused as too long exactly where the logger refuses it; the compile
+// buffer has room for the added words past the limit.
+void BeginAddedWords();
+void EndAddedWords();
 void AdjustStackDepth(int32_t change);
 
 void emitOpcode(uint32_t op);

@@ -361,6 +361,10 @@ void RunAccessOp(EvalState& s) {
     case kOpCompoundSave:
       s.elementOpeq = s.element;
       s.arrayOpeq = s.array;
+      // A DOUBLE destination made text next (`&=`, or a text on the right of `+=` or `-=`): its read,
+      // followed by the save, which is no DOUBLE operation, left stk at the DOUBLE's second slot, where
+      // the conversion, a DOUBLE operation, looks for its first.
+      if ((s.previousOp & kOpDouble) != 0 && NextOp(s) == kOpDoubleToText) --s.stk;
       return;
     case kOpCompoundSave | kOpText:
       s.elementOpeq = s.element;

@@ -191,28 +191,6 @@ void RunFindSpa(EvalState& s) {
   }
 }
 
-// The value that ends a compound assignment into a Function's result (on the stack, in the type of the
-// store operation) as the words of the result's type (`kind`, its plain store: 29, 285 or 541).
-void ConvertCompoundValue(const EvalState& s, uint32_t kind, uint32_t words[2]) {
-  uint32_t from = s.op & (kOpLong | kOpDouble);
-  uint32_t to = kind & (kOpLong | kOpDouble);
-  if (from == to) {
-    words[0] = s.stk[0];
-    if (to == kOpDouble) words[1] = s.stk[1];
-    return;
-  }
-  double value = from == kOpDouble ? LoadDouble(s.stk)
-                 : from == kOpLong ? LongToDoubleValue(s.stk[0])
-                 : IsNan(s.stk[0]) ? DoubleNan()
-                                   : double{AsFloat(s.stk[0])};
-  if (to == kOpDouble)
-    StoreDouble(words, value);
-  else if (to == kOpLong)
-    words[0] = static_cast<uint32_t>(TruncateToLong(value));
-  else
-    words[0] = from == kOpLong ? LongToFloatWord(s.stk[0]) : FloatWord(static_cast<float>(value));
-}
-
 }  // namespace
 
 bool IsDeclaredFunction(LoggerAddr address) { return IsFunctionRecord(address); }
@@ -250,15 +228,13 @@ void RunFunctionResultStore(EvalState& s, uint32_t* record) {
   bool byte = (s.op & kOpByte) != 0;
   uint32_t value[2] = {s.stk[0], 0};
   if ((kind & kOpBaseMask) == kOpCompoundStore) {
-    // A compound assignment reaches here with its store operation and the Function's read record: its
-    // value is in the type the statement's arithmetic ran in, stored by the result's declared type.
+    // A compound assignment reaches here with its store operation and the Function's read record; the
+    // compiler converted its value to the result's declared type, as for the plain store.
     uint32_t read = OpOf(record[kFnOp]);
     byte = (read & kOpByte) != 0;
     kind = (read & ~kOpByte) + 1;
-    if (kind != (kOpFunctionStore | kOpText)) ConvertCompoundValue(s, kind, value);
-  } else if (kind == (kOpFunctionStore | kOpDouble)) {
-    value[1] = s.stk[1];
   }
+  if (kind == (kOpFunctionStore | kOpDouble)) value[1] = s.stk[1];
   uint32_t* block = s.entry - kBlockHeaderWords;
   switch (kind) {
     case kOpFunctionStore | kOpDouble:

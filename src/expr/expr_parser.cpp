@@ -89,33 +89,63 @@ bool IsVariableLoad(uint32_t op) {
 // The record that ends the code, when the last operation emitted was a 6-word record.
 uint32_t* LastRecord() { return gCodePos >= 8 ? &gCodeBuffer[gCodePos - 6] : nullptr; }
 
+// The destination of a compound assignment X op= Y: a variable or a Function's result (kind 1), a table
+// field or structure (kind 2), or none (kind 0, the error is set).
+struct CompoundTarget {
+  int32_t kind = 0;
+  uint32_t destination = kNoOperand;
+};
+
 // CheckCompoundAssignment: the left operand is the destination of X op= Y.
-int32_t CheckCompoundAssignment() {
+CompoundTarget CheckCompoundAssignment() {
   gCompoundPending = false;
   gAssignmentMade = true;
   uint32_t left = TopOp();
   if (IsVariableLoad(left) || IsFunctionRecord(left)) {
     emitOpcode(OpIsText(left) ? 161 : 33);
     SetTopOp(left);
-    return 1;
+    return {1, left};
   }
   uint32_t base = left == kNoOperand ? 0 : left & 0x7F;
   if (base == 57 || base == 75) {
     emitOpcode(356);
     SetTopOp(left);
-    return 2;
+    return {2, left};
   }
   SetExprError(kExprInvalidAssignment);
-  return 0;
+  return {};
 }
 
-void StoreCompound(int32_t compound) {
-  if (compound == 0) return;
-  // A variable's or a Function's compound store finds a text destination through the record its save
-  // remembered; a field's store takes the value's type from its own flags, text as well, like the plain
-  // field assignment.
-  uint32_t type = OpType(TopOp()) & (compound == 1 ? kOpLong | kOpDouble : kOpText | kOpLong | kOpDouble);
-  emitOpcode((compound == 1 ? 34u : 37u) | type);
+void StoreCompound(const CompoundTarget& target) {
+  if (target.kind == 0) return;
+  // A field's store takes the value's type from its own flags, text as well, like the plain field
+  // assignment.
+  if (target.kind == 2) {
+    emitOpcode(37u | (OpType(TopOp()) & (kOpText | kOpLong | kOpDouble)));
+    return;
+  }
+  // X op= Y stores what X = X op Y stores: the value is converted to the destination's declared type
+  // as the plain assignment converts it (a number into a text becomes its text, a text into a number is
+  // read as a number of the destination's type, a DOUBLE destination takes the DOUBLE store 546), and a
+  // BOOLEAN variable receives -1 for any value that is not 0. The store finds the destination through
+  // the record that its save remembered. The conversion is code that the logger's compiler does not
+  // write: it does not count against the block's limit.
+  uint32_t dest = target.destination;
+  uint32_t flags = (dest & kOpByte) != 0 ? kOpLong : dest & (kOpLong | kOpDouble);
+  BeginAddedWords();
+  if (OpIsText(dest)) {
+    ConvertTopToText();
+    flags = 0;
+  } else {
+    ConvertTopToNumber(flags);
+    ConvertTopToType(flags);
+    if ((dest & kOpBooleanMark) != 0 && !IsFunctionRecord(dest)) {
+      emitLongConstant(0);
+      emitOpcode(kOpNotEqual | kOpLong);
+    }
+  }
+  EndAddedWords();
+  emitOpcode(kOpCompoundStore | flags);
 }
 
 // The structure type of a Function that returns a structure, else 0.
@@ -384,7 +414,7 @@ int32_t ParseExpressionLevel(int32_t levelWord) {
     return 0;
   }
   while (IsLevel0Operator(gToken)) {
-    int32_t compound = 0;
+    CompoundTarget compound;
     if ((gToken == kTokShiftLeft || gToken == kTokShiftRight) && gCompoundPending)
       compound = CheckCompoundAssignment();
     uint32_t op = Level0Op(gToken);
@@ -501,7 +531,7 @@ void ParseLevel2(int32_t levelWord) {
   while (gToken == kTokPlus || gToken == kTokMinus || gToken == kTokAmpersand) {
     if (gExprDeferred) return;
     int32_t token = gToken;
-    int32_t compound = gCompoundPending ? CheckCompoundAssignment() : 0;
+    CompoundTarget compound = gCompoundPending ? CheckCompoundAssignment() : CompoundTarget{};
     if (token == kTokAmpersand) {
       ConvertTopToText();
       PushLeftOperand();
@@ -529,7 +559,7 @@ void ParseLevel3(int32_t levelWord) {
     if (gExprDeferred) return;
     int32_t token = gToken;
     if (OpIsText(TopOp())) expressionError("Illegal String operand");
-    int32_t compound = gCompoundPending ? CheckCompoundAssignment() : 0;
+    CompoundTarget compound = gCompoundPending ? CheckCompoundAssignment() : CompoundTarget{};
     PushLeftOperand();
     NextExpressionToken();
     ParseLevel4(levelWord);
@@ -554,7 +584,7 @@ void ParseLevel4(int32_t levelWord) {
   CompileOperand();
   while (gToken == kTokPower) {
     if (gExprDeferred) return;
-    int32_t compound = gCompoundPending ? CheckCompoundAssignment() : 0;
+    CompoundTarget compound = gCompoundPending ? CheckCompoundAssignment() : CompoundTarget{};
     ConvertTopLongToFloat();
     PushLeftOperand();
     NextExpressionToken();

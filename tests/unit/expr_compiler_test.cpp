@@ -332,6 +332,27 @@ TEST_F(ExprCompilerTest, LimitsGiveAClearMessageAndNoOverrun) {
   EXPECT_NE(Messages().find("Expression exceeds max length of 512."), std::string::npos);
 }
 
+TEST_F(ExprCompilerTest, CompoundStoreConversionIsNotCountedAgainstTheLimit) {
+  // S -= X+...+X+2+2 with 67 X's: S's read 6, the save 1, the X's 6 + 66 * 7, the constants 2 * 3, the
+  // sum made text 6, the text minus 1, the store 1 and the end 1 are 490 words, 492 with the result
+  // slot: the limit. The sign made text for S adds 6 words, which the limit does not count.
+  std::string sum = "X";
+  for (int i = 1; i < 67; ++i) sum += "+X";
+  int32_t error = -1;
+  std::vector<uint32_t> code = Ops(Compile(("S -= " + sum + "+2+2").c_str(), kKindStatement, &error));
+  EXPECT_EQ(error, 0);
+  EXPECT_STREQ(gMessageBuffer, "");
+  ASSERT_EQ(code.size(), 496u);
+  EXPECT_EQ(code[code.size() - 9], 81u);
+  EXPECT_EQ(code[code.size() - 8], 231u);
+  EXPECT_EQ(code[code.size() - 2], 34u);
+  // One more constant is 3 words past the limit, as without the conversion.
+  ResetDiagnostics();
+  code = Compile(("S -= " + sum + "+2+2+2").c_str(), kKindStatement, &error);
+  EXPECT_TRUE(code.empty());
+  EXPECT_NE(Messages().find("Expression too long, break it up."), std::string::npos);
+}
+
 TEST_F(ExprCompilerTest, DeepParenthesesNeitherCrashNorOverflow) {
   std::string text = std::string(255, '(') + "1" + std::string(255, ')');
   EXPECT_EQ(Compile(text.c_str(), 0), (std::vector<uint32_t>{40, F(1)}));
