@@ -258,14 +258,20 @@ uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at) {
   return r != nullptr ? r[kFieldBufferSize] & kCopyBytesMask : 0;
 }
 
+uint32_t FieldValueBufferElementBytes(LoggerAddr code, LoggerAddr at) {
+  const uint32_t* r = BufferedFieldRecord(code, at);
+  return r != nullptr ? FieldBufferElementBytes(r) : 0;
+}
+
 ValueRun FieldBufferRun(LoggerAddr code, LoggerAddr at, uint8_t* warned) {
   // A field of a table read for several values leaves its elements in the read's value buffer, in the
-  // field's own type: as many as the buffer holds.
+  // field's own type: those from the element named to the field's end (the buffer's bytes after them
+  // are the next fields' or none), a value past them reading as NaN.
   if (const uint32_t* r = BufferedFieldRecord(code, at); r != nullptr && r[kFieldField] >= kFieldCodeLimit) {
     DataType type = HostPtr<const FieldRecord>(r[kFieldField])->type;
     if (int32_t size = NumericSize(type); size > 0)
-      return TypedValueRun(at, type, static_cast<int32_t>((r[kFieldBufferSize] & kCopyBytesMask) / size), false,
-                           warned);
+      return TypedValueRun(at, type, static_cast<int32_t>(FieldBufferElementBytes(r) / static_cast<uint32_t>(size)),
+                           false, warned);
   }
   return TypedValueRun(0, kTypeFloat, 0, false, warned);
 }
@@ -442,6 +448,12 @@ uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes) {
 uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
   ValueRun run = ParamValueRun(at, 0, warned);
   return run.variable ? RunBytesHeld(run, bytes) : bytes;
+}
+
+uint32_t NumericSourceBytesHeld(LoggerAddr at, LoggerAddr code, uint32_t bytes, uint8_t* warned) {
+  if (ParamValueRun(at, 0, warned).variable) return SourceBytesHeld(at, bytes, warned);
+  if (FieldValueBufferBytes(code, at) != 0) return std::min(bytes, FieldValueBufferElementBytes(code, at));
+  return bytes;
 }
 
 uint32_t ValueBytesHeld(LoggerAddr address, LoggerAddr code, uint32_t typeClass) {
