@@ -173,6 +173,17 @@ uint8_t* RecordWarnedFlag(LoggerAddr record);
 // field's own type (none takes a store).
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned);
 
+// The same run for a parameter whose code an executor has already evaluated (or whose fixed place it
+// took) to `at`: a code that calls a Function runs once.
+ValueRun ParamRunAt(LoggerAddr fixed, LoggerAddr code, LoggerAddr at, uint8_t* warned);
+
+// For a source whose values an executor steps through although it was compiled with no repetitions (its
+// count known only at run time): a code that ends in the read of a numeric field of a table for one value
+// (`T.X(1)`, `Public.P(I)`) gives a code of its own (made once, while compiling) whose read leaves the
+// field's elements in a value buffer, as a read compiled for several repetitions does, so that the
+// executor steps the field's own elements (FieldBufferRun). Any other code is given back as it is; a
+// structure member's read gives its element where it lies (SteppedCode).
+LoggerAddr FieldElementsCode(LoggerAddr code);
 
 // For a parameter whose values an executor steps through although it was compiled for one value (a
 // source, or an optional destination, which is compiled as a value): a lone LONG, byte or DOUBLE variable
