@@ -93,7 +93,8 @@ float CovarianceOfRead(int32_t n, int32_t read, const float* x, const float* y, 
 bool SwathAndSource(SpatialStatRecord& r, int32_t* n, ValueRun* source) {
   LoggerAddr swath = Evaluated(r.swath, r.swathCode, 0);
   if (swath == 0) return false;
-  *n = IntAt(swath);
+  // By its declared type: a two-byte member's own two bytes, never the member after it.
+  *n = IntegerAt(ParamValueRun(swath, kParamLong, nullptr), 0);
   if (*n < 1) return false;
   *source = r.swathDynamic != 0 ? ParamRunNow(0, r.sourceCode, *n, &r.warned)
                                 : ParamRunNow(r.source, r.sourceCode, *n, &r.warned);
