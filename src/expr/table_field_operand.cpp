@@ -1,11 +1,30 @@
 #include "expr/table_field_operand.h"
 
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/compile_state.h"
+#include "base/memory.h"
 #include "base/text_util.h"
+#include "expr/expr_code.h"
 
 namespace {
 constexpr const char* kInfoNames[9] = {nullptr,     "OUTPUT",     "RECORD",    "TIMESTAMP", "EVENTEND",
                                        "TABLESIZE", "EVENTCOUNT", "TABLEFULL", "TABLEBYTES"};
+
+// The field's own bytes that each record's last read left in its value buffer, by the record's address.
+std::unordered_map<LoggerAddr, uint32_t> bufferElements;
+void ForgetBufferElements() { bufferElements.clear(); }
+CompileStateReset gBufferElementsReset(&ForgetBufferElements);
 }  // namespace
+
+void NoteFieldBufferElements(const uint32_t* record, uint32_t bytes) { bufferElements[AddrOf(record)] = bytes; }
+
+uint32_t FieldBufferElementBytes(const uint32_t* record) {
+  uint32_t buffer = record[kFieldBufferSize] & kCopyBytesMask;
+  auto noted = bufferElements.find(AddrOf(record));
+  return noted == bufferElements.end() ? buffer : std::min(noted->second, buffer);
+}
 
 int32_t TableInfoFieldWords(uint32_t fieldWord) {
   if (fieldWord >= kFieldCodeLimit || fieldWord == 0) return 0;

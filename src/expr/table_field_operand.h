@@ -47,6 +47,14 @@ constexpr int32_t kFindCheck = 0;      // found or not; no type wanted
 constexpr int32_t kFindCompile = 1;    // while an expression is compiled
 constexpr int32_t kFindFieldOnly = 3;  // the selector is set; the name is the field name alone
 
+// What the last read of a table-field record left in its value buffer: the bytes of the field's own
+// elements there, from the element named to the field's end (a read copies on to the end of the record,
+// across the fields after it), within the buffer; 0 when it found no record. The reader notes it;
+// an executor that steps the buffer's values reads no further (`FieldBufferElementBytes` gives the
+// buffer's whole size for a record that no read has noted).
+void NoteFieldBufferElements(const uint32_t* record, uint32_t bytes);
+uint32_t FieldBufferElementBytes(const uint32_t* record);
+
 // 0 for a real field record, 2 for TIMESTAMP, 1 for the other codes.
 int32_t TableInfoFieldWords(uint32_t fieldWord);
 // The name of a table-information code, null outside 1..8.

@@ -16,6 +16,7 @@
 #include "expr/evaluator.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
+#include "values/value_conversions.h"
 
 namespace {
 
@@ -35,8 +36,10 @@ LoggerAddr Evaluated(LoggerAddr fixed, LoggerAddr code, int32_t reps) {
 }
 
 // Value i of a run of integers as the integer executor takes it: a LONG's or BOOLEAN's word as it is, a
-// byte zero-extended, any other type its value truncated.
+// byte zero-extended, any other type its value truncated; a value the run does not hold (past an
+// expression's one value or a field's last element) the LONG NaN, 80000000 hex, taken as any value.
 int32_t IntegerAt(const ValueRun& run, int32_t i) {
+  if (!RunHolds(run, i)) return static_cast<int32_t>(kLongNoValue);
   const uint8_t* p = HostPtr<const uint8_t>(run.at + static_cast<uint32_t>(i) * run.size);
   switch (run.type) {
     case kTypeLong:
@@ -49,17 +52,53 @@ int32_t IntegerAt(const ValueRun& run, int32_t i) {
   }
 }
 
-// The swath and the source of a run; false when nothing is to be done. A source that does not hold the
-// swath's values (a constant, an expression's result, an element too near its variable's end) gives
-// nothing to work on.
+// A set of values for a swath of n: a variable must hold them all (an element too near its variable's
+// end gives nothing to work on); a value no variable holds gives what it holds, each value past it NaN:
+// a constant, an expression's or a Function's result one value, a field of a table its elements from the
+// one named to the field's end.
+bool HoldsSwath(const ValueRun& run, int64_t n) {
+  return run.at != 0 && (!run.variable || (n <= INT32_MAX && RunHolds(run, static_cast<int32_t>(n - 1))));
+}
+
+// Of the first n values of a run, those it holds (all of them for a variable, which must hold them).
+int32_t HeldOf(const ValueRun& run, int32_t n) { return run.variable ? n : std::clamp(run.count, 0, n); }
+
+// The population covariance of n pairs of which the first `read` are in x and y and the others have a
+// NaN; pairs with a NaN or infinite value are skipped. a and b are 1/n and its square.
+float CovarianceOfRead(int32_t n, int32_t read, const float* x, const float* y, float a, float b) {
+  double sxy = 0, sx = 0, sy = 0;
+  int32_t m = read;
+  for (int32_t i = 0; i < read; ++i) {
+    float xi = LoadAt<float>(x + i);
+    float yi = LoadAt<float>(y + i);
+    if (Invalid(xi) || Invalid(yi)) {
+      m -= 1;
+      continue;
+    }
+    sxy += static_cast<double>(xi) * yi;
+    sx += xi;
+    sy += yi;
+  }
+  auto fxy = static_cast<float>(sxy);
+  auto fx = static_cast<float>(sx);
+  auto fy = static_cast<float>(sy);
+  if (m != n) {
+    float c = 1.0f / static_cast<float>(m);
+    return (fxy - fx * fy * c) * c;
+  }
+  return fxy * a - fx * fy * b;
+}
+
+// The swath and the source of a run; false when nothing is to be done.
 bool SwathAndSource(SpatialStatRecord& r, int32_t* n, ValueRun* source) {
   LoggerAddr swath = Evaluated(r.swath, r.swathCode, 0);
   if (swath == 0) return false;
-  *n = IntAt(swath);
+  // By its declared type: a two-byte member's own two bytes, never the member after it.
+  *n = IntegerAt(ParamValueRun(swath, kParamLong, nullptr), 0);
   if (*n < 1) return false;
   *source = r.swathDynamic != 0 ? ParamRunNow(0, r.sourceCode, *n, &r.warned)
                                 : ParamRunNow(r.source, r.sourceCode, *n, &r.warned);
-  return RunHolds(*source, *n - 1);
+  return HoldsSwath(*source, *n);
 }
 
 // Sorts `rows` rows of `length` values of a type the word sorts do not take (bytes, DOUBLE, two-byte
@@ -122,6 +161,7 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
     } else {
       r->source = GetParamType(&r->sourceCode, header[4], &sourceClass);
       r->secondSource = GetParam(&r->secondSourceCode, header[5]);
+      r->secondSourceCode = FieldElementsCode(r->secondSourceCode);
     }
     if (r->secondSource == 0) r->secondSourceCode = SteppedCode(r->secondSourceCode);
     if (IsLongClass(sourceClass)) {
@@ -130,8 +170,10 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
     }
     r->head.executor = kExecutorSpatialStatFloat;
   }
-  // The source's values are stepped through, each read by the type of the variable holding it.
+  // The source's values are stepped through, each read by the type of the variable holding it; a field
+  // of a table compiled for one value (the swath known only at run time) is read for its elements.
   if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
+  if (r->swathDynamic != 0) r->sourceCode = FieldElementsCode(r->sourceCode);
   uint32_t destinationClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->resultCount, &destinationClass);
   r->longDestination = IsLongClass(destinationClass) ? 1 : 0;
@@ -148,27 +190,7 @@ LoggerAddr CompileRMSSpa(uint32_t* header) { return CompileSpatialStat(header, k
 LoggerAddr CompileCovSpa(uint32_t* header) { return CompileSpatialStat(header, kSpatialCov); }
 
 float CovarianceOfSets(int32_t n, const float* x, const float* y, float a, float b) {
-  double sxy = 0, sx = 0, sy = 0;
-  int32_t m = n;
-  for (int32_t i = 0; i < n; ++i) {
-    float xi = LoadAt<float>(x + i);
-    float yi = LoadAt<float>(y + i);
-    if (Invalid(xi) || Invalid(yi)) {
-      m -= 1;
-      continue;
-    }
-    sxy += static_cast<double>(xi) * yi;
-    sx += xi;
-    sy += yi;
-  }
-  auto fxy = static_cast<float>(sxy);
-  auto fx = static_cast<float>(sx);
-  auto fy = static_cast<float>(sy);
-  if (m != n) {
-    float c = 1.0f / static_cast<float>(m);
-    return (fxy - fx * fy * c) * c;
-  }
-  return fxy * a - fx * fy * b;
+  return CovarianceOfRead(n, n, x, y, a, b);
 }
 
 LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
@@ -177,9 +199,12 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
   ValueRun src;
   if (!SwathAndSource(*r, &n, &src)) return r->head.next;
   auto value = [&](int32_t i) { return ReadRunValue(src, i); };
+  // The values past those the source holds are NaN, which every statistic skips: only the held ones
+  // are read.
+  const int32_t held = HeldOf(src, n);
   int32_t f = 0;
-  while (f < n && Invalid(value(f))) ++f;
-  int32_t valid = n - f;
+  while (f < held && Invalid(value(f))) ++f;
+  int32_t valid = held - f;
   ValueRun dst = ParamRunNow(r->destination, r->destinationCode, r->resultCount, &r->warned);
   if (dst.at == 0) return r->head.next;
   if (valid == 0) {
@@ -192,7 +217,7 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
     case kSpatialMin: {
       double best = value(f);
       int32_t position = f;
-      for (int32_t i = f + 1; i < n; ++i) {
+      for (int32_t i = f + 1; i < held; ++i) {
         double v = value(i);
         if (Invalid(v)) continue;
         if (r->option == kSpatialMax ? v > best : v < best) {
@@ -206,7 +231,7 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
     }
     case kSpatialAvg: {
       double sum = value(f);
-      for (int32_t i = f + 1; i < n; ++i) {
+      for (int32_t i = f + 1; i < held; ++i) {
         double v = value(i);
         if (Invalid(v))
           valid -= 1;
@@ -219,7 +244,7 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
     case kSpatialStdDev: {
       double shift = value(f);
       double s1 = 0, s2 = 0;
-      for (int32_t i = f; i < n; ++i) {
+      for (int32_t i = f; i < held; ++i) {
         double v = value(i);
         if (Invalid(v)) {
           valid -= 1;
@@ -237,7 +262,7 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
     }
     case kSpatialRms: {
       double sum = 0;
-      for (int32_t i = f; i < n; ++i) {
+      for (int32_t i = f; i < held; ++i) {
         double v = value(i);
         if (Invalid(v))
           valid -= 1;
@@ -260,13 +285,19 @@ LoggerAddr ExecSpatialStatFloat(LoggerAddr record) {
       } else {
         second = ParamRunNow(r->secondSource, r->secondSourceCode, reps, &r->warned);
       }
-      if (!RunHolds(second, reps - 1) || m != reps) return r->head.next;
-      std::vector<float> x(static_cast<size_t>(n));
-      std::vector<float> y(static_cast<size_t>(m));
-      for (int32_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = static_cast<float>(value(i));
-      for (int32_t i = 0; i < reps; ++i) y[static_cast<size_t>(i)] = static_cast<float>(ReadRunValue(second, i));
-      for (int32_t k = 0; k < r->resultCount; ++k)
-        StoreRunValue(dst, k, CovarianceOfSets(n, x.data(), y.data() + static_cast<int64_t>(k) * n, a, b));
+      if (m != reps || !HoldsSwath(second, m)) return r->head.next;
+      // A pair past the values either set holds has a NaN: it is skipped, so only the pairs before
+      // them are read.
+      std::vector<float> x(static_cast<size_t>(held));
+      for (int32_t i = 0; i < held; ++i) x[static_cast<size_t>(i)] = static_cast<float>(value(i));
+      for (int32_t k = 0; k < r->resultCount; ++k) {
+        int64_t first = int64_t{k} * n;
+        auto read = static_cast<int32_t>(std::clamp<int64_t>(HeldOf(second, reps) - first, 0, held));
+        std::vector<float> y(static_cast<size_t>(read));
+        for (int32_t i = 0; i < read; ++i)
+          y[static_cast<size_t>(i)] = static_cast<float>(ReadRunValue(second, static_cast<int32_t>(first + i)));
+        StoreRunValue(dst, k, CovarianceOfRead(n, read, x.data(), y.data(), a, b));
+      }
       break;
     }
     default:
@@ -289,12 +320,19 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
     StoreRunValue(dst, i, toLong ? std::trunc(v) : static_cast<float>(v));
   };
   auto value = [&](int32_t i) { return IntegerAt(src, i); };
+  // The values past those the source holds are each the LONG NaN: the held ones are read, and the others
+  // count all at once (`tail` of them), as many additions of the same value would.
+  const int32_t held = HeldOf(src, n);
+  const auto tail = static_cast<uint64_t>(n - held);
+  const auto noValue = static_cast<int32_t>(kLongNoValue);
   switch (r->option) {
     case kSpatialMax:
     case kSpatialMin: {
+      // Ties keep the first: one value past those held stands for them all.
+      const int32_t seen = tail > 0 ? held + 1 : held;
       int32_t best = value(0);
       int32_t position = 0;
-      for (int32_t i = 1; i < n; ++i) {
+      for (int32_t i = 1; i < seen; ++i) {
         int32_t v = value(i);
         if (r->option == kSpatialMax ? v > best : v < best) {
           best = v;
@@ -306,8 +344,8 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
       break;
     }
     case kSpatialAvg: {
-      int64_t sum = 0;
-      for (int32_t i = 0; i < n; ++i) sum += value(i);
+      int64_t sum = static_cast<int64_t>(tail) * noValue;
+      for (int32_t i = 0; i < held; ++i) sum += value(i);
       if (toLong)
         put(0, static_cast<double>(sum / n));
       else
@@ -315,25 +353,26 @@ LoggerAddr ExecSpatialStatLong(LoggerAddr record) {
       break;
     }
     case kSpatialStdDev: {
-      // The logger's 64-bit sums wrap; unsigned arithmetic keeps that defined.
+      // The logger's 64-bit sums wrap; unsigned arithmetic keeps that defined (a product wraps as the
+      // sum of as many terms does).
       int32_t shift = value(0);
       uint64_t s1 = 0, s2 = 0;
-      for (int32_t i = 0; i < n; ++i) {
-        uint64_t dv = static_cast<uint64_t>(int64_t{value(i)} - shift);
-        s1 += dv;
-        s2 += dv * dv;
-      }
+      auto add = [&](int32_t v, uint64_t times) {
+        uint64_t dv = static_cast<uint64_t>(int64_t{v} - shift);
+        s1 += dv * times;
+        s2 += dv * dv * times;
+      };
+      for (int32_t i = 0; i < held; ++i) add(value(i), 1);
+      add(noValue, tail);
       auto diff = static_cast<int64_t>(static_cast<uint64_t>(n) * s2 - s1 * s1);
       float root = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(diff))));
       put(0, root / static_cast<float>(n));
       break;
     }
     case kSpatialRms: {
-      uint64_t sum = 0;
-      for (int32_t i = 0; i < n; ++i) {
-        int64_t v = value(i);
-        sum += static_cast<uint64_t>(v * v);
-      }
+      auto square = [](int32_t v) { return static_cast<uint64_t>(int64_t{v} * v); };
+      uint64_t sum = square(noValue) * tail;
+      for (int32_t i = 0; i < held; ++i) sum += square(value(i));
       put(0, static_cast<float>(std::sqrt(static_cast<double>(static_cast<int64_t>(sum)) / n)));
       break;
     }
@@ -466,7 +505,16 @@ LoggerAddr ExecSortSpa(LoggerAddr record) {
   // Both runs by their declared types, bounded by their variables' ends.
   ValueRun from = ParamValueRun(source, r->destinationClass, nullptr);
   ValueRun to = ParamValueRun(destination, r->destinationClass, nullptr);
-  if (!from.variable || !to.variable) return r->head.next;
+  if (!to.variable) return r->head.next;
+  if (!from.variable) {
+    // A source that no variable holds (a field of a table, a `Public.` name, an expression's or a
+    // Function's result) has no rows, but its values sort: those it holds, each value past them NaN.
+    if (r->dimension != 0) return r->head.next;
+    from = ParamRunAt(r->source, r->sourceCode, source, nullptr);
+    rows = std::min(rows, to.count);
+    if (rows >= 1) SortByRank(from, to, rows, 1, 0);
+    return r->head.next;
+  }
   if (r->dimension == 0) rows = std::min({rows, from.count, to.count});
   int64_t values = int64_t{rows} * length;
   if (rows < 1 || values > from.count || values > to.count) return r->head.next;

@@ -13,6 +13,7 @@
 #include "base/numeric.h"
 #include "expr/bounds_warning.h"
 #include "expr/evaluator.h"
+#include "expr/expr_compiler.h"
 #include "expr/expr_code.h"
 #include "expr/family_services.h"
 #include "expr/table_field_operand.h"
@@ -240,15 +241,20 @@ DataType ResultSlotType(LoggerAddr code, LoggerAddr at) {
 
 namespace {
 
-// The table-field record that ends the code, when `at` is its value buffer; null otherwise.
-const uint32_t* BufferedFieldRecord(LoggerAddr code, LoggerAddr at) {
-  if (code == 0 || at == 0) return nullptr;
+// The table-field read that ends the code; null when it ends otherwise.
+const uint32_t* EndingFieldRecord(LoggerAddr code) {
   const uint32_t* ops = HostPtr<const uint32_t>(code);
   int32_t last = LastCodeWord(ops);
   if (last < kFieldRecordWords || (OpOf(ops[last]) & kOpBaseMask) != kOpEnd) return nullptr;
   const uint32_t* r = ops + last - kFieldRecordWords;
-  if ((OpOf(r[kFieldOp]) & kOpBaseMask) != kOpFieldRead || r[kFieldBuffer] != at) return nullptr;
-  return r;
+  return (OpOf(r[kFieldOp]) & kOpBaseMask) == kOpFieldRead ? r : nullptr;
+}
+
+// The table-field record that ends the code, when `at` is its value buffer; null otherwise.
+const uint32_t* BufferedFieldRecord(LoggerAddr code, LoggerAddr at) {
+  if (code == 0 || at == 0) return nullptr;
+  const uint32_t* r = EndingFieldRecord(code);
+  return r != nullptr && r[kFieldBuffer] == at ? r : nullptr;
 }
 
 }  // namespace
@@ -258,14 +264,20 @@ uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at) {
   return r != nullptr ? r[kFieldBufferSize] & kCopyBytesMask : 0;
 }
 
+uint32_t FieldValueBufferElementBytes(LoggerAddr code, LoggerAddr at) {
+  const uint32_t* r = BufferedFieldRecord(code, at);
+  return r != nullptr ? FieldBufferElementBytes(r) : 0;
+}
+
 ValueRun FieldBufferRun(LoggerAddr code, LoggerAddr at, uint8_t* warned) {
   // A field of a table read for several values leaves its elements in the read's value buffer, in the
-  // field's own type: as many as the buffer holds.
+  // field's own type: those from the element named to the field's end (the buffer's bytes after them
+  // are the next fields' or none), a value past them reading as NaN.
   if (const uint32_t* r = BufferedFieldRecord(code, at); r != nullptr && r[kFieldField] >= kFieldCodeLimit) {
     DataType type = HostPtr<const FieldRecord>(r[kFieldField])->type;
     if (int32_t size = NumericSize(type); size > 0)
-      return TypedValueRun(at, type, static_cast<int32_t>((r[kFieldBufferSize] & kCopyBytesMask) / size), false,
-                           warned);
+      return TypedValueRun(at, type, static_cast<int32_t>(FieldBufferElementBytes(r) / static_cast<uint32_t>(size)),
+                           false, warned);
   }
   return TypedValueRun(0, kTypeFloat, 0, false, warned);
 }
@@ -444,6 +456,12 @@ uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
   return run.variable ? RunBytesHeld(run, bytes) : bytes;
 }
 
+uint32_t NumericSourceBytesHeld(LoggerAddr at, LoggerAddr code, uint32_t bytes, uint8_t* warned) {
+  if (ParamValueRun(at, 0, warned).variable) return SourceBytesHeld(at, bytes, warned);
+  if (FieldValueBufferBytes(code, at) != 0) return std::min(bytes, FieldValueBufferElementBytes(code, at));
+  return bytes;
+}
+
 uint32_t ValueBytesHeld(LoggerAddr address, LoggerAddr code, uint32_t typeClass) {
   if (LoggerAddr end = VariableEndAddress(address); end > address) return end - address;
   // A field read leaves the field's own bytes in its value buffer, a text with no terminator when it
@@ -464,7 +482,12 @@ uint32_t TextSourceBytesHeld(LoggerAddr at, LoggerAddr code, uint32_t bytes, uin
 uint8_t* RecordWarnedFlag(LoggerAddr record) { return &recordWarned[record]; }
 
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned) {
-  ValueRun run = OperandValueRun(fixed, code, reps, 0, warned);
+  LoggerAddr at = fixed != 0 ? fixed : code != 0 ? EvaluateExpression(code, reps, 0) : 0;
+  return ParamRunAt(fixed, code, at, warned);
+}
+
+ValueRun ParamRunAt(LoggerAddr fixed, LoggerAddr code, LoggerAddr at, uint8_t* warned) {
+  ValueRun run = ParamValueRun(at, 0, warned);
   // A value that no variable holds has the type its code gives; a parameter word that holds its value's
   // address directly has no code to read a class from.
   if (run.at == 0 || run.variable || code == 0 || code == fixed) return run;
@@ -475,6 +498,24 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
 ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned) {
   LoggerAddr at = address != 0 ? address : code != 0 ? EvaluateExpression(code, reps, 0) : 0;
   return ParamValueRun(at, typeClass, warned);
+}
+
+LoggerAddr FieldElementsCode(LoggerAddr code) {
+  const uint32_t* r = code != 0 ? EndingFieldRecord(code) : nullptr;
+  if (r == nullptr || (OpOf(r[kFieldOp]) & kOpText) != 0 || r[kFieldBuffer] != 0 || r[kFieldField] < kFieldCodeLimit)
+    return code;
+  if (NumericSize(HostPtr<const FieldRecord>(r[kFieldField])->type) == 0) return code;
+  // A structure member's read gives the element where it lies (SteppedCode): it needs no buffer.
+  auto selector = static_cast<int32_t>(r[kFieldTable]);
+  const TableRecord* table = selector < 0 ? gFamilyServices.selectedTable(selector) : nullptr;
+  if (table != nullptr && (table->flags & kTableStructure) != 0) return code;
+  const uint32_t* ops = HostPtr<const uint32_t>(code);
+  int32_t words = LastCodeWord(ops) + 1;
+  auto* block = static_cast<uint32_t*>(MemAlloc((kBlockHeaderWords + words) * 4));
+  uint32_t* at = block + kBlockHeaderWords;
+  std::memcpy(at, ops, static_cast<size_t>(words) * sizeof(uint32_t));
+  AllocFieldValueBuffer(at + (r - ops));
+  return AddrOf(at);
 }
 
 LoggerAddr SteppedTextCode(LoggerAddr code) {

@@ -66,9 +66,13 @@ DataType ResultSlotType(LoggerAddr code, LoggerAddr at);
 // is anything else.
 uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at);
 
+// Of those bytes, the ones that hold the field's own elements, from the element named to the field's end
+// (the read copies on across the fields after it); 0 when `at` is not that buffer.
+uint32_t FieldValueBufferElementBytes(LoggerAddr code, LoggerAddr at);
+
 // The run of the elements that the table-field read ending a code left in its value buffer, when `at` is
-// that buffer: in the field's own type, as many as the buffer holds (no store lands); no run (`at` 0)
-// when `at` is anything else.
+// that buffer: in the field's own type, those of the field from the element named to its end (no store
+// lands); no run (`at` 0) when `at` is anything else.
 ValueRun FieldBufferRun(LoggerAddr code, LoggerAddr at, uint8_t* warned);
 
 // The run for the element type given outright (a destination whose words were sized by the caller).
@@ -139,6 +143,12 @@ uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes);
 // checks the repetitions of word and DOUBLE elements only.
 uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned);
 
+// Of `bytes` bytes that an output instruction takes from its numeric source at `at` (from `code`): from
+// a variable, those SourceBytesHeld gives; from a field of a table read for several values, the bytes
+// of the field's own elements that the read left in its value buffer (the buffer's bytes after them are
+// the next fields'); all of them from anything else.
+uint32_t NumericSourceBytesHeld(LoggerAddr at, LoggerAddr code, uint32_t bytes, uint8_t* warned);
+
 // The bytes that the value at `address` (from `code`, 0 for a place known while compiling) holds from
 // there on: its variable's rest; the value buffer of the table-field read that ends the code, whatever
 // the field's type; a text constant's or a text expression's characters and terminator; or one number
@@ -162,6 +172,18 @@ uint8_t* RecordWarnedFlag(LoggerAddr record);
 // gives it; a field of a table read for several values holds its elements in its value buffer, in the
 // field's own type (none takes a store).
 ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* warned);
+
+// The same run for a parameter whose code an executor has already evaluated (or whose fixed place it
+// took) to `at`: a code that calls a Function runs once.
+ValueRun ParamRunAt(LoggerAddr fixed, LoggerAddr code, LoggerAddr at, uint8_t* warned);
+
+// For a source whose values an executor steps through although it was compiled with no repetitions (its
+// count known only at run time): a code that ends in the read of a numeric field of a table for one value
+// (`T.X(1)`, `Public.P(I)`) gives a code of its own (made once, while compiling) whose read leaves the
+// field's elements in a value buffer, as a read compiled for several repetitions does, so that the
+// executor steps the field's own elements (FieldBufferRun). Any other code is given back as it is; a
+// structure member's read gives its element where it lies (SteppedCode).
+LoggerAddr FieldElementsCode(LoggerAddr code);
 
 // For a parameter whose values an executor steps through although it was compiled for one value (a
 // source, or an optional destination, which is compiled as a value): a lone LONG, byte or DOUBLE variable

@@ -332,10 +332,10 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
     return;
   }
   // In no variable: what the evaluation left. A field of another table read for several repetitions
-  // leaves its elements' own bytes in the read's value buffer, in the field's type, as far as the buffer
-  // holds them.
-  if (uint32_t bytes = FieldValueBufferBytes(c.sourceCode, address); bytes != 0) {
-    end_ = at_ + bytes;
+  // leaves its elements' own bytes in the read's value buffer, in the field's type: those from the
+  // element named to the field's end (the buffer's bytes after them are the next fields').
+  if (FieldValueBufferBytes(c.sourceCode, address) != 0) {
+    end_ = at_ + FieldValueBufferElementBytes(c.sourceCode, address);
     return;
   }
   // Anything else is one value: a number in the type the source's code left it in its result slot (a

@@ -208,13 +208,14 @@ bool LeftAsNumber(const ProcessSource& s, DataType type) {
 }
 
 // Of `bytes` bytes of SampleMaxMin's source from `at`, those it copies: never past the variable (or run
-// of like members) that holds them, whole elements of `size` bytes; a text that no variable holds only
-// as far as it goes. The bytes after them take the no-value fill, zeros for a text.
+// of like members) that holds them, nor past the end of a field of a table read for several values,
+// whole elements of `size` bytes; a text that no variable holds only as far as it goes. The bytes after
+// them take the no-value fill, zeros for a text.
 uint32_t HeldSourceBytes(SampleMaxMinRecord* r, const uint8_t* at, DataType type, uint32_t bytes, int32_t size) {
   const OutputCommon& c = r->common;
   bool measured = false;
   uint32_t held = type == kTypeString ? TextSourceBytesHeld(AddrOf(at), c.sourceCode, bytes, &r->warned, &measured)
-                                      : SourceBytesHeld(AddrOf(at), bytes, &r->warned);
+                                      : NumericSourceBytesHeld(AddrOf(at), c.sourceCode, bytes, &r->warned);
   return measured ? held : held - held % static_cast<uint32_t>(size);
 }
 

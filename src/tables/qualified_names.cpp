@@ -368,6 +368,8 @@ void ReadElement(uint32_t* operand, uint32_t* destination, const FieldRecord& f,
   if (uint8_t* raw = HostPtr<uint8_t>(operand[kFieldBuffer])) {
     int64_t n = std::min<int64_t>(operand[kFieldBufferSize] & kCopyBytesMask, available);
     if (n > 0 && raw != value) std::memmove(raw, value, static_cast<size_t>(n));
+    int64_t own = std::min<int64_t>(n, (elements - offset) * length);
+    NoteFieldBufferElements(operand, static_cast<uint32_t>(std::max<int64_t>(own, 0)));
     if ((operand[kFieldBufferSize] & kCopyDecodeFlag) != 0 && f.type == kTypeFp2 && n >= 2)
       StoreAt<float>(raw, FP2ToFloat(raw));
     return;
@@ -696,6 +698,8 @@ void StoreMissingResult(uint32_t* operand, uint32_t* destination) {
   DataType type = field != nullptr ? field->type : kTypeLong;
   if (uint8_t* raw = HostPtr<uint8_t>(operand[kFieldBuffer])) {
     uint32_t room = operand[kFieldBufferSize] & kCopyBytesMask;
+    // The missing value stands in the buffer; no element of the field does.
+    NoteFieldBufferElements(operand, 0);
     if (type == kTypeString && room >= 4)
       std::memcpy(raw, "NAN", 4);
     else if (type == kTypeDouble && room >= 8)

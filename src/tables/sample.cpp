@@ -211,7 +211,8 @@ bool StoreReadValue(const OutputCommon& c, LoggerAddr source, uint8_t* out) {
 }
 
 // Has `store` take the source's first `bytes` bytes (its reps values), never from past the end of the
-// variable (or the run of like structure members) that holds it: where that holds fewer, `store` takes
+// variable (or the run of like structure members) that holds it, nor past the end of a field of a table
+// read for several values into its read's value buffer: where that holds fewer, `store` takes
 // the bytes it holds followed by zeros, the once-only "Variable %s out of bounds." is given, and each
 // value not wholly held then reads as where the evaluation stops. A text that no variable holds (a
 // constant, an expression's result, a field read's value buffer) is read only as far as it goes: the
@@ -227,7 +228,7 @@ void StoreHeldSource(SampleRecord* r, const OutputCommon& c, uint8_t* out, int64
   bool measured = false;
   uint32_t held = SourceType(c) == kTypeString
                       ? TextSourceBytesHeld(source, c.sourceCode, want, &r->warned, &measured)
-                      : SourceBytesHeld(source, want, &r->warned);
+                      : NumericSourceBytesHeld(source, c.sourceCode, want, &r->warned);
   if (held == bytes) return store(at);
   std::vector<uint8_t> spill(static_cast<size_t>(bytes), 0);
   std::memcpy(spill.data(), at, held);
