@@ -147,7 +147,8 @@ uint32_t* FieldReadAtEnd() {
   uint32_t top = TopOp();
   if (top == kNoOperand || OpBase(top) != kOpFieldRead || gCodeOverflow || gCodePos < 2 + kFieldRecordWords)
     return nullptr;
-  return &gCodeBuffer[gCodePos - kFieldRecordWords];
+  uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
+  return ReadsNumberAsText(record) ? nullptr : record;
 }
 
 // The field whose read ends the code just compiled (a table field, a structure member, a Public or

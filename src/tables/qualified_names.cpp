@@ -625,8 +625,10 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
     }
     return storeInfo(InfoValue(*table, fieldWord, number));
   }
-  // A structure's element is read where it lies: its address is the result.
-  ReadElement(operand, destination, *field, values + field->offset, end, index, structure && !structureValue);
+  // A structure's element is read where it lies: its address is the result. A number read as text is
+  // written out, whatever follows it.
+  ReadElement(operand, destination, *field, values + field->offset, end, index,
+              structure && !structureValue && !ReadsNumberAsText(operand));
 }
 
 void StoreIntResult(uint32_t* operand, uint32_t* destination, int32_t value) {
