@@ -12,6 +12,7 @@
 #include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "base/checksums.h"
+#include "expr/builtin_text.h"
 #include "expr/emitter.h"
 #include "expr/expr_code.h"
 #include "expr/expr_compiler.h"
@@ -147,7 +148,8 @@ uint32_t* FieldReadAtEnd() {
   uint32_t top = TopOp();
   if (top == kNoOperand || OpBase(top) != kOpFieldRead || gCodeOverflow || gCodePos < 2 + kFieldRecordWords)
     return nullptr;
-  return &gCodeBuffer[gCodePos - kFieldRecordWords];
+  uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
+  return ReadsNumberAsText(record) ? nullptr : record;
 }
 
 // The field whose read ends the code just compiled (a table field, a structure member, a Public or
@@ -739,6 +741,14 @@ int32_t CheckSprintfArgs(int32_t) {
   }
   NextExpressionToken();
   ParseExpressionLevel(Level0());
+  // A number as the format stays as it is and is written as its text when the call runs (its type goes
+  // into the type word); a FLOAT-class field read becomes the read of its text, which takes no room.
+  if (OpIsFloat(TopOp()) && OpBase(TopOp()) == kOpFieldRead) ConvertTopToText();
+  uint32_t format = TopOp();
+  uint32_t formatType = !OpIsNumeric(format) ? kSprintfFormatText
+                        : OpIsDouble(format) ? kSprintfFormatDouble
+                        : OpIsLong(format)   ? kSprintfFormatLong
+                                             : kSprintfFormatFloat;
   uint32_t count = 0, doubles = 0, types = 0;
   bool tooMany = false;
   while (gToken == kTokComma) {
@@ -757,7 +767,7 @@ int32_t CheckSprintfArgs(int32_t) {
   }
   if (gToken != kTokCloseParen) SetExprError(kExprCloseParen);
   if (count > kMaxSprintfValues) count = kMaxSprintfValues;
-  Inline(count + doubles + types);
+  Inline(count + doubles + types + (formatType << kSprintfFormatShift));
   return 90;
 }
 

@@ -11,6 +11,7 @@
 #include "base/text_util.h"
 #include "expr/builtin_run_tables.h"
 #include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "base/host_platform.h"
 #include "values/address_lookup.h"
 #include "values/data_types.h"
@@ -416,7 +417,19 @@ uint32_t BuiltinSprintf(uint32_t*& stk) {
   if (slots > 2 * kSprintfMaxValues) slots = 2 * kSprintfMaxValues;
   const uint32_t* valueSlots = stk - slots + 1;
   stk -= slots;
-  const char* format = TextAt(PopWord(stk));
+  // A number as the format is walked as its text, as its conversion to text writes it.
+  char numberFormat[64];
+  const char* format = nullptr;
+  switch (static_cast<SprintfFormatType>((typeWord >> kSprintfFormatShift) & 3)) {
+    case kSprintfFormatFloat: format = NumberText(0, stk, numberFormat, sizeof numberFormat); break;
+    case kSprintfFormatLong: format = NumberText(kOpLong, stk, numberFormat, sizeof numberFormat); break;
+    case kSprintfFormatDouble:
+      --stk;
+      format = NumberText(kOpDouble, stk, numberFormat, sizeof numberFormat);
+      break;
+    default: format = TextAt(*stk); break;
+  }
+  --stk;
   LoggerAddr destinationAddr = PopWord(stk);
   int32_t declared = PopLong(stk);
 

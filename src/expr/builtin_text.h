@@ -49,7 +49,16 @@ uint32_t BuiltinSprintf(uint32_t*& stk);      // 90
 uint32_t BuiltinTypeOf(uint32_t*& stk);       // 95
 
 // SPRINTF's values as the stack holds them: the type word's slot count (values + DOUBLE values) in its
-// low bits and 2 bits per value from bit 30 down.
+// low byte and 2 bits per value from bit 30 down.
 enum SprintfValueType : uint32_t { kSprintfFloat = 0, kSprintfLong = 1, kSprintfText = 2, kSprintfDouble = 3 };
 constexpr int kSprintfMaxValues = 10;
-constexpr uint32_t kSprintfSlotMask = 0xFFF;
+constexpr uint32_t kSprintfSlotMask = 0xFF;
+// The format's type in bits 8-9 of the type word: 0 for a text; a number, which the stack holds as it
+// is (a DOUBLE in two slots), is walked as its text.
+enum SprintfFormatType : uint32_t {
+  kSprintfFormatText = 0,
+  kSprintfFormatFloat = 1,
+  kSprintfFormatLong = 2,
+  kSprintfFormatDouble = 3
+};
+constexpr int kSprintfFormatShift = 8;

@@ -462,6 +462,19 @@ void ConvertToTextTemp(int32_t position, uint32_t type) {
   bool isLeft = left != nullptr && position == left->end && (!atTop || left->op == TopOp());
   uint32_t op = isLeft ? left->op : atTop ? TopOp() : kNoOperand;
   if (op == kNoOperand || OpIsText(op) || gCodeOverflow) return;
+  // A FLOAT-class field read (a FLOAT or FP2 field, member or Public name) that ends there becomes a
+  // read of the field as text, which writes the value as into a text destination: "%.7G", an FP2's own
+  // text, "NAN" for a record not there. A FLOAT held elsewhere takes the temporary's "%.7g" below.
+  if (op == kOpFieldRead && position >= 2 + kFieldRecordWords) {
+    uint32_t& word = gCodeBuffer[position - kFieldRecordWords];
+    if (OpOf(word) == kOpFieldRead) {
+      word = (word & ~kOpMask) | kOpTextFieldRead;
+      if (isLeft) left->op = kOpTextFieldRead;
+      if (position == gCodePos) SetTopOp(kOpTextFieldRead);
+      PushTextSize(30);
+      return;
+    }
+  }
   bool voice = ExprKind() == static_cast<int32_t>(kKindVoiceText);
   int32_t size = voice ? 128 : 24;
   uint32_t tempOp = (voice ? 240u : 231u) | (type & (kOpLong | kOpDouble));

@@ -73,21 +73,8 @@ void WriteText(TextTemp& t, const char* text, size_t length) {
 void NumberToText(EvalState& s) {
   TextTemp t = TakeTextTemp(s);
   char text[64];
-  if (s.op == kOpFloatToText) {
-    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(AsFloat(*s.stk)));
-  } else if (s.op == kOpLongToText) {
-    if (*s.stk == kLongNan)
-      std::snprintf(text, sizeof text, "NAN");
-    else
-      std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(*s.stk));
-  } else {
-    // The logger's "%.15Lg" prints the double itself.
-    double value = LoadDouble(s.stk);
-    if (std::isnan(value))
-      std::snprintf(text, sizeof text, "NAN");
-    else
-      std::snprintf(text, sizeof text, "%.15g", value);
-  }
+  uint32_t flags = s.op == kOpFloatToText ? 0 : s.op == kOpLongToText ? kOpLong : kOpDouble;
+  NumberText(flags, s.stk, text, sizeof text);
   WriteText(t, text, std::strlen(text));
   PushResult(s, t);
 }
@@ -464,4 +451,23 @@ void RunConversionOp(EvalState& s) {
     default:
       return RunTextOp(s);
   }
+}
+
+const char* NumberText(uint32_t typeFlags, const uint32_t* slots, char* text, size_t size) {
+  if ((typeFlags & kOpDouble) != 0) {
+    // The logger's "%.15Lg" prints the double itself.
+    double value = LoadDouble(slots);
+    if (std::isnan(value))
+      std::snprintf(text, size, "NAN");
+    else
+      std::snprintf(text, size, "%.15g", value);
+  } else if ((typeFlags & kOpLong) != 0) {
+    if (*slots == kLongNan)
+      std::snprintf(text, size, "NAN");
+    else
+      std::snprintf(text, size, "%d", static_cast<int32_t>(*slots));
+  } else {
+    std::snprintf(text, size, "%.7g", static_cast<double>(AsFloat(*slots)));
+  }
+  return text;
 }

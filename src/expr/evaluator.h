@@ -3,6 +3,7 @@
 // variable elements; the logger's executors run it for every expression parameter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/memory.h"
@@ -26,3 +27,8 @@ LoggerAddr EvaluateExpression(LoggerAddr code, int32_t reps, LoggerAddr timeStam
 // Copies the source until its terminator or n characters, whichever comes first, then always writes a
 // terminator: at most n + 1 bytes. Returns the destination.
 char* CopyStringBounded(char* destination, const char* source, int32_t n);
+
+// The text that the conversion of a number to text (231, 487, 743) writes for the number whose first
+// slot is at `slots`, by the type flags of the number (0 FLOAT, kOpLong, kOpDouble): a FLOAT "%.7g", a
+// LONG "%d" and a DOUBLE "%.15Lg", the LONG and DOUBLE no-values "NAN". Returns `text`.
+const char* NumberText(uint32_t typeFlags, const uint32_t* slots, char* text, size_t size);

@@ -209,7 +209,8 @@ bool FinishCode() {
   }
   bool fieldShortForm = false;
   uint32_t base = OpBase(top);
-  if ((base == kOpFieldRead || base == kOpLongBelowToFloatField) && gCodePos >= 2 + kFieldRecordWords) {
+  if ((base == kOpFieldRead || base == kOpLongBelowToFloatField) && gCodePos >= 2 + kFieldRecordWords &&
+      !ReadsNumberAsText(&gCodeBuffer[gCodePos - kFieldRecordWords])) {
     uint32_t* record = &gCodeBuffer[gCodePos - kFieldRecordWords];
     fieldRecordAt = gCodePos - kFieldRecordWords;
     if (gRepsCompile != 0 || ExprKind() == static_cast<int32_t>(kKindDestination)) {

@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "base/text_util.h"
 #include "expr/expr_code.h"
+#include "values/variables.h"
 
 namespace {
 constexpr const char* kInfoNames[9] = {nullptr,     "OUTPUT",     "RECORD",    "TIMESTAMP", "EVENTEND",
@@ -37,4 +38,10 @@ uint32_t TableInfoFieldCode(const char* name) {
   for (uint32_t code = 1; code <= 8; ++code)
     if (StrCmpNoCase(name, kInfoNames[code]) == 0) return code;
   return 0;
+}
+
+bool ReadsNumberAsText(const uint32_t* record) {
+  if ((OpOf(record[kFieldOp]) & kOpText) == 0 || record[kFieldField] < kFieldCodeLimit) return false;
+  const auto* f = HostPtr<const FieldRecord>(record[kFieldField]);
+  return f != nullptr && f->type != kTypeString;
 }

@@ -61,3 +61,8 @@ int32_t TableInfoFieldWords(uint32_t fieldWord);
 const char* TableInfoFieldName(uint32_t code);
 // The code of a table-information name (case ignored), 0 when none.
 uint32_t TableInfoFieldCode(const char* name);
+
+// Whether a table-field record (its operation word first) reads a field that holds numbers as text: a
+// FLOAT or FP2 field made text, whose read writes the number's text as a conversion would. Such a read
+// is no text field: it gives no field result and takes no value buffer.
+bool ReadsNumberAsText(const uint32_t* record);

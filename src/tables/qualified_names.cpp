@@ -627,8 +627,10 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
     }
     return storeInfo(InfoValue(*table, fieldWord, number));
   }
-  // A structure's element is read where it lies: its address is the result.
-  ReadElement(operand, destination, *field, values + field->offset, end, index, structure && !structureValue);
+  // A structure's element is read where it lies: its address is the result. A number read as text is
+  // written out, whatever follows it.
+  ReadElement(operand, destination, *field, values + field->offset, end, index,
+              structure && !structureValue && !ReadsNumberAsText(operand));
 }
 
 void StoreIntResult(uint32_t* operand, uint32_t* destination, int32_t value) {
@@ -643,15 +645,23 @@ void StoreUnsignedResult(uint32_t* operand, uint32_t* destination, uint32_t valu
   StoreNumber(operand, destination, value, static_cast<double>(value), text);
 }
 
+// A NaN as text is "NAN" whatever its sign bit (the logger's no-value has it set), as every other text
+// of a value written by "%.7G" gives it; "%G" itself would write "-NAN".
 void StoreDoubleResult(uint32_t* operand, uint32_t* destination, double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.15G", value);
+  if (std::isnan(value))
+    std::snprintf(text, sizeof text, "NAN");
+  else
+    std::snprintf(text, sizeof text, "%.15G", value);
   StoreNumber(operand, destination, static_cast<uint32_t>(DoubleToLongStored(value)), value, text);
 }
 
 void StoreFloatResult(uint32_t* operand, uint32_t* destination, float value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.7G", static_cast<double>(value));
+  if (std::isnan(value))
+    std::snprintf(text, sizeof text, "NAN");
+  else
+    std::snprintf(text, sizeof text, "%.7G", static_cast<double>(value));
   StoreNumber(operand, destination, static_cast<uint32_t>(DoubleToLongStored(value)), value, text);
 }
 
