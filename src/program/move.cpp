@@ -200,7 +200,8 @@ bool ResolveNumeric(MoveOperand& op, Side& side) {
   }
   side.start = HostPtr<uint8_t>(address);
   side.size = op.elementSize;
-  bool single = op.refers == 0 && op.descriptor == 0;
+  // A count of 0 or less gives no element at all (the caller moves nothing): no last one is formed from it.
+  bool single = (op.refers == 0 && op.descriptor == 0) || side.count <= 0;
   int64_t steps = single ? 0 : int64_t{side.count} - 1;
   side.last = side.start + steps * side.size;
   return true;
@@ -392,6 +393,9 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   bool srcText = SourceIsText(kind);
   if (!(srcText ? ResolveText(&r->warned, r->source, src) : ResolveNumeric(r->source, src)))
     return r->head.next;
+  // A source count of 0 or less gives no element, as in the per-element form: the destination is left as it
+  // is, and no source element before the one named is read.
+  if (src.count <= 0) return r->head.next;
   // A text that no variable holds (a Function's result, a concatenation, a field read's value buffer) is
   // read as far as it goes, not as far as a destination element reaches.
   if (srcText && src.size == 0)
