@@ -113,10 +113,6 @@ bool DestinationIsText(Conversion c) {
   return c == Conversion::kStringToString || c == Conversion::kLongToString ||
          c == Conversion::kBooleanToString || c == Conversion::kFloatToString;
 }
-bool SourceIsText(Conversion c) {
-  return c == Conversion::kStringToString || c == Conversion::kStringToBoolean ||
-         c == Conversion::kStringToFloat || c == Conversion::kStringToLong;
-}
 
 // A resolved side: first and last element, element size and count; for a numeric side, the run of values
 // of the variable that holds it (its declared type and end).
@@ -200,7 +196,8 @@ bool ResolveNumeric(MoveOperand& op, Side& side) {
   }
   side.start = HostPtr<uint8_t>(address);
   side.size = op.elementSize;
-  bool single = op.refers == 0 && op.descriptor == 0;
+  // A count of 0 or less gives no element at all (the caller moves nothing): no last one is formed from it.
+  bool single = (op.refers == 0 && op.descriptor == 0) || side.count <= 0;
   int64_t steps = single ? 0 : int64_t{side.count} - 1;
   side.last = side.start + steps * side.size;
   return true;
@@ -363,7 +360,7 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
     if (!ReadCount(r->source.repsAddress, r->source.repsCode, &n)) return r->head.next;
     // A source count of 0 or less gives no value: the destination is left as it is.
     if (n <= 0) return r->head.next;
-    bool text = (r->sourceClass & kParamString) != 0 || SourceIsText(kind);
+    bool text = (r->sourceClass & kParamString) != 0;
     size_t keep = text ? static_cast<size_t>(std::max(dst.size, kKeptTextBytes)) + 1 : 8;
     // Each element is stored before the next value is evaluated, so a source that reads the destination
     // (A()+1 into A(2) onwards) sees the elements stored before it. The latest value is kept for the
@@ -389,8 +386,18 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
     return r->head.next;
   }
 
-  bool srcText = SourceIsText(kind);
+  // A text source is resolved as a text whatever the destination (a byte member or a DOUBLE takes it through
+  // the mixed conversions): one that no variable holds is one element, as into a LONG or a FLOAT.
+  bool srcText = (r->sourceClass & kParamString) != 0;
   if (!(srcText ? ResolveText(&r->warned, r->source, src) : ResolveNumeric(r->source, src)))
+    return r->head.next;
+  // A source count of 0 or less gives no element, as in the per-element form: the destination is left as it
+  // is, and no source element before the one named is read.
+  if (src.count <= 0) return r->head.next;
+  // Text elements that run past their variable (the warning given) are converted into numbers of a mixed
+  // move all or not at all, as numeric elements are.
+  if (kind == Conversion::kMixed && srcText && r->source.descriptor != 0 && src.size > 0 &&
+      (src.last - src.start) / src.size + 1 < src.count)
     return r->head.next;
   // A text that no variable holds (a Function's result, a concatenation, a field read's value buffer) is
   // read as far as it goes, not as far as a destination element reaches.
