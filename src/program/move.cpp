@@ -179,9 +179,11 @@ bool BoundNumeric(Side& side, uint32_t typeClass, uint8_t* warned, LoggerAddr co
   return RunFits(side.run, static_cast<int32_t>(std::min<int64_t>(values, INT32_MAX)));
 }
 
-// The numeric resolution of a side (also the destination and source of ExecMoveMixed). A variable side
-// whose descriptor cannot be found ends the executor; a constant or expression source is one value.
-bool ResolveNumeric(MoveOperand& op, Side& side) {
+// The numeric resolution of a side (also the destination and source of ExecMoveMixed). A destination
+// whose descriptor cannot be found ends the executor; a constant source is one value, repeated. A source
+// that no variable holds (an expression's result, a field read's value buffer), given its class, is a run
+// of values of that class: what it holds is bounded when it is read (BoundNumeric).
+bool ResolveNumeric(MoveOperand& op, Side& side, const uint32_t* sourceClass = nullptr) {
   if (!ReadCount(op.repsAddress, op.repsCode, &side.count)) return false;
   LoggerAddr address = op.address;
   if (address == 0 || op.repsDynamic != 0) {
@@ -190,12 +192,14 @@ bool ResolveNumeric(MoveOperand& op, Side& side) {
     if (op.descriptor == 0) op.descriptor = FindVariableByAddress(address);
     if (op.descriptor != 0) {
       op.elementSize = ElementSize(Descriptor(op.descriptor));
-    } else if (op.refers != 0) {
+    } else if (op.refers != 0 && sourceClass == nullptr) {
       return false;
     }
   }
   side.start = HostPtr<uint8_t>(address);
   side.size = op.elementSize;
+  if (op.descriptor == 0 && op.refers != 0 && sourceClass != nullptr)
+    side.size = ClassValueBytes(*sourceClass);
   // A count of 0 or less gives no element at all (the caller moves nothing): no last one is formed from it.
   bool single = (op.refers == 0 && op.descriptor == 0) || side.count <= 0;
   int64_t steps = single ? 0 : int64_t{side.count} - 1;
@@ -343,8 +347,11 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   // and a typed destination value formed in its class and stored by its declared type.
   auto put = [&](uint8_t* d, const uint8_t* s, int32_t sSize) {
     uint8_t sourceValue[8];
-    if (s != nullptr && src.typed) {
-      auto index = static_cast<int32_t>((s - src.start) / src.size);
+    // A value that a source no variable holds does not hold (past a field's end or an expression's one
+    // value) reads as NaN in the source's class, not as the bytes that lie there.
+    auto index = s != nullptr && src.size > 0 ? static_cast<int32_t>((s - src.start) / src.size) : 0;
+    bool notHeld = src.run.at != 0 && !src.run.variable && src.size > 0 && !RunHolds(src.run, index);
+    if (s != nullptr && (src.typed || notHeld)) {
       PutClassValue(sourceValue, r->sourceClass, ReadRunValue(src.run, index));
       s = sourceValue;
     }
@@ -389,7 +396,7 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
   // A text source is resolved as a text whatever the destination (a byte member or a DOUBLE takes it through
   // the mixed conversions): one that no variable holds is one element, as into a LONG or a FLOAT.
   bool srcText = (r->sourceClass & kParamString) != 0;
-  if (!(srcText ? ResolveText(&r->warned, r->source, src) : ResolveNumeric(r->source, src)))
+  if (!(srcText ? ResolveText(&r->warned, r->source, src) : ResolveNumeric(r->source, src, &r->sourceClass)))
     return r->head.next;
   // A source count of 0 or less gives no element, as in the per-element form: the destination is left as it
   // is, and no source element before the one named is read.
@@ -498,6 +505,10 @@ LoggerAddr CompileMove(uint32_t* header) {
   uint32_t sourceWord = header[3];
   SetupMoveOperand(&r->source, sourceWord, header[4], (sourceWord & kParamNotConstant) != 0 ? 1 : 0, &y);
   r->perElement = (sourceWord & kParamMultiElement) != 0 ? 1 : 0;
+  // A source whose count is known only at run time is compiled for one value: a field of a table read
+  // by name then leaves its elements in a value buffer, so that the move steps the field's own elements.
+  if (r->perElement == 0 && (r->source.repsDynamic != 0 || r->source.repsAddress == 0))
+    r->source.code = FieldElementsCode(r->source.code);
   r->head.executor = ChooseMoveExecutor(x, y);
   r->sourceClass = y;
   r->destinationClass = x;
