@@ -44,6 +44,7 @@ struct EvalState {
   int32_t arrayOpeq;
   LoggerAddr strptrOpeq;
   bool ended;
+  bool text;  // the evaluation ended on a text: its result is the text's address
   LoggerAddr result;
 };
 
@@ -89,7 +90,10 @@ inline bool DoubleBelowAtFirstSlot(const EvalState& s) {
 // After a text operation: an end operation next ends the evaluation with the text address on top.
 inline void TextEnd(EvalState& s) {
   uint32_t next = NextOp(s) & ~kOpByte;
-  if (next == kOpEnd || next == (kOpEnd | kOpLong)) End(s, *s.stk);
+  if (next == kOpEnd || next == (kOpEnd | kOpLong)) {
+    End(s, *s.stk);
+    s.text = true;
+  }
 }
 // A text address on the stack as host text; a null address reads as an empty text.
 const char* TextAt(LoggerAddr addr);

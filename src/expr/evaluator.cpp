@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <unordered_set>
 
+#include "base/compile_state.h"
 #include "base/diagnostics.h"
 #include "base/row_checks.h"
 #include "expr/function_rows.h"
@@ -91,6 +93,11 @@ static_assert(TextFunctionNotRun<RowName(FunctionRowName(kTextRowNotRun))>::ok);
 uint8_t boundsWarningOnce = 0;
 
 LoggerAddr staticZeroWord = 0;
+
+// The codes whose evaluation ended on a text (CodeGaveText).
+std::unordered_set<LoggerAddr> textCodes;
+void ForgetTextCodes() { textCodes.clear(); }
+CompileStateReset gTextCodesReset(&ForgetTextCodes);
 
 // Constants, inline words, ends and the expression passed by reference.
 void RunMachineOp(EvalState& s) {
@@ -230,7 +237,10 @@ LoggerAddr EvaluateExpression(LoggerAddr code, int32_t reps, LoggerAddr timeStam
           break;
       }
     }
-    if (s.ended) return s.result;
+    if (s.ended) {
+      if (s.text && s.result != 0) textCodes.insert(code);
+      return s.result;
+    }
     // The compiler bounds the depth; a block that would leave the stack is refused rather than run.
     if (s.stk < s.stackBase || s.stk > top) {
       if (gRunState == kRunStateCompiling)
@@ -239,6 +249,8 @@ LoggerAddr EvaluateExpression(LoggerAddr code, int32_t reps, LoggerAddr timeStam
     }
   }
 }
+
+bool CodeGaveText(LoggerAddr code) { return code != 0 && textCodes.contains(code); }
 
 char* CopyStringBounded(char* destination, const char* source, int32_t n) {
   int32_t i = 0;

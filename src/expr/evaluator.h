@@ -24,6 +24,11 @@ constexpr uint8_t kRunStateClamp = 2;
 // element, a text, or the address a store wrote), or 0 when the evaluation stopped.
 LoggerAddr EvaluateExpression(LoggerAddr code, int32_t reps, LoggerAddr timeStampDestination);
 
+// Whether an evaluation of `code` has ended on a text operation, its result the address of a text (a
+// text constant, a text function's or Function's result, a concatenation) rather than a number: a
+// code's result type is fixed when it is compiled, so one such evaluation answers for all of them.
+bool CodeGaveText(LoggerAddr code);
+
 // Copies the source until its terminator or n characters, whichever comes first, then always writes a
 // terminator: at most n + 1 bytes. Returns the destination.
 char* CopyStringBounded(char* destination, const char* source, int32_t n);

@@ -347,6 +347,8 @@ double ReadRunValue(const ValueRun& run, int32_t index) {
 
 float RunFloatOperand(const ValueRun& run, float fallback) {
   if (run.at == 0) return fallback;
+  // Nothing held at all (a text too short for one word): a value not held.
+  if (!RunHolds(run, 0)) return static_cast<float>(kNoValue);
   bool word = run.variable ? run.type == kTypeFloat || run.type == kTypeIeee4L : run.type != kTypeDouble;
   return word ? LoadAt<float>(HostPtr(run.at)) : static_cast<float>(ReadRunValue(run, 0));
 }
@@ -486,18 +488,36 @@ ValueRun ParamRunNow(LoggerAddr fixed, LoggerAddr code, int32_t reps, uint8_t* w
   return ParamRunAt(fixed, code, at, warned);
 }
 
+namespace {
+
+// A text that no variable holds (a text constant, a text function's or Function's result, a
+// concatenation), read as numbers of `type`: the values its bytes make up to its terminator; a value
+// whose bytes the text does not all hold is one not held ("ab" holds no FLOAT).
+ValueRun UnheldTextRun(LoggerAddr at, LoggerAddr code, DataType type, uint8_t* warned) {
+  ValueRun run = TypedValueRun(at, type, 0, false, warned);
+  run.count = static_cast<int32_t>(ValueBytesHeld(at, code, kParamString) / static_cast<uint32_t>(run.size));
+  return run;
+}
+
+}  // namespace
+
 ValueRun ParamRunAt(LoggerAddr fixed, LoggerAddr code, LoggerAddr at, uint8_t* warned) {
   ValueRun run = ParamValueRun(at, 0, warned);
   // A value that no variable holds has the type its code gives; a parameter word that holds its value's
   // address directly has no code to read a class from.
   if (run.at == 0 || run.variable || code == 0 || code == fixed) return run;
   if (ValueRun buffer = FieldBufferRun(code, run.at, warned); buffer.at != 0) return buffer;
+  // A text's words are read as the FLOATs that the executors read from a parameter.
+  if (CodeGaveText(code)) return UnheldTextRun(run.at, code, kTypeFloat, warned);
   return ParamValueRun(run.at, CodeValueClass(code), warned);
 }
 
 ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint32_t typeClass, uint8_t* warned) {
   LoggerAddr at = address != 0 ? address : code != 0 ? EvaluateExpression(code, reps, 0) : 0;
-  return ParamValueRun(at, typeClass, warned);
+  ValueRun run = ParamValueRun(at, typeClass, warned);
+  if (run.at == 0 || run.variable || address != 0 || (typeClass & kParamString) != 0 || !CodeGaveText(code))
+    return run;
+  return UnheldTextRun(run.at, code, run.type, warned);
 }
 
 LoggerAddr FieldElementsCode(LoggerAddr code) {

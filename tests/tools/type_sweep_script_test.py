@@ -145,6 +145,21 @@ bool8 = mutant("Move: argument 3 X -> Sweep_Tb.Sweep_F, 1 value sampled as BOOL8
 check("a value sampled as BOOL8 is not judged", bool8 and not bool8.keeps)
 check("the text mutants keep the case's set of S", function and 'set S = "ab"' in function.script.split("\n"))
 
+# The expr kind: a number that a statement reads is also replaced by each short text, which holds fewer
+# bytes than a word (a destination and a text are not); their values are not judged.
+folder = tempfile.mkdtemp()
+for name, text in (("c.ORL", PROGRAM), ("c.run", SCRIPT)):
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
+_, made, _ = sweep.make_mutants(os.path.join(folder, "c.run"), {"expr"})
+shutil.rmtree(folder)
+shorts = [m for m in made if " -> text " in m.label]
+check("X read by Move is replaced by each short text (got %s)" % [m.label for m in shorts],
+      [m.label for m in shorts] == ['Move: argument 3 X -> text ""', 'Move: argument 3 X -> text "a"',
+                                    'Move: argument 3 X -> text "ab"'])
+check("Move reads the short text", shorts and '    Move (K,1,"ab",1)' in shorts[-1].program)
+check("a short text's values are not judged", shorts and not any(m.keeps for m in shorts))
+
 # The compound kind, built from a small case: each assignment's destination kind and type once, the
 # rarer kinds first, turned into each compound operator with a text and a number on the right beside
 # its plain form on the same destination from the same saved values.
