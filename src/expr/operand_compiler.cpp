@@ -868,12 +868,10 @@ void CompileFunctionAddress(int32_t receiver) {
 }
 
 // @Table.Field: the table-field record becomes 355 with its value buffer and the pointer variable
-// that receives the address; its index and records-back slots become the pointer value.
+// that receives the address; its index and records-back slots become the pointer value. A name met
+// before the tables exist defers its expression in CompileQualifiedName, but a settings name is
+// compiled at once, as its read is, and so is its address.
 void CompileFieldAddress(int32_t receiver) {
-  if (gVariableMemoryPending) {
-    CompileQualifiedName();  // deferred until the tables exist
-    return;
-  }
   uint32_t saved[5];
   std::memcpy(saved, gOpHistory, sizeof saved);
   SetTopOp(kNoOperand);
