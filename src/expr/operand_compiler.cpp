@@ -1383,8 +1383,13 @@ void AllocFieldValueBuffer(uint32_t* record) {
   if (gRepsCompile >= 2) {
     size = gRepsCompile;
   } else if (field >= kFieldCodeLimit) {
-    uint32_t bytes = HostPtr<const FieldRecord>(field)->bytes;
-    size = static_cast<int32_t>(std::clamp<uint32_t>(bytes, 30, kMaxAllocation));
+    // A read for several values holds the elements of the fields that continue the name as well.
+    const auto* f = HostPtr<const FieldRecord>(field);
+    int64_t bytes = f->bytes;
+    auto selector = static_cast<int32_t>(record[kFieldTable]);
+    const TableRecord* t = selector < kSelectorBusStatus ? gFamilyServices.selectedTable(selector) : nullptr;
+    for (int32_t j = 1, n = ContinuingFields(t, f); j <= n; ++j) bytes += f[j].bytes;
+    size = static_cast<int32_t>(std::clamp<int64_t>(bytes, 30, kMaxAllocation));
   } else if (field == 0) {
     const TableRecord* t = TableAt(static_cast<int32_t>(record[kFieldTable] & 0x7FFFFFFF));
     int64_t bytes = t != nullptr ? std::max(0, t->recordBytes) : 0;

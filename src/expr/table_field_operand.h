@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+struct FieldRecord;
+struct TableRecord;
+
 // TableSelector values. A table index carries bit 31; the plain (positive) number is DataTableInfo's.
 constexpr int32_t kSelectorPublic = -1;
 constexpr int32_t kSelectorSettings = -2;
@@ -47,12 +50,26 @@ constexpr int32_t kFindCheck = 0;      // found or not; no type wanted
 constexpr int32_t kFindCompile = 1;    // while an expression is compiled
 constexpr int32_t kFindFieldOnly = 3;  // the selector is set; the name is the field name alone
 
-// What the last read of a table-field record left in its value buffer: the bytes of the field's own
-// elements there, from the element named to the field's end (a read copies on to the end of the record,
-// across the fields after it), within the buffer; 0 when it found no record. The reader notes it;
-// an executor that steps the buffer's values reads no further (`FieldBufferElementBytes` gives the
-// buffer's whole size for a record that no read has noted).
-void NoteFieldBufferElements(const uint32_t* record, uint32_t bytes);
+// The fields after `f` in the list of `table` (a data table, not a structure's) that continue its name:
+// a name split over several output instructions (T(1..3) in one, T(4) in the next) is one run of
+// elements. Each is a numeric field of the same name whose first index follows on from the one before
+// it and whose bytes follow that one's in the record; the count of them (0 when none, or when `f` holds
+// no number or is not the table's).
+int32_t ContinuingFields(const TableRecord* table, const FieldRecord* f);
+
+// What the last read of a table-field record left in its value buffer (a read copies on to the end of
+// the record, across the fields after it): the elements of the name from the one named, in the field's
+// own type to its end and on through the `fields` - 1 fields that continue its name, each in its own
+// type, as far as the buffer holds them. The reader notes the bytes of those elements in the buffer,
+// 0 when it found no record, and the element named, as its place in the field (`first`, from 0); an
+// executor that steps the buffer's values reads no further.
+void NoteFieldBufferElements(const uint32_t* record, uint32_t bytes, uint32_t first = 0, int32_t fields = 1);
+// Element `index` of that run (0 the one named): the field it belongs to and its place in the buffer;
+// null for an element the buffer does not hold. A record that no read has noted holds the buffer's
+// whole size in the field's own type.
+const FieldRecord* FieldBufferElement(const uint32_t* record, int64_t index, uint32_t* offset);
+// The bytes of the run's first elements that are of the named field's own type, from the one named on
+// (through the fields that continue its name as long as they are of that type too).
 uint32_t FieldBufferElementBytes(const uint32_t* record);
 
 // 0 for a real field record, 2 for TIMESTAMP, 1 for the other codes.

@@ -351,7 +351,10 @@ LoggerAddr RunMove(LoggerAddr record, Conversion kind) {
     // value) reads as NaN in the source's class, not as the bytes that lie there.
     auto index = s != nullptr && src.size > 0 ? static_cast<int32_t>((s - src.start) / src.size) : 0;
     bool notHeld = src.run.at != 0 && !src.run.variable && src.size > 0 && !RunHolds(src.run, index);
-    if (s != nullptr && (src.typed || notHeld)) {
+    // A field read's value buffer holds each value where its own field's type puts it, and in that type.
+    DataType type = src.run.type;
+    if (s != nullptr && src.run.fieldRead != 0 && !notHeld) s = RunValueAt(src.run, index, &type);
+    if (s != nullptr && (src.typed || notHeld || type != src.run.type)) {
       PutClassValue(sourceValue, r->sourceClass, ReadRunValue(src.run, index));
       s = sourceValue;
     }

@@ -39,9 +39,10 @@ LoggerAddr Evaluated(LoggerAddr fixed, LoggerAddr code, int32_t reps) {
 // byte zero-extended, any other type its value truncated; a value the run does not hold (past an
 // expression's one value or a field's last element) the LONG NaN, 80000000 hex, taken as any value.
 int32_t IntegerAt(const ValueRun& run, int32_t i) {
-  if (!RunHolds(run, i)) return static_cast<int32_t>(kLongNoValue);
-  const uint8_t* p = HostPtr<const uint8_t>(run.at + static_cast<uint32_t>(i) * run.size);
-  switch (run.type) {
+  DataType type = 0;
+  const uint8_t* p = RunValueAt(run, i, &type);
+  if (p == nullptr) return static_cast<int32_t>(kLongNoValue);
+  switch (type) {
     case kTypeLong:
     case kTypeBoolean:
       return LoadAt<int32_t>(p);

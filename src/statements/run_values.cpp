@@ -38,33 +38,6 @@ std::unordered_set<LoggerAddr> composedDestinations;
 void ForgetComposedDestinations() { composedDestinations.clear(); }
 CompileStateReset gComposedDestinationsReset(&ForgetComposedDestinations);
 
-// Bytes a value of a numeric type takes; 0 for a type that holds no number (text, NSEC, structures).
-int32_t NumericSize(DataType type) {
-  switch (type) {
-    case kTypeUint1:
-    case kTypeBool:
-    case kTypeBool8:
-      return 1;
-    case kTypeUint2:
-    case kTypeUshort:
-    case kTypeFp2:
-      return 2;
-    case kTypeUint4:
-    case kTypeUlong:
-    case kTypeLong:
-    case kTypeLongL:
-    case kTypeBoolean:
-    case kTypeFloat:
-    case kTypeIeee4L:
-      return 4;
-    case kTypeDouble:
-    case kTypeIeee8L:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 // An operation that converts the one value on top of the stack to another numeric class.
 bool ConversionOp(uint32_t op) {
   switch (op) {
@@ -167,7 +140,7 @@ bool StructureMemberRecord(const uint32_t* r) {
   if (r[kFieldField] < kFieldCodeLimit || selector >= 0) return false;
   const TableRecord* table = gFamilyServices.selectedTable(selector);
   return table != nullptr && (table->flags & kTableStructure) != 0 &&
-         NumericSize(HostPtr<const FieldRecord>(r[kFieldField])->type) > 0;
+         NumericTypeSize(HostPtr<const FieldRecord>(r[kFieldField])->type) > 0;
 }
 
 // A constant's slot or an expression's result has no name to give: the access is counted, unwarned.
@@ -186,7 +159,7 @@ LoggerAddr RunValuesEnd(const FieldRecord* first, LoggerAddr firstEnd, LoggerAdd
   int64_t values = int64_t{firstEnd} - first->offset - first->bytes;
   for (const FieldRecord* f = first; f == first || f->type == first->type; ++f) {
     if (values + f->offset + f->bytes != runEnd) continue;
-    int64_t elementBytes = int64_t{f->count} * NumericSize(f->type);
+    int64_t elementBytes = int64_t{f->count} * NumericTypeSize(f->type);
     if (elementBytes > 0 && elementBytes < f->bytes) return runEnd - static_cast<LoggerAddr>(f->bytes - elementBytes);
     break;
   }
@@ -210,7 +183,7 @@ LoggerAddr ValuesEnd(LoggerAddr address, LoggerAddr* descriptor, bool wholeRun) 
   if (end == 0 || *descriptor == 0) return end;
   // The storage of a variable or field is rounded up to whole words: its values end with its last element.
   const auto* d = HostPtr<const FieldRecord>(*descriptor);
-  int64_t elementBytes = int64_t{d->count} * NumericSize(d->type);
+  int64_t elementBytes = int64_t{d->count} * NumericTypeSize(d->type);
   if (elementBytes > 0 && elementBytes < d->bytes) end -= static_cast<LoggerAddr>(d->bytes - elementBytes);
   return end;
 }
@@ -270,14 +243,31 @@ uint32_t FieldValueBufferElementBytes(LoggerAddr code, LoggerAddr at) {
 }
 
 ValueRun FieldBufferRun(LoggerAddr code, LoggerAddr at, uint8_t* warned) {
-  // A field of a table read for several values leaves its elements in the read's value buffer, in the
-  // field's own type: those from the element named to the field's end (the buffer's bytes after them
-  // are the next fields' or none), a value past them reading as NaN.
-  if (const uint32_t* r = BufferedFieldRecord(code, at); r != nullptr && r[kFieldField] >= kFieldCodeLimit) {
+  // A field of a table read for several values leaves its elements in the read's value buffer: those
+  // from the element named to the field's end, then those of the fields that continue its name, each in
+  // its own field's type (the buffer's bytes after them are the next fields' or none), a value past them
+  // reading as NaN. A structure member's read gives its element where it lies, in no buffer.
+  const uint32_t* r = BufferedFieldRecord(code, at);
+  if (r != nullptr && r[kFieldField] >= kFieldCodeLimit && !StructureMemberRecord(r)) {
     DataType type = HostPtr<const FieldRecord>(r[kFieldField])->type;
-    if (int32_t size = NumericSize(type); size > 0)
-      return TypedValueRun(at, type, static_cast<int32_t>(FieldBufferElementBytes(r) / static_cast<uint32_t>(size)),
-                           false, warned);
+    if (NumericTypeSize(type) > 0) {
+      ValueRun run = TypedValueRun(at, type, 0, false, warned);
+      run.fieldRead = AddrOf(r);
+      // The values held are those before the first one the buffer does not hold (each takes a byte at
+      // least): found by halving.
+      uint32_t offset = 0;
+      int64_t low = 0;
+      int64_t high = r[kFieldBufferSize] & kCopyBytesMask;
+      while (low < high) {
+        int64_t middle = (low + high) / 2;
+        if (FieldBufferElement(r, middle, &offset) != nullptr)
+          low = middle + 1;
+        else
+          high = middle;
+      }
+      run.count = static_cast<int32_t>(low);
+      return run;
+    }
   }
   return TypedValueRun(0, kTypeFloat, 0, false, warned);
 }
@@ -288,7 +278,7 @@ ValueRun TypedValueRun(LoggerAddr at, DataType type, int32_t count, bool variabl
   ValueRun run;
   run.at = at;
   run.type = type;
-  int32_t size = NumericSize(type);
+  int32_t size = NumericTypeSize(type);
   run.size = size > 0 ? size : 4;
   run.count = at != 0 ? count : 0;
   run.variable = variable;
@@ -305,7 +295,7 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned) {
     return TypedValueRun(at, TypeOfClass(typeClass), 1, false, warned);
   }
   const auto* d = HostPtr<const FieldRecord>(descriptor);
-  int32_t size = NumericSize(d->type);
+  int32_t size = NumericTypeSize(d->type);
   ValueRun run = TypedValueRun(at, size > 0 ? d->type : TypeOfClass(typeClass), 0, true, warned);
   int64_t bytes = static_cast<int64_t>(end) - at;
   run.count = bytes > 0 ? static_cast<int32_t>(bytes / run.size) : 0;
@@ -313,10 +303,22 @@ ValueRun ParamValueRun(LoggerAddr at, uint32_t typeClass, uint8_t* warned) {
   return run;
 }
 
+const uint8_t* RunValueAt(const ValueRun& run, int32_t index, DataType* type) {
+  if (!RunHolds(run, index)) return nullptr;
+  *type = run.type;
+  if (run.fieldRead == 0) return HostPtr<const uint8_t>(run.at + static_cast<uint32_t>(index) * run.size);
+  uint32_t offset = 0;
+  const FieldRecord* f = FieldBufferElement(HostPtr<const uint32_t>(run.fieldRead), index, &offset);
+  if (f == nullptr) return nullptr;
+  *type = f->type;
+  return HostPtr<const uint8_t>(run.at + offset);
+}
+
 double ReadRunValue(const ValueRun& run, int32_t index) {
-  if (!RunHolds(run, index)) return kNoValue;
-  const uint8_t* p = HostPtr<const uint8_t>(run.at + static_cast<uint32_t>(index) * run.size);
-  switch (run.type) {
+  DataType type = 0;
+  const uint8_t* p = RunValueAt(run, index, &type);
+  if (p == nullptr) return kNoValue;
+  switch (type) {
     case kTypeUint1:
     case kTypeBool8:
       return *p;
@@ -450,7 +452,12 @@ uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes) {
 
 uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes) {
   if (run.at == 0 || bytes == 0 || run.variable) return RunBytesHeld(run, bytes);
-  return BytesWithin(run, bytes, static_cast<uint32_t>(run.count * run.size));
+  // A field read's values, each in its own field's size, end with the last one held.
+  DataType type = 0;
+  const uint8_t* last = run.fieldRead != 0 ? RunValueAt(run, run.count - 1, &type) : nullptr;
+  int64_t held = last != nullptr ? last - HostPtr<const uint8_t>(run.at) + NumericTypeSize(type)
+                                 : int64_t{run.count} * run.size;
+  return BytesWithin(run, bytes, static_cast<uint32_t>(held));
 }
 
 uint32_t SourceBytesHeld(LoggerAddr at, uint32_t bytes, uint8_t* warned) {
@@ -524,7 +531,7 @@ LoggerAddr FieldElementsCode(LoggerAddr code) {
   const uint32_t* r = code != 0 ? EndingFieldRecord(code) : nullptr;
   if (r == nullptr || (OpOf(r[kFieldOp]) & kOpText) != 0 || r[kFieldBuffer] != 0 || r[kFieldField] < kFieldCodeLimit)
     return code;
-  if (NumericSize(HostPtr<const FieldRecord>(r[kFieldField])->type) == 0) return code;
+  if (NumericTypeSize(HostPtr<const FieldRecord>(r[kFieldField])->type) == 0) return code;
   // A structure member's read gives the element where it lies (SteppedCode): it needs no buffer.
   auto selector = static_cast<int32_t>(r[kFieldTable]);
   const TableRecord* table = selector < 0 ? gFamilyServices.selectedTable(selector) : nullptr;

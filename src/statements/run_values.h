@@ -29,6 +29,9 @@ struct ValueRun {
   int32_t count = 0;          // values held from `at` to the end of what holds it
   bool variable = false;      // false for a constant's slot or an expression's result: no store lands
   LoggerAddr descriptor = 0;  // the FieldRecord of the variable or field, 0 when not a variable
+  // The table-field record whose read left the run in its value buffer (FieldBufferRun), 0 for any
+  // other: its values hold each its own field's type, `type` and `size` being the first value's.
+  LoggerAddr fieldRead = 0;
   uint8_t* warned = nullptr;  // the executor's once-only flag for the bounds warning (may be null)
 };
 
@@ -66,13 +69,15 @@ DataType ResultSlotType(LoggerAddr code, LoggerAddr at);
 // is anything else.
 uint32_t FieldValueBufferBytes(LoggerAddr code, LoggerAddr at);
 
-// Of those bytes, the ones that hold the field's own elements, from the element named to the field's end
-// (the read copies on across the fields after it); 0 when `at` is not that buffer.
+// Of those bytes, the ones that hold the elements of the field's own type: from the element named to
+// the field's end and on through the fields that continue its name in that type (the read copies on
+// across the fields after it); 0 when `at` is not that buffer.
 uint32_t FieldValueBufferElementBytes(LoggerAddr code, LoggerAddr at);
 
 // The run of the elements that the table-field read ending a code left in its value buffer, when `at` is
-// that buffer: in the field's own type, those of the field from the element named to its end (no store
-// lands); no run (`at` 0) when `at` is anything else.
+// that buffer: those of the field from the element named to its end and on through the fields that
+// continue its name (the name split over several output instructions), each value in its own field's
+// type (no store lands); no run (`at` 0) when `at` is anything else.
 ValueRun FieldBufferRun(LoggerAddr code, LoggerAddr at, uint8_t* warned);
 
 // The run for the element type given outright (a destination whose words were sized by the caller).
@@ -87,6 +92,10 @@ ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint
 inline bool RunHolds(const ValueRun& run, int32_t index) {
   return run.at != 0 && index >= 0 && index < run.count;
 }
+
+// Where value `index` of the run lies, and the type it is held in: the run's own, or in a field read's
+// value buffer the type of the field the value belongs to; null for a value the run does not hold.
+const uint8_t* RunValueAt(const ValueRun& run, int32_t index, DataType* type);
 
 // Value `index` of the run as a number by its declared type (a LONG's "no value" and text give NaN, a
 // BOOLEAN its -1 or 0); NaN for a value the run does not hold.

@@ -332,9 +332,11 @@ ProcessSource::ProcessSource(const OutputCommon& c, int32_t values) {
     return;
   }
   // In no variable: what the evaluation left. A field of another table read for several repetitions
-  // leaves its elements' own bytes in the read's value buffer, in the field's type: those from the
-  // element named to the field's end (the buffer's bytes after them are the next fields').
+  // leaves its elements' own bytes in the read's value buffer: those from the element named to the
+  // field's end, in the field's type, then those of the fields that continue its name, each in its own
+  // (the buffer's bytes after them are the next fields').
   if (FieldValueBufferBytes(c.sourceCode, address) != 0) {
+    buffer_ = FieldBufferRun(c.sourceCode, address, nullptr);
     end_ = at_ + FieldValueBufferElementBytes(c.sourceCode, address);
     return;
   }
@@ -428,6 +430,12 @@ bool ProcessSource::Valid() {
 
 void ProcessSource::Next() {
   if (at_ == nullptr) return;
+  if (buffer_.at != 0) {
+    at_ = RunValueAt(buffer_, static_cast<int32_t>(std::min<int64_t>(++element_, INT32_MAX)), &type_);
+    size_ = std::max(1, NumericTypeSize(type_));
+    pastEnd_ = at_ == nullptr;
+    return;
+  }
   at_ += size_;
   if (table_ == nullptr) {
     if (end_ != nullptr && at_ + size_ > end_) {

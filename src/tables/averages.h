@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "statements/run_values.h"
 #include "tables/output_setup.h"
 
 // Sub-kinds of the average family; Moment is kSubKindMoment + Order.
@@ -84,6 +85,9 @@ class ProcessSource {
   // The element as the FLOAT its conversion gives, for a process that takes FLOATs from a source
   // compiled as one FLOAT: as Read, but a LONG's no-value word is a NaN.
   float ReadFloat() const;
+  // True for a field of a table read for several values: its elements, each in its own field's type
+  // (those of the fields that continue the field's name may be of another type than the field's).
+  bool FromFieldBuffer() const { return buffer_.at != 0; }
   void Next();
 
  private:
@@ -100,6 +104,8 @@ class ProcessSource {
   DataType type_ = 0;
   int32_t size_ = 4;
   int32_t textLength_ = 0;
+  // A field read's value buffer, stepped element by element (element_ counts them).
+  ValueRun buffer_;
   // A whole-record source.
   const TableRecord* table_ = nullptr;
   int32_t field_ = 0;

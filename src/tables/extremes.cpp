@@ -202,9 +202,11 @@ void FillNotHeld(uint8_t* p, size_t bytes, DataType type) {
 
 // True when the source gives its value as the FLOAT or DOUBLE its read left, though its field is of
 // another type: an FP2 field of another table read as one value comes decoded. (An integer field read so
-// comes as the LONG whose low bytes are the element's own.)
+// comes as the LONG whose low bytes are the element's own.) So does an element of a field that continues
+// the source field's name in another type, read for several values: it is taken as the number it is.
 bool LeftAsNumber(const ProcessSource& s, DataType type) {
-  return s.Type() != type && (s.Type() == kTypeFloat || s.Type() == kTypeDouble) && type != kTypeString;
+  return s.Type() != type && (s.Type() == kTypeFloat || s.Type() == kTypeDouble || s.FromFieldBuffer()) &&
+         type != kTypeString;
 }
 
 // Of `bytes` bytes of SampleMaxMin's source from `at`, those it copies: never past the variable (or run
@@ -535,6 +537,9 @@ LoggerAddr RunSampleMaxMin(LoggerAddr record) {
       uint32_t held = HeldSourceBytes(r, source.At(), type, bytes, size);
       std::memcpy(work, source.At(), held);
       FillNotHeld(work + held, bytes - held, type);
+      // A field read's elements after them that continue its name in another type, each as its number.
+      for (int32_t rep = 0; source.FromFieldBuffer() && rep < reps && source.At() != nullptr; ++rep, source.Next())
+        if (rep >= static_cast<int32_t>(held) / size) TakeElement(r, source, type, size, work + rep * size);
     }
   }
 

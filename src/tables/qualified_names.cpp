@@ -345,9 +345,11 @@ int32_t InfoValue(const TableRecord& t, uint32_t code, int64_t recordNumber) {
   }
 }
 
-// One element of a field whose storage starts at `start` and whose readable bytes end at `end`.
+// One element of a field whose storage starts at `start` and whose readable bytes end at `end`; the
+// `continuing` fields after it in its table continue its name (ContinuingFields), so that a read for
+// several values holds their elements too.
 void ReadElement(uint32_t* operand, uint32_t* destination, const FieldRecord& f, LoggerAddr start,
-                 LoggerAddr end, int32_t index, bool addressOnly = false) {
+                 LoggerAddr end, int32_t index, bool addressOnly = false, int32_t continuing = 0) {
   int32_t length = ElementBytes(f);
   int64_t elements = std::max<int64_t>(1, ElementCount(f));
   int64_t magnitude = index < 0 ? -static_cast<int64_t>(index) : index;
@@ -368,8 +370,11 @@ void ReadElement(uint32_t* operand, uint32_t* destination, const FieldRecord& f,
   if (uint8_t* raw = HostPtr<uint8_t>(operand[kFieldBuffer])) {
     int64_t n = std::min<int64_t>(operand[kFieldBufferSize] & kCopyBytesMask, available);
     if (n > 0 && raw != value) std::memmove(raw, value, static_cast<size_t>(n));
-    int64_t own = std::min<int64_t>(n, (elements - offset) * length);
-    NoteFieldBufferElements(operand, static_cast<uint32_t>(std::max<int64_t>(own, 0)));
+    int64_t own = (elements - offset) * length;
+    for (int32_t j = 1; j <= continuing; ++j) own += (&f)[j].bytes;
+    own = std::min<int64_t>(n, own);
+    NoteFieldBufferElements(operand, static_cast<uint32_t>(std::max<int64_t>(own, 0)), static_cast<uint32_t>(offset),
+                            continuing + 1);
     if ((operand[kFieldBufferSize] & kCopyDecodeFlag) != 0 && f.type == kTypeFp2 && n >= 2)
       StoreAt<float>(raw, FP2ToFloat(raw));
     return;
@@ -630,7 +635,7 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
   // A structure's element is read where it lies: its address is the result. A number read as text is
   // written out, whatever follows it.
   ReadElement(operand, destination, *field, values + field->offset, end, index,
-              structure && !structureValue && !ReadsNumberAsText(operand));
+              structure && !structureValue && !ReadsNumberAsText(operand), ContinuingFields(table, field));
 }
 
 void StoreIntResult(uint32_t* operand, uint32_t* destination, int32_t value) {

@@ -210,6 +210,25 @@ bool StoreReadValue(const OutputCommon& c, LoggerAddr source, uint8_t* out) {
   return true;
 }
 
+// The values from the `first` on of a field of a table read for several values, where they continue its
+// name in fields of another type than its own (T(1..3) FLOAT and T(4) LONG): each read by its own field's
+// type and stored in the output type.
+void StoreContinuingValues(const OutputCommon& c, LoggerAddr source, int32_t first, uint8_t* out) {
+  ValueRun run = FieldBufferRun(c.sourceCode, source, nullptr);
+  int32_t reps = std::max(c.reps, 0);
+  auto each = static_cast<uint32_t>(std::max(c.outputBytes, 0) / std::max(reps, 1));
+  uint32_t one[3] = {1, static_cast<uint32_t>(c.dataType), each};
+  DataType type = 0;
+  for (int32_t i = first; i < reps; ++i) {
+    const uint8_t* at = RunValueAt(run, i, &type);
+    if (at == nullptr) break;
+    // Where a two-byte field leaves it, a value lies unaligned for its type: it is taken from a copy.
+    alignas(8) uint8_t value[8];
+    std::memcpy(value, at, static_cast<size_t>(NumericTypeSize(type)));
+    StoreSourceValues(c, type, value, one, out + static_cast<ptrdiff_t>(i) * each);
+  }
+}
+
 // Has `store` take the source's first `bytes` bytes (its reps values), never from past the end of the
 // variable (or the run of like structure members) that holds it, nor past the end of a field of a table
 // read for several values into its read's value buffer: where that holds fewer, `store` takes
@@ -233,7 +252,10 @@ void StoreHeldSource(SampleRecord* r, const OutputCommon& c, uint8_t* out, int64
   std::vector<uint8_t> spill(static_cast<size_t>(bytes), 0);
   std::memcpy(spill.data(), at, held);
   store(spill.data());
-  if (!measured) StoreValuesNotHeld(c, out, static_cast<int32_t>(held / (bytes / std::max(c.reps, 1))));
+  if (measured) return;
+  auto first = static_cast<int32_t>(held / (bytes / std::max(c.reps, 1)));
+  StoreValuesNotHeld(c, out, first);
+  StoreContinuingValues(c, source, first, out);
 }
 
 // The bytes of the reps source values that a converting executor reads: a text's each its length.

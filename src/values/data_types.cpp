@@ -17,6 +17,32 @@ bool IsPlainDataType(DataType code) {
   }
 }
 
+int32_t NumericTypeSize(DataType type) {
+  switch (type) {
+    case kTypeUint1:
+    case kTypeBool:
+    case kTypeBool8:
+      return 1;
+    case kTypeUint2:
+    case kTypeUshort:
+    case kTypeFp2:
+      return 2;
+    case kTypeUint4:
+    case kTypeUlong:
+    case kTypeLong:
+    case kTypeLongL:
+    case kTypeBoolean:
+    case kTypeFloat:
+    case kTypeIeee4L:
+      return 4;
+    case kTypeDouble:
+    case kTypeIeee8L:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 int64_t StringStorageLength(int64_t chars) {
   // Any length past the allocation limit is equally impossible; clamping keeps the sum from overflowing.
   if (chars < 0) chars = 0;

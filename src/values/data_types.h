@@ -52,6 +52,9 @@ int32_t TypeSize(DataType code);
 // True for the codes that name a plain type.
 bool IsPlainDataType(DataType code);
 
+// Bytes a value of a numeric type takes; 0 for a type that holds no number (text, NSEC, structures).
+int32_t NumericTypeSize(DataType type);
+
 // Bytes of a declared STRING of `chars` characters: chars + 1 rounded up to a multiple of 4, at least 4.
 // Computed in 64 bits so that a huge declared length stays huge instead of wrapping to a small size.
 int64_t StringStorageLength(int64_t chars);
