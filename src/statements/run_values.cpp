@@ -452,11 +452,13 @@ uint32_t RunBytesHeld(const ValueRun& run, uint32_t bytes) {
 
 uint32_t RunBytesReadable(const ValueRun& run, uint32_t bytes) {
   if (run.at == 0 || bytes == 0 || run.variable) return RunBytesHeld(run, bytes);
-  // A field read's values, each in its own field's size, end with the last one held.
+  // A field read's values, each in its own field's size, end with the last one held; a text's bytes end
+  // with its terminator.
   DataType type = 0;
   const uint8_t* last = run.fieldRead != 0 ? RunValueAt(run, run.count - 1, &type) : nullptr;
-  int64_t held = last != nullptr ? last - HostPtr<const uint8_t>(run.at) + NumericTypeSize(type)
-                                 : int64_t{run.count} * run.size;
+  int64_t held = last != nullptr      ? last - HostPtr<const uint8_t>(run.at) + NumericTypeSize(type)
+                 : run.textBytes != 0 ? int64_t{run.textBytes}
+                                      : int64_t{run.count} * run.size;
   return BytesWithin(run, bytes, static_cast<uint32_t>(held));
 }
 
@@ -502,7 +504,8 @@ namespace {
 // whose bytes the text does not all hold is one not held ("ab" holds no FLOAT).
 ValueRun UnheldTextRun(LoggerAddr at, LoggerAddr code, DataType type, uint8_t* warned) {
   ValueRun run = TypedValueRun(at, type, 0, false, warned);
-  run.count = static_cast<int32_t>(ValueBytesHeld(at, code, kParamString) / static_cast<uint32_t>(run.size));
+  run.textBytes = ValueBytesHeld(at, code, kParamString);
+  run.count = static_cast<int32_t>(run.textBytes / static_cast<uint32_t>(run.size));
   return run;
 }
 

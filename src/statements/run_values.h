@@ -32,6 +32,9 @@ struct ValueRun {
   // The table-field record whose read left the run in its value buffer (FieldBufferRun), 0 for any
   // other: its values hold each its own field's type, `type` and `size` being the first value's.
   LoggerAddr fieldRead = 0;
+  // A text that no variable holds: its bytes with its terminator, which a raw read takes whole though
+  // its last word is not one of its values; 0 for any other run.
+  uint32_t textBytes = 0;
   uint8_t* warned = nullptr;  // the executor's once-only flag for the bounds warning (may be null)
 };
 

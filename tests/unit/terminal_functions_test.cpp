@@ -173,6 +173,10 @@ TEST_F(BusTransferTest, WritesNoMoreBytesThanTheDataHolds) {
       {"7", 1, 2, nullptr, 0, 2, ""},                              // 2 of the constant's 4 bytes
       {"7", 1, 6, nullptr, 0, 4, ""},                              // its 4 bytes, unwarned: no name
       {"X * 1", 1, 8, nullptr, 0, 4, ""},
+      // A text constant: its own bytes with its terminator ("ab" three, "abcdefg" eight), not whole words.
+      {"\"ab\"", 1, 2, nullptr, 0, 2, ""},
+      {"\"ab\"", 1, 6, nullptr, 0, 3, ""},
+      {"\"abcdefg\"", 1, 9, nullptr, 0, 8, ""},
   };
   for (const Case& c : cases) Check("I2CWrite", c);
 }
