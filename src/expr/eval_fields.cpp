@@ -165,7 +165,7 @@ void StoreTableFieldOperand(uint32_t* record, uint32_t op, const uint32_t* pair,
     StoreIntoStorage(*field, start, start + field->bytes, index, source, value);
     return;
   }
-  TableRecord* table = gFamilyServices.selectedTable(selector);
+  TableRecord* table = gFamilyServices.selectedTable(selector, fieldWord);
   if (table == nullptr) return;
   bool structure = (table->flags & kTableStructure) != 0;
   if (structure) {
@@ -234,7 +234,7 @@ void FieldPointerName(const uint32_t* field, int32_t index, int32_t back, char* 
   else if (selector == kSelectorConstTable)
     table = gFamilyServices.constTableName() != nullptr ? gFamilyServices.constTableName() : "";
   else if (selector > 0) table = "DataTableInfo";
-  else if (const TableRecord* t = gFamilyServices.selectedTable(selector)) table = t->name;
+  else if (const TableRecord* t = gFamilyServices.selectedTable(selector, field[kFieldField])) table = t->name;
   uint32_t word = field[kFieldField];
   const char* name = word >= kFieldCodeLimit ? FieldName(HostPtr<const FieldRecord>(word)) : TableInfoFieldName(word);
   if (name == nullptr) name = "";

@@ -176,7 +176,7 @@ void CheckFieldReps(const uint32_t* record) {
   } else if (selector > 0) {
     tableName = "DataTableInfo";
   } else {
-    table = gFamilyServices.selectedTable(selector);
+    table = gFamilyServices.selectedTable(selector, field);
     if (table != nullptr) tableName = table->name;
   }
   if (table != nullptr && (table->flags & kTableStructure) != 0) return;

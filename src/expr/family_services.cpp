@@ -12,7 +12,7 @@ uint32_t NoStructureInstance(LoggerAddr, int32_t, LoggerAddr) { return 0; }
 // -3: no such table (nothing was reported).
 int32_t NoRecordParam(uint32_t*, int32_t, int32_t) { return -3; }
 void NoFieldRead(uint32_t*, uint32_t*, bool) {}
-TableRecord* NoSelectedTable(int32_t) { return nullptr; }
+TableRecord* NoSelectedTable(int32_t, uint32_t) { return nullptr; }
 LoggerAddr NoRecordValues(TableRecord*, int32_t, uint32_t*) { return 0; }
 const char* NoName() { return nullptr; }
 TableRecord* NoTable() { return nullptr; }

@@ -30,7 +30,7 @@ struct FamilyServices {
   // ---- qualified names and the system tables (tables) ----
   int32_t (*findRecordParam)(uint32_t* operand, int32_t index, int32_t mode);
   void (*readTableFieldOperand)(uint32_t* operand, uint32_t* destination, bool structureValue);
-  TableRecord* (*selectedTable)(int32_t selector);
+  TableRecord* (*selectedTable)(int32_t selector, uint32_t fieldWord);
   LoggerAddr (*tableRecordValues)(TableRecord* table, int32_t recordsBack, uint32_t time[2]);
   const char* (*constTableName)();
   TableRecord* (*constTableRecord)();

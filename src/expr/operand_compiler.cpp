@@ -1387,7 +1387,7 @@ void AllocFieldValueBuffer(uint32_t* record) {
     const auto* f = HostPtr<const FieldRecord>(field);
     int64_t bytes = f->bytes;
     auto selector = static_cast<int32_t>(record[kFieldTable]);
-    const TableRecord* t = selector < kSelectorBusStatus ? gFamilyServices.selectedTable(selector) : nullptr;
+    const TableRecord* t = selector < kSelectorBusStatus ? gFamilyServices.selectedTable(selector, field) : nullptr;
     for (int32_t j = 1, n = ContinuingFields(t, f); j <= n; ++j) bytes += f[j].bytes;
     size = static_cast<int32_t>(std::clamp<int64_t>(bytes, 30, kMaxAllocation));
   } else if (field == 0) {

@@ -508,10 +508,11 @@ LoggerAddr CompileMove(uint32_t* header) {
   uint32_t sourceWord = header[3];
   SetupMoveOperand(&r->source, sourceWord, header[4], (sourceWord & kParamNotConstant) != 0 ? 1 : 0, &y);
   r->perElement = (sourceWord & kParamMultiElement) != 0 ? 1 : 0;
-  // A source whose count is known only at run time is compiled for one value: a field of a table read
-  // by name then leaves its elements in a value buffer, so that the move steps the field's own elements.
-  if (r->perElement == 0 && (r->source.repsDynamic != 0 || r->source.repsAddress == 0))
-    r->source.code = FieldElementsCode(r->source.code);
+  // A source whose count is known only at run time is compiled for one value, and so is a name after
+  // "Settings.", compiled as the program is read: a field of a table read by name then leaves its elements
+  // in a value buffer, so that the move steps the field's own elements. A read compiled for its count has
+  // its buffer already and keeps its code.
+  if (r->perElement == 0) r->source.code = FieldElementsCode(r->source.code);
   r->head.executor = ChooseMoveExecutor(x, y);
   r->sourceClass = y;
   r->destinationClass = x;

@@ -159,6 +159,7 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
       int64_t values = int64_t{r->resultCount} * swath;
       auto further = static_cast<int32_t>(std::clamp<int64_t>(values, INT32_MIN, INT32_MAX));
       r->secondSource = GetParamReps(&r->secondSourceCode, header[5], further);
+      r->secondSourceCode = FieldElementsCode(r->secondSourceCode);
     } else {
       r->source = GetParamType(&r->sourceCode, header[4], &sourceClass);
       r->secondSource = GetParam(&r->secondSourceCode, header[5]);
@@ -172,9 +173,10 @@ LoggerAddr CompileSpatialStat(uint32_t* header, int option) {
     r->head.executor = kExecutorSpatialStatFloat;
   }
   // The source's values are stepped through, each read by the type of the variable holding it; a field
-  // of a table compiled for one value (the swath known only at run time) is read for its elements.
+  // of a table compiled for one value (the swath known only at run time, or a name after "Settings.",
+  // compiled as the program is read) is read for its elements.
   if (r->source == 0) r->sourceCode = SteppedCode(r->sourceCode);
-  if (r->swathDynamic != 0) r->sourceCode = FieldElementsCode(r->sourceCode);
+  r->sourceCode = FieldElementsCode(r->sourceCode);
   uint32_t destinationClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->resultCount, &destinationClass);
   r->longDestination = IsLongClass(destinationClass) ? 1 : 0;
@@ -391,6 +393,9 @@ LoggerAddr CompileSortSpa(uint32_t* header) {
   uint32_t sourceClass = 0;
   r->destination = GetParamRepsType(&r->destinationCode, header[1], r->count, &r->destinationClass);
   r->source = GetParamRepsType(&r->sourceCode, header[3], r->count, &sourceClass);
+  // A field of a table compiled for one value (a name after "Settings.", compiled as the program is
+  // read) is read for its elements.
+  if (r->source == 0) r->sourceCode = FieldElementsCode(r->sourceCode);
   r->destinationClass &= ~kParamBoolean;
   if ((sourceClass & ~kParamBoolean) != r->destinationClass)
     ReportError("Source and Dest types must be the same.");

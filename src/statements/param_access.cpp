@@ -89,8 +89,8 @@ CodeShape ShapeOf(const uint32_t* code) {
 
 // The structure-backed table a table-field record names, 0 when its table is no structure.
 LoggerAddr StructureTableOf(const uint32_t* record) {
-  TableRecord* table =
-      gFamilyServices.selectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit));
+  TableRecord* table = gFamilyServices.selectedTable(static_cast<int32_t>(record[kFieldTable] | kSelectorTableBit),
+                                                     record[kFieldField]);
   return table != nullptr && (table->flags & kTableStructure) != 0 ? AddrOf(table) : 0;
 }
 

@@ -138,7 +138,7 @@ bool StructureMemberRecord(const uint32_t* r) {
   // table-information table's.
   auto selector = static_cast<int32_t>(r[kFieldTable]);
   if (r[kFieldField] < kFieldCodeLimit || selector >= 0) return false;
-  const TableRecord* table = gFamilyServices.selectedTable(selector);
+  const TableRecord* table = gFamilyServices.selectedTable(selector, r[kFieldField]);
   return table != nullptr && (table->flags & kTableStructure) != 0 &&
          NumericTypeSize(HostPtr<const FieldRecord>(r[kFieldField])->type) > 0;
 }
@@ -537,7 +537,7 @@ LoggerAddr FieldElementsCode(LoggerAddr code) {
   if (NumericTypeSize(HostPtr<const FieldRecord>(r[kFieldField])->type) == 0) return code;
   // A structure member's read gives the element where it lies (SteppedCode): it needs no buffer.
   auto selector = static_cast<int32_t>(r[kFieldTable]);
-  const TableRecord* table = selector < 0 ? gFamilyServices.selectedTable(selector) : nullptr;
+  const TableRecord* table = selector < 0 ? gFamilyServices.selectedTable(selector, r[kFieldField]) : nullptr;
   if (table != nullptr && (table->flags & kTableStructure) != 0) return code;
   const uint32_t* ops = HostPtr<const uint32_t>(code);
   int32_t words = LastCodeWord(ops) + 1;

@@ -185,7 +185,7 @@ int32_t Resolve(Lookup& l, bool retry) {
     }
     int32_t r = SearchVariables(l);
     if (r != kNotFound) return r;
-    return InfoName(l, SelectedTable(kSelectorPublic));
+    return InfoName(l, SelectedTable(kSelectorPublic, 0));
   }
   if (StrCmpNoCase(T, "Settings") == 0) {
     operand[kFieldTable] = 0;
@@ -488,7 +488,7 @@ int32_t FindRecordParam(uint32_t* operand, int32_t index, int32_t mode) {
   }
   // Settings and the bus status table hold no table to look in here.
   TableRecord* t =
-      selector == kSelectorSettings || selector == kSelectorBusStatus ? nullptr : SelectedTable(selector);
+      selector == kSelectorSettings || selector == kSelectorBusStatus ? nullptr : SelectedTable(selector, 0);
   if (t == nullptr) {
     l.table = selector == kSelectorSettings ? "Settings" : "KXBStatus";
     return Failure(l);
@@ -497,13 +497,15 @@ int32_t FindRecordParam(uint32_t* operand, int32_t index, int32_t mode) {
   return OrFail(SearchTableFields(l, t, l.field.c_str()), l);
 }
 
-TableRecord* SelectedTable(int32_t selector) {
+TableRecord* SelectedTable(int32_t selector, uint32_t fieldWord) {
   if (selector == kSelectorPublic) return gPublicTableIndex >= 0 ? TableAt(gPublicTableIndex) : nullptr;
   if (selector == kSelectorConstTable) return gConstTableIndex >= 0 ? ConstTableRecord() : nullptr;
   if (selector > 0) {
-    // A plain number names the table-information table, or the table of a structure variable named
-    // whole.
-    if (gTables != nullptr && selector < gTableCount) {
+    // A plain number names the table of a structure variable named whole (no field), or the
+    // table-information table. The number a table-information word carries is counted from the declared
+    // tables alone, so it can be the slot of a structure variable's table: only the field tells them
+    // apart.
+    if (fieldWord == 0 && gTables != nullptr && selector < gTableCount) {
       TableRecord* t = TableAt(selector);
       if (t != nullptr && (t->flags & kTableStructure) != 0) return t;
     }
@@ -586,7 +588,7 @@ void ReadTableFieldOperand(uint32_t* operand, uint32_t* destination, bool struct
     return ReadElement(operand, destination, *field, start, start + field->bytes, index);
   }
 
-  TableRecord* table = SelectedTable(selector);
+  TableRecord* table = SelectedTable(selector, fieldWord);
   if (table == nullptr) return StoreMissingResult(operand, destination);
   bool structure = (table->flags & kTableStructure) != 0;
   if (structure && (back < 1 || back > table->ring.size)) {

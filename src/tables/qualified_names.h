@@ -44,9 +44,11 @@ void StoreTextResult(uint32_t* operand, uint32_t* destination, const char* text)
 // The missing value of the field's type: FP2 NaN, NaN, "NAN", or 0x80000000.
 void StoreMissingResult(uint32_t* operand, uint32_t* destination);
 
-// The table a selector names (a table index with bit 31 or 0, -1 the Public table, -3 the ConstTable,
-// a positive number DataTableInfo), or null when it names none (yet).
-TableRecord* SelectedTable(int32_t selector);
+// The table a selector names with the field word beside it (a table index with bit 31 or 0, -1 the
+// Public table, -3 the ConstTable), or null when it names none (yet). A plain positive number is ambiguous
+// on its own: with field word 0 it is the table of a structure variable named whole, with any other field
+// word the table-information table, whatever table that number's slot holds.
+TableRecord* SelectedTable(int32_t selector, uint32_t fieldWord);
 // The address of the values of the record `recordsBack` places before the newest one, with its time, or
 // 0 when the table holds no such record. System tables hold one record; a structure table's records are
 // its instances, 1 .. its size.
