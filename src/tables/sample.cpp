@@ -331,9 +331,48 @@ void Convert(const OutputCommon& c, const uint8_t* source, uint8_t* out) {
   StoreSourceValues(c, SourceType(c), source, Destination(c), out);
 }
 
-int32_t Truncated(float value) {
-  if (!(value > -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
+// A value truncated toward zero; one beyond the LONG range, or NaN, 80000000 hex.
+int32_t Truncated(double value) {
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(value);
+}
+
+// Time part `index` of a date-and-time source as an integer: a 4-byte integer element (LONG, BOOLEAN,
+// UINT4) its word as it is, any other its value truncated, as a FLOAT part is.
+int32_t TimePart(const ValueRun& run, int32_t index) {
+  DataType type = 0;
+  const uint8_t* at = RunValueAt(run, index, &type);
+  if (at == nullptr) return 0;
+  switch (type) {
+    case kTypeLong:
+    case kTypeLongL:
+    case kTypeBoolean:
+    case kTypeUint4:
+    case kTypeUlong:
+      return LoadAt<int32_t>(at);
+    default:
+      return Truncated(ReadRunValue(run, index));
+  }
+}
+
+// The NSEC values of a date-and-time source (`w` LONGs a value, nine FLOATs for a FLOAT source), read
+// from at most `words` time parts. A field of a table read by name gives its elements from the one named
+// to its end and on through the fields that continue its name, each by its own field's type, and no
+// part after them (before the table's first record, none); a source in a variable gives its words as far
+// as TimeWordsHeld takes them. Read for one value, the field's read is compiled to leave its elements in
+// a value buffer (CompileSample): its one result word alone would have a second-and-microseconds pair,
+// or a date, read on past it. A part not held reads as 0.
+void StoreTimeArray(SampleRecord* r, const OutputCommon& c, uint8_t* out, int64_t words, int32_t w) {
+  LoggerAddr source = SourceAddress(c, out);
+  if (source == 0) return;
+  ValueRun run = FieldBufferRun(c.sourceCode, source, &r->warned);
+  if (run.at == 0) {
+    int64_t held = std::clamp<int64_t>(TimeWordsHeld(r, c, source, words), 0, INT32_MAX);
+    run = TypedValueRun(source, SourceType(c), static_cast<int32_t>(held), false, &r->warned);
+  }
+  std::vector<int32_t> parts(static_cast<size_t>(std::clamp<int64_t>(words, 0, run.count)));
+  for (size_t i = 0; i < parts.size(); ++i) parts[i] = TimePart(run, static_cast<int32_t>(i));
+  TimeArrayFromLongs(parts.data(), static_cast<int64_t>(parts.size()), out, c.outputBytes, w);
 }
 
 void StoreNsec(uint8_t* destination, uint32_t seconds, uint32_t microseconds) {
@@ -376,6 +415,11 @@ LoggerAddr CompileSample(uint32_t* header) {
   }
   if (n < 0) return kStopPass2;
   r->head.executor = ChooseSampleExecutor(c);
+  // A date-and-time source gives two parts (seconds, microseconds) or nine (a date) to each NSEC value: a
+  // field of a table read by name, compiled for one value, gets a value buffer, so that its read leaves
+  // the field's elements there (StoreTimeArray).
+  if (r->head.executor == kExecutorSampleLongToNsec || r->head.executor == kExecutorSampleFloatToNsec)
+    c.sourceCode = FieldElementsCode(c.sourceCode);
   return AddrOf(r);
 }
 
@@ -500,9 +544,7 @@ LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
     auto w = static_cast<int32_t>(HostPtr<const FieldRecord>(c.sourceField)->count /
                                   static_cast<uint32_t>(values));
     int64_t words = w > 2 ? 9 * int64_t{values - 1} + 7 : w == 2 ? 2 * int64_t{values} : values;
-    if (LoggerAddr source = SourceAddress(c, out))
-      TimeArrayFromLongs(HostPtr<const int32_t>(source), TimeWordsHeld(r, c, source, words), out, c.outputBytes,
-                         w);
+    StoreTimeArray(r, c, out, words, w);
     return c.outputBytes;
   });
 }
@@ -510,9 +552,8 @@ LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
 LoggerAddr RunSampleFloatToNsec(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
-    int64_t words = 9 * int64_t{std::max(c.outputBytes / 8, 1) - 1} + 7;
-    if (LoggerAddr source = SourceAddress(c, out))
-      TimeArrayFromFloats(HostPtr<const float>(source), TimeWordsHeld(r, c, source, words), out, c.outputBytes);
+    // Nine parts a value, as a LONG source of more than two a value holds them.
+    StoreTimeArray(r, c, out, 9 * int64_t{std::max(c.outputBytes / 8, 1) - 1} + 7, 9);
     return c.outputBytes;
   });
 }
@@ -598,15 +639,5 @@ void TimeArrayFromLongs(const int32_t* source, int64_t available, uint8_t* desti
       pos += 1;
     }
     StoreNsec(destination + 8 * k, seconds, microseconds);
-  }
-}
-
-void TimeArrayFromFloats(const float* source, int64_t available, uint8_t* destination, int32_t bytes) {
-  auto at = [&](int64_t i) { return i < available ? Truncated(LoadAt<float>(source + i)) : 0; };
-  for (int32_t k = 0; k < bytes / 8; ++k) {
-    int32_t parts[7];
-    for (int i = 0; i < 7; ++i) parts[i] = at(9 * static_cast<int64_t>(k) + i);
-    LoggerSeconds s = DateToSeconds(parts);
-    StoreNsec(destination + 8 * k, s.seconds, s.subSecond);
   }
 }

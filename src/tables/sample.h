@@ -51,9 +51,9 @@ LoggerAddr RunSampleRecord(LoggerAddr record);
 LoggerAddr RunSampleFieldCal(LoggerAddr record);
 
 // Date-and-time arrays to NSEC values ({seconds since 1990, nanoseconds}), `bytes` / 8 of them, from
-// `available` source values. Per value the LONG source holds `w` values: nine (year, month, day, hour,
+// `available` integer time parts. Per value the source holds `w` parts: nine (year, month, day, hour,
 // minute, second, microseconds and two more) when w > 2, seconds and microseconds when w = 2, seconds
-// when w = 1. The FLOAT source holds nine per value. Values beyond `available` read as 0.
+// when w = 1. A FLOAT source's parts, nine a value, are its values truncated. Parts beyond `available`
+// read as 0.
 void TimeArrayFromLongs(const int32_t* source, int64_t available, uint8_t* destination, int32_t bytes,
                         int32_t w);
-void TimeArrayFromFloats(const float* source, int64_t available, uint8_t* destination, int32_t bytes);
