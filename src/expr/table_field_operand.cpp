@@ -27,10 +27,13 @@ CompileStateReset gBufferElementsReset(&ForgetBufferElements);
 
 // The elements of a field as a run of them counts them: a field sized at run time has one.
 int64_t RunElements(const FieldRecord& f) { return std::max<int64_t>(1, static_cast<int32_t>(f.count)); }
+
+// What a field's elements are to a run of a name: 1 numbers, 2 times (NSEC), 0 neither.
+int RunKind(DataType type) { return type == kTypeNsec ? 2 : NumericTypeSize(type) > 0 ? 1 : 0; }
 }  // namespace
 
 int32_t ContinuingFields(const TableRecord* table, const FieldRecord* f) {
-  if (table == nullptr || (table->flags & kTableStructure) != 0 || f == nullptr || NumericTypeSize(f->type) == 0)
+  if (table == nullptr || (table->flags & kTableStructure) != 0 || f == nullptr || RunKind(f->type) == 0)
     return 0;
   const auto* fields = HostPtr<const FieldRecord>(table->fields);
   const FieldRecord* end = fields != nullptr ? fields + std::max(table->fieldCount, 0) : nullptr;
@@ -38,7 +41,7 @@ int32_t ContinuingFields(const TableRecord* table, const FieldRecord* f) {
   int32_t n = 0;
   for (const FieldRecord* g = f + 1; g < end; ++g, ++n) {
     const FieldRecord& before = g[-1];
-    bool continues = NumericTypeSize(g->type) > 0 && static_cast<int32_t>(g->count) > 0 &&
+    bool continues = RunKind(g->type) == RunKind(f->type) && static_cast<int32_t>(g->count) > 0 &&
                      StrCmpNoCase(FieldName(g), FieldName(f)) == 0 &&
                      int64_t{static_cast<int32_t>(g->firstIndex)} ==
                          int64_t{static_cast<int32_t>(before.firstIndex)} + RunElements(before) &&

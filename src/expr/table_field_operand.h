@@ -52,9 +52,10 @@ constexpr int32_t kFindFieldOnly = 3;  // the selector is set; the name is the f
 
 // The fields after `f` in the list of `table` (a data table, not a structure's) that continue its name:
 // a name split over several output instructions (T(1..3) in one, T(4) in the next) is one run of
-// elements. Each is a numeric field of the same name whose first index follows on from the one before
-// it and whose bytes follow that one's in the record; the count of them (0 when none, or when `f` holds
-// no number or is not the table's).
+// elements. Each is a field of the same name whose first index follows on from the one before it and
+// whose bytes follow that one's in the record, a numeric field after a numeric one and an NSEC field
+// after an NSEC one (a time is no number, nor a number a time); the count of them (0 when none, or when
+// `f` holds neither numbers nor times or is not the table's).
 int32_t ContinuingFields(const TableRecord* table, const FieldRecord* f);
 
 // What the last read of a table-field record left in its value buffer (a read copies on to the end of

@@ -530,11 +530,12 @@ ValueRun OperandValueRun(LoggerAddr address, LoggerAddr code, int32_t reps, uint
   return UnheldTextRun(run.at, code, run.type, warned);
 }
 
-LoggerAddr FieldElementsCode(LoggerAddr code) {
+LoggerAddr FieldElementsCode(LoggerAddr code, bool times) {
   const uint32_t* r = code != 0 ? EndingFieldRecord(code) : nullptr;
   if (r == nullptr || (OpOf(r[kFieldOp]) & kOpText) != 0 || r[kFieldBuffer] != 0 || r[kFieldField] < kFieldCodeLimit)
     return code;
-  if (NumericTypeSize(HostPtr<const FieldRecord>(r[kFieldField])->type) == 0) return code;
+  DataType type = HostPtr<const FieldRecord>(r[kFieldField])->type;
+  if (NumericTypeSize(type) == 0 && !(times && type == kTypeNsec)) return code;
   // A structure member's read gives the element where it lies (SteppedCode): it needs no buffer.
   auto selector = static_cast<int32_t>(r[kFieldTable]);
   const TableRecord* table = selector < 0 ? gFamilyServices.selectedTable(selector, r[kFieldField]) : nullptr;

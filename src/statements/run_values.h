@@ -194,8 +194,10 @@ ValueRun ParamRunAt(LoggerAddr fixed, LoggerAddr code, LoggerAddr at, uint8_t* w
 // (`T.X(1)`, `Public.P(I)`) gives a code of its own (made once, while compiling) whose read leaves the
 // field's elements in a value buffer, as a read compiled for several repetitions does, so that the
 // executor steps the field's own elements (FieldBufferRun). Any other code is given back as it is; a
-// structure member's read gives its element where it lies (SteppedCode).
-LoggerAddr FieldElementsCode(LoggerAddr code);
+// structure member's read gives its element where it lies (SteppedCode). With `times`, the read of an
+// NSEC field gets its value buffer as well, for an executor that takes the elements as times, eight
+// bytes each (Sample): one read for one value leaves only the seconds, in the block's result slot.
+LoggerAddr FieldElementsCode(LoggerAddr code, bool times = false);
 
 // For a parameter whose values an executor steps through although it was compiled for one value (a
 // source, or an optional destination, which is compiled as a value): a lone LONG, byte or DOUBLE variable

@@ -15,6 +15,7 @@
 #include "statements/run_values.h"
 #include "values/statement_record.h"
 #include "expr/evaluator.h"
+#include "expr/expr_code.h"
 #include "base/host_platform.h"
 #include "measure/measure_services.h"
 #include "program/program_services.h"
@@ -148,7 +149,8 @@ LoggerAddr SampleInto(LoggerAddr record, Store store) {
 
 DataType SourceType(const OutputCommon& c) {
   if (c.sourceField == 0) return 0;
-  if (IsTableInfoCode(c.sourceField)) return kTypeLong;
+  // A table-information word is a LONG, but the time stamp a time.
+  if (IsTableInfoCode(c.sourceField)) return c.sourceField == kTableInfoTimeStamp ? kTypeNsec : kTypeLong;
   return HostPtr<const FieldRecord>(c.sourceField)->type;
 }
 
@@ -275,9 +277,12 @@ int64_t SourceValuesAvailable(const OutputCommon& c) {
 
 // Of the `words` LONG or FLOAT words a time array reads from its source at `source`, how many it
 // takes: those left in the source variable and held where the source lies now (a run-time index may
-// place it near the end), with the once-only "Variable %s out of bounds." when fewer. A time part not
-// taken reads as 0, as where the evaluation stops.
+// place it near the end), with the once-only "Variable %s out of bounds." when fewer; of a
+// table-information word, the one word, none when it is the no-value that a read before the table's
+// first record leaves (Record). A time part not taken reads as 0, as where the evaluation stops.
 int64_t TimeWordsHeld(SampleRecord* r, const OutputCommon& c, LoggerAddr source, int64_t words) {
+  if (IsTableInfoCode(c.sourceField))
+    return LoadAt<uint32_t>(HostPtr<const uint8_t>(source)) == kLongNoValue ? 0 : std::min<int64_t>(words, 1);
   auto bytes = static_cast<uint32_t>(std::clamp<int64_t>(4 * words, 0, UINT32_MAX - 3));
   return std::min<int64_t>(SourceValuesAvailable(c), SourceBytesHeld(source, bytes, &r->warned) / 4);
 }
@@ -355,17 +360,28 @@ int32_t TimePart(const ValueRun& run, int32_t index) {
   }
 }
 
-// The NSEC values of a date-and-time source (`w` LONGs a value, nine FLOATs for a FLOAT source), read
-// from at most `words` time parts. A field of a table read by name gives its elements from the one named
-// to its end and on through the fields that continue its name, each by its own field's type, and no
-// part after them (before the table's first record, none); a source in a variable gives its words as far
-// as TimeWordsHeld takes them. Read for one value, the field's read is compiled to leave its elements in
-// a value buffer (CompileSample): its one result word alone would have a second-and-microseconds pair,
-// or a date, read on past it. A part not held reads as 0.
-void StoreTimeArray(SampleRecord* r, const OutputCommon& c, uint8_t* out, int64_t words, int32_t w) {
+// The NSEC values of a date-and-time source, `w` time parts a value (nine, a date, when w > 2; seconds
+// and microseconds when w = 2; seconds when w = 1), or for w 0 a LONG source's element count over the
+// values. A field of a table or a `Public.` name read by name gives its elements from the one named to
+// its end and on through the fields that continue its name, each by its own field's type, and no part
+// after them (before the table's first record, none); a source in a variable gives its words as far as
+// TimeWordsHeld takes them. Read for one value, the field's read is compiled to leave its elements in a
+// value buffer (CompileSample): its one result word alone would have a second-and-microseconds pair, or
+// a date, read on past it. A `Public.` name counts by the variable it reads, as that variable named
+// alone does: the compile counts such a source as one element, which would take L(1) of L = 10 50 for
+// seconds alone. A part not held reads as 0.
+void StoreTimeArray(SampleRecord* r, const OutputCommon& c, uint8_t* out, int32_t w) {
   LoggerAddr source = SourceAddress(c, out);
   if (source == 0) return;
   ValueRun run = FieldBufferRun(c.sourceCode, source, &r->warned);
+  int32_t values = std::max(c.outputBytes / 8, 1);
+  if (w == 0) {
+    const auto* named =
+        run.fieldRead != 0 ? HostPtr<const FieldRecord>(HostPtr<const uint32_t>(run.fieldRead)[kFieldField]) : nullptr;
+    const FieldRecord* counted = IsVariableDescriptor(named) ? named : HostPtr<const FieldRecord>(c.sourceField);
+    w = static_cast<int32_t>(counted->count / static_cast<uint32_t>(values));
+  }
+  int64_t words = w > 2 ? 9 * int64_t{values - 1} + 7 : w == 2 ? 2 * int64_t{values} : values;
   if (run.at == 0) {
     int64_t held = std::clamp<int64_t>(TimeWordsHeld(r, c, source, words), 0, INT32_MAX);
     run = TypedValueRun(source, SourceType(c), static_cast<int32_t>(held), false, &r->warned);
@@ -415,11 +431,13 @@ LoggerAddr CompileSample(uint32_t* header) {
   }
   if (n < 0) return kStopPass2;
   r->head.executor = ChooseSampleExecutor(c);
-  // A date-and-time source gives two parts (seconds, microseconds) or nine (a date) to each NSEC value: a
-  // field of a table read by name, compiled for one value, gets a value buffer, so that its read leaves
-  // the field's elements there (StoreTimeArray).
-  if (r->head.executor == kExecutorSampleLongToNsec || r->head.executor == kExecutorSampleFloatToNsec)
-    c.sourceCode = FieldElementsCode(c.sourceCode);
+  // A date-and-time source gives two parts (seconds, microseconds) or nine (a date) to each NSEC value,
+  // and an NSEC field eight bytes to each value (seconds, nanoseconds): a field of a table read by name,
+  // compiled for one value, gets a value buffer, so that its read leaves the field's elements there
+  // (StoreTimeArray, StoreHeldSource).
+  if (r->head.executor == kExecutorSampleLongToNsec || r->head.executor == kExecutorSampleFloatToNsec ||
+      SourceType(c) == kTypeNsec)
+    c.sourceCode = FieldElementsCode(c.sourceCode, true);
   return AddrOf(r);
 }
 
@@ -519,20 +537,30 @@ LoggerAddr RunSampleUint2(LoggerAddr record) {
 }
 
 LoggerAddr RunSampleTableInfo(LoggerAddr record) {
-  return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
-    if (LoggerAddr source = SourceAddress(c, out))
+  SampleRecord* r = Sample(record);
+  return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
+    // Into NSEC, the word is seconds, as a source of one LONG a value gives them.
+    if (c.dataType == static_cast<int32_t>(kTypeNsec))
+      StoreTimeArray(r, c, out, 1);
+    else if (LoggerAddr source = SourceAddress(c, out))
       StoreLongsAsType(HostPtr<const int32_t>(source), Destination(c), out);
     return c.outputBytes;
   });
 }
 
 LoggerAddr RunSampleEvaluate(LoggerAddr record) {
+  // An NSEC field of a table read by name: each value its eight bytes from the read's value buffer, from
+  // the element named and on through the fields that continue its name, as a copy takes them; a value
+  // past them what a time not held reads as.
+  if (!IsTableInfoCode(Sample(record)->common.sourceField)) return RunSampleCopy(record);
   return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
-    // The evaluator writes the value straight into the record: it takes {data type, destination}.
+    // The time stamp, one value: the evaluator writes it straight into the record, taking {data type,
+    // destination}; the values after it hold none.
     static auto* destination = static_cast<uint32_t*>(StaticAlloc(8));
     destination[0] = static_cast<uint32_t>(c.dataType);
     destination[1] = AddrOf(out);
     if (c.sourceCode != 0) EvaluateExpression(c.sourceCode, 0, AddrOf(destination));
+    StoreValuesNotHeld(c, out, 1);
     return c.outputBytes;
   });
 }
@@ -540,11 +568,7 @@ LoggerAddr RunSampleEvaluate(LoggerAddr record) {
 LoggerAddr RunSampleLongToNsec(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
-    int32_t values = std::max(c.outputBytes / 8, 1);
-    auto w = static_cast<int32_t>(HostPtr<const FieldRecord>(c.sourceField)->count /
-                                  static_cast<uint32_t>(values));
-    int64_t words = w > 2 ? 9 * int64_t{values - 1} + 7 : w == 2 ? 2 * int64_t{values} : values;
-    StoreTimeArray(r, c, out, words, w);
+    StoreTimeArray(r, c, out, 0);
     return c.outputBytes;
   });
 }
@@ -553,7 +577,7 @@ LoggerAddr RunSampleFloatToNsec(LoggerAddr record) {
   SampleRecord* r = Sample(record);
   return SampleInto(record, [r](const OutputCommon& c, uint8_t* out) {
     // Nine parts a value, as a LONG source of more than two a value holds them.
-    StoreTimeArray(r, c, out, 9 * int64_t{std::max(c.outputBytes / 8, 1) - 1} + 7, 9);
+    StoreTimeArray(r, c, out, 9);
     return c.outputBytes;
   });
 }
