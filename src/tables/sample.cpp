@@ -149,8 +149,7 @@ LoggerAddr SampleInto(LoggerAddr record, Store store) {
 
 DataType SourceType(const OutputCommon& c) {
   if (c.sourceField == 0) return 0;
-  // A table-information word is a LONG, but the time stamp a time.
-  if (IsTableInfoCode(c.sourceField)) return c.sourceField == kTableInfoTimeStamp ? kTypeNsec : kTypeLong;
+  if (IsTableInfoCode(c.sourceField)) return kTypeLong;
   return HostPtr<const FieldRecord>(c.sourceField)->type;
 }
 
@@ -555,12 +554,14 @@ LoggerAddr RunSampleEvaluate(LoggerAddr record) {
   if (!IsTableInfoCode(Sample(record)->common.sourceField)) return RunSampleCopy(record);
   return SampleInto(record, [](const OutputCommon& c, uint8_t* out) {
     // The time stamp, one value: the evaluator writes it straight into the record, taking {data type,
-    // destination}; the values after it hold none.
+    // destination}. The values after it hold none: each is a time not held, {0, 0}, or an empty text,
+    // never what the reused frame held.
     static auto* destination = static_cast<uint32_t*>(StaticAlloc(8));
     destination[0] = static_cast<uint32_t>(c.dataType);
     destination[1] = AddrOf(out);
     if (c.sourceCode != 0) EvaluateExpression(c.sourceCode, 0, AddrOf(destination));
-    StoreValuesNotHeld(c, out, 1);
+    int32_t each = std::max(c.outputBytes, 0) / std::max(c.reps, 1);
+    if (c.outputBytes > each) std::memset(out + each, 0, static_cast<size_t>(c.outputBytes - each));
     return c.outputBytes;
   });
 }
